@@ -1,0 +1,133 @@
+#include "TovraCore/model/JSONFileStore.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "TovraCore/platform/DataFolder.hpp"
+
+namespace tovra {
+namespace store_file {
+namespace {
+
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;  // no store grows anywhere near this
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+ReadResult readWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed, {}};
+    }
+    ReadResult result{ReadStatus::failed, {}};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        std::vector<char> buffer(65536);
+        bool ok = true;
+        while (true) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                ok = false;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
+            if (bytes.size() > kMaxFileBytes) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) {
+            result = {ReadStatus::ok, std::move(bytes)};
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+    const std::string folder = folderOf(path);
+    std::string pattern = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        ok = ::rename(pattern.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+std::optional<std::string> moveAside(const std::string& path, Date now) {
+    const std::string base = path + ".unreadable-" + compactUtcStamp(now);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(folderOf(path));
+            return candidate;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace store_file
+
+std::string dataFilePath(const std::string& fileName) {
+    const std::string folder = dataFolderPath();
+    ensurePrivateFolder(folder);
+    return folder + "/" + fileName;
+}
+
+}  // namespace tovra

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/DiskMetrics.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/model/ScanIssue.hpp"
+#include "TovraCore/model/Uuid.hpp"
+
+namespace tovra {
+
+/// The result of one scan; stored as last-scan.json. Identified by `id`.
+struct ScanSession {
+    Uuid id;
+    Date startedAt{};
+    std::optional<Date> finishedAt;
+    std::vector<std::string> roots;
+    std::optional<DiskMetrics> disk;
+    std::vector<Finding> findings;
+    std::vector<ScanIssue> issues;
+    bool cancelled = false;
+    std::int64_t ruleSetVersion = 0;
+
+    /// A new, unfinished session without findings or issues.
+    [[nodiscard]] static ScanSession begin(Uuid id, Date startedAt, std::vector<std::string> roots,
+                                           std::int64_t ruleSetVersion);
+
+    [[nodiscard]] bool cancelledOrHasIssues() const { return cancelled || !issues.empty(); }
+
+    // Compared field by field where tests and stores need it.
+    friend bool operator==(const ScanSession&, const ScanSession&) = default;
+};
+
+namespace json {
+template <>
+struct Codec<ScanSession> {
+    static Json encode(const ScanSession& value);
+    static ScanSession decode(const Json& j);
+};
+}  // namespace json
+
+}  // namespace tovra

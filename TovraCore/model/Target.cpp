@@ -1,0 +1,56 @@
+#include "TovraCore/model/Target.hpp"
+
+#include "TovraCore/model/Json.hpp"
+
+namespace tovra {
+
+Target Target::forPath(std::string path, std::optional<FileIdentity> identity) {
+    return Target{TargetKind::path, std::move(path), identity, std::nullopt};
+}
+
+Target Target::forDockerImage(std::string imageID) {
+    return Target{TargetKind::dockerImage, std::nullopt, std::nullopt, std::move(imageID)};
+}
+
+Target Target::forDockerBuildCache() {
+    return Target{TargetKind::dockerBuildCache, std::nullopt, std::nullopt, std::nullopt};
+}
+
+std::string Target::protectionKey() const {
+    switch (kind) {
+        case TargetKind::path: return "path:" + path.value_or("");
+        case TargetKind::dockerImage: return "docker-image:" + dockerID.value_or("");
+        case TargetKind::dockerBuildCache: return "docker-build-cache";
+    }
+    return {};
+}
+
+namespace json {
+
+Json Codec<FileIdentity>::encode(const FileIdentity& value) {
+    return ObjectWriter{}.put("device", value.device).put("inode", value.inode).put("kind", value.kind).release();
+}
+
+FileIdentity Codec<FileIdentity>::decode(const Json& j) {
+    const ObjectReader r{j};
+    return FileIdentity{r.required<std::uint64_t>("device"), r.required<std::uint64_t>("inode"),
+                        r.required<FileKind>("kind")};
+}
+
+Json Codec<Target>::encode(const Target& value) {
+    return ObjectWriter{}
+        .put("kind", value.kind)
+        .put("path", value.path)
+        .put("identity", value.identity)
+        .put("dockerID", value.dockerID)
+        .release();
+}
+
+Target Codec<Target>::decode(const Json& j) {
+    const ObjectReader r{j};
+    return Target{r.required<TargetKind>("kind"), r.optional<std::string>("path"),
+                  r.optional<FileIdentity>("identity"), r.optional<std::string>("dockerID")};
+}
+
+}  // namespace json
+}  // namespace tovra

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "TovraCore/model/Enumerations.hpp"
+#include "TovraCore/model/JsonFwd.hpp"
+
+namespace tovra {
+
+/// The identity of a file-system object, taken without following a symbolic link.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileKind kind = FileKind::other;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// One thing a finding's operation acts on: a path, a Docker image or the Docker build cache.
+struct Target {
+    TargetKind kind = TargetKind::path;
+    std::optional<std::string> path;
+    std::optional<FileIdentity> identity;
+    std::optional<std::string> dockerID;
+
+    [[nodiscard]] static Target forPath(std::string path, std::optional<FileIdentity> identity);
+    [[nodiscard]] static Target forDockerImage(std::string imageID);
+    [[nodiscard]] static Target forDockerBuildCache();
+
+    /// "path:" + path, "docker-image:" + id (a missing value counts as empty), or "docker-build-cache".
+    [[nodiscard]] std::string protectionKey() const;
+
+    friend bool operator==(const Target&, const Target&) = default;
+};
+
+namespace json {
+template <>
+struct Codec<FileIdentity> {
+    static Json encode(const FileIdentity& value);
+    static FileIdentity decode(const Json& j);
+};
+template <>
+struct Codec<Target> {
+    static Json encode(const Target& value);
+    static Target decode(const Json& j);
+};
+}  // namespace json
+
+}  // namespace tovra

@@ -1,0 +1,54 @@
+#include "TovraCore/platform/DataFolder.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace tovra {
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+        return result->pw_dir;
+    }
+    return "/";
+}
+
+std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {
+    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/') {
+        return *xdgDataHome + "/tovra";
+    }
+    return home + "/.local/share/tovra";
+}
+
+std::string dataFolderPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return dataFolderPathFor(xdg ? std::optional<std::string>(xdg) : std::nullopt, homeFolder());
+}
+
+bool ensurePrivateFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    const auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        ensurePrivateFolder(path.substr(0, slash));
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace tovra

@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the tests: temporary folders, small file trees, and running a piece of code as an
+// unprivileged user (CI runs as root, and root ignores permission bits).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tovra::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+/// It is world-readable so that code running unprivileged can reach fixtures inside it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    /// `path()` + "/" + relative.
+    [[nodiscard]] std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+/// Creates the folder and its parents (mode 0755).
+void makeDirs(const std::string& path);
+
+/// Writes `content` to `path`, creating parent folders.
+void writeFile(const std::string& path, const std::string& content);
+
+/// Writes a file of exactly `size` bytes of data (not sparse), creating parent folders.
+void writeFileOfSize(const std::string& path, std::uint64_t size);
+
+[[nodiscard]] std::string readFile(const std::string& path);
+
+[[nodiscard]] bool pathExists(const std::string& path);  // without following a final link
+
+/// The uid/gid used for unprivileged runs ("nobody").
+[[nodiscard]] uid_t unprivilegedUid();
+[[nodiscard]] gid_t unprivilegedGid();
+
+/// Runs `body` in a forked child. When this process is root the child first drops to the unprivileged
+/// user, so permission bits apply. Returns what `body` returned, or absent when the child failed.
+[[nodiscard]] std::optional<std::string> runUnprivileged(const std::function<std::string()>& body);
+
+/// Sets an environment variable for the lifetime of the object and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+}  // namespace tovra::test
