@@ -1,0 +1,71 @@
+#pragma once
+
+// Stateless file-system helpers. None follows a final symbolic link unless it says so, none throws;
+// failures come back as absent values, false or empty results.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/Target.hpp"
+
+namespace tovra::FS {
+
+/// The kind of an object from its `stat` record: directory, regular file, or other (links included).
+[[nodiscard]] FileKind fileKind(const struct stat& st);
+
+/// Device, inode and kind from `lstat`; absent when it fails. The device keeps all 64 bits.
+[[nodiscard]] std::optional<FileIdentity> identity(const std::string& path);
+
+[[nodiscard]] std::optional<struct stat> lstat(const std::string& path);
+
+/// True when `opendir` succeeds (it follows symbolic links).
+[[nodiscard]] bool isReadableDirectory(const std::string& path);
+
+/// `realpath`; absent when it fails.
+[[nodiscard]] std::optional<std::string> canonicalPath(const std::string& path);
+
+/// Entry names except "." and "..", sorted ascending; empty when the folder cannot be listed.
+[[nodiscard]] std::vector<std::string> contentsOfDirectory(const std::string& path);
+
+/// `lstat` succeeds (a dangling link exists).
+[[nodiscard]] bool exists(const std::string& path);
+[[nodiscard]] bool isDirectory(const std::string& path);
+[[nodiscard]] bool isSymlink(const std::string& path);
+
+/// Whole seconds of the modification time from `lstat`.
+[[nodiscard]] std::optional<Date> modificationDate(const std::string& path);
+
+[[nodiscard]] std::optional<std::uint64_t> deviceNumber(const std::string& path);
+
+/// The part after the last "/", trailing slashes ignored ("/" for "/", "" for "").
+[[nodiscard]] std::string lastPathComponent(std::string_view path);
+
+/// The path without its last component ("/a" for "/a/b", "/" for "/a").
+[[nodiscard]] std::string parentPath(std::string_view path);
+
+/// Reads a small data file safely: only a regular file (never a FIFO, device or symbolic link, so it
+/// cannot block or lead elsewhere), at most `maxBytes`. Absent when missing, of another type, too
+/// large or unreadable.
+inline constexpr std::size_t kDefaultMaxDataFileBytes = 16 * 1024 * 1024;
+[[nodiscard]] std::optional<std::string> readDataFile(const std::string& path,
+                                                      std::size_t maxBytes = kDefaultMaxDataFileBytes);
+
+/// Lines of "key = value", split at the first "="; keys and values trimmed of tabs and Unicode
+/// spaces; a later key replaces an earlier one. Empty when the file cannot be read as UTF-8.
+[[nodiscard]] std::map<std::string, std::string> readKeyValues(const std::string& path);
+
+/// The same parsing, for text already in memory.
+[[nodiscard]] std::map<std::string, std::string> parseKeyValues(std::string_view text);
+
+/// Whether the bytes are well-formed UTF-8.
+[[nodiscard]] bool isValidUtf8(std::string_view text);
+
+}  // namespace tovra::FS

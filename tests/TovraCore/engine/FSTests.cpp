@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TovraCore/engine/FS.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+TEST(FS, KeyValueLines) {
+    const auto values = FS::parseKeyValues(
+        "path = /old/place\r\n"
+        "no separator here\n"
+        "path=/new/place\n"
+        "\tname\u00a0=\u2003a=b \n"
+        "\n"
+        "last\u2028key=v");
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"path", "/new/place"}, {"name", "a=b"}, {"key", "v"}}));
+    EXPECT_TRUE(FS::parseKeyValues("a=1\n\xff=2").empty());  // not UTF-8 at all
+}
+
+TEST(FS, PathComponents) {
+    EXPECT_EQ(FS::lastPathComponent("/a/b"), "b");
+    EXPECT_EQ(FS::lastPathComponent("/a/b/"), "b");
+    EXPECT_EQ(FS::lastPathComponent("/"), "/");
+    EXPECT_EQ(FS::lastPathComponent("b"), "b");
+    EXPECT_EQ(FS::parentPath("/a/b"), "/a");
+    EXPECT_EQ(FS::parentPath("/a"), "/");
+}
+
+TEST(FS, DataFilesAreReadOnlyWhenSafe) {
+    test::TempDir dir;
+    test::writeFile(dir / "small.json", "{}");
+    test::writeFileOfSize(dir / "large.bin", 5000);
+    ASSERT_EQ(::symlink((dir / "small.json").c_str(), (dir / "link.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    EXPECT_EQ(FS::readDataFile(dir / "small.json"), "{}");
+    EXPECT_EQ(FS::readDataFile(dir / "large.bin", 5000)->size(), 5000u);
+    EXPECT_FALSE(FS::readDataFile(dir / "large.bin", 4999));
+    EXPECT_FALSE(FS::readDataFile(dir / "link.json"));
+    EXPECT_FALSE(FS::readDataFile(dir / "fifo"));  // and it does not block
+    EXPECT_FALSE(FS::readDataFile(dir / "missing"));
+    EXPECT_FALSE(FS::readDataFile(dir.path()));
+}
+
+TEST(FS, LstatBasedQueriesDoNotFollowLinks) {
+    test::TempDir dir;
+    test::makeDirs(dir / "folder");
+    ASSERT_EQ(::symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+
+    EXPECT_EQ(FS::identity(dir / "folder")->kind, FileKind::directory);
+    EXPECT_EQ(FS::identity(dir / "link")->kind, FileKind::other);
+    EXPECT_TRUE(FS::exists(dir / "dangling"));
+    EXPECT_TRUE(FS::isSymlink(dir / "link"));
+    EXPECT_FALSE(FS::isDirectory(dir / "link"));
+    EXPECT_TRUE(FS::isReadableDirectory(dir / "link"));
+    EXPECT_EQ(FS::canonicalPath(dir / "link"), dir / "folder");
+    EXPECT_FALSE(FS::canonicalPath(dir / "dangling"));
+    EXPECT_EQ(FS::contentsOfDirectory(dir.path()), (std::vector<std::string>{"dangling", "folder", "link"}));
+    EXPECT_TRUE(FS::contentsOfDirectory(dir / "missing").empty());
+}
+
+}  // namespace
+}  // namespace tovra
