@@ -1,0 +1,14 @@
+#include "TovraCore/engine/ProcessListing.hpp"
+
+#include "TovraCore/engine/FS.hpp"
+
+namespace tovra {
+
+std::optional<std::string> ProcessInfoSnapshot::executableName() const {
+    if (!executablePath) {
+        return std::nullopt;
+    }
+    return FS::lastPathComponent(*executablePath);
+}
+
+}  // namespace tovra
