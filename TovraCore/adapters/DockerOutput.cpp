@@ -1,0 +1,280 @@
+// The pure reading functions of DockerClient: the tool's JSON lines, size texts and prune summaries,
+// the image-id check and build detection from the process list.
+
+#include "TovraCore/adapters/DockerOutput.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "TovraCore/adapters/DockerClient.hpp"
+
+namespace tovra {
+namespace {
+
+using json::Json;
+
+constexpr std::array<std::string_view, 5> kBuildProcessNames{"docker", "docker-buildx", "com.docker.cli",
+                                                             "buildctl", "docker-compose"};
+constexpr std::array<std::string_view, 4> kBuildArguments{"build", "bake", "builder", "buildx"};
+constexpr std::array<std::pair<std::string_view, double>, 6> kSizeUnits{{
+    {"TB", 1e12},
+    {"GB", 1e9},
+    {"MB", 1e6},
+    {"kB", 1e3},
+    {"KB", 1e3},
+    {"B", 1.0},
+}};
+
+template <std::size_t N>
+bool isOneOf(std::string_view text, const std::array<std::string_view, N>& choices) {
+    return std::find(choices.begin(), choices.end(), text) != choices.end();
+}
+
+/// The value at `key` when it is a JSON string; every other type counts as missing.
+std::optional<std::string> stringValue(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+/// Length of the line break at `pos` (\n, \r, \v, \f, U+0085, U+2028, U+2029), or 0.
+std::size_t lineBreakLength(std::string_view text, std::size_t pos) {
+    switch (text[pos]) {
+        case '\n':
+        case '\r':
+        case '\v':
+        case '\f':
+            return 1;
+        default:
+            break;
+    }
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("\xC2\x85")) {
+        return 2;
+    }
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+        return 3;
+    }
+    return 0;
+}
+
+/// The whole text as a finite floating-point number; an optional leading "+" as well as "-".
+std::optional<double> parseNumber(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) {
+            return std::nullopt;
+        }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string_view DockerClient::trimmed(std::string_view text, std::string_view characters) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+std::vector<std::string_view> DockerClient::splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (const std::size_t length = lineBreakLength(text, pos)) {
+            if (pos > start) {
+                lines.push_back(text.substr(start, pos - start));
+            }
+            pos += length;
+            start = pos;
+        } else {
+            ++pos;
+        }
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+std::vector<Json> DockerClient::parseJSONLines(std::string_view text) {
+    std::vector<Json> objects;
+    for (const auto line : splitLines(text)) {
+        Json value = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+        if (value.is_object()) {
+            objects.push_back(std::move(value));
+        }
+    }
+    return objects;
+}
+
+std::optional<DockerDiskUsage> DockerClient::parseDiskUsageRecord(const Json& object) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    auto type = stringValue(object, "Type");
+    if (!type) {
+        return std::nullopt;
+    }
+    DockerDiskUsage record;
+    record.type = std::move(*type);
+    record.sizeBytes = parseSize(stringValue(object, "Size"));
+    if (const auto reclaimable = stringValue(object, "Reclaimable")) {
+        const std::string_view words = trimmed(*reclaimable, " ");
+        record.reclaimableBytes = parseSize(words.substr(0, words.find(' ')));
+    }
+    for (auto [key, field] :
+         {std::pair{"TotalCount", &record.totalCount}, std::pair{"Active", &record.active}}) {
+        if (const auto value = stringValue(object, key)) {
+            *field = parseDecimalInteger(*value);
+        }
+    }
+    return record;
+}
+
+std::optional<DockerImageInfo> DockerClient::parseImageRecord(const Json& object,
+                                                              std::set<std::string>& taken) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    auto id = stringValue(object, "ID");
+    if (!id || !isValidImageID(*id) || !taken.insert(*id).second) {
+        return std::nullopt;
+    }
+    DockerImageInfo image;
+    image.id = std::move(*id);
+    image.repository = stringValue(object, "Repository").value_or("<none>");
+    image.tag = stringValue(object, "Tag").value_or("<none>");
+    image.digest = stringValue(object, "Digest").value_or("<none>");
+    image.sizeBytes = parseSize(stringValue(object, "Size"));
+    image.createdAt = stringValue(object, "CreatedAt").value_or("");
+    return image;
+}
+
+std::vector<DockerDiskUsage> DockerClient::parseDiskUsageReport(std::string_view text) {
+    std::vector<DockerDiskUsage> records;
+    for (const auto& object : parseJSONLines(text)) {
+        if (auto record = parseDiskUsageRecord(object)) {
+            records.push_back(std::move(*record));
+        }
+    }
+    return records;
+}
+
+std::vector<DockerImageInfo> DockerClient::parseImageList(std::string_view text) {
+    std::vector<DockerImageInfo> images;
+    std::set<std::string> taken;
+    for (const auto& object : parseJSONLines(text)) {
+        if (auto image = parseImageRecord(object, taken)) {
+            images.push_back(std::move(*image));
+        }
+    }
+    return images;
+}
+
+bool DockerClient::isValidImageID(std::string_view id) {
+    constexpr std::string_view prefix = "sha256:";
+    if (!id.starts_with(prefix) || id.size() != prefix.size() + 64) {
+        return false;
+    }
+    return id.substr(prefix.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::optional<std::int64_t> DockerClient::parseDecimalInteger(std::string_view text) {
+    std::string_view digits = text;
+    if (digits.starts_with('+') || digits.starts_with('-')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // from_chars takes a "-" but not a "+".
+    const std::string_view number = text.starts_with('+') ? digits : text;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int64_t> DockerClient::parseSize(std::optional<std::string_view> text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::string_view value = trimmed(*text, " \t");
+    if (value.empty() || value == "N/A") {
+        return std::nullopt;
+    }
+    for (const auto& [unit, factor] : kSizeUnits) {
+        if (!value.ends_with(unit)) {
+            continue;
+        }
+        const auto number = parseNumber(value.substr(0, value.size() - unit.size()));
+        if (!number) {
+            return std::nullopt;
+        }
+        const double bytes = std::trunc(*number * factor);
+        // 2^63 is exactly representable; anything at or beyond it does not fit.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (!std::isfinite(bytes) || bytes >= kLimit || bytes < -kLimit) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(bytes);
+    }
+    return parseDecimalInteger(value);
+}
+
+std::optional<std::int64_t> DockerClient::parsePrunedTotal(std::string_view text) {
+    for (const auto line : splitLines(text)) {
+        std::string head(line.substr(0, 5));
+        for (char& c : head) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        if (head != "total") {
+            continue;
+        }
+        const std::string_view pieces = trimmed(line, ": \t");
+        if (pieces.empty()) {
+            return std::nullopt;
+        }
+        const auto lastSeparator = pieces.find_last_of(": \t");
+        return parseSize(lastSeparator == std::string_view::npos ? pieces : pieces.substr(lastSeparator + 1));
+    }
+    return std::nullopt;
+}
+
+DockerBuildActivity DockerClient::buildActivity(const std::vector<ProcessInfoSnapshot>& processes) {
+    DockerBuildActivity activity;
+    for (const auto& process : processes) {
+        const auto name = process.executableName();
+        if (!name || !isOneOf(*name, kBuildProcessNames)) {
+            continue;
+        }
+        if (!process.arguments) {
+            activity.uncertain = true;
+        } else if (std::any_of(
+                       process.arguments->begin(), process.arguments->end(),
+                       [](const std::string& argument) { return isOneOf(argument, kBuildArguments); })) {
+            activity.building = true;
+        }
+    }
+    return activity;
+}
+
+}  // namespace tovra

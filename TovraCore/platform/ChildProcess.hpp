@@ -1,0 +1,65 @@
+#pragma once
+
+// A child process with its standard output and standard error on pipes, started the way every
+// external tool is: in a process group of its own, standard input from /dev/null, no other
+// descriptor inherited, an empty signal mask and default signal dispositions.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace tovra {
+
+class ChildProcess {
+public:
+    enum class Stream { standardOutput, standardError };
+    using OutputSink = std::function<void(Stream, std::string_view)>;
+
+    /// Starts the executable at `path` with `argv` (argv[0] included) and exactly `environment`
+    /// ("NAME=value" texts). The error is the reason the launch failed (the exec failure included).
+    [[nodiscard]] static std::variant<ChildProcess, std::error_code> spawn(
+        const std::string& path, const std::vector<std::string>& argv,
+        const std::vector<std::string>& environment);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    /// A child that was not reaped is killed with its whole group and reaped; the pipes are closed.
+    ~ChildProcess();
+
+    /// Waits at most `wait` for output, then hands what one read of each ready pipe gave to `sink`.
+    /// A pipe at end of file is closed. With no pipe open it just sleeps for `wait`.
+    void readAvailable(std::chrono::milliseconds wait, const OutputSink& sink);
+
+    /// Whether either pipe is still open (a grandchild may hold it after the child ended).
+    [[nodiscard]] bool isOutputOpen() const { return stdoutFd_ >= 0 || stderrFd_ >= 0; }
+
+    /// Whether the child has ended. It is not reaped here, so its process-group id cannot be reused
+    /// while the group may still be signalled.
+    [[nodiscard]] bool hasEnded() const;
+
+    /// Sends `signal` to every process of the child's group; nothing once the child is reaped.
+    void signalGroup(int signal) const;
+
+    /// Waits for the child to end and reaps it. Returns its exit code, 128 + the signal number when a
+    /// signal ended it, or -1 when its status could not be collected. Call once.
+    [[nodiscard]] int reap();
+
+private:
+    ChildProcess(pid_t pid, int stdoutFd, int stderrFd)
+        : pid_(pid), stdoutFd_(stdoutFd), stderrFd_(stderrFd) {}
+    void closePipes();
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int stdoutFd_ = -1;
+    int stderrFd_ = -1;
+};
+
+}  // namespace tovra

@@ -1,0 +1,225 @@
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "TovraCore/adapters/DockerClient.hpp"
+
+namespace tovra {
+namespace {
+
+using json::Json;
+
+const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kImageA = "sha256:" + kHex;
+const std::string kImageB = "sha256:" + std::string(64, 'b');
+
+TEST(DockerOutput, JSONLinesKeepOnlyObjects) {
+    const auto objects = DockerClient::parseJSONLines(
+        "{\"Type\":\"Images\"}\n"
+        "\n"
+        "not json\n"
+        "[1,2]\n"
+        "\"text\"\r\n"
+        "{\"Type\":\"Containers\"}\u2028{\"ok\":true}\n"
+        "{\"broken\":\"\xff\"}\n"
+        "{\"half\":\n");
+    EXPECT_EQ(objects, (std::vector<Json>{{{"Type", "Images"}}, {{"Type", "Containers"}}, {{"ok", true}}}));
+}
+
+TEST(DockerOutput, HostileLinesAreSkippedOrReadHarmlessly) {
+    const std::string deep(100000, '[');
+    const std::string text = deep + "\n{\"ID\":\"" + kImageA + "\",\"Size\":\"1e400B\",\"Tag\":{\"x\":1}}\n" +
+                             "{\"ID\":\"" + kImageB + "\",\"Repository\":\"a/b\\u0000c\",\"Size\":-5}\n";
+    const auto images = DockerClient::parseImageList(text);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0], (DockerImageInfo{kImageA, "<none>", "<none>", "<none>", std::nullopt, ""}));
+    EXPECT_EQ(images[1],
+              (DockerImageInfo{kImageB, std::string("a/b\0c", 5), "<none>", "<none>", std::nullopt, ""}));
+}
+
+TEST(DockerOutput, DiskUsageRecords) {
+    struct Case {
+        std::string line;
+        std::optional<DockerDiskUsage> expected;
+    };
+    const std::vector<Case> cases{
+        {R"j({"Type":"Build Cache","Size":"1.2GB","Reclaimable":"1.2GB (50%)","TotalCount":"12","Active":"3"})j",
+         DockerDiskUsage{"Build Cache", 1'200'000'000, 1'200'000'000, 12, 3}},
+        {R"j({"Type":"Local Volumes","Size":"0B","Reclaimable":"0B (0%)","TotalCount":"N/A","Active":"-2"})j",
+         DockerDiskUsage{"Local Volumes", 0, 0, std::nullopt, -2}},
+        // Values of other JSON types count as missing.
+        {R"j({"Type":"Containers","Size":123,"Reclaimable":null,"TotalCount":4,"Active":"1.0"})j",
+         DockerDiskUsage{"Containers", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {R"j({"Type":"Images","Reclaimable":"   "})j", DockerDiskUsage{"Images", {}, {}, {}, {}}},
+        {R"j({"Type":"Images","Reclaimable":"  5MB  (1%)"})j",
+         DockerDiskUsage{"Images", {}, 5'000'000, {}, {}}},
+        {R"j({"Size":"1GB"})j", std::nullopt},
+        {R"j({"Type":7})j", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(DockerClient::parseDiskUsageRecord(Json::parse(c.line)), c.expected);
+    }
+    EXPECT_EQ(DockerClient::parseDiskUsageRecord(Json::array()), std::nullopt);
+    // A report keeps the records in order and skips what it cannot read.
+    const auto report = DockerClient::parseDiskUsageReport(
+        "{\"Type\":\"Images\",\"Size\":\"2kB\"}\nnoise\n{\"Size\":\"1B\"}\n{\"Type\":\"Containers\"}\n");
+    EXPECT_EQ(report,
+              (std::vector<DockerDiskUsage>{{"Images", 2000, {}, {}, {}}, {"Containers", {}, {}, {}, {}}}));
+}
+
+TEST(DockerOutput, ImageListTakesEachIdOnce) {
+    const std::string text = "{\"ID\":\"" + kImageA +
+                             "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\",\"Digest\":\"sha256:d\"," +
+                             "\"Size\":\"12.5MB\",\"CreatedAt\":\"2024-01-01 10:00:00 +0000 UTC\"}\n" +
+                             "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"latest\"}\n" +
+                             "{\"ID\":\"" + kHex.substr(0, 12) + "\"}\n" +           // short id
+                             "{\"ID\":\"" + kHex + "\"}\n" +                         // no prefix
+                             "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
+                             "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
+                             "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";
+    const std::vector<DockerImageInfo> expected{
+        {kImageA, "app-base", "1.2", "sha256:d", 12'500'000, "2024-01-01 10:00:00 +0000 UTC"},
+        {kImageB, "<none>", "<none>", "<none>", std::nullopt, ""},
+    };
+    EXPECT_EQ(DockerClient::parseImageList(text), expected);
+    // Each list starts afresh.
+    EXPECT_EQ(DockerClient::parseImageList(text), expected);
+
+    std::set<std::string> taken{kImageB};
+    EXPECT_EQ(DockerClient::parseImageRecord(Json{{"ID", kImageB}}, taken), std::nullopt);
+    EXPECT_TRUE(DockerClient::parseImageRecord(Json{{"ID", kImageA}}, taken));
+    EXPECT_EQ(taken, (std::set<std::string>{kImageA, kImageB}));
+}
+
+TEST(DockerOutput, ImageNames) {
+    const DockerImageInfo dangling{kImageA, "<none>", "<none>", "<none>", 1, ""};
+    EXPECT_TRUE(dangling.isDangling());
+    EXPECT_FALSE(dangling.hasDigest());
+    EXPECT_EQ(dangling.displayName(), "sha256:0123456789ab");
+
+    const DockerImageInfo tagged{kImageA, "app-base", "1.2", "sha256:d", 1, ""};
+    EXPECT_FALSE(tagged.isDangling());
+    EXPECT_TRUE(tagged.hasDigest());
+    EXPECT_EQ(tagged.displayName(), "app-base:1.2");
+
+    const DockerImageInfo untagged{kImageA, "<none>", "v2", "", 1, ""};
+    EXPECT_FALSE(untagged.isDangling());
+    EXPECT_FALSE(untagged.hasDigest());
+    EXPECT_EQ(untagged.displayName(), "<none>:v2");
+}
+
+TEST(DockerOutput, ImageIdForm) {
+    EXPECT_TRUE(DockerClient::isValidImageID(kImageA));
+    for (const std::string& bad :
+         {kHex, "sha256:" + kHex.substr(0, 12), "SHA256:" + kHex, "sha256:" + kHex + "0",
+          "sha256:" + std::string(63, 'a') + "G", "sha256:" + std::string(64, 'F'),
+          "sha256:-" + kHex.substr(1), " " + kImageA, std::string("")}) {
+        EXPECT_FALSE(DockerClient::isValidImageID(bad)) << bad;
+    }
+}
+
+TEST(DockerOutput, SizeTexts) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    const std::vector<std::pair<std::optional<std::string>, std::optional<std::int64_t>>> cases{
+        {"1.2GB", 1'200'000'000},
+        {"12kB", 12'000},
+        {"12KB", 12'000},
+        {"512B", 512},
+        {"1.5B", 1},
+        {"2TB", 2'000'000'000'000},
+        {"2048", 2048},
+        {"7", 7},
+        {"-1", -1},
+        {"+5", 5},
+        {" 3MB ", 3'000'000},
+        {"\t4kB", 4'000},
+        {"1.001kB", 1000},  // the product 1000.9999999999999 is truncated
+        {"9223372036854775807", kMax},
+        {"1.5GiB", std::nullopt},
+        {"1.5 GB", std::nullopt},
+        {"3MB\n", std::nullopt},  // line breaks are not trimmed
+        {"N/A", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"B", std::nullopt},
+        {"+-5", std::nullopt},
+        {"+-5B", std::nullopt},
+        {"0x10", std::nullopt},
+        {"infB", std::nullopt},
+        {"nanMB", std::nullopt},
+        {"1e30GB", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"9.3e18B", std::nullopt},
+        {"12 kB", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.value_or("(absent)"));
+        EXPECT_EQ(DockerClient::parseSize(text), expected);
+    }
+}
+
+TEST(DockerOutput, DecimalIntegers) {
+    EXPECT_EQ(DockerClient::parseDecimalInteger("-9223372036854775808"),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(DockerClient::parseDecimalInteger("+012"), 12);
+    for (const char* bad : {"", "+", "-", "1 ", " 1", "1.0", "N/A", "١٢", "--1", "99999999999999999999"}) {
+        EXPECT_EQ(DockerClient::parseDecimalInteger(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(DockerOutput, PrunedTotal) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
+        {"ID\tRECLAIMABLE\tSIZE\nabc\ttrue\t1kB\n\nTotal:\t1.234GB\n", 1'234'000'000},
+        {"TOTAL: 2kB", 2'000},
+        {"total reclaimed space: 5MB\nTotal: 9GB\n", 5'000'000},
+        {"Deleted: 3\nReclaimed: 4GB\n", std::nullopt},
+        {"Total:\n", std::nullopt},
+        {"Total: lots\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DockerClient::parsePrunedTotal(text), expected);
+    }
+}
+
+TEST(DockerOutput, BuildActivityFromProcesses) {
+    using Arguments = std::optional<std::vector<std::string>>;
+    const auto process = [](std::optional<std::string> path, Arguments arguments) {
+        return ProcessInfoSnapshot{1, std::move(path), std::move(arguments), std::nullopt, std::nullopt};
+    };
+    struct Case {
+        std::string name;
+        std::vector<ProcessInfoSnapshot> processes;
+        DockerBuildActivity expected;
+    };
+    const std::vector<Case> cases{
+        {"buildx build",
+         {process("/usr/local/bin/docker", Arguments{{"docker", "buildx", "build"}})},
+         {true, false}},
+        {"plugin",
+         {process("/usr/libexec/docker/cli-plugins/docker-buildx", Arguments{{"x", "bake"}})},
+         {true, false}},
+        {"compose up --build",
+         {process("/usr/bin/docker", Arguments{{"docker", "compose", "up", "--build", "build:all"}})},
+         {false, false}},
+        {"arguments unknown", {process("/usr/bin/docker", std::nullopt)}, {false, true}},
+        {"other program", {process("/opt/tools/builder", Arguments{{"build"}})}, {false, false}},
+        {"no executable", {process(std::nullopt, Arguments{{"docker", "build"}})}, {false, false}},
+        {"both, the scan goes on",
+         {process("/usr/bin/docker", std::nullopt),
+          process("/usr/bin/buildctl", Arguments{{"buildctl", "build"}})},
+         {true, true}},
+        {"none", {}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DockerClient::buildActivity(c.processes), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tovra
