@@ -242,6 +242,11 @@ std::optional<std::string> readDataFile(const std::string& path, std::size_t max
     return result;
 }
 
+std::optional<PlistDictionary> readPlist(const std::string& path) {
+    const auto bytes = readDataFile(path);
+    return bytes ? parsePropertyList(*bytes) : std::nullopt;
+}
+
 bool isValidUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         if (decodeUtf8(text, pos) < 0) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TovraCore/engine/PropertyList.hpp"
 #include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Target.hpp"
 
@@ -64,6 +65,10 @@ inline constexpr std::size_t kDefaultMaxDataFileBytes = 16 * 1024 * 1024;
 
 /// The same parsing, for text already in memory.
 [[nodiscard]] std::map<std::string, std::string> parseKeyValues(std::string_view text);
+
+/// A property list (XML or binary) whose top level is a dictionary, read through `readDataFile`;
+/// absent when the file is missing, unsafe, too large, malformed or of another shape.
+[[nodiscard]] std::optional<PlistDictionary> readPlist(const std::string& path);
 
 /// Whether the bytes are well-formed UTF-8.
 [[nodiscard]] bool isValidUtf8(std::string_view text);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+#include "TovraCore/adapters/MediumDateFormatter.hpp"
+#include "TovraCore/engine/FS.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+// 2024-03-05T00:00:00Z counted from 2001-01-01.
+constexpr std::int32_t kMarch5th2024 = 731289600;
+
+plist_t sampleDictionary() {
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "Device Name", plist_new_string("Test iPhone"));
+    plist_dict_set_item(root, "Last Backup Date", plist_new_date(kMarch5th2024, 0));
+    plist_dict_set_item(root, "state", plist_new_uint(3));
+    plist_dict_set_item(root, "ratio", plist_new_real(0.5));
+    plist_t inner = plist_new_dict();
+    plist_dict_set_item(inner, "CFBundleVersion", plist_new_string("42"));
+    plist_dict_set_item(root, "ApplicationProperties", inner);
+    plist_t list = plist_new_array();
+    plist_array_append_item(list, plist_new_bool(1));
+    plist_array_append_item(list, plist_new_data("\0\1", 2));
+    plist_dict_set_item(root, "list", list);
+    return root;
+}
+
+std::string serialise(plist_t root, bool binary) {
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    if (binary) {
+        plist_to_bin(root, &data, &length);
+    } else {
+        plist_to_xml(root, &data, &length);
+    }
+    std::string bytes(data, length);
+    std::free(data);
+    return bytes;
+}
+
+TEST(PropertyList, ReadsXmlAndBinaryAlike) {
+    plist_t root = sampleDictionary();
+    const std::string xml = serialise(root, false);
+    const std::string binary = serialise(root, true);
+    plist_free(root);
+
+    for (const auto& bytes : {xml, binary}) {
+        const auto dict = parsePropertyList(bytes);
+        ASSERT_TRUE(dict);
+        EXPECT_EQ(*plistText(*dict, "Device Name"), "Test iPhone");
+        EXPECT_EQ(formatIso8601(*plistDate(*dict, "Last Backup Date")), "2024-03-05T00:00:00Z");
+        EXPECT_EQ(*dict->at("state").unsignedInteger(), 3u);
+        EXPECT_EQ(*plistText(*dict->at("ApplicationProperties").dictionary(), "CFBundleVersion"), "42");
+        EXPECT_EQ(dict->at("list").array()->size(), 2u);
+        EXPECT_EQ(plistText(*dict, "state"), nullptr);  // of another type
+        EXPECT_FALSE(plistDate(*dict, "Device Name"));
+    }
+}
+
+TEST(PropertyList, BadInputGivesNothing) {
+    plist_t root = sampleDictionary();
+    const std::string binary = serialise(root, true);
+    const std::string xml = serialise(root, false);
+    plist_free(root);
+    plist_t array = plist_new_array();
+    const std::string topLevelArray = serialise(array, false);
+    plist_free(array);
+
+    EXPECT_FALSE(parsePropertyList(""));
+    EXPECT_FALSE(parsePropertyList(topLevelArray));
+    EXPECT_FALSE(parsePropertyList("not a property list"));
+    EXPECT_FALSE(parsePropertyList(xml.substr(0, xml.size() / 2)));
+    for (std::size_t cut = 8; cut < binary.size(); cut += 7) {
+        EXPECT_FALSE(parsePropertyList(binary.substr(0, cut))) << cut;
+    }
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+    for (int i = 0; i < 200; ++i) {
+        deep += "<array>";
+    }
+    for (int i = 0; i < 200; ++i) {
+        deep += "</array>";
+    }
+    deep += "</dict></plist>";
+    EXPECT_FALSE(parsePropertyList(deep));
+}
+
+TEST(PropertyList, FilesGoThroughTheSafeReader) {
+    test::TempDir dir;
+    plist_t root = sampleDictionary();
+    test::writeFile(dir / "Info.plist", serialise(root, true));
+    plist_free(root);
+    ASSERT_EQ(::symlink((dir / "Info.plist").c_str(), (dir / "link.plist").c_str()), 0);
+    EXPECT_TRUE(FS::readPlist(dir / "Info.plist"));
+    EXPECT_FALSE(FS::readPlist(dir / "link.plist"));
+    EXPECT_FALSE(FS::readPlist(dir / "missing.plist"));
+}
+
+TEST(MediumDate, DateOnlyInTheGivenLocale) {
+    const Date date = *parseIso8601("2024-03-05T12:00:00Z");
+    EXPECT_EQ(mediumDateText(date, "en_US"), "Mar 5, 2024");
+    EXPECT_EQ(mediumDateText(date, "tr_TR"), "5 Mar 2024");
+    EXPECT_FALSE(mediumDateText(date).empty());
+    EXPECT_EQ(mediumDateText(date).find("12"), std::string::npos);  // no time of day
+}
+
+}  // namespace
+}  // namespace tovra
