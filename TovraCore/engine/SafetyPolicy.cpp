@@ -9,61 +9,50 @@
 namespace tovra {
 namespace {
 
-/// System folders that are never a target themselves; the first block is the macOS set, the
-/// second its Linux counterpart.
-constexpr std::array<std::string_view, 28> kSystemRoots{
-    "/",    "/System", "/Library", "/Applications", "/Users", "/private", "/usr",   "/bin",  "/sbin", "/opt",
-    "/etc", "/var",    "/tmp",     "/Volumes",      "/cores", "/boot",    "/dev",   "/proc", "/sys",  "/run",
-    "/lib", "/lib64",  "/snap",    "/srv",          "/home",  "/root",    "/media", "/mnt"};
+/// System folders that are never a target themselves: the macOS set, then from "/boot" on the
+/// Linux counterparts.
+constexpr auto kSystemRoots = std::to_array<std::string_view>(
+    {"/",    "/System", "/Library", "/Applications", "/Users", "/private", "/usr",   "/bin",  "/sbin", "/opt",
+     "/etc", "/var",    "/tmp",     "/Volumes",      "/cores", "/boot",    "/dev",   "/proc", "/sys",  "/run",
+     "/lib", "/lib64",  "/snap",    "/srv",          "/home",  "/root",    "/media", "/mnt"});
 
 /// Folders below home that are never a target themselves (home itself is one too).
-constexpr std::array<std::string_view, 21> kHomeRoots{"/Library",
-                                                      "/Desktop",
-                                                      "/Documents",
-                                                      "/Downloads",
-                                                      "/Movies",
-                                                      "/Music",
-                                                      "/Pictures",
-                                                      "/Public",
-                                                      "/Applications",
-                                                      "/Library/Caches",
-                                                      "/Library/Application Support",
-                                                      "/Library/Developer",
-                                                      "/Library/Developer/Xcode",
-                                                      "/Library/Developer/CoreSimulator",
-                                                      "/Library/Logs",
-                                                      "/.android",
-                                                      "/.npm",
-                                                      "/.nuget",
-                                                      "/.gradle",
-                                                      "/.cache",
-                                                      "/.ollama"};
+constexpr auto kHomeRoots = std::to_array<std::string_view>({"/Library",
+                                                             "/Desktop",
+                                                             "/Documents",
+                                                             "/Downloads",
+                                                             "/Movies",
+                                                             "/Music",
+                                                             "/Pictures",
+                                                             "/Public",
+                                                             "/Applications",
+                                                             "/Library/Caches",
+                                                             "/Library/Application Support",
+                                                             "/Library/Developer",
+                                                             "/Library/Developer/Xcode",
+                                                             "/Library/Developer/CoreSimulator",
+                                                             "/Library/Logs",
+                                                             "/.android",
+                                                             "/.npm",
+                                                             "/.nuget",
+                                                             "/.gradle",
+                                                             "/.cache",
+                                                             "/.ollama"});
 
-constexpr std::array<std::string_view, 8> kSystemSubtrees{
-    "/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/private/etc", "/private/var/db"};
+constexpr auto kSystemSubtrees = std::to_array<std::string_view>(
+    {"/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/private/etc", "/private/var/db"});
 
-constexpr std::array<std::string_view, 17> kHomeSubtrees{"/Library/Keychains",
-                                                         "/.ssh",
-                                                         "/.gnupg",
-                                                         "/.aws",
-                                                         "/.kube",
-                                                         "/.docker",
-                                                         "/Library/Containers",
-                                                         "/Library/Group Containers",
-                                                         "/Library/Mobile Documents",
-                                                         "/Library/Mail",
-                                                         "/Library/Messages",
-                                                         "/Library/Photos",
-                                                         "/Library/Accounts",
-                                                         "/Library/Cookies",
-                                                         "/Library/Preferences",
-                                                         "/.Trash",
-                                                         "/Library/Application Support/MobileSync"};
+constexpr auto kHomeSubtrees = std::to_array<std::string_view>(
+    {"/Library/Keychains", "/.ssh", "/.gnupg", "/.aws", "/.kube", "/.docker", "/Library/Containers",
+     "/Library/Group Containers", "/Library/Mobile Documents", "/Library/Mail", "/Library/Messages",
+     "/Library/Photos", "/Library/Accounts", "/Library/Cookies", "/Library/Preferences", "/.Trash",
+     "/Library/Application Support/MobileSync"});
 
-constexpr std::array<std::string_view, 9> kLinuxSystemSubtrees{"/boot", "/dev",   "/proc", "/sys", "/run",
-                                                               "/lib",  "/lib64", "/etc",  "/snap"};
+/// Linux system folders and key stores below home, protected like their macOS counterparts.
+constexpr auto kLinuxSystemSubtrees = std::to_array<std::string_view>(
+    {"/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/etc", "/snap"});
 
-constexpr std::array<std::string_view, 2> kLinuxHomeSubtrees{"/.pki", "/.local/share/keyrings"};
+constexpr auto kLinuxHomeSubtrees = std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings"});
 
 std::string joinPath(const std::string& folder, std::string_view name) {
     return (folder == "/" ? std::string{} : folder) + "/" + std::string(name);

@@ -86,18 +86,18 @@ public:
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
 
     /// Names that may appear nowhere in a target path.
-    static constexpr std::array<std::string_view, 6> protectedComponents{
-        ".git", ".svn", ".hg", "Assets", "ProjectSettings", ".ssh"};
+    static constexpr auto protectedComponents =
+        std::to_array<std::string_view>({".git", ".svn", ".hg", "Assets", "ProjectSettings", ".ssh"});
     /// A component longer than one of these that ends with it (a bundle or package) is protected.
-    static constexpr std::array<std::string_view, 4> protectedComponentSuffixes{".app", ".photoslibrary",
-                                                                                ".xcodeproj", ".xcworkspace"};
+    static constexpr auto protectedComponentSuffixes =
+        std::to_array<std::string_view>({".app", ".photoslibrary", ".xcodeproj", ".xcworkspace"});
     /// Entry names that make a folder a project's source root.
-    static constexpr std::array<std::string_view, 8> projectMarkers{
-        ".git",    "ProjectSettings", "package.json", "Package.swift",
-        "Podfile", "Cargo.toml",      "go.mod",       "pyproject.toml"};
+    static constexpr auto projectMarkers =
+        std::to_array<std::string_view>({".git", "ProjectSettings", "package.json", "Package.swift",
+                                         "Podfile", "Cargo.toml", "go.mod", "pyproject.toml"});
     /// Entry-name endings with the same effect (no length condition).
-    static constexpr std::array<std::string_view, 5> projectEntrySuffixes{".xcodeproj", ".xcworkspace",
-                                                                          ".csproj", ".fsproj", ".sln"};
+    static constexpr auto projectEntrySuffixes =
+        std::to_array<std::string_view>({".xcodeproj", ".xcworkspace", ".csproj", ".fsproj", ".sln"});
 
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
