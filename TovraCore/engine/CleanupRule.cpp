@@ -2,6 +2,47 @@
 
 #include "TovraCore/model/Json.hpp"
 
+namespace tovra {
+namespace {
+
+/// A trusted root that would open the whole disk or the whole home folder to a rule, or that is no
+/// plain folder. "{selectedRoots}" is a placeholder, not a root, and is never tested here.
+bool isUnsafeRoot(const std::string& root) {
+    const auto first = root.find_first_not_of('/');
+    if (first == std::string::npos) {
+        return true;  // "/" or only slashes
+    }
+    const auto last = root.find_last_not_of('/');
+    const std::string_view inner = std::string_view(root).substr(first, last - first + 1);
+    return inner == "~" || root.find("..") != std::string::npos || root.find('*') != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<RuleValidationError> CleanupRule::validationError() const {
+    using Kind = RuleValidationError::Kind;
+    const bool needsPaths = operation == OperationKind::moveToTrash ||
+                            (operation == OperationKind::analyzeOnly && allowsManualTrash());
+    if (needsPaths && (trustedRoots.empty() || allowedLeafNames.empty())) {
+        return RuleValidationError::make(Kind::emptyTrustedRoots, id);
+    }
+    if ((operation == OperationKind::dockerBuildCachePrune && category != FindingCategory::dockerBuildCache) ||
+        (operation == OperationKind::dockerImageRemove && category != FindingCategory::dockerImage)) {
+        return RuleValidationError::make(Kind::operationCategoryMismatch, id);
+    }
+    for (const auto& root : trustedRoots) {
+        if (root != "{selectedRoots}" && isUnsafeRoot(root)) {
+            return RuleValidationError::unsafe(id, root);
+        }
+    }
+    if (recommendable && dataClass != DataClass::regenerable) {
+        return RuleValidationError::make(Kind::recommendableNotRegenerable, id);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tovra
+
 namespace tovra::json {
 
 Json Codec<ProcessGuard>::encode(const ProcessGuard& g) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TovraCore/engine/RuleValidationError.hpp"
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
@@ -68,6 +69,10 @@ struct CleanupRule {
     std::optional<bool> allowManualTrash;
 
     [[nodiscard]] bool allowsManualTrash() const { return allowManualTrash.value_or(false); }
+
+    /// Why this rule is refused on its own (every test but the duplicate-id test, which needs the
+    /// whole file); absent when it is valid. The first failing test decides.
+    [[nodiscard]] std::optional<RuleValidationError> validationError() const;
 
     friend bool operator==(const CleanupRule&, const CleanupRule&) = default;
 };

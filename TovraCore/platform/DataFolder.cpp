@@ -24,11 +24,15 @@ std::string homeFolder() {
     return "/";
 }
 
-std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {
+std::string dataHomePathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {
     if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/') {
-        return *xdgDataHome + "/tovra";
+        return *xdgDataHome;
     }
-    return home + "/.local/share/tovra";
+    return home + "/.local/share";
+}
+
+std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {
+    return dataHomePathFor(xdgDataHome, home) + "/tovra";
 }
 
 std::string dataFolderPath() {

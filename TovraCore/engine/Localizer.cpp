@@ -1,0 +1,141 @@
+#include "TovraCore/engine/Localizer.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/model/Json.hpp"
+
+namespace tovra {
+namespace {
+
+/// Letters, digits, "-" and "_" only: the code comes from the user's settings file and must not
+/// lead the lookup out of the bundle ("../").
+bool isPlainLanguageCode(std::string_view code) {
+    return !code.empty() && code.size() <= 32 && std::all_of(code.begin(), code.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+    });
+}
+
+}  // namespace
+
+Localizer::Localizer(ResourceBundle bundle) : bundle_(std::move(bundle)) {
+}
+
+Localizer& Localizer::shared() {
+    static Localizer localizer{coreResourceBundle()};
+    return localizer;
+}
+
+void Localizer::setLanguage(std::optional<std::string> code) {
+    const std::lock_guard lock(mutex_);
+    language_ = std::move(code);
+    cachedTable_.reset();
+}
+
+std::optional<std::string> Localizer::language() const {
+    const std::lock_guard lock(mutex_);
+    return language_;
+}
+
+std::string Localizer::string(const LocalizedText& text) const {
+    return render(*currentTable(), text);
+}
+
+std::string Localizer::stringInLanguage(const LocalizedText& text, const std::string& language) const {
+    if (const auto table = loadTable(language)) {
+        return render(*table, text);
+    }
+    return string(text);
+}
+
+std::shared_ptr<const Localizer::Table> Localizer::loadTable(std::string_view code) const {
+    if (!isPlainLanguageCode(code)) {
+        return nullptr;
+    }
+    const auto text = FS::readDataFile(bundle_.resourcePath(std::string(code) + ".lproj/Localizable.json"));
+    if (!text) {
+        return nullptr;
+    }
+    auto table = json::decodeDocument<std::map<std::string, std::string>>(*text);
+    if (!table) {
+        return nullptr;
+    }
+    return std::make_shared<const Table>(table->begin(), table->end());
+}
+
+std::shared_ptr<const Localizer::Table> Localizer::defaultTable() const {
+    auto table = loadTable(developmentLanguage);
+    return table ? table : std::make_shared<const Table>();
+}
+
+std::shared_ptr<const Localizer::Table> Localizer::currentTable() const {
+    const std::lock_guard lock(mutex_);
+    if (!cachedTable_) {
+        cachedTable_ = language_ ? loadTable(*language_) : nullptr;
+        if (!cachedTable_) {
+            cachedTable_ = defaultTable();
+        }
+    }
+    return cachedTable_;
+}
+
+std::string Localizer::render(const Table& table, const LocalizedText& text) {
+    const auto it = table.find(text.key);
+    const std::string& found = it == table.end() ? text.key : it->second;
+    return text.args.empty() ? found : format(found, text.args);
+}
+
+std::string Localizer::format(std::string_view format, const std::vector<std::string>& args) {
+    std::string result;
+    result.reserve(format.size());
+    std::size_t nextArgument = 0;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const auto percent = format.find('%', i);
+        if (percent == std::string_view::npos || percent + 1 >= format.size()) {
+            result.append(format.substr(i));
+            break;
+        }
+        result.append(format.substr(i, percent - i));
+        const char next = format[percent + 1];
+        if (next == '%') {
+            result.push_back('%');
+            i = percent + 2;
+            continue;
+        }
+        if (next == '@') {
+            if (nextArgument < args.size()) {
+                result.append(args[nextArgument]);
+            } else {
+                result.append("%@");
+            }
+            ++nextArgument;
+            i = percent + 2;
+            continue;
+        }
+        // "%N$@": argument N, counted from 1.
+        std::size_t j = percent + 1;
+        std::size_t position = 0;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) != 0 &&
+               position < 1000) {
+            position = position * 10 + static_cast<std::size_t>(format[j] - '0');
+            ++j;
+        }
+        const bool positional =
+            j > percent + 1 && j + 1 < format.size() && format[j] == '$' && format[j + 1] == '@';
+        if (positional && position >= 1 && position <= args.size()) {
+            result.append(args[position - 1]);
+            i = j + 2;
+        } else if (positional) {
+            result.append(format.substr(percent, j + 2 - percent));
+            i = j + 2;
+        } else {
+            result.push_back('%');
+            i = percent + 1;
+        }
+    }
+    return result;
+}
+
+}  // namespace tovra

@@ -1,0 +1,310 @@
+#include "TovraCore/engine/SafetyPolicy.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/DataFolder.hpp"
+
+namespace tovra {
+namespace {
+
+/// System folders that are never a target themselves: the macOS set, then from "/boot" on the
+/// Linux counterparts.
+constexpr auto kSystemRoots = std::to_array<std::string_view>(
+    {"/",    "/System", "/Library", "/Applications", "/Users", "/private", "/usr",   "/bin",  "/sbin", "/opt",
+     "/etc", "/var",    "/tmp",     "/Volumes",      "/cores", "/boot",    "/dev",   "/proc", "/sys",  "/run",
+     "/lib", "/lib64",  "/snap",    "/srv",          "/home",  "/root",    "/media", "/mnt"});
+
+/// Folders below home that are never a target themselves (home itself is one too).
+constexpr auto kHomeRoots = std::to_array<std::string_view>({"/Library",
+                                                             "/Desktop",
+                                                             "/Documents",
+                                                             "/Downloads",
+                                                             "/Movies",
+                                                             "/Music",
+                                                             "/Pictures",
+                                                             "/Public",
+                                                             "/Applications",
+                                                             "/Library/Caches",
+                                                             "/Library/Application Support",
+                                                             "/Library/Developer",
+                                                             "/Library/Developer/Xcode",
+                                                             "/Library/Developer/CoreSimulator",
+                                                             "/Library/Logs",
+                                                             "/.android",
+                                                             "/.npm",
+                                                             "/.nuget",
+                                                             "/.gradle",
+                                                             "/.cache",
+                                                             "/.ollama"});
+
+constexpr auto kSystemSubtrees = std::to_array<std::string_view>(
+    {"/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/private/etc", "/private/var/db"});
+
+constexpr auto kHomeSubtrees = std::to_array<std::string_view>(
+    {"/Library/Keychains", "/.ssh", "/.gnupg", "/.aws", "/.kube", "/.docker", "/Library/Containers",
+     "/Library/Group Containers", "/Library/Mobile Documents", "/Library/Mail", "/Library/Messages",
+     "/Library/Photos", "/Library/Accounts", "/Library/Cookies", "/Library/Preferences", "/.Trash",
+     "/Library/Application Support/MobileSync"});
+
+/// Linux system folders and key stores below home, protected like their macOS counterparts.
+constexpr auto kLinuxSystemSubtrees = std::to_array<std::string_view>(
+    {"/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/etc", "/snap"});
+
+constexpr auto kLinuxHomeSubtrees = std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings"});
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+    return (folder == "/" ? std::string{} : folder) + "/" + std::string(name);
+}
+
+/// `path` lies below `folder` (not the folder itself).
+bool isBelow(std::string_view path, std::string_view folder) {
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+/// `path` equals `folder` or lies below it.
+bool isInside(std::string_view path, std::string_view folder) {
+    return path == folder || isBelow(path, folder);
+}
+
+/// A name longer than `suffix` that ends with it.
+bool hasProperSuffix(std::string_view name, std::string_view suffix) {
+    return name.size() > suffix.size() && name.ends_with(suffix);
+}
+
+/// The components of a canonical absolute path: "/" and then every name.
+std::vector<std::string_view> componentsOf(std::string_view path) {
+    std::vector<std::string_view> components{"/"};
+    std::size_t start = 1;
+    while (start < path.size()) {
+        const auto slash = path.find('/', start);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        components.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
+
+/// The number of non-empty pieces between slashes.
+std::size_t countPieces(std::string_view rest) {
+    std::size_t count = 0;
+    bool inPiece = false;
+    for (const char c : rest) {
+        if (c == '/') {
+            inPiece = false;
+        } else if (!inPiece) {
+            inPiece = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& table, std::string_view value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
+
+}  // namespace
+
+SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::string> xdgDataHome)
+    : home_(normalize(home)) {
+    for (const auto root : kSystemRoots) {
+        protectedRoots_.emplace_back(root);
+    }
+    protectedRoots_.push_back(home_);
+    for (const auto relative : kHomeRoots) {
+        protectedRoots_.push_back(home_ + std::string(relative));
+    }
+
+    for (const auto subtree : kSystemSubtrees) {
+        protectedSubtrees_.emplace_back(subtree);
+    }
+    for (const auto relative : kHomeSubtrees) {
+        protectedSubtrees_.push_back(home_ + std::string(relative));
+    }
+    for (const auto subtree : kLinuxSystemSubtrees) {
+        protectedSubtrees_.emplace_back(subtree);
+    }
+    for (const auto relative : kLinuxHomeSubtrees) {
+        protectedSubtrees_.push_back(home_ + std::string(relative));
+    }
+    // The home Trash (emptying it is the user's call) and our own stores.
+    const std::string dataHome = normalize(dataHomePathFor(xdgDataHome, home_));
+    protectedSubtrees_.push_back(joinPath(dataHome, "Trash"));
+    protectedSubtrees_.push_back(joinPath(dataHome, "tovra"));
+}
+
+SafetyPolicy SafetyPolicy::forEnvironment(std::string home) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return SafetyPolicy(std::move(home), xdg ? std::optional<std::string>(xdg) : std::nullopt);
+}
+
+bool SafetyPolicy::hasUsableHome() const {
+    return home_ != "/" && isCanonical(home_);
+}
+
+bool SafetyPolicy::isTooBroadToTrust(const std::string& scanFolder) const {
+    return contains(kSystemRoots, scanFolder) || isInside(home_, scanFolder);
+}
+
+std::string SafetyPolicy::normalize(std::string_view root) {
+    while (root.size() >= 2 && root.back() == '/') {
+        root.remove_suffix(1);
+    }
+    return std::string(root);
+}
+
+bool SafetyPolicy::isCanonical(std::string_view path) {
+    if (!path.starts_with('/')) {
+        return false;
+    }
+    if (path == "/") {
+        return true;
+    }
+    if (path.ends_with('/')) {
+        return false;
+    }
+    for (const auto component : componentsOf(path)) {
+        if (component.empty() || component == "." || component == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SafetyPolicy::leafAllowed(std::string_view leaf, const std::vector<std::string>& patterns) {
+    for (const std::string_view pattern : patterns) {
+        if (pattern == "*") {
+            return true;
+        }
+        // The suffix is whole UTF-8 characters, so a longer leaf that ends with it has at least one
+        // character more.
+        if (pattern.starts_with('*') ? hasProperSuffix(leaf, pattern.substr(1)) : leaf == pattern) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SafetyPolicy::isProjectRoot(const std::string& directory) {
+    for (const auto& name : FS::contentsOfDirectory(directory)) {
+        if (contains(projectMarkers, name)) {
+            return true;
+        }
+        for (const auto suffix : projectEntrySuffixes) {
+            if (std::string_view(name).ends_with(suffix)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> SafetyPolicy::expandTrustedRoots(
+    const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const {
+    std::vector<std::string> roots;
+    if (!hasUsableHome()) {
+        return roots;
+    }
+    const auto keep = [&](const std::string& root) {
+        return isCanonical(root) && root != "/" &&
+               std::find(protectedSubtrees_.begin(), protectedSubtrees_.end(), root) ==
+                   protectedSubtrees_.end();
+    };
+    for (const auto& entry : ruleRoots) {
+        if (entry == "{selectedRoots}") {
+            for (const auto& selected : selectedRoots) {
+                // A scan folder such as /home or the home folder itself would open far more than
+                // the rule's few candidates to it.
+                std::string root = normalize(selected);
+                if (keep(root) && !isTooBroadToTrust(root)) {
+                    roots.push_back(std::move(root));
+                }
+            }
+            continue;
+        }
+        std::string root = entry.starts_with("~/") ? home_ + "/" + entry.substr(2) : normalize(entry);
+        if (keep(root)) {
+            roots.push_back(std::move(root));
+        }
+    }
+    return roots;
+}
+
+PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& rule,
+                                  const std::vector<std::string>& selectedRoots) const {
+    if (!hasUsableHome()) {
+        return PolicyVerdict::denied("policy.denied.invalidHome");
+    }
+    if (!path.starts_with('/')) {
+        return PolicyVerdict::denied("policy.denied.notAbsolute");
+    }
+    if (!isCanonical(path)) {
+        return PolicyVerdict::denied("policy.denied.notCanonical");
+    }
+    if (std::find(protectedRoots_.begin(), protectedRoots_.end(), path) != protectedRoots_.end()) {
+        return PolicyVerdict::denied("policy.denied.protectedRoot");
+    }
+    for (const auto& subtree : protectedSubtrees_) {
+        if (isInside(path, subtree)) {
+            return PolicyVerdict::denied("policy.denied.protectedSubtree", {subtree});
+        }
+    }
+    const auto components = componentsOf(path);
+    for (const auto component : components) {
+        const bool protectedName =
+            contains(protectedComponents, component) ||
+            std::any_of(protectedComponentSuffixes.begin(), protectedComponentSuffixes.end(),
+                        [&](std::string_view suffix) { return hasProperSuffix(component, suffix); });
+        if (protectedName) {
+            return PolicyVerdict::denied("policy.denied.protectedComponent", {std::string(component)});
+        }
+    }
+    const std::string_view leaf = components.back();
+    if (!leafAllowed(leaf, rule.allowedLeafNames)) {
+        return PolicyVerdict::denied("policy.denied.leafNotAllowed", {std::string(leaf)});
+    }
+    for (const auto& root : expandTrustedRoots(rule.trustedRoots, selectedRoots)) {
+        // The root itself never qualifies, only what lies below it.
+        if (!isBelow(path, root)) {
+            continue;
+        }
+        if (!rule.maxDepthBelowRoot) {
+            return PolicyVerdict::allowed();
+        }
+        const auto depth = countPieces(std::string_view(path).substr(root.size() + 1));
+        if (*rule.maxDepthBelowRoot >= 0 && static_cast<std::size_t>(*rule.maxDepthBelowRoot) >= depth) {
+            return PolicyVerdict::allowed();
+        }
+    }
+    return PolicyVerdict::denied("policy.denied.outsideTrustedRoot");
+}
+
+PolicyVerdict SafetyPolicy::revalidate(const std::string& path,
+                                       const std::optional<FileIdentity>& expectedIdentity) const {
+    if (!hasUsableHome()) {
+        return PolicyVerdict::denied("policy.denied.invalidHome");
+    }
+    const auto status = FS::lstat(path);
+    if (!status) {
+        return PolicyVerdict::denied("policy.denied.missing");
+    }
+    if (S_ISLNK(status->st_mode)) {
+        return PolicyVerdict::denied("policy.denied.symlink");
+    }
+    // A link on the way, or a path that is not in canonical form, resolves to another text.
+    if (FS::canonicalPath(path) != path) {
+        return PolicyVerdict::denied("policy.denied.symlinkParent");
+    }
+    if (expectedIdentity && FS::identity(path) != expectedIdentity) {
+        return PolicyVerdict::denied("policy.denied.identityChanged");
+    }
+    if (S_ISDIR(status->st_mode) && isProjectRoot(path)) {
+        return PolicyVerdict::denied("policy.denied.sourceRoot");
+    }
+    return PolicyVerdict::allowed();
+}
+
+}  // namespace tovra

@@ -1,0 +1,113 @@
+#pragma once
+
+// The last word on whether a path may ever be moved to the Trash. Every refusal is a denied verdict
+// carrying a "policy.denied.*" text, never an error.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/engine/CleanupRule.hpp"
+#include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/model/Target.hpp"
+
+namespace tovra {
+
+/// The answer of the safety policy: allowed, or denied with the reason to show.
+struct PolicyVerdict {
+    /// Absent exactly when the path is allowed.
+    std::optional<LocalizedText> denial;
+
+    [[nodiscard]] static PolicyVerdict allowed() { return {}; }
+    [[nodiscard]] static PolicyVerdict denied(std::string key, std::vector<std::string> args = {}) {
+        return {LocalizedText{std::move(key), std::move(args)}};
+    }
+    [[nodiscard]] bool isAllowed() const { return !denial.has_value(); }
+
+    friend bool operator==(const PolicyVerdict&, const PolicyVerdict&) = default;
+};
+
+/// A pure value built for one home folder. Paths are compared as byte text and never resolved,
+/// except by `revalidate`, which looks at the file system as it is at that moment.
+class SafetyPolicy {
+public:
+    /// `home` is stored without trailing slashes. `xdgDataHome` is the XDG_DATA_HOME value as the
+    /// environment gives it (absent when unset); it places the home Trash and Tovra's data folder,
+    /// both protected. A home that is not a canonical absolute path other than "/" makes every
+    /// verdict a denial ("policy.denied.invalidHome"): without a home the home-relative
+    /// protections would mean nothing.
+    explicit SafetyPolicy(std::string home, std::optional<std::string> xdgDataHome = std::nullopt);
+
+    /// The policy for `home` with XDG_DATA_HOME read from this process's environment.
+    [[nodiscard]] static SafetyPolicy forEnvironment(std::string home);
+
+    [[nodiscard]] const std::string& home() const { return home_; }
+
+    /// Exact paths that are never a target (tested for equality only).
+    [[nodiscard]] const std::vector<std::string>& protectedRoots() const { return protectedRoots_; }
+    /// Folders that are never a target, nor is anything below them. The first match names the denial.
+    [[nodiscard]] const std::vector<std::string>& protectedSubtrees() const { return protectedSubtrees_; }
+
+    /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
+    /// the denial: not absolute, not canonical, a protected root, inside a protected subtree (the
+    /// subtree as argument), a protected component (the component as argument), a leaf the rule
+    /// does not allow (the leaf as argument), and finally outside every trusted root of the rule
+    /// within its depth limit.
+    [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
+                                      const std::vector<std::string>& selectedRoots) const;
+
+    /// The file-system re-check made right before a move: the path exists, is no symbolic link, has
+    /// no symbolic link on its way (its real path is itself), still has `expectedIdentity` when one
+    /// is given, and is no project's source folder.
+    [[nodiscard]] PolicyVerdict revalidate(const std::string& path,
+                                           const std::optional<FileIdentity>& expectedIdentity) const;
+
+    /// The rule's roots made absolute: "{selectedRoots}" becomes every selected root (normalised),
+    /// "~/x" becomes home + "/x", anything else is normalised. Then dropped: roots that are not
+    /// canonical, "/", roots equal to a protected subtree, and selected roots that are too broad
+    /// to trust (equal to a system protected root, or the home folder or a folder holding it).
+    [[nodiscard]] std::vector<std::string> expandTrustedRoots(
+        const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
+
+    /// Trailing slashes removed; a lone "/" and the empty text stay as they are.
+    [[nodiscard]] static std::string normalize(std::string_view root);
+
+    /// Absolute, no trailing slash (except "/" itself), no empty, "." or ".." component.
+    [[nodiscard]] static bool isCanonical(std::string_view path);
+
+    /// The first matching pattern allows the leaf: "*" any leaf, "*" + S a leaf longer than S that
+    /// ends with S, anything else an equal leaf. No pattern allows nothing.
+    [[nodiscard]] static bool leafAllowed(std::string_view leaf, const std::vector<std::string>& patterns);
+
+    /// Whether the folder holds a project marker or an entry with a project suffix. A folder that
+    /// cannot be listed is no project root.
+    [[nodiscard]] static bool isProjectRoot(const std::string& directory);
+
+    /// Names that may appear nowhere in a target path.
+    static constexpr auto protectedComponents =
+        std::to_array<std::string_view>({".git", ".svn", ".hg", "Assets", "ProjectSettings", ".ssh"});
+    /// A component longer than one of these that ends with it (a bundle or package) is protected.
+    static constexpr auto protectedComponentSuffixes =
+        std::to_array<std::string_view>({".app", ".photoslibrary", ".xcodeproj", ".xcworkspace"});
+    /// Entry names that make a folder a project's source root.
+    static constexpr auto projectMarkers =
+        std::to_array<std::string_view>({".git", "ProjectSettings", "package.json", "Package.swift",
+                                         "Podfile", "Cargo.toml", "go.mod", "pyproject.toml"});
+    /// Entry-name endings with the same effect (no length condition).
+    static constexpr auto projectEntrySuffixes =
+        std::to_array<std::string_view>({".xcodeproj", ".xcworkspace", ".csproj", ".fsproj", ".sln"});
+
+    friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
+
+private:
+    [[nodiscard]] bool hasUsableHome() const;
+    [[nodiscard]] bool isTooBroadToTrust(const std::string& scanFolder) const;
+
+    std::string home_;
+    std::vector<std::string> protectedRoots_;
+    std::vector<std::string> protectedSubtrees_;
+};
+
+}  // namespace tovra

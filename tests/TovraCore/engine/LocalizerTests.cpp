@@ -1,0 +1,155 @@
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+TEST(Localizer, FormatFillsPlaceholdersInOnePass) {
+    struct Row {
+        const char* format;
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"%@ of %@", {"a", "b"}, "a of b"},
+        {"%2$@ before %1$@", {"first", "second"}, "second before first"},
+        {"%1$@ and %1$@", {"x"}, "x and x"},
+        {"%@ then %2$@", {"a", "b"}, "a then b"},
+        {"100%% of %@", {"disk"}, "100% of disk"},
+        {"%@", {"%@ %1$@ %%"}, "%@ %1$@ %%"},  // an argument is never read as a format
+        {"%@ %@", {"%@", "b"}, "%@ b"},
+        {"%@ and %@", {"only"}, "only and %@"},  // a missing argument leaves its placeholder
+        {"%3$@!", {"a"}, "%3$@!"},
+        {"%0$@", {"a"}, "%0$@"},
+        {"50% off %@", {"x"}, "50% off x"},
+        {"%d %s %@", {"x"}, "%d %s x"},
+        {"ends with %", {"x"}, "ends with %"},
+        {"%12", {"x"}, "%12"},
+        {"ü %@ ğ", {"ş"}, "ü ş ğ"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Localizer::format(row.format, row.args), row.expected) << row.format;
+    }
+}
+
+class LocalizerTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(bundle_ + "/en.lproj/Localizable.json",
+                        R"({"greeting": "Hello %@", "percent": "100% sure", "only.en": "English"})");
+        test::writeFile(bundle_ + "/tr.lproj/Localizable.json", R"({"greeting": "Merhaba %@"})");
+        test::writeFile(bundle_ + "/xx.lproj/Localizable.json", R"({"greeting": "broken)");
+        test::writeFile(bundle_ + "/yy.lproj/Localizable.json", R"({"greeting": 1})");
+        test::makeDirs(bundle_ + "/zz.lproj");
+        test::writeFile(dir_ / "outside.lproj/Localizable.json", R"({"greeting": "Outside %@"})");
+    }
+
+    test::TempDir dir_;
+    std::string bundle_ = dir_ / "TovraCore_TovraCore.bundle";
+};
+
+TEST_F(LocalizerTables, LanguageChoosesTheTable) {
+    Localizer localizer{ResourceBundle{bundle_}};
+    const LocalizedText greeting{"greeting", {"Al"}};
+    EXPECT_EQ(localizer.language(), std::nullopt);
+    EXPECT_EQ(localizer.string(greeting), "Hello Al");
+
+    struct Row {
+        std::optional<std::string> language;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"tr", "Merhaba Al"},       {"fr", "Hello Al"},  // no folder: the development language
+        {"xx", "Hello Al"},                              // not JSON
+        {"yy", "Hello Al"},                              // not a table of texts
+        {"zz", "Hello Al"},                              // a folder without a table
+        {"../outside", "Hello Al"},                      // never looked up outside the bundle
+        {"", "Hello Al"},           {std::nullopt, "Hello Al"},
+    };
+    for (const auto& row : rows) {
+        localizer.setLanguage(row.language);
+        EXPECT_EQ(localizer.language(), row.language);
+        EXPECT_EQ(localizer.string(greeting), row.expected) << row.language.value_or("(none)");
+    }
+}
+
+TEST_F(LocalizerTables, MissingKeysAndUnformattedTexts) {
+    Localizer localizer{ResourceBundle{bundle_}};
+    EXPECT_EQ(localizer.string({"percent", {}}), "100% sure");
+    EXPECT_EQ(localizer.string({"no.such.key", {}}), "no.such.key");
+    EXPECT_EQ(localizer.string({"missing %@ key", {"a"}}), "missing a key");  // the key is the format
+
+    // A key missing from the chosen table renders as the key, not as another language's text.
+    localizer.setLanguage("tr");
+    EXPECT_EQ(localizer.string({"only.en", {}}), "only.en");
+}
+
+TEST_F(LocalizerTables, TableIsCachedUntilTheLanguageChanges) {
+    Localizer localizer{ResourceBundle{bundle_}};
+    localizer.setLanguage("tr");
+    const LocalizedText greeting{"greeting", {"Al"}};
+    EXPECT_EQ(localizer.string(greeting), "Merhaba Al");
+    test::writeFile(bundle_ + "/tr.lproj/Localizable.json", R"({"greeting": "Selam %@"})");
+    EXPECT_EQ(localizer.string(greeting), "Merhaba Al");
+    localizer.setLanguage("tr");
+    EXPECT_EQ(localizer.string(greeting), "Selam Al");
+}
+
+TEST_F(LocalizerTables, ExplicitLanguageLeavesTheStateAlone) {
+    Localizer localizer{ResourceBundle{bundle_}};
+    localizer.setLanguage("en");
+    const LocalizedText greeting{"greeting", {"Al"}};
+    EXPECT_EQ(localizer.stringInLanguage(greeting, "tr"), "Merhaba Al");
+    EXPECT_EQ(localizer.string(greeting), "Hello Al");
+    EXPECT_EQ(localizer.language(), "en");
+
+    localizer.setLanguage("tr");
+    EXPECT_EQ(localizer.stringInLanguage(greeting, "fr"),
+              "Merhaba Al");  // falls back to the current language
+    EXPECT_EQ(localizer.stringInLanguage(greeting, "../outside"), "Merhaba Al");
+    EXPECT_EQ(localizer.stringInLanguage({"only.en", {}}, "tr"), "only.en");
+}
+
+TEST_F(LocalizerTables, ReadersSeeOneLanguageOrTheOther) {
+    Localizer localizer{ResourceBundle{bundle_}};
+    const LocalizedText greeting{"greeting", {"Al"}};
+    std::vector<std::string> unexpected;
+    std::mutex unexpectedMutex;
+    {
+        std::vector<std::jthread> readers;
+        for (int i = 0; i < 4; ++i) {
+            readers.emplace_back([&] {
+                for (int j = 0; j < 200; ++j) {
+                    const std::string text = localizer.string(greeting);
+                    if (text != "Hello Al" && text != "Merhaba Al") {
+                        const std::lock_guard lock(unexpectedMutex);
+                        unexpected.push_back(text);
+                    }
+                }
+            });
+        }
+        for (int j = 0; j < 200; ++j) {
+            localizer.setLanguage(j % 2 == 0 ? "tr" : "en");
+        }
+    }
+    EXPECT_TRUE(unexpected.empty());
+}
+
+TEST(Localizer, SharedLocalizerUsesTheCoreTables) {
+    Localizer& shared = Localizer::shared();
+    EXPECT_EQ(&shared, &Localizer::shared());
+    shared.setLanguage("tr");
+    EXPECT_EQ(shared.string({"issue.ruleMissing", {"node.modules"}}),
+              "Temizlik kuralı bulunamadı: node.modules");
+    shared.setLanguage("en");
+    EXPECT_EQ(shared.string({"issue.ruleMissing", {"node.modules"}}),
+              "The cleanup rule node.modules is missing.");
+    shared.setLanguage(std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovra

@@ -1,0 +1,218 @@
+// Checks of the rule file and the string tables that ship in the core resource bundle.
+
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/model/CoreResourceBundle.hpp"
+#include "TovraCore/model/Json.hpp"
+
+namespace tovra {
+namespace {
+
+const std::string kHome = "/home/tester";
+const std::vector<std::string> kScanFolders{"/home/tester/Projects"};
+
+/// Every rule an adapter looks up, with the number of title arguments the adapter passes and, for
+/// path rules, a typical candidate as the adapter builds it ("~" for the home folder, "@" for a
+/// scan folder).
+struct AdapterRule {
+    const char* id;
+    const char* adapterID;
+    std::size_t titleArguments;
+    std::vector<const char*> candidates;
+};
+
+const std::vector<AdapterRule>& adapterRules() {
+    static const std::vector<AdapterRule> rules{
+        {"files.large", "files", 0, {"@/media/recording.mkv", "@/deep/a/b/c/disk.img"}},
+        {"files.installer", "files", 0, {"~/Downloads/tool.dmg", "~/Downloads/old/Setup.ZIP"}},
+        {"xcode.derivedData", "xcode", 1, {"~/Library/Developer/Xcode/DerivedData/MyApp-abcdef"}},
+        {"xcode.sharedCache", "xcode", 1, {"~/Library/Developer/Xcode/DerivedData/ModuleCache.noindex"}},
+        {"xcode.archive", "xcode", 1, {"~/Library/Developer/Xcode/Archives/2024-03-05/App 5-3-24.xcarchive"}},
+        {"xcode.deviceSupport",
+         "xcode",
+         1,
+         {"~/Library/Developer/Xcode/iOS DeviceSupport/17.2 (21C62)",
+          "~/Library/Developer/Xcode/watchOS DeviceSupport/10.2",
+          "~/Library/Developer/Xcode/tvOS DeviceSupport/17.2",
+          "~/Library/Developer/Xcode/visionOS DeviceSupport/1.0",
+          "~/Library/Developer/Xcode/macOS DeviceSupport/14.2"}},
+        {"xcode.simulator",
+         "xcode",
+         1,
+         {"~/Library/Developer/CoreSimulator/Devices/0D1C4A9E-1111-2222-3333-444455556666"}},
+        {"unity.library", "unity", 1, {"@/Game/Library"}},
+        {"unity.temp", "unity", 2, {"@/Game/Temp", "@/Game/Logs"}},
+        {"unity.builds", "unity", 1, {"@/Game/Builds", "@/Game/Build"}},
+        {"node.modules", "node", 1, {"@/web/node_modules", "@/clients/site/node_modules"}},
+        {"node.buildCache",
+         "node",
+         2,
+         {"@/web/.next", "@/web/.nuxt", "@/web/.turbo", "@/web/.svelte-kit", "@/web/.parcel-cache",
+          "@/web/.angular"}},
+        {"dotnet.build", "dotnet", 2, {"@/Api/obj", "@/Api/bin"}},
+        {"packages.cache",
+         "packages",
+         1,
+         {"~/.npm/_cacache", "~/Library/pnpm/store", "~/Library/Caches/Yarn", "~/.nuget/packages",
+          "~/.gradle/caches", "~/Library/Caches/Homebrew", "~/Library/Caches/CocoaPods",
+          "~/Library/Caches/org.swift.swiftpm", "~/Library/Caches/pip"}},
+        {"apps.data.claudeVM", "apps", 1, {"~/Library/Application Support/Claude/vm_bundles"}},
+        {"apps.data.cursor", "apps", 1, {"~/Library/Application Support/Cursor"}},
+        {"apps.data.vscode", "apps", 1, {"~/Library/Application Support/Code"}},
+        {"apps.data.vscodeInsiders", "apps", 1, {"~/Library/Application Support/Code - Insiders"}},
+        {"apps.models", "apps", 1, {"~/.ollama/models", "~/.cache/huggingface", "~/.lmstudio/models"}},
+        {"apps.cache", "apps", 1, {"~/Library/Caches/com.example.App"}},
+        {"apps.updaterCache", "apps", 1, {"~/Library/Caches/com.example.App.ShipIt"}},
+        {"apps.logs", "apps", 1, {"~/Library/Logs/DiagnosticReports"}},
+        {"ios.backup", "iosBackups", 1, {"~/Library/Application Support/MobileSync/Backup/device-1"}},
+        {"android.avd", "android", 1, {"~/.android/avd/Pixel_7_API_34.avd"}},
+        {"docker.disk", "docker", 0, {}},
+        {"docker.containersVolumes", "docker", 0, {}},
+        {"docker.buildCache", "docker", 0, {}},
+        {"docker.image", "docker", 1, {}},
+        {"system.trash", "system", 0, {"~/.local/share/Trash/files"}},
+    };
+    return rules;
+}
+
+std::string candidatePath(std::string_view candidate) {
+    if (candidate.starts_with("~")) {
+        return kHome + std::string(candidate.substr(1));
+    }
+    return kScanFolders.front() + std::string(candidate.substr(1));
+}
+
+bool canMoveToTrash(const CleanupRule& rule) {
+    return rule.operation == OperationKind::moveToTrash ||
+           (rule.operation == OperationKind::analyzeOnly && rule.allowsManualTrash());
+}
+
+std::map<std::string, std::string> stringTable(const std::string& language) {
+    const auto text =
+        FS::readDataFile(coreResourceBundle().resourcePath(language + ".lproj/Localizable.json"));
+    const auto table = text ? json::decodeDocument<std::map<std::string, std::string>>(*text) : std::nullopt;
+    return table.value_or(std::map<std::string, std::string>{});
+}
+
+std::set<std::string> keysOf(const std::map<std::string, std::string>& table) {
+    std::set<std::string> keys;
+    for (const auto& [key, text] : table) {
+        keys.insert(key);
+    }
+    return keys;
+}
+
+class ShippedRules : public ::testing::Test {
+protected:
+    RuleBook book_ = RuleBook::load();
+};
+
+TEST_F(ShippedRules, EveryRuleIsAcceptedAndEveryAdapterFindsItsRules) {
+    EXPECT_GE(book_.version, 1);
+    for (const auto& error : book_.rejected) {
+        ADD_FAILURE() << "refused: " << error.text();
+    }
+    for (const auto& expected : adapterRules()) {
+        const CleanupRule* rule = book_.rule(expected.id);
+        ASSERT_NE(rule, nullptr) << expected.id;
+        EXPECT_EQ(rule->adapterID, expected.adapterID) << expected.id;
+    }
+    EXPECT_EQ(book_.rules.size(), adapterRules().size());
+    // tmutil does not exist here; without the rule the system adapter never runs it.
+    EXPECT_EQ(book_.rule("system.snapshots"), nullptr);
+}
+
+TEST_F(ShippedRules, EveryTextKeyExistsInBothTables) {
+    const auto english = stringTable("en");
+    const auto turkish = stringTable("tr");
+    ASSERT_FALSE(english.empty());
+    EXPECT_EQ(keysOf(english), keysOf(turkish));
+
+    Localizer localizer{coreResourceBundle()};
+    for (const auto& expected : adapterRules()) {
+        const CleanupRule* rule = book_.rule(expected.id);
+        ASSERT_NE(rule, nullptr) << expected.id;
+        for (const auto& key : {rule->titleKey, rule->consequenceKey, rule->reuseKey}) {
+            EXPECT_TRUE(english.contains(key)) << key;
+            EXPECT_TRUE(turkish.contains(key)) << key;
+        }
+        // The title takes exactly the arguments the adapter passes, in both languages.
+        std::vector<std::string> args;
+        for (std::size_t i = 0; i < expected.titleArguments; ++i) {
+            args.push_back("<arg" + std::to_string(i + 1) + ">");
+        }
+        for (const char* language : {"en", "tr"}) {
+            const std::string title = localizer.stringInLanguage({rule->titleKey, args}, language);
+            EXPECT_EQ(title.find('%'), std::string::npos) << language << " " << title;
+            for (const auto& arg : args) {
+                EXPECT_NE(title.find(arg), std::string::npos) << language << " " << title;
+            }
+        }
+    }
+}
+
+TEST_F(ShippedRules, TrustedRootsLieInsideTheHomeFolder) {
+    for (const auto& [id, rule] : book_.rules) {
+        for (const auto& root : rule.trustedRoots) {
+            EXPECT_TRUE(root == "{selectedRoots}" || (root.starts_with("~/") && root.size() > 2))
+                << id << ": " << root;
+        }
+    }
+}
+
+TEST_F(ShippedRules, WildcardLeavesBelowFixedFoldersHaveADepthLimit) {
+    for (const auto& [id, rule] : book_.rules) {
+        const bool anyLeaf = std::find(rule.allowedLeafNames.begin(), rule.allowedLeafNames.end(), "*") !=
+                             rule.allowedLeafNames.end();
+        const bool onlyScanFolders =
+            std::all_of(rule.trustedRoots.begin(), rule.trustedRoots.end(),
+                        [](const std::string& root) { return root == "{selectedRoots}"; });
+        if (canMoveToTrash(rule) && anyLeaf && !onlyScanFolders) {
+            EXPECT_TRUE(rule.maxDepthBelowRoot.has_value()) << id;
+        }
+    }
+}
+
+TEST_F(ShippedRules, NothingInAProtectedFolderCanReachTheTrash) {
+    const SafetyPolicy policy(kHome);
+    const auto insideSubtree = [&](const std::string& path) {
+        return std::any_of(
+            policy.protectedSubtrees().begin(), policy.protectedSubtrees().end(),
+            [&](const std::string& subtree) { return path == subtree || path.starts_with(subtree + "/"); });
+    };
+    for (const auto& [id, rule] : book_.rules) {
+        if (!canMoveToTrash(rule)) {
+            continue;
+        }
+        // Every root must survive expansion: a dropped root would be a rule that silently
+        // trashes nothing, and a root inside a protected folder one that could never be used.
+        const auto roots = policy.expandTrustedRoots(rule.trustedRoots, kScanFolders);
+        EXPECT_EQ(roots.size(), rule.trustedRoots.size()) << id;
+        for (const auto& root : roots) {
+            EXPECT_FALSE(insideSubtree(root)) << id << ": " << root;
+        }
+    }
+    for (const auto& expected : adapterRules()) {
+        const CleanupRule& rule = *book_.rule(expected.id);
+        for (const char* candidate : expected.candidates) {
+            const std::string path = candidatePath(candidate);
+            if (insideSubtree(path)) {
+                EXPECT_FALSE(canMoveToTrash(rule)) << expected.id << ": " << path;
+            } else if (canMoveToTrash(rule)) {
+                // A rule that may trash must accept what its adapter offers.
+                const auto verdict = policy.check(path, rule, kScanFolders);
+                EXPECT_TRUE(verdict.isAllowed()) << expected.id << ": " << path << " " << verdict.denial->key;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovra
