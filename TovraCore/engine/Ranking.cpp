@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "TovraCore/adapters/MediumDateFormatter.hpp"
+#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Saturating.hpp"
 
 namespace tovra {
@@ -77,6 +79,34 @@ bool areInIncreasingOrder(const Finding& a, const Finding& b, const ActiveProjec
         return *a.lastModified < *b.lastModified;
     }
     return a.id < b.id;
+}
+
+bool isRecommended(const Finding& finding, const RuleBook& rules, const ActiveProjects& activeProjects) {
+    if (group(finding) != RecommendationGroup::regenerable || !finding.isCleanable() ||
+        finding.size.confidence != MeasurementConfidence::measured) {
+        return false;
+    }
+    const CleanupRule* rule = rules.rule(finding.ruleID);
+    if (rule == nullptr || !rule->recommendable || rule->version != finding.ruleVersion) {
+        return false;
+    }
+    return finding.uncertainty.empty() && !inActiveProject(finding, activeProjects);
+}
+
+std::vector<LocalizedText> reasons(const Finding& finding, const ActiveProjects& activeProjects) {
+    std::vector<LocalizedText> texts;
+    texts.push_back({"reason.class." + std::string(storedText(finding.dataClass)), {}});
+    texts.push_back({"reason.protection." + std::string(storedText(finding.protection)), {}});
+    texts.insert(texts.end(), finding.evidence.begin(), finding.evidence.end());
+    if (finding.lastModified) {
+        const auto language = Localizer::shared().language();
+        texts.push_back({"reason.lastModified", {mediumDateText(*finding.lastModified, language.value_or(""))}});
+    }
+    if (inActiveProject(finding, activeProjects)) {
+        texts.push_back({"reason.activeProject", {}});
+    }
+    texts.push_back({"reason.ageIsWeak", {}});
+    return texts;
 }
 
 void sort(std::vector<Finding>& findings, const ActiveProjects& activeProjects) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/model/Finding.hpp"
 
 namespace tovra {
@@ -40,6 +41,15 @@ namespace Ranking {
 void sort(std::vector<Finding>& findings, const ActiveProjects& activeProjects);
 
 [[nodiscard]] std::vector<Finding> sorted(std::vector<Finding> findings, const ActiveProjects& activeProjects);
+
+/// Recommended for cleanup: regenerable group, cleanable, fully measured, made under the current
+/// version of a recommendable rule, without doubts, and not in an active project.
+[[nodiscard]] bool isRecommended(const Finding& finding, const RuleBook& rules, const ActiveProjects& activeProjects);
+
+/// The texts that explain the finding: its class, its protection, its evidence, its age (a medium
+/// date in the core localizer's language, else the user's locale), its active project, and a note
+/// that age alone says little.
+[[nodiscard]] std::vector<LocalizedText> reasons(const Finding& finding, const ActiveProjects& activeProjects);
 
 /// The size the order compares: reclaimable estimate, else allocated, else logical, else 0.
 [[nodiscard]] std::int64_t rankingSize(const Finding& finding);

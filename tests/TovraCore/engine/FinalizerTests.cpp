@@ -170,6 +170,63 @@ TEST(Ranking, GroupsAndOrder) {
     EXPECT_EQ(ids, (std::vector<std::string>{"z-strong", "a-weak", "d", "a", "b"}));
 }
 
+TEST(Ranking, RecommendationNeedsEveryCondition) {
+    CleanupRule rule;
+    rule.id = "r";
+    rule.version = 3;
+    rule.recommendable = true;
+    rule.dataClass = DataClass::regenerable;
+    const RuleBook book(1, {rule});
+    ASSERT_TRUE(book.rejected.empty());
+    Finding base = finding("r:/a", "/a");
+    base.ruleVersion = 3;
+    base.size.confidence = MeasurementConfidence::measured;
+    base.ownerPath = "/p/app";
+    ASSERT_TRUE(Ranking::isRecommended(base, book, {}));
+
+    Finding newerRule = base;
+    newerRule.ruleVersion = 2;
+    Finding doubtful = base;
+    doubtful.uncertainty = {{"u", {}}};
+    Finding partial = base;
+    partial.size.confidence = MeasurementConfidence::partial;
+    Finding reinstall = base;
+    reinstall.dataClass = DataClass::redownloadRequired;
+    Finding inUse = base;
+    inUse.protection = ProtectionState::inUse;
+    Finding otherRule = base;
+    otherRule.ruleID = "missing";
+    for (const Finding* f : {&newerRule, &doubtful, &partial, &reinstall, &inUse, &otherRule}) {
+        EXPECT_FALSE(Ranking::isRecommended(*f, book, {}));
+    }
+    EXPECT_FALSE(Ranking::isRecommended(base, book, {"/p/app"}));
+    rule.recommendable = false;
+    EXPECT_FALSE(Ranking::isRecommended(base, RuleBook(1, {rule}), {}));
+}
+
+TEST(Ranking, ReasonsInOrder) {
+    Finding f = finding("r:/a", "/a");
+    f.evidence = {{"evidence.lockfile", {"package-lock.json"}}};
+    auto keys = [](const std::vector<LocalizedText>& texts) {
+        std::vector<std::string> out;
+        for (const auto& t : texts) {
+            out.push_back(t.key);
+        }
+        return out;
+    };
+    EXPECT_EQ(keys(Ranking::reasons(f, {})),
+              (std::vector<std::string>{"reason.class.regenerable", "reason.protection.inactiveVerified",
+                                        "evidence.lockfile", "reason.ageIsWeak"}));
+    f.lastModified = *parseIso8601("2024-03-05T12:00:00Z");
+    f.ownerPath = "/p/app";
+    const auto full = Ranking::reasons(f, {"/p/app"});
+    EXPECT_EQ(keys(full), (std::vector<std::string>{"reason.class.regenerable", "reason.protection.inactiveVerified",
+                                                    "evidence.lockfile", "reason.lastModified",
+                                                    "reason.activeProject", "reason.ageIsWeak"}));
+    EXPECT_EQ(full[3].args.size(), 1u);
+    EXPECT_NE(full[3].args[0].find("2024"), std::string::npos);
+}
+
 TEST(Ranking, TotalBytesCountsContainersOnce) {
     Finding outer = finding("r:/a", "/a");
     outer.size.allocatedBytes = 100;
