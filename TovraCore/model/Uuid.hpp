@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct Uuid {
     [[nodiscard]] std::string text() const;
 
     friend bool operator==(const Uuid&, const Uuid&) = default;
+    /// By bytes, so identifiers can key ordered maps.
+    friend auto operator<=>(const Uuid&, const Uuid&) = default;
 };
 
 }  // namespace tovra

@@ -1,0 +1,54 @@
+#pragma once
+
+// The record of every cleanup run the user has not yet aged out, and the places to which trashed
+// items were put back. Kept in history.json of the data folder through a JSONFileStore<HistoryLog>;
+// a missing or unreadable file means the empty log (the store keeps an unreadable file aside
+// before it writes over it).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/model/Uuid.hpp"
+
+namespace tovra {
+
+struct HistoryLog {
+    /// The log's file name in the data folder.
+    static constexpr std::string_view fileName = "history.json";
+
+    /// Newest first: a recorded report always goes to index 0.
+    std::vector<ExecutionReport> reports;
+    /// Plan item id → the path the item was restored to. Only ever added to.
+    std::map<Uuid, std::string> restored;
+
+    /// No reports and no restored items.
+    [[nodiscard]] static HistoryLog empty() { return {}; }
+
+    /// Puts `report` first, then applies the retention rule (so a report older than the cut-off
+    /// is dropped again at once).
+    void record(ExecutionReport report, std::int64_t retentionDays, Date now);
+
+    /// Removes every report that finished strictly before `now` minus `retentionDays` days of
+    /// 86,400 s (fewer than 1 day counts as 1). The others keep their order; `restored` is kept whole.
+    void prune(std::int64_t retentionDays, Date now);
+
+    friend bool operator==(const HistoryLog&, const HistoryLog&) = default;
+};
+
+namespace json {
+/// {"reports": [...], "restored": [id, path, id, path, ...]}; both keys required. A "restored"
+/// array of odd length, or an element that does not read, fails the whole document.
+template <>
+struct Codec<HistoryLog> {
+    static Json encode(const HistoryLog& value);
+    static HistoryLog decode(const Json& j);
+};
+}  // namespace json
+
+}  // namespace tovra
