@@ -111,6 +111,18 @@ gid_t unprivilegedGid() {
 }
 
 std::optional<std::string> runUnprivileged(const std::function<std::string()>& body) {
+    const auto dropPrivileges = [] {
+        if (::geteuid() != 0) {
+            return true;
+        }
+        const gid_t gid = unprivilegedGid();
+        const uid_t uid = unprivilegedUid();
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+    };
+    return runInChild(dropPrivileges, body);
+}
+
+std::optional<std::string> runInChild(const std::function<bool()>& prepare, const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -123,12 +135,8 @@ std::optional<std::string> runUnprivileged(const std::function<std::string()>& b
     }
     if (pid == 0) {
         ::close(fds[0]);
-        if (::geteuid() == 0) {
-            const gid_t gid = unprivilegedGid();
-            const uid_t uid = unprivilegedUid();
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-                ::_exit(3);
-            }
+        if (!prepare()) {
+            ::_exit(3);
         }
         std::string out;
         try {

@@ -46,6 +46,11 @@ void writeFileOfSize(const std::string& path, std::uint64_t size);
 [[nodiscard]] uid_t unprivilegedUid();
 [[nodiscard]] gid_t unprivilegedGid();
 
+/// Runs `body` in a forked child once `prepare` succeeded there. Returns what `body` returned, or
+/// absent when `prepare` failed, `body` threw or the child failed otherwise.
+[[nodiscard]] std::optional<std::string> runInChild(const std::function<bool()>& prepare,
+                                                    const std::function<std::string()>& body);
+
 /// Runs `body` in a forked child. When this process is root the child first drops to the unprivileged
 /// user, so permission bits apply. Returns what `body` returned, or absent when the child failed.
 [[nodiscard]] std::optional<std::string> runUnprivileged(const std::function<std::string()>& body);

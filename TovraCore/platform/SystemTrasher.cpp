@@ -1,0 +1,120 @@
+#include "TovraCore/platform/SystemTrasher.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/TrashDirectory.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
+
+namespace tovra {
+namespace {
+
+TrashResult refusedForWalk(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT: return TrashResult::refused(trash_reason::missing(path));
+        case ENOTDIR: return TrashResult::refused(trash_reason::parentChanged(path));
+        default: return TrashResult::refused(trash_reason::unreadable(path, error));
+    }
+}
+
+/// The home Trash's parent folder, created when missing and opened by its canonical path (the
+/// user's own setting may lead through links, unlike the items we move).
+struct DataHome {
+    std::string path;
+    FileDescriptor folder;
+    dev_t device = 0;
+};
+
+std::optional<DataHome> openDataHome(const std::string& configured) {
+    ensurePrivateFolder(configured);
+    auto canonical = FS::canonicalPath(configured);
+    if (!canonical) {
+        return std::nullopt;
+    }
+    FileDescriptor folder(::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0) {
+        return std::nullopt;
+    }
+    return DataHome{std::move(*canonical), std::move(folder), st.st_dev};
+}
+
+}  // namespace
+
+SystemTrasher::SystemTrasher() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    dataHome_ = dataHomePathFor(xdg ? std::optional<std::string>(xdg) : std::nullopt, homeFolder());
+}
+
+TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected) {
+    if (!isPlainAbsolutePath(path)) {
+        return TrashResult::refused(trash_reason::badPath(path));
+    }
+    const std::string parentPath = FS::parentPath(path);
+    const std::string name = FS::lastPathComponent(path);
+
+    const FolderChain chain = openFolderChain(parentPath);
+    if (!chain.isComplete()) {
+        return refusedForWalk(chain.error, path);
+    }
+    const FileDescriptor& parent = chain.last();
+
+    int error = 0;
+    const auto found = identityAt(parent, name, error);
+    if (!found) {
+        return refusedForWalk(error, path);
+    }
+    if (*found != expected) {
+        return TrashResult::refused(trash_reason::identityChanged(path));
+    }
+
+    const auto itemDevice = static_cast<dev_t>(found->device);
+    std::vector<dev_t> devices;
+    for (const auto& folder : chain.folders) {
+        struct stat st {};
+        if (::fstat(folder.get(), &st) != 0) {
+            return TrashResult::refused(trash_reason::unreadable(path, errno));
+        }
+        devices.push_back(st.st_dev);
+    }
+    if (devices.back() != itemDevice) {
+        // A mount point cannot be renamed; moving it would mean copying its contents.
+        return TrashResult::refused(trash_reason::crossDevice(path));
+    }
+
+    const auto dataHome = openDataHome(dataHome_);
+    if (!dataHome) {
+        return TrashResult::refused(trash_reason::trashUnusable(dataHome_ + "/Trash"));
+    }
+    const uid_t uid = ::geteuid();
+    std::string infoPath = path;
+    TrashDirectoryOpening opening = [&] {
+        if (dataHome->device == itemDevice) {
+            return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
+        }
+        // The top folder of the item's device: the highest folder above it on the same device.
+        std::size_t top = devices.size() - 1;
+        while (top > 0 && devices[top - 1] == itemDevice) {
+            --top;
+        }
+        const std::string topPath = leadingComponents(parentPath, top);
+        infoPath = path.substr(topPath == "/" ? 1 : topPath.size() + 1);
+        return TrashDirectory::openOnDevice(chain.folders[top], topPath, uid);
+    }();
+    if (const auto* failure = std::get_if<LocalizedText>(&opening)) {
+        return TrashResult::refused(*failure);
+    }
+    return std::get<TrashDirectory>(opening).moveIn(parent, name, path, infoPath, expected,
+                                                    std::chrono::system_clock::now());
+}
+
+}  // namespace tovra

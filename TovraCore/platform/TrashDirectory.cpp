@@ -1,0 +1,212 @@
+#include "TovraCore/platform/TrashDirectory.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <ctime>
+#include <optional>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
+
+namespace tovra {
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr std::size_t kNameMax = 255;
+/// Every name from "NAME" to "NAME.100000" is tried before giving up.
+constexpr int kMaxNameAttempts = 100'000;
+
+/// The entry `name` of `parent` opened as a folder, provided it is a real folder (not a link)
+/// owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
+std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid, bool create) {
+    if (create && ::mkdirat(parent.get(), name, 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    FileDescriptor folder(::openat(parent.get(), name, kFolderFlags));
+    struct stat st {};
+    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+}
+
+/// "NAME", "NAME.2", "NAME.3", ...; NAME is shortened (never inside a UTF-8 sequence) so that the
+/// info file's name stays within the file system's limit.
+std::string candidateName(const std::string& name, int attempt) {
+    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    std::size_t keep = std::min(name.size(), kNameMax - kInfoSuffix.size() - suffix.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return name.substr(0, keep) + suffix;
+}
+
+/// Local time without a zone, as the specification asks ("2026-12-14T09:30:00").
+std::string localDeletionDate(Date date) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+bool isPermissionError(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+}  // namespace
+
+std::string encodeTrashInfoPath(std::string_view path) {
+    static constexpr std::string_view kKept = "/-_.!~*'()";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || kKept.find(c) != std::string_view::npos;
+        if (plain) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
+TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path, uid_t uid) {
+    auto files = openOwnFolder(folder, "files", uid, true);
+    auto info = openOwnFolder(folder, "info", uid, true);
+    if (!files || !info) {
+        return trash_reason::trashUnusable(path);
+    }
+    return TrashDirectory(std::move(path), std::move(*files), std::move(*info));
+}
+
+TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome, const std::string& dataHomePath,
+                                               uid_t uid) {
+    std::string path = joinPath(dataHomePath, "Trash");
+    const auto trash = openOwnFolder(dataHome, "Trash", uid, true);
+    if (!trash) {
+        return trash_reason::trashUnusable(path);
+    }
+    return openContents(*trash, std::move(path), uid);
+}
+
+TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, const std::string& topPath, uid_t uid) {
+    const std::string uidText = std::to_string(uid);
+
+    // An administrator's shared ".Trash" counts only as a real sticky folder, so that no user can
+    // swap another user's Trash away inside it.
+    FileDescriptor shared(::openat(top.get(), ".Trash", kFolderFlags));
+    struct stat st {};
+    if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
+        if (const auto own = openOwnFolder(shared, uidText.c_str(), uid, true)) {
+            auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid);
+            if (std::holds_alternative<TrashDirectory>(opening)) {
+                return opening;
+            }
+        }
+    }
+
+    const std::string name = ".Trash-" + uidText;
+    std::string path = joinPath(topPath, name);
+    if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        return trash_reason::noTrashOnDevice(topPath);
+    }
+    const auto own = openOwnFolder(top, name.c_str(), uid, false);
+    if (!own) {
+        return trash_reason::trashUnusable(path);
+    }
+    return openContents(*own, std::move(path), uid);
+}
+
+TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name, const std::string& itemPath,
+                                   const std::string& infoPath, const FileIdentity& expected,
+                                   Date deletionDate) const {
+    const std::string content = "[Trash Info]\nPath=" + encodeTrashInfoPath(infoPath) +
+                                "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const std::string candidate = candidateName(name, attempt);
+        const std::string infoName = candidate + std::string(kInfoSuffix);
+
+        // The info file is the claim on the name: whoever creates it first owns the name.
+        FileDescriptor infoFile(
+            ::openat(info_.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile.isOpen()) {
+            const int claimError = errno;
+            if (claimError == EEXIST) {
+                continue;
+            }
+            return TrashResult::refused(isPermissionError(claimError) ? trash_reason::trashUnusable(path_)
+                                                                      : trash_reason::moveFailed(itemPath, claimError));
+        }
+        const auto giveUp = [&](LocalizedText reason) {
+            ::unlinkat(info_.get(), infoName.c_str(), 0);
+            return TrashResult::refused(std::move(reason));
+        };
+        // A short write to a new regular file only happens when the disk is full.
+        const ssize_t written = ::write(infoFile.get(), content.data(), content.size());
+        if (written != static_cast<ssize_t>(content.size())) {
+            const int error = written < 0 ? errno : ENOSPC;
+            (void)infoFile.close();
+            return giveUp(trash_reason::moveFailed(itemPath, error));
+        }
+        if (const int closeError = infoFile.close(); closeError != 0) {
+            return giveUp(trash_reason::moveFailed(itemPath, closeError));
+        }
+
+        // The identity is read again through the parent's descriptor at the last moment.
+        int error = 0;
+        const auto current = identityAt(parent, name, error);
+        if (!current) {
+            return giveUp(error == ENOENT ? trash_reason::missing(itemPath) : trash_reason::unreadable(itemPath, error));
+        }
+        if (*current != expected) {
+            return giveUp(trash_reason::identityChanged(itemPath));
+        }
+
+        if (::renameat2(parent.get(), name.c_str(), files_.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+            const int renameError = errno;
+            if (renameError == EEXIST) {
+                // An item without an info file holds the name in files/; try the next name.
+                ::unlinkat(info_.get(), infoName.c_str(), 0);
+                continue;
+            }
+            if (renameError == EXDEV) {
+                return giveUp(trash_reason::crossDevice(itemPath));
+            }
+            if (renameError == ENOENT) {
+                return giveUp(trash_reason::missing(itemPath));
+            }
+            return giveUp(trash_reason::moveFailed(itemPath, renameError));
+        }
+
+        // Between the check and the rename another entry may have taken the item's place; what was
+        // moved must be the item that was checked.
+        const auto moved = identityAt(files_, candidate, error);
+        if (moved != expected) {
+            if (::renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+                ::unlinkat(info_.get(), infoName.c_str(), 0);
+            }
+            // When it cannot go back, it stays in the Trash with its info file, so it can be restored.
+            return TrashResult::refused(trash_reason::identityChanged(itemPath));
+        }
+        return TrashResult::moved(joinPath(path_, "files/" + candidate));
+    }
+    return TrashResult::refused(trash_reason::noFreeName(itemPath));
+}
+
+}  // namespace tovra

@@ -1,0 +1,70 @@
+#pragma once
+
+// One Trash directory of the freedesktop.org Trash specification: "files/" holds the trashed items,
+// "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
+// folder swapped for a link after opening is never written through.
+
+#include <sys/types.h>
+
+#include <string>
+#include <variant>
+
+#include "TovraCore/execution/Trashing.hpp"
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+
+namespace tovra {
+
+class TrashDirectory;
+
+/// An opened Trash directory, or the "trash.error." reason it cannot be used.
+using TrashDirectoryOpening = std::variant<TrashDirectory, LocalizedText>;
+
+class TrashDirectory {
+public:
+    /// The home Trash "Trash" inside the folder `dataHome` (opened, with its path `dataHomePath`).
+    /// "Trash", "Trash/files" and "Trash/info" are created with mode 0700 when missing. Refused
+    /// ("trash.error.trashUnusable") when one of them is a symbolic link, not a folder, not owned
+    /// by `uid`, or cannot be created.
+    [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome, const std::string& dataHomePath,
+                                                        uid_t uid);
+
+    /// The Trash of the device whose top folder is `top` (opened, with its path `topPath`):
+    /// "$top/.Trash/$uid" when "$top/.Trash" is a real folder (not a link) with the sticky bit and
+    /// "$uid" in it is, or can be made, a folder of `uid`; otherwise "$top/.Trash-$uid", created with
+    /// mode 0700 when missing. Refused with "trash.error.noTrashOnDevice" when ".Trash-$uid" cannot
+    /// be created, and with "trash.error.trashUnusable" when it is a link, not a folder or not ours.
+    [[nodiscard]] static TrashDirectoryOpening openOnDevice(const FileDescriptor& top, const std::string& topPath,
+                                                            uid_t uid);
+
+    /// The Trash directory's path (the folder holding "files/" and "info/").
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+    /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/":
+    /// claims a free name by creating its info file exclusively (with "Path=" set to `infoPath`,
+    /// percent-encoded, and the local `deletionDate`), re-checks through `parent` that the entry is
+    /// still `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
+    /// ("NAME.2", "NAME.3", ...); any failure removes the info file it claimed. After the move the
+    /// item in the Trash is checked against `expected` once more and put back if it differs.
+    [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name, const std::string& itemPath,
+                                     const std::string& infoPath, const FileIdentity& expected,
+                                     Date deletionDate) const;
+
+private:
+    TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)
+        : path_(std::move(path)), files_(std::move(files)), info_(std::move(info)) {}
+
+    static TrashDirectoryOpening openContents(const FileDescriptor& folder, std::string path, uid_t uid);
+
+    std::string path_;
+    FileDescriptor files_;
+    FileDescriptor info_;
+};
+
+/// The "Path=" value of an info file: every byte except ASCII letters, digits, "/" and "-_.!~*'()"
+/// written as "%XX" (upper-case hexadecimal), as URLs escape them.
+[[nodiscard]] std::string encodeTrashInfoPath(std::string_view path);
+
+}  // namespace tovra

@@ -1,0 +1,65 @@
+#pragma once
+
+// The reasons the Trash mover and restorer give when they leave something where it is. Each is a
+// "trash.error." text; its arguments are the paths concerned and, where the system refused, the
+// system's own message.
+
+#include <string>
+
+#include "TovraCore/model/LocalizedText.hpp"
+
+namespace tovra::trash_reason {
+
+/// The system's message for an errno value.
+[[nodiscard]] std::string systemMessage(int error);
+
+/// Not a plain absolute path (relative, "/", empty, "." or ".." components, trailing slash).
+[[nodiscard]] inline LocalizedText badPath(const std::string& path) {
+    return {"trash.error.badPath", {path}};
+}
+/// Nothing is at the path any more.
+[[nodiscard]] inline LocalizedText missing(const std::string& path) {
+    return {"trash.error.missing", {path}};
+}
+/// The item or a folder on its way could not be examined.
+[[nodiscard]] inline LocalizedText unreadable(const std::string& path, int error) {
+    return {"trash.error.unreadable", {path, systemMessage(error)}};
+}
+/// A folder on the way to the item is a symbolic link or no longer a folder.
+[[nodiscard]] inline LocalizedText parentChanged(const std::string& path) {
+    return {"trash.error.parentChanged", {path}};
+}
+/// The item at the path is not the one that was recorded.
+[[nodiscard]] inline LocalizedText identityChanged(const std::string& path) {
+    return {"trash.error.identityChanged", {path}};
+}
+/// Moving would mean copying to another device, which is never done.
+[[nodiscard]] inline LocalizedText crossDevice(const std::string& path) {
+    return {"trash.error.crossDevice", {path}};
+}
+/// The device whose top folder is `topPath` has no Trash folder that can be used or made.
+[[nodiscard]] inline LocalizedText noTrashOnDevice(const std::string& topPath) {
+    return {"trash.error.noTrashOnDevice", {topPath}};
+}
+/// The Trash folder is a symbolic link, not a folder, not the user's, or cannot be written.
+[[nodiscard]] inline LocalizedText trashUnusable(const std::string& trashPath) {
+    return {"trash.error.trashUnusable", {trashPath}};
+}
+/// Every name tried for the item was taken in the Trash.
+[[nodiscard]] inline LocalizedText noFreeName(const std::string& path) {
+    return {"trash.error.noFreeName", {path}};
+}
+/// The system refused the move to the Trash.
+[[nodiscard]] inline LocalizedText moveFailed(const std::string& path, int error) {
+    return {"trash.error.moveFailed", {path, systemMessage(error)}};
+}
+/// The system refused the move back to `destination`.
+[[nodiscard]] inline LocalizedText restoreFailed(const std::string& destination, int error) {
+    return {"trash.error.restoreFailed", {destination, systemMessage(error)}};
+}
+/// `destination` is on another device than the Trash; the item is not copied there.
+[[nodiscard]] inline LocalizedText restoreCrossDevice(const std::string& destination) {
+    return {"trash.error.restoreCrossDevice", {destination}};
+}
+
+}  // namespace tovra::trash_reason

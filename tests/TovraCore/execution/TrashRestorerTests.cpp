@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/execution/TrashRestorer.hpp"
+#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using Kind = RestoreOutcome::Kind;
+using test::identityOf;
+using test::makeLink;
+using test::pathExists;
+using test::writeFile;
+
+std::string describe(const RestoreOutcome& outcome) {
+    static const std::map<Kind, std::string> names{
+        {Kind::restored, "restored"},       {Kind::failed, "failed"},
+        {Kind::notInTrash, "notInTrash"},   {Kind::destinationOccupied, "destinationOccupied"},
+        {Kind::parentMissing, "parentMissing"}, {Kind::identityChanged, "identityChanged"}};
+    std::string text = names.at(outcome.kind);
+    if (outcome.restoredPath) {
+        text += ":" + *outcome.restoredPath;
+    }
+    if (outcome.failure) {
+        text += ":" + test::describe(*outcome.failure);
+    }
+    return text;
+}
+
+/// One item moved to the Trash by the production mover, as the executor records it.
+struct Trashed {
+    std::string original;
+    std::string trashedPath;
+    FileIdentity identity;
+};
+
+Trashed trashFile(const std::string& dataHome, const std::string& path, const std::string& content = "data") {
+    writeFile(path, content);
+    const FileIdentity identity = identityOf(path);
+    const TrashResult result = SystemTrasher(dataHome).trash(path, identity);
+    if (!result.isMoved() || !result.trashedPath) {
+        throw std::runtime_error("could not trash " + path);
+    }
+    return {path, *result.trashedPath, identity};
+}
+
+std::string infoFileOf(const std::string& trashedPath) {
+    return FS::parentPath(FS::parentPath(trashedPath)) + "/info/" + FS::lastPathComponent(trashedPath) + ".trashinfo";
+}
+
+/// Everything below a folder: relative path → kind, permission bits and content or link target.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        std::string description = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) {
+            description += ":" + test::readFile(path);
+        } else if (S_ISLNK(st.st_mode)) {
+            description += "->" + std::filesystem::read_symlink(entry.path()).string();
+        }
+        entries[path.substr(root.size())] = description;
+    }
+    return entries;
+}
+
+TEST(TrashRestorer, PutsATreeBackByteForByte) {
+    test::TempDir dir;
+    const std::string data = dir / "data";
+    const std::string tree = dir / "work/proj/build";
+    std::mt19937 random(7);
+    std::string bytes(70'000, '\0');
+    for (auto& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    writeFile(tree + "/blob.bin", bytes);
+    writeFile(tree + "/nested/deeper/empty", "");
+    test::makeDirs(tree + "/nested/hollow");
+    makeLink("../blob.bin", tree + "/nested/link");
+    ::chmod((tree + "/nested/deeper/empty").c_str(), 0751);
+    const auto before = snapshot(tree);
+    const FileIdentity identity = identityOf(tree);
+
+    const TrashResult moved = SystemTrasher(data).trash(tree, identity);
+    ASSERT_TRUE(moved.isMoved() && moved.trashedPath);
+    ASSERT_FALSE(pathExists(tree));
+
+    EXPECT_EQ(describe(TrashRestorer::restore(*moved.trashedPath, tree, identity)), "restored:" + tree);
+    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(identityOf(tree), identity);
+    EXPECT_FALSE(pathExists(*moved.trashedPath));
+    EXPECT_FALSE(pathExists(infoFileOf(*moved.trashedPath)));
+}
+
+struct RestoreRequest {
+    std::string trashedPath;
+    std::string destination;
+    std::optional<FileIdentity> identity;
+};
+
+struct RestoreCase {
+    const char* name;
+    // Given a freshly trashed file (from work/folder/x), the request to make.
+    std::function<RestoreRequest(const Trashed&, const std::string& work)> request;
+    // The expected outcome; `%dest%` stands for the request's destination.
+    std::string expected;
+};
+
+TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
+    const std::vector<RestoreCase> cases{
+        {"backWhereItWas", [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, t.original, t.identity}; },
+         "restored:%dest%"},
+        {"withoutIdentity",
+         [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, t.original, std::nullopt}; },
+         "restored:%dest%"},
+        {"otherDeviceNumberStillMatches",
+         [](const Trashed& t, auto&) {
+             FileIdentity moved = t.identity;
+             moved.device += 1;
+             return RestoreRequest{t.trashedPath, t.original, moved};
+         },
+         "restored:%dest%"},
+        {"elsewhereByChoice",
+         [](const Trashed& t, auto& w) {
+             test::makeDirs(w + "/chosen");
+             return RestoreRequest{t.trashedPath, w + "/chosen/x restored", t.identity};
+         },
+         "restored:%dest%"},
+        {"trashEmptied",
+         [](const Trashed& t, auto&) {
+             std::remove(t.trashedPath.c_str());
+             writeFile(t.original, "new");
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "notInTrash"},
+        {"trashFolderGone",
+         [](const Trashed& t, auto&) {
+             std::filesystem::remove_all(FS::parentPath(FS::parentPath(t.trashedPath)));
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "notInTrash"},
+        {"otherFileUnderTheTrashedName",
+         [](const Trashed& t, auto&) {
+             // Made before the trashed file goes, so it cannot reuse its inode number.
+             writeFile(t.trashedPath + ".tmp", "impostor");
+             std::remove(t.trashedPath.c_str());
+             std::rename((t.trashedPath + ".tmp").c_str(), t.trashedPath.c_str());
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "identityChanged"},
+        {"sameInodeOtherKind",
+         [](const Trashed& t, auto&) {
+             FileIdentity other = t.identity;
+             other.kind = FileKind::directory;
+             return RestoreRequest{t.trashedPath, t.original, other};
+         },
+         "identityChanged"},
+        {"destinationTakenMeanwhile",
+         [](const Trashed& t, auto&) {
+             writeFile(t.original, "someone else's");
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "destinationOccupied"},
+        {"destinationIsADanglingLink",
+         [](const Trashed& t, auto&) {
+             makeLink("/nonexistent/target", t.original);
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "destinationOccupied"},
+        {"parentDeleted",
+         [](const Trashed& t, auto&) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "parentMissing"},
+        {"parentIsAFile",
+         [](const Trashed& t, auto&) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             writeFile(FS::parentPath(t.original), "a file");
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "parentMissing"},
+        {"parentIsALinkToAFolder",
+         [](const Trashed& t, auto& w) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             test::makeDirs(w + "/real");
+             makeLink(w + "/real", FS::parentPath(t.original));
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "parentMissing"},
+        {"linkFurtherUpTheWay",
+         [](const Trashed& t, auto& w) {
+             test::makeDirs(w + "/real/sub");
+             makeLink(w + "/real", w + "/via");
+             return RestoreRequest{t.trashedPath, w + "/via/sub/x", t.identity};
+         },
+         "parentMissing"},
+        {"relativeDestination", [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, "x", t.identity}; },
+         "failed:trash.error.badPath|x"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string work = dir / "work";
+        const Trashed trashed = trashFile(dir / "data", work + "/folder/x");
+        const std::string info = infoFileOf(trashed.trashedPath);
+        const std::string infoBefore = test::readFile(info);
+        const RestoreRequest request = c.request(trashed, work);
+        const std::string occupant = pathExists(request.destination) && !FS::isSymlink(request.destination)
+                                         ? test::readFile(request.destination)
+                                         : std::string();
+
+        std::string expected = c.expected;
+        if (const auto at = expected.find("%dest%"); at != std::string::npos) {
+            expected.replace(at, 6, request.destination);
+        }
+        const RestoreOutcome outcome =
+            TrashRestorer::restore(request.trashedPath, request.destination, request.identity);
+        EXPECT_EQ(describe(outcome), expected) << c.name;
+
+        if (outcome.kind == Kind::restored) {
+            EXPECT_EQ(test::readFile(request.destination), "data") << c.name;
+            EXPECT_FALSE(pathExists(trashed.trashedPath)) << c.name;
+            EXPECT_FALSE(pathExists(info)) << c.name;
+        } else if (pathExists(trashed.trashedPath)) {
+            // Nothing moved: the trashed entry, its info file and any occupant are as they were.
+            EXPECT_EQ(test::readFile(info), infoBefore) << c.name;
+            if (!occupant.empty()) {
+                EXPECT_EQ(test::readFile(request.destination), occupant) << c.name;
+            }
+        }
+    }
+}
+
+TEST(TrashRestorer, SystemRefusalsAreFailures) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the fixtures to another user";
+    }
+    const std::string denied = trash_reason::systemMessage(EACCES);
+    test::TempDir dir;
+    const std::string data = dir / "data";
+    const std::string closed = dir / "closed";  // root's, so the unprivileged user cannot write in it
+    test::makeDirs(data);
+    test::makeDirs(dir / "work");
+    test::makeDirs(closed);
+    for (const auto& path : {data, dir / "work"}) {
+        ASSERT_EQ(::chown(path.c_str(), test::unprivilegedUid(), test::unprivilegedGid()), 0);
+    }
+    const auto ownItem = test::runUnprivileged([&] {
+        const Trashed trashed = trashFile(data, dir / "work/mine");
+        return describe(TrashRestorer::restore(trashed.trashedPath, closed + "/mine", trashed.identity)) + " " +
+               std::to_string(pathExists(trashed.trashedPath)) + " " +
+               std::to_string(pathExists(infoFileOf(trashed.trashedPath)));
+    });
+    ASSERT_TRUE(ownItem);
+    EXPECT_EQ(*ownItem, "failed:trash.error.restoreFailed|" + closed + "/mine|" + denied + " 1 1");
+
+    // Root's Trash cannot be searched by the unprivileged user.
+    const Trashed rootsItem = trashFile(dir / "rootData", dir / "rootWork/x");
+    const auto foreign = test::runUnprivileged([&] {
+        return describe(TrashRestorer::restore(rootsItem.trashedPath, dir / "work/x", rootsItem.identity));
+    });
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(*foreign, "failed:trash.error.unreadable|" + rootsItem.trashedPath + "|" + denied);
+    EXPECT_TRUE(pathExists(rootsItem.trashedPath));
+}
+
+TEST(TrashRestorer, NeverCopiesAcrossDevices) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no second device can be mounted here";
+    }
+    test::TempDir dir;
+    const Trashed trashed = trashFile(dir / "data", dir / "work/x");
+    test::makeDirs(dir / "device");
+    const auto seen = test::runWithOwnDeviceAt(dir / "device", [&] {
+        return describe(TrashRestorer::restore(trashed.trashedPath, dir / "device/x", trashed.identity)) + " " +
+               std::to_string(pathExists(trashed.trashedPath)) + " " + std::to_string(pathExists(dir / "device/x"));
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, "failed:trash.error.restoreCrossDevice|" + dir / "device/x" + " 1 0");
+    EXPECT_TRUE(pathExists(infoFileOf(trashed.trashedPath)));
+}
+
+}  // namespace
+}  // namespace tovra

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using test::changeMode;
+using test::giveAway;
+using test::giveAwayTree;
+using test::identityOf;
+using test::makeLink;
+using test::pathExists;
+using test::readFile;
+using test::writeFile;
+
+std::string describe(const TrashResult& result) {
+    return result.isMoved() ? "moved:" + result.trashedPath.value_or("?") : test::describe(*result.failure);
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string localStamp(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+class SystemTrasherTest : public ::testing::Test {
+protected:
+    [[nodiscard]] std::string trashFolder() const { return dataHome + "/Trash"; }
+
+    TrashResult trashNow(const std::string& path) { return SystemTrasher(dataHome).trash(path, identityOf(path)); }
+
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string work = dir / "work";
+};
+
+TEST_F(SystemTrasherTest, MovesAFileAndRecordsWhereItCameFrom) {
+    const std::string item = work + "/a b%\xC3\xBC.txt";
+    writeFile(item, "abc");
+    const std::time_t before = std::time(nullptr);
+    const TrashResult result = trashNow(item);
+    const std::time_t after = std::time(nullptr);
+
+    ASSERT_EQ(describe(result), "moved:" + trashFolder() + "/files/a b%\xC3\xBC.txt");
+    EXPECT_FALSE(pathExists(item));
+    EXPECT_EQ(readFile(*result.trashedPath), "abc");
+
+    const std::string info = readFile(trashFolder() + "/info/a b%\xC3\xBC.txt.trashinfo");
+    const std::string head = "[Trash Info]\nPath=" + work + "/a%20b%25%C3%BC.txt\nDeletionDate=";
+    ASSERT_EQ(info.substr(0, head.size()), head);
+    const std::string date = info.substr(head.size());
+    ASSERT_EQ(date.size(), 20u);
+    EXPECT_EQ(date.back(), '\n');
+    EXPECT_GE(date.substr(0, 19), localStamp(before));
+    EXPECT_LE(date.substr(0, 19), localStamp(after));
+
+    for (const auto& folder : {trashFolder(), trashFolder() + "/files", trashFolder() + "/info"}) {
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    }
+    EXPECT_EQ(modeOf(trashFolder() + "/info/a b%\xC3\xBC.txt.trashinfo"), 0600u);
+}
+
+TEST_F(SystemTrasherTest, MovesAWholeFolderWithoutFollowingLinksInside) {
+    writeFile(work + "/proj/build/out.bin", std::string("\0\1\2", 3));
+    writeFile(work + "/outside/keep", "k");
+    makeLink(work + "/outside", work + "/proj/build/link");
+    const TrashResult result = trashNow(work + "/proj/build");
+    ASSERT_EQ(describe(result), "moved:" + trashFolder() + "/files/build");
+    EXPECT_EQ(readFile(trashFolder() + "/files/build/out.bin"), std::string("\0\1\2", 3));
+    EXPECT_TRUE(FS::isSymlink(trashFolder() + "/files/build/link"));
+    EXPECT_EQ(readFile(work + "/outside/keep"), "k");
+    EXPECT_EQ(FS::contentsOfDirectory(work + "/proj"), std::vector<std::string>{});
+}
+
+TEST_F(SystemTrasherTest, TakenNamesMoveOnToTheNextFreeOne) {
+    // An entry in files/ without an info file holds its name too.
+    writeFile(trashFolder() + "/files/x.2", "stray");
+    writeFile(work + "/one/x", "1");
+    writeFile(work + "/two/x", "2");
+
+    EXPECT_EQ(describe(trashNow(work + "/one/x")), "moved:" + trashFolder() + "/files/x");
+    EXPECT_EQ(describe(trashNow(work + "/two/x")), "moved:" + trashFolder() + "/files/x.3");
+
+    EXPECT_EQ(readFile(trashFolder() + "/files/x.2"), "stray");
+    EXPECT_FALSE(pathExists(trashFolder() + "/info/x.2.trashinfo"));
+    EXPECT_NE(readFile(trashFolder() + "/info/x.trashinfo").find("Path=" + work + "/one/x\n"), std::string::npos);
+    EXPECT_NE(readFile(trashFolder() + "/info/x.3.trashinfo").find("Path=" + work + "/two/x\n"), std::string::npos);
+}
+
+TEST_F(SystemTrasherTest, LongNamesAreShortenedBetweenCharacters) {
+    std::string name;
+    for (int i = 0; i < 127; ++i) {
+        name += "\xC3\xBC";  // two bytes each
+    }
+    name += "a";  // 255 bytes, the longest name there is
+    writeFile(work + "/one/" + name, "1");
+    writeFile(work + "/two/" + name, "2");
+
+    // The info file's name ("<name>.trashinfo") must fit in 255 bytes.
+    const TrashResult first = trashNow(work + "/one/" + name);
+    ASSERT_EQ(describe(first), "moved:" + trashFolder() + "/files/" + name.substr(0, 244));
+    const TrashResult second = trashNow(work + "/two/" + name);
+    ASSERT_EQ(describe(second), "moved:" + trashFolder() + "/files/" + name.substr(0, 242) + ".2");
+    EXPECT_TRUE(FS::isValidUtf8(FS::lastPathComponent(*second.trashedPath)));
+
+    std::string encoded;
+    for (int i = 0; i < 127; ++i) {
+        encoded += "%C3%BC";
+    }
+    const std::string info = readFile(trashFolder() + "/info/" + name.substr(0, 244) + ".trashinfo");
+    EXPECT_NE(info.find("\nPath=" + work + "/one/" + encoded + "a\n"), std::string::npos);
+}
+
+TEST(SystemTrasher, HomeTrashFollowsTheDataHomeOfTheEnvironment) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> xdgDataHome;  // an absolute value is placed below the test's folder
+        const char* expectedDataHome;
+    };
+    const std::vector<Row> rows{
+        {"absoluteXdgDataHome", "/xdg", "/xdg"},
+        {"relativeXdgDataHomeIgnored", "relative", "/home/.local/share"},
+        {"noXdgDataHome", std::nullopt, "/home/.local/share"},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const test::ScopedEnv home("HOME", dir / "home");
+        const test::ScopedEnv xdg("XDG_DATA_HOME", row.xdgDataHome && row.xdgDataHome->front() == '/'
+                                                       ? dir.path() + *row.xdgDataHome
+                                                       : row.xdgDataHome);
+        writeFile(dir / "work/x", "data");
+        const TrashResult result = SystemTrasher().trash(dir / "work/x", identityOf(dir / "work/x"));
+        EXPECT_EQ(describe(result), "moved:" + dir.path() + row.expectedDataHome + "/Trash/files/x") << row.name;
+    }
+}
+
+// Everything that leaves the item where it is, on the home Trash's device.
+struct Refusal {
+    std::string path;
+    FileIdentity expected;
+    std::string reason;              // as described
+    std::vector<std::string> stays;  // paths that must still exist afterwards
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<Refusal(const std::string& work, const std::string& dataHome)> setUp;
+    bool needsRoot = false;
+};
+
+TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
+    const std::vector<RefusalCase> cases{
+        {"relativePath", [](auto&, auto&) { return Refusal{"work/x", {}, "trash.error.badPath|work/x", {}}; }},
+        {"trailingSlash",
+         [](auto& w, auto&) {
+             writeFile(w + "/x/f", "");
+             return Refusal{w + "/x/", identityOf(w + "/x"), "trash.error.badPath|" + w + "/x/", {w + "/x"}};
+         }},
+        {"dotDot",
+         [](auto& w, auto&) {
+             writeFile(w + "/x", "");
+             return Refusal{w + "/sub/../x", identityOf(w + "/x"), "trash.error.badPath|" + w + "/sub/../x", {w + "/x"}};
+         }},
+        {"embeddedNul",
+         [](auto& w, auto&) {
+             writeFile(w + "/x", "");
+             const std::string named = w + "/x" + std::string(1, '\0') + "y";
+             return Refusal{named, identityOf(w + "/x"), "trash.error.badPath|" + named, {w + "/x"}};
+         }},
+        {"root", [](auto&, auto&) { return Refusal{"/", identityOf("/"), "trash.error.badPath|/", {}}; }},
+        {"missing",
+         [](auto& w, auto&) {
+             test::makeDirs(w);
+             return Refusal{w + "/none", {1, 2, FileKind::file}, "trash.error.missing|" + w + "/none", {}};
+         }},
+        {"otherInode",
+         [](auto& w, auto&) {
+             writeFile(w + "/x", "");
+             FileIdentity other = identityOf(w + "/x");
+             other.inode += 1;
+             return Refusal{w + "/x", other, "trash.error.identityChanged|" + w + "/x", {w + "/x"}};
+         }},
+        {"otherKind",
+         [](auto& w, auto&) {
+             writeFile(w + "/x", "");
+             FileIdentity other = identityOf(w + "/x");
+             other.kind = FileKind::directory;
+             return Refusal{w + "/x", other, "trash.error.identityChanged|" + w + "/x", {w + "/x"}};
+         }},
+        {"replacedByALink",
+         [](auto& w, auto&) {
+             writeFile(w + "/x", "data");
+             const FileIdentity recorded = identityOf(w + "/x");
+             std::rename((w + "/x").c_str(), (w + "/x.moved").c_str());
+             makeLink(w + "/x.moved", w + "/x");
+             return Refusal{w + "/x", recorded, "trash.error.identityChanged|" + w + "/x", {w + "/x", w + "/x.moved"}};
+         }},
+        {"parentSwappedForALink",
+         [](auto& w, auto&) {
+             writeFile(w + "/real/x", "data");
+             const FileIdentity recorded = identityOf(w + "/real/x");
+             std::rename((w + "/real").c_str(), (w + "/elsewhere").c_str());
+             makeLink(w + "/elsewhere", w + "/real");
+             return Refusal{w + "/real/x", recorded, "trash.error.parentChanged|" + w + "/real/x",
+                            {w + "/elsewhere/x"}};
+         }},
+        {"parentIsAFile",
+         [](auto& w, auto&) {
+             writeFile(w + "/file", "");
+             return Refusal{w + "/file/x", {1, 2, FileKind::file}, "trash.error.parentChanged|" + w + "/file/x",
+                            {w + "/file"}};
+         }},
+        {"trashIsAFile",
+         [](auto& w, auto& d) {
+             writeFile(d + "/Trash", "not a folder");
+             writeFile(w + "/x", "");
+             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+         }},
+        {"trashIsALink",
+         [](auto& w, auto& d) {
+             test::makeDirs(d);
+             test::makeDirs(w + "/otherTrash");
+             makeLink(w + "/otherTrash", d + "/Trash");
+             writeFile(w + "/x", "");
+             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+         }},
+        {"filesIsALink",
+         [](auto& w, auto& d) {
+             test::makeDirs(d + "/Trash/info");
+             test::makeDirs(w + "/otherFiles");
+             makeLink(w + "/otherFiles", d + "/Trash/files");
+             writeFile(w + "/x", "");
+             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+         }},
+        {"trashNotOurs",
+         [](auto& w, auto& d) {
+             test::makeDirs(d + "/Trash");
+             giveAway(d + "/Trash");
+             writeFile(w + "/x", "");
+             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        test::TempDir scratch;
+        const std::string w = scratch / "work";
+        const std::string d = scratch / "data";
+        const Refusal refusal = c.setUp(w, d);
+        EXPECT_EQ(describe(SystemTrasher(d).trash(refusal.path, refusal.expected)), refusal.reason) << c.name;
+        for (const auto& path : refusal.stays) {
+            EXPECT_TRUE(pathExists(path)) << c.name << ": " << path;
+        }
+        EXPECT_TRUE(FS::contentsOfDirectory(d + "/Trash/info").empty()) << c.name;
+    }
+}
+
+/// Makes a fixture tree searchable again after a test restricted it.
+void openUp(const std::string& folder) {
+    changeMode(folder, 0755);
+    for (const auto& name : FS::contentsOfDirectory(folder)) {
+        if (FS::isDirectory(folder + "/" + name) && !FS::isSymlink(folder + "/" + name)) {
+            openUp(folder + "/" + name);
+        }
+    }
+}
+
+// Permission failures, run as an unprivileged user (root passes every permission check).
+struct PermissionCase {
+    const char* name;
+    const char* item;  // below the work folder
+    std::function<void(const std::string& work, const std::string& dataHome)> restrict;
+    std::function<std::string(const std::string& item, const std::string& dataHome)> reason;
+};
+
+TEST(SystemTrasherPermissions, RefusedMovesAreReasonsAndClaimNothing) {
+    const std::string denied = trash_reason::systemMessage(EACCES);
+    const std::vector<PermissionCase> cases{
+        {"infoNotWritable", "x", [](auto&, auto& d) { changeMode(d + "/Trash/info", 0500); },
+         [](auto&, auto& d) { return "trash.error.trashUnusable|" + d + "/Trash"; }},
+        {"filesNotWritable", "x", [](auto&, auto& d) { changeMode(d + "/Trash/files", 0500); },
+         [&denied](auto& item, auto&) { return "trash.error.moveFailed|" + item + "|" + denied; }},
+        {"itemUnreadable", "locked/x", [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
+         [&denied](auto& item, auto&) { return "trash.error.unreadable|" + item + "|" + denied; }},
+        {"folderOnTheWayUnsearchable", "locked/sub/x", [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
+         [&denied](auto& item, auto&) { return "trash.error.unreadable|" + item + "|" + denied; }},
+        {"dataHomeNotWritable", "x",
+         [](auto&, auto& d) {
+             test::makeDirs(d + "/elsewhere");
+             std::rename((d + "/Trash").c_str(), (d + "/elsewhere/Trash").c_str());
+             changeMode(d, 0500);
+         },
+         [](auto&, auto& d) { return "trash.error.trashUnusable|" + d + "/Trash"; }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir scratch;
+        const std::string w = scratch / "work";
+        const std::string d = scratch / "data";
+        const std::string item = w + "/" + c.item;
+        writeFile(item, "data");
+        test::makeDirs(d + "/Trash/files");
+        test::makeDirs(d + "/Trash/info");
+        changeMode(d, 0700);
+        for (const auto& folder : {d + "/Trash", d + "/Trash/files", d + "/Trash/info"}) {
+            changeMode(folder, 0700);
+        }
+        giveAwayTree(w);
+        giveAwayTree(d);
+        const FileIdentity identity = identityOf(item);
+        c.restrict(w, d);
+
+        const auto outcome =
+            test::runUnprivileged([&] { return describe(SystemTrasher(d).trash(item, identity)); });
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(*outcome, c.reason(item, d)) << c.name;
+        openUp(w);
+        openUp(d);
+        EXPECT_TRUE(pathExists(item)) << c.name;
+        EXPECT_TRUE(FS::contentsOfDirectory(d + "/Trash/info").empty()) << c.name;
+    }
+}
+
+/// Runs a shell command; its standard output, or absent when it did not exit with 0.
+std::optional<std::string> runShell(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+TEST_F(SystemTrasherTest, DesktopTrashListsAndRestoresWhatWeTrashed) {
+    if (!runShell("command -v gio && command -v dbus-run-session")) {
+        GTEST_SKIP() << "gio or dbus-run-session is not installed";
+    }
+    const std::string item = work + "/gio item.txt";
+    writeFile(item, "payload");
+    ASSERT_TRUE(trashNow(item).isMoved());
+
+    // A session bus of its own lets the desktop's Trash service start for this data home only.
+    const std::string session = "XDG_DATA_HOME='" + dataHome + "' dbus-run-session -- ";
+    const auto listing = runShell(session + "gio trash --list 2>/dev/null");
+    if (!listing) {
+        GTEST_SKIP() << "gio cannot read the Trash here (its Trash service is not installed)";
+    }
+    EXPECT_NE(listing->find("\t" + item + "\n"), std::string::npos) << *listing;
+
+    ASSERT_TRUE(runShell(session + "gio trash --restore 'trash:///gio%20item.txt' 2>/dev/null"));
+    EXPECT_EQ(readFile(item), "payload");
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/files").empty());
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
+}
+
+/// Tests with the item on a device of its own (a tmpfs in a private mount namespace), away from
+/// the home Trash's device.
+class SystemTrasherOnOwnDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::canMakeOwnDevice()) {
+            GTEST_SKIP() << "no second device can be mounted here";
+        }
+        test::makeDirs(device);
+    }
+
+    /// Runs `body` with the device mounted; what it returned.
+    std::string onDevice(const std::function<std::string()>& body) {
+        const auto output = test::runWithOwnDeviceAt(device, body);
+        EXPECT_TRUE(output) << "the child with the device mounted failed";
+        return output.value_or("");
+    }
+
+    test::TempDir dir;
+    const std::string device = dir / "device";
+    const std::string dataHome = dir / "data";
+    const std::string uid = std::to_string(::geteuid());
+};
+
+TEST_F(SystemTrasherOnOwnDevice, ItemGoesToItsDevicesTrashWithARelativePath) {
+    const std::string item = device + "/proj/x";
+    const std::string trash = device + "/.Trash-" + uid;
+    const std::string seen = onDevice([&] {
+        writeFile(item, "far");
+        const TrashResult result = SystemTrasher(dataHome).trash(item, identityOf(item));
+        return describe(result) + "\n" + readFile(trash + "/info/x.trashinfo").substr(0, 25) +
+               std::to_string(modeOf(trash)) + " " + std::to_string(pathExists(item)) + " " +
+               std::to_string(pathExists(dataHome + "/Trash"));
+    });
+    EXPECT_EQ(seen, "moved:" + trash + "/files/x\n[Trash Info]\nPath=proj/x\n" + std::to_string(0700) + " 0 0");
+}
+
+TEST_F(SystemTrasherOnOwnDevice, SharedStickyTrashIsUsedFirst) {
+    const std::string item = device + "/proj/x";
+    const std::string seen = onDevice([&] {
+        test::makeDirs(device + "/.Trash");
+        changeMode(device + "/.Trash", 01777);
+        writeFile(item, "far");
+        const TrashResult result = SystemTrasher(dataHome).trash(item, identityOf(item));
+        return describe(result) + "\n" + readFile(device + "/.Trash/" + uid + "/info/x.trashinfo").substr(0, 25);
+    });
+    EXPECT_EQ(seen, "moved:" + device + "/.Trash/" + uid + "/files/x\n[Trash Info]\nPath=proj/x\n");
+}
+
+TEST_F(SystemTrasherOnOwnDevice, DeviceWithoutAUsableTrashLeavesTheItem) {
+    const std::string item = device + "/proj/x";
+    const std::string seen = onDevice([&] {
+        // The device's top folder belongs to root and only the project folder to the user.
+        writeFile(item, "far");
+        giveAwayTree(device + "/proj");
+        test::makeDirs(dataHome);
+        giveAway(dataHome);
+        const FileIdentity identity = identityOf(item);
+        const auto refused = test::runUnprivileged([&] { return describe(SystemTrasher(dataHome).trash(item, identity)); });
+        return refused.value_or("<child failed>") + " " + std::to_string(pathExists(item));
+    });
+    EXPECT_EQ(seen, "trash.error.noTrashOnDevice|" + device + " 1");
+}
+
+TEST_F(SystemTrasherOnOwnDevice, MountPointIsNeverMoved) {
+    const std::string seen = onDevice([&] {
+        return describe(SystemTrasher(dataHome).trash(device, identityOf(device))) + " " +
+               std::to_string(FS::isDirectory(device));
+    });
+    EXPECT_EQ(seen, "trash.error.crossDevice|" + device + " 1");
+}
+
+}  // namespace
+}  // namespace tovra

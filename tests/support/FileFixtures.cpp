@@ -1,0 +1,57 @@
+#include "support/FileFixtures.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "TovraCore/engine/FS.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::test {
+
+FileIdentity identityOf(const std::string& path) {
+    const auto identity = FS::identity(path);
+    if (!identity) {
+        throw std::runtime_error("no identity for " + path);
+    }
+    return *identity;
+}
+
+void makeLink(const std::string& target, const std::string& link) {
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        throw std::runtime_error("symlink failed for " + link);
+    }
+}
+
+void changeMode(const std::string& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode) != 0) {
+        throw std::runtime_error("chmod failed for " + path);
+    }
+}
+
+void giveAway(const std::string& path) {
+    if (::geteuid() == 0 && ::lchown(path.c_str(), unprivilegedUid(), unprivilegedGid()) != 0) {
+        throw std::runtime_error("chown failed for " + path);
+    }
+}
+
+void giveAwayTree(const std::string& root) {
+    giveAway(root);
+    if (FS::isSymlink(root) || !FS::isDirectory(root)) {
+        return;
+    }
+    for (const auto& name : FS::contentsOfDirectory(root)) {
+        giveAwayTree(root + "/" + name);
+    }
+}
+
+std::string describe(const LocalizedText& text) {
+    std::string line = text.key;
+    for (const auto& arg : text.args) {
+        line += "|" + arg;
+    }
+    return line;
+}
+
+}  // namespace tovra::test

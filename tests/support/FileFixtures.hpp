@@ -1,0 +1,31 @@
+#pragma once
+
+// Small steps for building file-system fixtures, each throwing when the system refuses, and a
+// one-line form of a reason text for comparisons.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/model/Target.hpp"
+
+namespace tovra::test {
+
+/// Device, inode and kind of `path` without following a link.
+[[nodiscard]] FileIdentity identityOf(const std::string& path);
+
+void makeLink(const std::string& target, const std::string& link);
+
+void changeMode(const std::string& path, mode_t mode);
+
+/// Gives `path` (not what a link points to) to the unprivileged user when this process is root.
+void giveAway(const std::string& path);
+
+/// The same for a folder and everything below it.
+void giveAwayTree(const std::string& root);
+
+/// "key|arg1|arg2".
+[[nodiscard]] std::string describe(const LocalizedText& text);
+
+}  // namespace tovra::test

@@ -1,0 +1,21 @@
+#pragma once
+
+// A second device for tests that need one (moves between devices, a device's own Trash), made as a
+// tmpfs in a private mount namespace of a forked child, so that nothing outside the child sees it.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tovra::test {
+
+/// Runs `body` in a forked child that has its own mount namespace and a fresh tmpfs (mode 0755)
+/// mounted on the existing folder `folder`. Returns what `body` returned, or absent when the mount
+/// could not be made or the child failed.
+[[nodiscard]] std::optional<std::string> runWithOwnDeviceAt(const std::string& folder,
+                                                            const std::function<std::string()>& body);
+
+/// Whether this process may make such a mount (root with the capability to mount).
+[[nodiscard]] bool canMakeOwnDevice();
+
+}  // namespace tovra::test
