@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,7 +112,9 @@ gid_t unprivilegedGid() {
     return 65534;
 }
 
-std::optional<std::string> runUnprivileged(const std::function<std::string()>& body) {
+namespace {
+
+std::optional<std::string> runForked(const std::function<std::string()>& body, bool dropPrivileges) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -123,7 +127,7 @@ std::optional<std::string> runUnprivileged(const std::function<std::string()>& b
     }
     if (pid == 0) {
         ::close(fds[0]);
-        if (::geteuid() == 0) {
+        if (dropPrivileges && ::geteuid() == 0) {
             const gid_t gid = unprivilegedGid();
             const uid_t uid = unprivilegedUid();
             if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
@@ -167,6 +171,33 @@ std::optional<std::string> runUnprivileged(const std::function<std::string()>& b
         return std::nullopt;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> runUnprivileged(const std::function<std::string()>& body) {
+    return runForked(body, true);
+}
+
+std::optional<std::string> runInChild(const std::function<std::string()>& body) {
+    return runForked(body, false);
+}
+
+std::optional<std::string> runWithPrivateMount(const std::string& mountPoint,
+                                               const std::function<std::string()>& body) {
+    constexpr std::string_view kUnavailable = "\x01mount unavailable";
+    auto outcome = runInChild([&] {
+        // Private propagation keeps the mount out of the parent's namespace.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tovra-test", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            return std::string(kUnavailable);
+        }
+        return body();
+    });
+    if (outcome == kUnavailable) {
+        return std::nullopt;
+    }
+    return outcome;
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
