@@ -36,8 +36,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 template <class Test>
 std::optional<UsageVerdict> runningApp(const ProcessTable& processes, const std::string& id, Test test) {
     if (!processes.listed) {
-        return UsageVerdict{ProtectionState::usageUncertain,
-                            LocalizedText{"usage.processListUnavailable", {}}};
+        return UsageVerdict::processListUnavailable();
     }
     const bool running =
         std::any_of(processes.processes.begin(), processes.processes.end(),

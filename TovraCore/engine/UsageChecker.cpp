@@ -50,8 +50,7 @@ UsageVerdict UsageChecker::verdict(const std::vector<ProcessGuard>& guards,
         return current;
     }
     if (!processes_.listed) {
-        return UsageVerdict{ProtectionState::usageUncertain,
-                            LocalizedText{"usage.processListUnavailable", {}}};
+        return UsageVerdict::processListUnavailable();
     }
     for (const ProcessGuard& guard : guards) {
         for (const ProcessInfoSnapshot& process : processes_.processes) {

@@ -17,6 +17,12 @@ struct UsageVerdict {
     ProtectionState state = ProtectionState::inactiveVerified;
     std::optional<LocalizedText> reason;
 
+    /// `usageUncertain` with "usage.processListUnavailable": the process table could not be read, so
+    /// nothing guarded is known to be inactive.
+    [[nodiscard]] static UsageVerdict processListUnavailable() {
+        return {ProtectionState::usageUncertain, LocalizedText{"usage.processListUnavailable", {}}};
+    }
+
     friend bool operator==(const UsageVerdict&, const UsageVerdict&) = default;
 };
 

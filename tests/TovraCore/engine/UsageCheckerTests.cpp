@@ -190,10 +190,8 @@ TEST(DynamicGuards, OwningApplicationFolders) {
         {"/home/al/.cache/com.example.app", running, std::nullopt},       // not an application cache folder
         {"/anywhere/com.example.App.ShipIt", running, appRunning("com.example.App")},
         {"/anywhere/com.example.APP.ShipIt", running, std::nullopt},  // exact id only
-        {"/home/al/Library/Caches/com.example.app", failed,
-         UsageVerdict{ProtectionState::usageUncertain, LocalizedText{"usage.processListUnavailable", {}}}},
-        {"/anywhere/com.example.App.ShipIt", failed,
-         UsageVerdict{ProtectionState::usageUncertain, LocalizedText{"usage.processListUnavailable", {}}}},
+        {"/home/al/Library/Caches/com.example.app", failed, kListUnavailable},
+        {"/anywhere/com.example.App.ShipIt", failed, kListUnavailable},
         {"/home/al/projects/app", failed, std::nullopt},
     };
     for (const Case& c : cases) {
