@@ -9,19 +9,6 @@
 namespace tovra::MountTable {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 /// Decodes the kernel's "\ooo" escapes (space, tab, newline and backslash are written so).
 std::string decodeOctalEscapes(std::string_view text) {
     std::string decoded;
@@ -136,10 +123,10 @@ std::string decodeLabelName(std::string_view name) {
     decoded.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const int high = hexValue(name[i + 2]);
-            const int low = hexValue(name[i + 3]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
+            unsigned int byte = 0;
+            const std::string_view digits = name.substr(i + 2, 2);
+            if (std::from_chars(digits.data(), digits.data() + 2, byte, 16).ptr == digits.data() + 2) {
+                decoded.push_back(static_cast<char>(byte));
                 i += 3;
                 continue;
             }
