@@ -1,7 +1,8 @@
 #include "TovraCore/engine/DiskMetricsReader.hpp"
 
-#include <chrono>
 #include <sys/statvfs.h>
+
+#include <chrono>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/Saturating.hpp"

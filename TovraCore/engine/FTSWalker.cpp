@@ -1,7 +1,8 @@
 #include "TovraCore/engine/FTSWalker.hpp"
 
-#include <cstring>
 #include <fts.h>
+
+#include <cstring>
 #include <memory>
 
 #include "TovraCore/engine/FS.hpp"

@@ -3,10 +3,11 @@
 // A thin walk over a file tree on top of the C library's fts: physical (links are reported, never
 // followed), without changing the working directory, in the order the directories list their entries.
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace tovra::FTSWalker {
 

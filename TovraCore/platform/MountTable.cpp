@@ -1,8 +1,9 @@
 #include "TovraCore/platform/MountTable.hpp"
 
-#include <charconv>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+#include <charconv>
 
 #include "TovraCore/engine/FS.hpp"
 

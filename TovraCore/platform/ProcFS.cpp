@@ -1,12 +1,13 @@
 #include "TovraCore/platform/ProcFS.hpp"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <dirent.h>
 #include <memory>
-#include <unistd.h>
 
 #include "TovraCore/engine/FS.hpp"
 

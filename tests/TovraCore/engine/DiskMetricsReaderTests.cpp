@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "TovraCore/engine/DiskMetricsReader.hpp"
 #include "TovraCore/platform/MountTable.hpp"

@@ -1,16 +1,16 @@
-#include <atomic>
+#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <fts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FTSWalker.hpp"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "TovraCore/engine/DynamicGuards.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"

@@ -1,12 +1,12 @@
-#include <algorithm>
+#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <set>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"

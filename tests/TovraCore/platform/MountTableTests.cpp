@@ -1,10 +1,10 @@
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"

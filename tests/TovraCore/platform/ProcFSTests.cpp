@@ -1,11 +1,11 @@
-#include <algorithm>
+#include <gtest/gtest.h>
 #include <signal.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
