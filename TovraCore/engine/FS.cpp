@@ -256,6 +256,24 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string replacingInvalidUtf8(std::string_view text) {
+    if (isValidUtf8(text)) {
+        return std::string(text);
+    }
+    std::string result;
+    result.reserve(text.size() + 8);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (decodeUtf8(text, pos) < 0) {
+            result += "\xEF\xBF\xBD";
+            pos = start + 1;
+        } else {
+            result.append(text.substr(start, pos - start));
+        }
+    }
+    return result;
+}
+
 std::map<std::string, std::string> parseKeyValues(std::string_view text) {
     std::map<std::string, std::string> values;
     if (!isValidUtf8(text)) {

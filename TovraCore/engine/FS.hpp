@@ -73,4 +73,8 @@ inline constexpr std::size_t kDefaultMaxDataFileBytes = 16 * 1024 * 1024;
 /// Whether the bytes are well-formed UTF-8.
 [[nodiscard]] bool isValidUtf8(std::string_view text);
 
+/// The bytes as UTF-8, each malformed sequence replaced by U+FFFD (texts read from the system that must
+/// be storable in JSON).
+[[nodiscard]] std::string replacingInvalidUtf8(std::string_view text);
+
 }  // namespace tovra::FS

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +124,10 @@ std::optional<std::string> runUnprivileged(const std::function<std::string()>& b
     return runInChild(dropPrivileges, body);
 }
 
+std::optional<std::string> runInChild(const std::function<std::string()>& body) {
+    return runInChild([] { return true; }, body);
+}
+
 std::optional<std::string> runInChild(const std::function<bool()>& prepare, const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -175,6 +181,23 @@ std::optional<std::string> runInChild(const std::function<bool()>& prepare, cons
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::string> runWithPrivateMount(const std::string& mountPoint,
+                                               const std::function<std::string()>& body) {
+    constexpr std::string_view kUnavailable = "\x01mount unavailable";
+    auto outcome = runInChild([&] {
+        // Private propagation keeps the mount out of the parent's namespace.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tovra-test", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            return std::string(kUnavailable);
+        }
+        return body();
+    });
+    if (outcome == kUnavailable) {
+        return std::nullopt;
+    }
+    return outcome;
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {

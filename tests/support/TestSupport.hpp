@@ -55,6 +55,16 @@ void writeFileOfSize(const std::string& path, std::uint64_t size);
 /// user, so permission bits apply. Returns what `body` returned, or absent when the child failed.
 [[nodiscard]] std::optional<std::string> runUnprivileged(const std::function<std::string()>& body);
 
+/// Runs `body` in a forked child with this process's privileges, for changes that must not outlive it
+/// (a private mount namespace, for one). Returns what `body` returned, or absent when the child failed.
+[[nodiscard]] std::optional<std::string> runInChild(const std::function<std::string()>& body);
+
+/// Runs `body` in a child process that has its own mount namespace with a small empty tmpfs mounted on
+/// `mountPoint` (an existing folder); the mount vanishes with the child. Absent when this system does not
+/// allow mounting or the child failed.
+[[nodiscard]] std::optional<std::string> runWithPrivateMount(const std::string& mountPoint,
+                                                             const std::function<std::string()>& body);
+
 /// Sets an environment variable for the lifetime of the object and restores it afterwards.
 class ScopedEnv {
 public:

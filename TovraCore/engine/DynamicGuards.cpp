@@ -1,0 +1,69 @@
+#include "TovraCore/engine/DynamicGuards.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "TovraCore/engine/FS.hpp"
+
+namespace tovra::DynamicGuards {
+namespace {
+
+constexpr std::string_view kUpdaterSuffix = ".ShipIt";
+
+bool isReverseDomainName(std::string_view name) {
+    int parts = 0;
+    while (true) {
+        const auto dot = name.find('.');
+        if (!name.substr(0, dot).empty()) {
+            ++parts;
+        }
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        name.remove_prefix(dot + 1);
+    }
+    return parts >= 3;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+/// `inUse` for the first process whose application id passes `test`, or the verdict of a table that
+/// could not be listed.
+template <class Test>
+std::optional<UsageVerdict> runningApp(const ProcessTable& processes, const std::string& id, Test test) {
+    if (!processes.listed) {
+        return UsageVerdict::processListUnavailable();
+    }
+    const bool running =
+        std::any_of(processes.processes.begin(), processes.processes.end(),
+                    [&](const ProcessInfoSnapshot& p) { return p.bundleID && test(*p.bundleID); });
+    if (!running) {
+        return std::nullopt;
+    }
+    return UsageVerdict{ProtectionState::inUse, LocalizedText{"usage.appRunning", {id}}};
+}
+
+}  // namespace
+
+std::optional<UsageVerdict> owningAppRunning(const std::optional<std::string>& path,
+                                             const ProcessTable& processes) {
+    if (!path) {
+        return std::nullopt;
+    }
+    const std::string name = FS::lastPathComponent(*path);
+    if (FS::parentPath(*path).ends_with("/Library/Caches") && isReverseDomainName(name)) {
+        return runningApp(processes, name,
+                          [&](const std::string& id) { return equalsIgnoringAsciiCase(id, name); });
+    }
+    if (name.ends_with(kUpdaterSuffix)) {
+        const std::string id = name.substr(0, name.size() - kUpdaterSuffix.size());
+        return runningApp(processes, id, [&](const std::string& bundleID) { return bundleID == id; });
+    }
+    return std::nullopt;
+}
+
+}  // namespace tovra::DynamicGuards

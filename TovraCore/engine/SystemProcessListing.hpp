@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TovraCore/engine/ProcessListing.hpp"
+
+namespace tovra {
+
+/// The running processes of this system, read from /proc: executable path, arguments and working
+/// directory where they can be read, and the application id of sandboxed (Flatpak) applications.
+class SystemProcessListing final : public ProcessListing {
+public:
+    [[nodiscard]] ProcessTable list() const override;
+};
+
+}  // namespace tovra

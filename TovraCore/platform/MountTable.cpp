@@ -1,0 +1,154 @@
+#include "TovraCore/platform/MountTable.hpp"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <charconv>
+
+#include "TovraCore/engine/FS.hpp"
+
+namespace tovra::MountTable {
+namespace {
+
+/// Decodes the kernel's "\ooo" escapes (space, tab, newline and backslash are written so).
+std::string decodeOctalEscapes(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const auto digit = [&](std::size_t k) { return text[i + k] >= '0' && text[i + k] <= '7'; };
+            if (text[i + 1] <= '3' && digit(1) && digit(2) && digit(3)) {
+                decoded.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
+                                                    (text[i + 3] - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        decoded.push_back(text[i]);
+    }
+    return decoded;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            break;
+        }
+        line.remove_prefix(start);
+        const auto end = line.find(' ');
+        fields.push_back(line.substr(0, end));
+        line = end == std::string_view::npos ? std::string_view{} : line.substr(end);
+    }
+    return fields;
+}
+
+std::optional<MountEntry> parseLine(std::string_view line) {
+    // "id parent major:minor root mountpoint options [optional fields...] - type source superoptions"
+    const auto fields = splitFields(line);
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-") {
+        ++separator;
+    }
+    if (separator + 2 >= fields.size()) {
+        return std::nullopt;
+    }
+    const std::string_view device = fields[2];
+    const auto colon = device.find(':');
+    MountEntry entry;
+    if (colon == std::string_view::npos ||
+        std::from_chars(device.data(), device.data() + colon, entry.major).ptr != device.data() + colon ||
+        std::from_chars(device.data() + colon + 1, device.data() + device.size(), entry.minor).ptr !=
+            device.data() + device.size()) {
+        return std::nullopt;
+    }
+    entry.mountPoint = decodeOctalEscapes(fields[4]);
+    entry.fileSystemType = std::string(fields[separator + 1]);
+    entry.source = decodeOctalEscapes(fields[separator + 2]);
+    if (!entry.mountPoint.starts_with('/')) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+bool holds(const std::string& mountPoint, const std::string& path) {
+    if (mountPoint == "/") {
+        return path.starts_with('/');
+    }
+    return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
+}
+
+}  // namespace
+
+std::vector<MountEntry> parseMountInfo(std::string_view text) {
+    std::vector<MountEntry> entries;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        if (auto entry = parseLine(text.substr(0, end))) {
+            entries.push_back(std::move(*entry));
+        }
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return entries;
+}
+
+std::vector<MountEntry> readMountInfo() {
+    const auto text = FS::readDataFile("/proc/self/mountinfo", 16 * 1024 * 1024);
+    return text ? parseMountInfo(*text) : std::vector<MountEntry>{};
+}
+
+std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
+                                       const std::vector<MountEntry>& entries) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& entry : entries) {
+        if (holds(entry.mountPoint, canonicalPath) &&
+            (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
+            best = &entry;
+        }
+    }
+    return best ? std::optional<MountEntry>(*best) : std::nullopt;
+}
+
+std::optional<std::string> mountPointHolding(const std::string& path) {
+    const auto canonical = FS::canonicalPath(path);
+    if (!canonical) {
+        return std::nullopt;
+    }
+    const auto entry = entryHolding(*canonical, readMountInfo());
+    return entry ? std::optional<std::string>(entry->mountPoint) : std::nullopt;
+}
+
+std::string decodeLabelName(std::string_view name) {
+    std::string decoded;
+    decoded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            unsigned int byte = 0;
+            const std::string_view digits = name.substr(i + 2, 2);
+            if (std::from_chars(digits.data(), digits.data() + 2, byte, 16).ptr == digits.data() + 2) {
+                decoded.push_back(static_cast<char>(byte));
+                i += 3;
+                continue;
+            }
+        }
+        decoded.push_back(name[i]);
+    }
+    return decoded;
+}
+
+std::optional<std::string> deviceLabel(unsigned int major, unsigned int minor,
+                                       const std::string& labelFolder) {
+    const dev_t device = makedev(major, minor);
+    for (const std::string& name : FS::contentsOfDirectory(labelFolder)) {
+        // The entries are links to the device nodes; follow them.
+        struct stat st {};
+        if (::stat((labelFolder + "/" + name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+            st.st_rdev == device) {
+            return decodeLabelName(name);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tovra::MountTable

@@ -1,0 +1,51 @@
+#pragma once
+
+// The mounted file systems as /proc/self/mountinfo lists them, and the device labels of
+// /dev/disk/by-label. Parsing is separate from reading, so tests can feed canned text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra::MountTable {
+
+struct MountEntry {
+    /// Where the file system is mounted, with the kernel's octal escapes (\040 for a space) decoded.
+    std::string mountPoint;
+    /// The device numbers of the file system (the "major:minor" field).
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    std::string fileSystemType;
+    /// The mount source, for example a device path; decoded like `mountPoint`.
+    std::string source;
+
+    friend bool operator==(const MountEntry&, const MountEntry&) = default;
+};
+
+/// The entries of a mountinfo text, in order. Malformed lines are left out.
+[[nodiscard]] std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+/// The entries of this process's mount namespace; empty when they cannot be read.
+[[nodiscard]] std::vector<MountEntry> readMountInfo();
+
+/// The entry whose mount point holds `canonicalPath` (an absolute path without links): the longest mount
+/// point that equals the path or is a folder above it; of equal ones the last listed, which is mounted
+/// over the others. Absent when none does.
+[[nodiscard]] std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
+                                                     const std::vector<MountEntry>& entries);
+
+/// The mount point of the file system that holds `path` (resolved first); absent when the path cannot
+/// be resolved or the mount table cannot be read.
+[[nodiscard]] std::optional<std::string> mountPointHolding(const std::string& path);
+
+/// A name in /dev/disk/by-label with udev's escapes (\x20 for a space) decoded.
+[[nodiscard]] std::string decodeLabelName(std::string_view name);
+
+/// The label of the block device with these numbers, looked up in `labelFolder` (normally
+/// "/dev/disk/by-label"); absent when none names it.
+[[nodiscard]] std::optional<std::string> deviceLabel(unsigned int major, unsigned int minor,
+                                                     const std::string& labelFolder = "/dev/disk/by-label");
+
+}  // namespace tovra::MountTable

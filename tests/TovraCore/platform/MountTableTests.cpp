@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/MountTable.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using MountTable::MountEntry;
+
+const char* const kMountInfo =
+    "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+    "36 27 8:17 / /media/al/My\\040Disk rw,nosuid shared:5 master:1 - vfat /dev/sdb1 rw\n"
+    "37 27 0:45 / /home/al/back\\134slash\\011tab rw - tmpfs tmp\\040fs rw\n"
+    "not a mount line\n"
+    "38 27 0:46 / /mnt/cut rw -\n"
+    "39 27 0:47 / /media/al/My\\040Disk rw - tmpfs over rw";
+
+TEST(MountTable, ParsesMountInfoWithEscapes) {
+    const std::vector<MountEntry> expected{{"/", 254, 0, "ext4", "/dev/vda"},
+                                           {"/media/al/My Disk", 8, 17, "vfat", "/dev/sdb1"},
+                                           {"/home/al/back\\slash\ttab", 0, 45, "tmpfs", "tmp fs"},
+                                           {"/media/al/My Disk", 0, 47, "tmpfs", "over"}};
+    EXPECT_EQ(MountTable::parseMountInfo(kMountInfo), expected);
+}
+
+TEST(MountTable, TheEntryHoldingAPath) {
+    const auto entries = MountTable::parseMountInfo(kMountInfo);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"/", "/dev/vda"},
+        {"/home/al", "/dev/vda"},
+        {"/media/al/My Disk", "over"},  // mounted over the earlier entry
+        {"/media/al/My Disk/photos", "over"},
+        {"/media/al/My Diskette", "/dev/vda"},
+        {"relative/path", std::nullopt},
+    };
+    for (const auto& [path, source] : cases) {
+        const auto entry = MountTable::entryHolding(path, entries);
+        EXPECT_EQ(entry ? std::optional<std::string>(entry->source) : std::nullopt, source) << path;
+    }
+    EXPECT_FALSE(MountTable::entryHolding("/", {}));
+}
+
+TEST(MountTable, MountPointOfARealPath) {
+    test::TempDir dir;
+    const std::string root = dir / "root";
+    test::makeDirs(root + "/volume/sub");
+    const auto outside = MountTable::mountPointHolding(root + "/volume/sub");
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(*outside == "/" || (root + "/").starts_with(*outside + "/")) << *outside;
+    EXPECT_FALSE(MountTable::mountPointHolding(dir / "missing"));
+
+    // A mount point with a space in its name, found through a link to a folder inside it.
+    test::makeDirs(root + "/my volume");
+    ASSERT_EQ(::symlink((root + "/my volume").c_str(), (dir / "shortcut").c_str()), 0);
+    const auto inside = test::runWithPrivateMount(root + "/my volume", [&] {
+        test::makeDirs(root + "/my volume/sub");
+        return MountTable::mountPointHolding(dir / "shortcut/sub").value_or("(none)");
+    });
+    if (!inside) {
+        GTEST_SKIP() << "this system does not allow a private mount";
+    }
+    EXPECT_EQ(*inside, root + "/my volume");
+}
+
+TEST(MountTable, DeviceLabels) {
+    EXPECT_EQ(MountTable::decodeLabelName("Back\\x20up\\x2fold"), "Back up/old");
+    EXPECT_EQ(MountTable::decodeLabelName("odd\\xZZ\\x2"), "odd\\xZZ\\x2");
+
+    test::TempDir dir;
+    const std::string labels = dir / "by-label";
+    test::makeDirs(labels);
+    ASSERT_EQ(::symlink("/dev/null", (labels + "/NotABlockDevice").c_str()), 0);
+    EXPECT_FALSE(MountTable::deviceLabel(1, 3, labels));  // /dev/null's numbers, but a character device
+    EXPECT_FALSE(MountTable::deviceLabel(8, 1, dir / "missing"));
+
+    std::optional<std::string> blockDevice;
+    for (const auto& name : FS::contentsOfDirectory("/dev")) {
+        struct stat st {};
+        if (::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            blockDevice = "/dev/" + name;
+            break;
+        }
+    }
+    if (!blockDevice) {
+        GTEST_SKIP() << "no block device to label";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(blockDevice->c_str(), &st), 0);
+    ASSERT_EQ(::symlink(blockDevice->c_str(), (labels + "/Back\\x20up").c_str()), 0);
+    EXPECT_EQ(MountTable::deviceLabel(major(st.st_rdev), minor(st.st_rdev), labels), "Back up");
+}
+
+}  // namespace
+}  // namespace tovra
