@@ -1,0 +1,81 @@
+#pragma once
+
+// What every adapter of one scan receives, and the shared factory that turns one candidate path
+// under one rule into a finding.
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/CommandRunning.hpp"
+#include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/engine/InodeLedger.hpp"
+#include "TovraCore/engine/MeasureResult.hpp"
+#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/engine/ScanOptions.hpp"
+#include "TovraCore/engine/UsageChecker.hpp"
+#include "TovraCore/engine/WorkspaceInventory.hpp"
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "TovraCore/model/ScanIssue.hpp"
+
+namespace tovra {
+
+/// One candidate path an adapter hands to the factory, with what the adapter knows about it.
+struct PathCandidate {
+    std::string ruleID;
+    std::string path;
+    std::optional<std::string> owner;
+    /// The owning project's folder; also the root for project-scoped process guards.
+    std::optional<std::string> ownerPath;
+    /// A data class the adapter established; it can raise the rule's class, never lower it.
+    std::optional<DataClass> dataClassOverride;
+    std::vector<std::string> titleArgs;
+    std::vector<LocalizedText> evidence;
+    std::vector<LocalizedText> uncertainty;
+    std::vector<DetailRow> details;
+    /// Folder names the measurement does not enter.
+    SkipNames skipNames;
+    /// A usage verdict the adapter established; it wins only over a weaker one of the checker.
+    std::optional<UsageVerdict> usageOverride;
+    /// A measurement the adapter already took; otherwise the factory measures the path.
+    std::optional<MeasureResult> measurement;
+};
+
+/// Exactly one of the two is present: the finding, or the issue of a missing rule.
+struct FactoryOutcome {
+    std::optional<Finding> finding;
+    std::optional<ScanIssue> issue;
+};
+
+struct ScanContext {
+    std::string home;
+    ScanOptions options;
+    RuleBook rules;
+    SafetyPolicy policy{"/"};
+    /// The process table, read once per scan.
+    ProcessTable processes;
+    /// The allow-listed command runner; shared, never null during a scan.
+    std::shared_ptr<const CommandRunning> runner;
+    /// Shared by all adapters of the scan, so a hard-linked file counts once in the whole scan.
+    std::shared_ptr<InodeLedger> ledger;
+    WorkspaceInventory inventory;
+    /// The scan's reference time: every finding built by the factory is measured at it.
+    Date now{};
+    /// Set when the scan is cancelled; adapters and measurements stop at their next check.
+    std::stop_token stop;
+
+    /// `home` + "/" + `relative`.
+    [[nodiscard]] std::string homePath(const std::string& relative) const { return home + "/" + relative; }
+
+    /// Builds the finding of one candidate: rule lookup, measurement, usage check, safety check, id,
+    /// data class and protection. A missing rule gives the "issue.ruleMissing" issue (adapter id
+    /// "rules") and nothing else is done.
+    [[nodiscard]] FactoryOutcome pathFinding(PathCandidate candidate) const;
+};
+
+}  // namespace tovra
