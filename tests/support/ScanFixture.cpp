@@ -1,0 +1,37 @@
+#include "support/ScanFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+class NoToolRunner final : public CommandRunning {
+public:
+    [[nodiscard]] std::optional<std::string> executablePath(AllowedTool) const override { return std::nullopt; }
+    [[nodiscard]] CommandOutcome<CommandResult> run(AllowedTool tool, const std::vector<std::string>&,
+                                                    CommandTimeout, std::stop_token) const override {
+        return CommandError::toolNotFound(std::string(storedText(tool)));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const CommandRunning> noToolRunner() {
+    return std::make_shared<NoToolRunner>();
+}
+
+ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options) {
+    ScanContext context;
+    context.home = home;
+    context.options.selectedRoots = options.roots;
+    context.options.largeFileThreshold = options.largeFileThreshold;
+    context.options.installerThreshold = options.installerThreshold;
+    context.rules = options.rules ? std::move(*options.rules) : RuleBook::load();
+    context.policy = SafetyPolicy(home, home + "/.local/share");
+    context.processes = std::move(options.processes);
+    context.runner = options.runner ? std::move(options.runner) : noToolRunner();
+    context.ledger = std::make_shared<InodeLedger>();
+    context.inventory = WorkspaceInventory::build(options.roots, context.options, home + "/Downloads");
+    context.now = std::chrono::system_clock::now();
+    return context;
+}
+
+}  // namespace tovra::test

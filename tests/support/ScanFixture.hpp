@@ -1,0 +1,33 @@
+#pragma once
+
+// A scan context over a fixture home, as the scanner would build it, for adapter and factory tests.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/ScanContext.hpp"
+
+namespace tovra::test {
+
+struct ScanFixtureOptions {
+    /// Scan folders; the inventory is built from them.
+    std::vector<std::string> roots;
+    ProcessTable processes;
+    /// Absent: a runner that finds no tool at all.
+    std::shared_ptr<const CommandRunning> runner;
+    std::int64_t largeFileThreshold = 500'000'000;
+    std::int64_t installerThreshold = 50'000'000;
+    /// Absent: the shipped rule book.
+    std::optional<RuleBook> rules;
+};
+
+/// The context for `home` (an absolute folder): the rule book, the safety policy of `home` (with
+/// its data home inside it), a fresh ledger, the inventory of the scan folders, and now.
+[[nodiscard]] ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options = {});
+
+/// A runner that never finds a tool.
+[[nodiscard]] std::shared_ptr<const CommandRunning> noToolRunner();
+
+}  // namespace tovra::test
