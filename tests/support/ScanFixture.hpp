@@ -13,14 +13,14 @@ namespace tovra::test {
 
 struct ScanFixtureOptions {
     /// Scan folders; the inventory is built from them.
-    std::vector<std::string> roots;
-    ProcessTable processes;
+    std::vector<std::string> roots{};
+    ProcessTable processes{};
     /// Absent: a runner that finds no tool at all.
-    std::shared_ptr<const CommandRunning> runner;
+    std::shared_ptr<const CommandRunning> runner{};
     std::int64_t largeFileThreshold = 500'000'000;
     std::int64_t installerThreshold = 50'000'000;
     /// Absent: the shipped rule book.
-    std::optional<RuleBook> rules;
+    std::optional<RuleBook> rules{};
 };
 
 /// The context for `home` (an absolute folder): the rule book, the safety policy of `home` (with
