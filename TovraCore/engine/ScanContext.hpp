@@ -26,24 +26,25 @@
 namespace tovra {
 
 /// One candidate path an adapter hands to the factory, with what the adapter knows about it.
+/// Every field has a default, so a caller names only what it knows (designated initialisers).
 struct PathCandidate {
-    std::string ruleID;
-    std::string path;
-    std::optional<std::string> owner;
+    std::string ruleID{};
+    std::string path{};
+    std::optional<std::string> owner{};
     /// The owning project's folder; also the root for project-scoped process guards.
-    std::optional<std::string> ownerPath;
+    std::optional<std::string> ownerPath{};
     /// A data class the adapter established; it can raise the rule's class, never lower it.
-    std::optional<DataClass> dataClassOverride;
-    std::vector<std::string> titleArgs;
-    std::vector<LocalizedText> evidence;
-    std::vector<LocalizedText> uncertainty;
-    std::vector<DetailRow> details;
+    std::optional<DataClass> dataClassOverride{};
+    std::vector<std::string> titleArgs{};
+    std::vector<LocalizedText> evidence{};
+    std::vector<LocalizedText> uncertainty{};
+    std::vector<DetailRow> details{};
     /// Folder names the measurement does not enter.
-    SkipNames skipNames;
+    SkipNames skipNames{};
     /// A usage verdict the adapter established; it wins only over a weaker one of the checker.
-    std::optional<UsageVerdict> usageOverride;
+    std::optional<UsageVerdict> usageOverride{};
     /// A measurement the adapter already took; otherwise the factory measures the path.
-    std::optional<MeasureResult> measurement;
+    std::optional<MeasureResult> measurement{};
 };
 
 /// Exactly one of the two is present: the finding, or the issue of a missing rule.
