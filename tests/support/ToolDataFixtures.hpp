@@ -22,8 +22,8 @@ enum class PlistFormat { xml, binary };
 void writePlist(const std::string& path, const PlistDictionary& dictionary, PlistFormat format);
 
 /// Creates `folder` (and its parents) holding one file whose blocks are reserved, not written, so that
-/// the folder's allocated bytes (its own blocks included) are the least the file system allows at or
-/// above `atLeast`. Returns the folder's allocated bytes as measured. Fast: nothing is written.
+/// the folder's allocated bytes (its own blocks included) reach `atLeast`, rounded up to whole blocks
+/// by the file system. Returns the folder's allocated bytes as measured. Fast: nothing is written.
 std::int64_t makeFolderOfAllocatedSize(const std::string& folder, std::int64_t atLeast);
 
 /// A developer's tool data written below a home folder, and what each adapter should make of it.

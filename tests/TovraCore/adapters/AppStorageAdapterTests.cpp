@@ -41,14 +41,15 @@ protected:
         return AppStorageAdapter{}.scan(context);
     }
 
-    /// A folder just at or just below the cut-off; checks that the fixture landed on its side.
+    /// A folder just above or just below the cut-off; checks that the fixture landed on its side.
     void makeCache(const std::string& folder, bool large) const {
         if (large) {
             const std::int64_t allocated = test::makeFolderOfAllocatedSize(folder, kCutOff);
             ASSERT_GE(allocated, kCutOff);
-            ASSERT_LT(allocated, kCutOff + 8192);
+            // Below 100 MiB, so that a binary reading of the cut-off would drop it.
+            ASSERT_LT(allocated, 104'857'600);
         } else {
-            const std::int64_t allocated = test::makeFolderOfAllocatedSize(folder, kCutOff - 8192);
+            const std::int64_t allocated = test::makeFolderOfAllocatedSize(folder, kCutOff - 1'000'000);
             ASSERT_LT(allocated, kCutOff);
         }
     }
