@@ -197,6 +197,16 @@ std::string parentPath(std::string_view path) {
     return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
+std::string deletingPathExtension(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || dot <= start) {
+        return std::string(path);
+    }
+    return std::string(path.substr(0, dot));
+}
+
 std::optional<std::string> readDataFile(const std::string& path, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {

@@ -52,6 +52,11 @@ namespace tovra::FS {
 /// The path without its last component ("/a" for "/a/b", "/" for "/a").
 [[nodiscard]] std::string parentPath(std::string_view path);
 
+/// The name without its extension: everything from the last "." of the last component on is removed
+/// ("App" for "App.xcworkspace", "a.b" for "a.b.c"). A component without a dot, or whose only dot
+/// leads it (".hidden"), stays as it is.
+[[nodiscard]] std::string deletingPathExtension(std::string_view path);
+
 /// Reads a small data file safely: only a regular file (never a FIFO, device or symbolic link, so it
 /// cannot block or lead elsewhere), at most `maxBytes`. Absent when missing, of another type, too
 /// large or unreadable.

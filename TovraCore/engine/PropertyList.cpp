@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "TovraCore/engine/FS.hpp"
+
 namespace tovra {
 namespace {
 
@@ -132,7 +134,8 @@ std::optional<PlistDictionary> parsePropertyList(std::string_view bytes) {
 
 const std::string* plistText(const PlistDictionary& dictionary, const std::string& key) {
     const auto it = dictionary.find(key);
-    return it == dictionary.end() ? nullptr : it->second.text();
+    const std::string* text = it == dictionary.end() ? nullptr : it->second.text();
+    return text != nullptr && FS::isValidUtf8(*text) ? text : nullptr;
 }
 
 std::optional<Date> plistDate(const PlistDictionary& dictionary, const std::string& key) {

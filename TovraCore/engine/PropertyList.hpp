@@ -40,7 +40,8 @@ struct PlistValue {
 /// the top level is not a dictionary.
 [[nodiscard]] std::optional<PlistDictionary> parsePropertyList(std::string_view bytes);
 
-/// The value under `key` when it is text.
+/// The value under `key` when it is text, and well-formed UTF-8: other bytes could become neither a
+/// stored text nor a path.
 [[nodiscard]] const std::string* plistText(const PlistDictionary& dictionary, const std::string& key);
 
 /// The value under `key` when it is a date.

@@ -27,6 +27,18 @@ TEST(FS, PathComponents) {
     EXPECT_EQ(FS::lastPathComponent("b"), "b");
     EXPECT_EQ(FS::parentPath("/a/b"), "/a");
     EXPECT_EQ(FS::parentPath("/a"), "/");
+
+    const std::pair<const char*, const char*> extensions[] = {
+        {"/Users/u/App/App.xcworkspace", "/Users/u/App/App"},
+        {"Pixel_7.ini", "Pixel_7"},
+        {"a.b.c", "a.b"},
+        {"NoExtension", "NoExtension"},
+        {".hidden", ".hidden"},
+        {"/dir.d/file", "/dir.d/file"},  // a dot in a folder name is no extension
+    };
+    for (const auto& [path, expected] : extensions) {
+        EXPECT_EQ(FS::deletingPathExtension(path), expected) << path;
+    }
 }
 
 TEST(FS, DataFilesAreReadOnlyWhenSafe) {

@@ -88,6 +88,18 @@ TEST(PropertyList, BadInputGivesNothing) {
     EXPECT_FALSE(parsePropertyList(deep));
 }
 
+TEST(PropertyList, TextThatIsNotUtf8IsNoText) {
+    // The XML reader passes bytes through as they are.
+    const auto dict = parsePropertyList(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+        "<key>bad</key><string>/Users/u/\xff.xcodeproj</string><key>good</key><string>Caf\xc3\xa9</string>"
+        "</dict></plist>");
+    ASSERT_TRUE(dict);
+    ASSERT_NE(dict->at("bad").text(), nullptr);
+    EXPECT_EQ(plistText(*dict, "bad"), nullptr);
+    EXPECT_EQ(*plistText(*dict, "good"), "Caf\u00e9");
+}
+
 TEST(PropertyList, FilesGoThroughTheSafeReader) {
     test::TempDir dir;
     plist_t root = sampleDictionary();

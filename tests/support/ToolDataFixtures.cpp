@@ -1,0 +1,200 @@
+#include "support/ToolDataFixtures.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <plist/plist.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "TovraCore/engine/FileMeasurer.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::test {
+namespace {
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistHandle = std::unique_ptr<void, PlistDeleter>;
+
+plist_t toPlist(const PlistValue& value);
+
+plist_t toPlist(const PlistDictionary& dictionary) {
+    plist_t node = plist_new_dict();
+    for (const auto& [key, item] : dictionary) {
+        plist_dict_set_item(node, key.c_str(), toPlist(item));
+    }
+    return node;
+}
+
+plist_t toPlist(const PlistValue& value) {
+    using namespace std::chrono;
+    if (const auto* flag = std::get_if<bool>(&value.value)) {
+        return plist_new_bool(*flag ? 1 : 0);
+    }
+    if (const auto* number = value.unsignedInteger()) {
+        return plist_new_uint(*number);
+    }
+    if (const auto* real = std::get_if<double>(&value.value)) {
+        return plist_new_real(*real);
+    }
+    if (const auto* text = value.text()) {
+        return plist_new_string(text->c_str());
+    }
+    if (const auto* date = value.date()) {
+        const auto sinceReference = *date - sys_days{year{2001} / January / 1};
+        const auto whole = floor<seconds>(sinceReference);
+        return plist_new_date(
+            static_cast<std::int32_t>(whole.count()),
+            static_cast<std::int32_t>(duration_cast<microseconds>(sinceReference - whole).count()));
+    }
+    if (const auto* data = std::get_if<PlistData>(&value.value)) {
+        return plist_new_data(data->bytes.data(), data->bytes.size());
+    }
+    if (const auto* array = value.array()) {
+        plist_t node = plist_new_array();
+        for (const auto& item : *array) {
+            plist_array_append_item(node, toPlist(item));
+        }
+        return node;
+    }
+    return toPlist(*value.dictionary());
+}
+
+void writeDeviceFiles(const std::string& folder) {
+    writeFileOfSize(folder + "/data.img", 4096);
+}
+
+}  // namespace
+
+std::string propertyListBytes(const PlistDictionary& dictionary, PlistFormat format) {
+    const PlistHandle root(toPlist(dictionary));
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    if (format == PlistFormat::binary) {
+        plist_to_bin(static_cast<plist_t>(root.get()), &data, &length);
+    } else {
+        plist_to_xml(static_cast<plist_t>(root.get()), &data, &length);
+    }
+    if (data == nullptr) {
+        throw std::runtime_error("property list not written");
+    }
+    std::string bytes(data, length);
+    std::free(data);
+    return bytes;
+}
+
+void writePlist(const std::string& path, const PlistDictionary& dictionary, PlistFormat format) {
+    writeFile(path, propertyListBytes(dictionary, format));
+}
+
+std::int64_t makeFolderOfAllocatedSize(const std::string& folder, std::int64_t atLeast) {
+    makeDirs(folder);
+    const std::string file = folder + "/blob";
+    const std::int64_t folderOwn = FileMeasurer{}.measure(folder).allocatedBytes;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + file);
+    }
+    const std::int64_t length = atLeast - folderOwn;
+    const int status = length > 0 ? ::posix_fallocate(fd, 0, length) : 0;
+    ::close(fd);
+    if (status != 0) {
+        throw std::runtime_error("cannot reserve blocks for " + file);
+    }
+    return FileMeasurer{}.measure(folder).allocatedBytes;
+}
+
+ToolDataHome writeToolDataHome(const std::string& home) {
+    using namespace std::chrono;
+    constexpr std::int64_t kLarge = 100'000'000;
+    const Date lastBackup = sys_days{year{2024} / March / 5};
+    ToolDataHome expected;
+    const auto expect = [&](const std::string& adapter, const std::string& rule, const std::string& path) {
+        expected.findingIDs[adapter].push_back(rule + ":" + path);
+    };
+
+    const std::string derivedData = home + "/Library/Developer/Xcode/DerivedData";
+    writeFileOfSize(derivedData + "/ModuleCache.noindex/Module.pcm", 2048);
+    writeFileOfSize(derivedData + "/MyApp-abcdef/Build/Products/app", 4096);
+    writeFile(home + "/Code/Tool/Tool.xcodeproj/project.pbxproj", "// project");
+    writePlist(derivedData + "/Tool-ghijkl/info.plist",
+               {{"WorkspacePath", PlistValue{home + "/Code/Tool/Tool.xcodeproj"}}}, PlistFormat::binary);
+    writeFileOfSize(derivedData + "/Tool-ghijkl/Index/data", 4096);
+    expect("xcode", "xcode.sharedCache", derivedData + "/ModuleCache.noindex");
+    expect("xcode", "xcode.derivedData", derivedData + "/MyApp-abcdef");
+    expect("xcode", "xcode.derivedData", derivedData + "/Tool-ghijkl");
+
+    const std::string archive = home + "/Library/Developer/Xcode/Archives/2024-03-05/App 5-3-24.xcarchive";
+    writePlist(archive + "/Info.plist",
+               {{"Name", PlistValue{std::string("App")}},
+                {"CreationDate", PlistValue{lastBackup}},
+                {"ApplicationProperties",
+                 PlistValue{PlistDictionary{{"CFBundleShortVersionString", PlistValue{std::string("2.1")}},
+                                            {"CFBundleVersion", PlistValue{std::string("45")}}}}}},
+               PlistFormat::xml);
+    writeFileOfSize(archive + "/dSYMs/App.app.dSYM/Contents/Resources/DWARF/App", 4096);
+    expect("xcode", "xcode.archive", archive);
+
+    const std::string deviceSupport = home + "/Library/Developer/Xcode/iOS DeviceSupport/17.2 (21C62)";
+    writeFileOfSize(deviceSupport + "/Symbols/dyld", 4096);
+    expect("xcode", "xcode.deviceSupport", deviceSupport);
+
+    const std::string devices = home + "/Library/Developer/CoreSimulator/Devices";
+    for (const auto& [uuid, state] : {std::pair{"0D1C4A9E-1111-2222-3333-444455556666", 3},
+                                      std::pair{"7F00AA00-1111-2222-3333-444455556666", 1}}) {
+        writePlist(devices + "/" + uuid + "/device.plist",
+                   {{"name", PlistValue{std::string("iPhone 15")}},
+                    {"runtime", PlistValue{std::string("com.apple.CoreSimulator.SimRuntime.iOS-17-2")}},
+                    {"state", PlistValue{static_cast<std::uint64_t>(state)}}},
+                   PlistFormat::binary);
+        writeDeviceFiles(devices + "/" + uuid + "/data");
+        expect("xcode", "xcode.simulator", devices + "/" + uuid);
+    }
+
+    const std::string backup = home + "/Library/Application Support/MobileSync/Backup/00008110-000A";
+    writePlist(backup + "/Info.plist",
+               {{"Device Name", PlistValue{std::string("Test iPhone")}},
+                {"Last Backup Date", PlistValue{lastBackup}}},
+               PlistFormat::binary);
+    writeFileOfSize(backup + "/Manifest.db", 4096);
+    expect("iosBackups", "ios.backup", backup);
+
+    const std::string editor = home + "/Library/Application Support/Code";
+    writeFile(editor + "/User/settings.json", "{}");
+    expect("apps", "apps.data.vscode", editor);
+    const std::string models = home + "/.ollama/models";
+    writeFileOfSize(models + "/blobs/sha256-0001", 8192);
+    expect("apps", "apps.models", models);
+
+    const std::string caches = home + "/Library/Caches";
+    makeFolderOfAllocatedSize(caches + "/Homebrew", kLarge);
+    expected.findingIDs["packages"].push_back("packages.cache:" + caches + "/Homebrew");
+    makeFolderOfAllocatedSize(caches + "/com.example.App", kLarge);
+    expect("apps", "apps.cache", caches + "/com.example.App");
+    makeFolderOfAllocatedSize(caches + "/com.example.App.ShipIt", kLarge);
+    expect("apps", "apps.updaterCache", caches + "/com.example.App.ShipIt");
+    writeFileOfSize(caches + "/com.example.Small/cache.db", 4096);
+    makeFolderOfAllocatedSize(home + "/Library/Logs/DiagnosticReports", kLarge);
+    expect("apps", "apps.logs", home + "/Library/Logs/DiagnosticReports");
+
+    const std::string avd = home + "/.android/avd";
+    // A description file whose "path" climbs out of the folder: the folder beside it is used.
+    writeDeviceFiles(home + "/Documents/Secret.avd");
+    writeFile(avd + "/Hostile.ini", "path=" + avd + "/../../Documents/Secret.avd\n");
+    writeDeviceFiles(avd + "/Hostile.avd");
+    expect("android", "android.avd", avd + "/Hostile.avd");
+    writeFile(avd + "/Pixel_7_API_34.ini", "avd.ini.encoding=UTF-8\npath=" + avd + "/Pixel_7_API_34.avd\n");
+    writeFile(avd + "/Pixel_7_API_34.avd/config.ini",
+              "hw.device.name=pixel_7\nimage.sysdir.1=system-images/android-34/google_apis/x86_64/\n");
+    writeDeviceFiles(avd + "/Pixel_7_API_34.avd");
+    expect("android", "android.avd", avd + "/Pixel_7_API_34.avd");
+
+    return expected;
+}
+
+}  // namespace tovra::test
