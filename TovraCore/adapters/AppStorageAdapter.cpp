@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TovraCore/adapters/CandidateFolders.hpp"
-#include "TovraCore/adapters/PackageCacheLocations.hpp"
+#include "TovraCore/adapters/PackageCacheAdapter.hpp"
 #include "TovraCore/engine/DynamicGuards.hpp"
 #include "TovraCore/engine/FS.hpp"
 
@@ -29,7 +29,7 @@ void scanFixedLocations(const ScanContext& context, const std::array<AppStorageL
 /// The package caches below the home folder; the package cache adapter reports them.
 std::set<std::string> packageCachePaths(const ScanContext& context) {
     std::set<std::string> paths;
-    for (const auto& location : kPackageCacheLocations) {
+    for (const auto& location : PackageCacheAdapter::locations) {
         paths.insert(context.homePath(std::string(location.relativePath)));
     }
     return paths;

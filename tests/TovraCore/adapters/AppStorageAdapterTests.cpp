@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TovraCore/adapters/AppStorageAdapter.hpp"
-#include "TovraCore/adapters/PackageCacheLocations.hpp"
+#include "TovraCore/adapters/PackageCacheAdapter.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
@@ -99,7 +99,7 @@ TEST_F(AppStorageAdapterTest, CachesAndLogsFromTheCutOffOn) {
     makeCache(caches_ + "/com.example.App.ShipIt", true);
     makeCache(caches_ + "/com.example.Tool.shipit", true);  // the suffix is case-sensitive
     // The package caches are the package cache adapter's; a name that only starts alike is not.
-    for (const auto& location : kPackageCacheLocations) {
+    for (const auto& location : PackageCacheAdapter::locations) {
         if (location.relativePath.starts_with("Library/Caches/")) {
             makeCache(home_ / std::string(location.relativePath), true);
         }
