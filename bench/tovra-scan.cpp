@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/DiskScanner.hpp"
 #include "TovraCore/engine/FS.hpp"
@@ -45,7 +46,7 @@ constexpr int kMaxConcurrentAdapters = 3;
 
 /// The adapters this tool can run, in the order the application starts them.
 AdapterList availableAdapters() {
-    return {};
+    return tovra::DefaultAdapters::all();
 }
 
 struct Arguments {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/model/ScanSession.hpp"
 #include "TovraCore/platform/ChildProcess.hpp"
+#include "support/DeveloperHome.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -86,6 +88,39 @@ TEST_F(TovraScanTest, WritesTheSessionOfOneScan) {
         EXPECT_EQ(figure(run.errors, "findings"), session->findings.size()) << run.errors;
         EXPECT_EQ(figure(run.errors, "issues"), session->issues.size()) << run.errors;
     }
+}
+
+TEST(TovraScanOnAHome, ProjectAndPackageAdaptersReportWhatIsThere) {
+    const test::TypicalDeveloperHome fixture;
+    const std::string& home = fixture.home.home();
+    const ToolRun run = runTool({"--home", home, "--folder", home + "/Projects", "--large-file-mb", "2", "--adapter",
+                                 "files", "--adapter", "unity", "--adapter", "node", "--adapter", "dotnet",
+                                 "--adapter", "packages"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto session = json::decodeDocument<ScanSession>(run.output);
+    ASSERT_TRUE(session.has_value());
+
+    std::set<std::string> ids;
+    for (const auto& finding : session->findings) {
+        ids.insert(finding.id);
+        EXPECT_TRUE(std::set<std::string>({"files", "unity", "node", "dotnet", "packages"}).count(finding.adapterID))
+            << finding.id;
+    }
+    const std::string projects = *FS::canonicalPath(home + "/Projects");
+    for (const std::string& expected :
+         {"node.modules:" + projects + "/shop/node_modules", "node.modules:" + projects + "/sketch/node_modules",
+          "node.buildCache:" + projects + "/shop/.next", "unity.library:" + projects + "/Game/Library",
+          "dotnet.build:" + projects + "/Api/obj", "files.large:" + projects + "/media/recording.mkv",
+          "packages.cache:" + home + "/.npm/_cacache"}) {
+        EXPECT_TRUE(ids.count(expected)) << expected;
+    }
+    // Every container a finding names is a finding of the same session.
+    for (const auto& finding : session->findings) {
+        if (finding.containedIn) {
+            EXPECT_TRUE(ids.count(*finding.containedIn)) << finding.id;
+        }
+    }
+    EXPECT_TRUE(session->issues.empty()) << session->issues.size();
 }
 
 TEST_F(TovraScanTest, BadArgumentsGiveUsage) {
