@@ -109,4 +109,22 @@ TypicalDeveloperHome::TypicalDeveloperHome()
                     home.addCacheFolder(".gradle/caches")} {
 }
 
+std::map<std::string, std::set<std::string>> TypicalDeveloperHome::findingIDs() const {
+    std::map<std::string, std::set<std::string>> ids{
+        {"files", {"files.large:" + largeFile, "files.installer:" + installer}},
+        {"unity",
+         {"unity.library:" + game + "/Library", "unity.temp:" + game + "/Temp",
+          "unity.temp:" + game + "/Logs", "unity.builds:" + game + "/Builds"}},
+        {"node",
+         {"node.modules:" + shop + "/node_modules", "node.buildCache:" + shop + "/.next",
+          "node.buildCache:" + shop + "/.turbo", "node.modules:" + shopUI + "/node_modules",
+          "node.modules:" + sketch + "/node_modules"}},
+        {"dotnet", {"dotnet.build:" + api + "/obj", "dotnet.build:" + api + "/bin"}},
+    };
+    for (const auto& cache : packageCaches) {
+        ids["packages"].insert("packages.cache:" + cache);
+    }
+    return ids;
+}
+
 }  // namespace tovra::test

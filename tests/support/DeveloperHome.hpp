@@ -5,7 +5,9 @@
 // the builder writes holds real data of a known size, so measured sizes can be checked.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,10 @@ struct TypicalDeveloperHome {
     std::vector<std::string> packageCaches;
 
     TypicalDeveloperHome();
+
+    /// By adapter id ("files", "unity", "node", "dotnet", "packages"): the ids of the findings those
+    /// adapters make of this home, with the thresholds above and "Projects" and "Downloads" scanned.
+    [[nodiscard]] std::map<std::string, std::set<std::string>> findingIDs() const;
 };
 
 }  // namespace tovra::test

@@ -27,6 +27,12 @@ void makeLink(const std::string& target, const std::string& link) {
     }
 }
 
+void makeHardLink(const std::string& target, const std::string& link) {
+    if (::link(target.c_str(), link.c_str()) != 0) {
+        throw std::runtime_error("link failed for " + link);
+    }
+}
+
 void changeMode(const std::string& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) {
         throw std::runtime_error("chmod failed for " + path);

@@ -17,6 +17,9 @@ namespace tovra::test {
 
 void makeLink(const std::string& target, const std::string& link);
 
+/// A second name `link` for the file `target`.
+void makeHardLink(const std::string& target, const std::string& link);
+
 void changeMode(const std::string& path, mode_t mode);
 
 /// Leaves a Unix socket file at `path` (bound, then closed: the file stays).

@@ -2,11 +2,13 @@
 
 // A scan context over a fixture home, as the scanner would build it, for adapter and factory tests.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/ScanContext.hpp"
 #include "TovraCore/engine/ScannerAdapter.hpp"
 
@@ -31,6 +33,21 @@ struct ScanFixtureOptions {
 
 /// The ids of the output's findings, in order.
 [[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);
+
+/// A process listing that always gives the same table, and counts how often it was asked.
+class FixedProcessListing final : public ProcessListing {
+public:
+    explicit FixedProcessListing(ProcessTable table) : table_(std::move(table)) {}
+    [[nodiscard]] ProcessTable list() const override {
+        ++calls_;
+        return table_;
+    }
+    [[nodiscard]] int calls() const { return calls_; }
+
+private:
+    ProcessTable table_;
+    mutable std::atomic<int> calls_ = 0;
+};
 
 /// A runner that never finds a tool.
 [[nodiscard]] std::shared_ptr<const CommandRunning> noToolRunner();

@@ -1,6 +1,7 @@
 #pragma once
 
-// A command runner for tests: answers each docker command from a script and records every call.
+// A command runner for tests: answers each docker command from a script and records every call; and
+// the lines a running engine answers with.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,29 @@ namespace tovra::test {
 
 inline CommandResult ok(std::string out) {
     return CommandResult{0, std::move(out), "", false, false};
+}
+
+/// An image id made of one repeated hex digit.
+inline std::string imageID(char digit) {
+    return "sha256:" + std::string(64, digit);
+}
+
+/// A registry digest, for images that were pulled.
+inline const std::string kDigest = "sha256:" + std::string(64, 'd');
+
+/// One line of the image list.
+inline std::string imageLine(const std::string& id, const std::string& repository, const std::string& tag,
+                             const std::string& digest, const std::string& size = "10MB",
+                             const std::string& created = "2024-05-01 09:00:00 +0000 UTC") {
+    return "{\"ID\":\"" + id + "\",\"Repository\":\"" + repository + "\",\"Tag\":\"" + tag +
+           "\",\"Digest\":\"" + digest + "\",\"Size\":\"" + size + "\",\"CreatedAt\":\"" + created + "\"}\n";
+}
+
+/// One line of the disk-usage report.
+inline std::string usageLine(const std::string& type, const std::string& count, const std::string& size,
+                             const std::string& reclaimable) {
+    return "{\"Type\":\"" + type + "\",\"TotalCount\":\"" + count + "\",\"Active\":\"1\",\"Size\":\"" + size +
+           "\",\"Reclaimable\":\"" + reclaimable + "\"}\n";
 }
 
 /// A runner that answers each docker command from a script, keyed by its sub-command ("version",
@@ -49,6 +73,22 @@ public:
             return CommandError::launchFailed("unscripted");
         }
         return answer->second;
+    }
+
+    /// A running engine: one unused pulled image (`imageID('b')`), one image used by a stopped
+    /// container (`imageID('a')`), the build cache and the containers and volumes.
+    void answerAsRunningEngine() {
+        answers = {
+            {"version", ok("\"27.3.1\"\n")},
+            {"system df", ok(usageLine("Images", "2", "1.5GB", "1GB (66%)") +
+                             usageLine("Containers", "3", "200MB", "0B (0%)") +
+                             usageLine("Local Volumes", "4", "2GB", "500MB (25%)") +
+                             usageLine("Build Cache", "12", "3GB", "2.5GB"))},
+            {"container ls", ok(std::string(64, 'c') + "\n")},
+            {"container inspect", ok("\"" + imageID('a') + "\"\n")},
+            {"image ls", ok(imageLine(imageID('a'), "db", "16", kDigest) +
+                            imageLine(imageID('b'), "app-base", "1.2", kDigest, "12.5MB"))},
+        };
     }
 
     /// The sub-command words of every call, in order.

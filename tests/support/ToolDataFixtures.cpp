@@ -194,6 +194,12 @@ ToolDataHome writeToolDataHome(const std::string& home) {
     writeDeviceFiles(avd + "/Pixel_7_API_34.avd");
     expect("android", "android.avd", avd + "/Pixel_7_API_34.avd");
 
+    const std::string trash = home + "/.local/share/Trash";
+    writeFileOfSize(trash + "/files/old-build.tar", 8192);
+    writeFile(trash + "/info/old-build.tar.trashinfo",
+              "[Trash Info]\nPath=" + home + "/old-build.tar\nDeletionDate=2024-03-05T10:00:00\n");
+    expect("system", "system.trash", trash + "/files");
+
     return expected;
 }
 

@@ -28,15 +28,16 @@ std::int64_t makeFolderOfAllocatedSize(const std::string& folder, std::int64_t a
 
 /// A developer's tool data written below a home folder, and what each adapter should make of it.
 struct ToolDataHome {
-    /// By adapter id ("xcode", "apps", "iosBackups", "android"): the finding ids in the order the
-    /// adapter reports them.
+    /// By adapter id ("xcode", "apps", "iosBackups", "android", "packages", "system"): the finding ids
+    /// in the order the adapter reports them.
     std::map<std::string, std::vector<std::string>> findingIDs;
 };
 
 /// Writes Xcode derived data (with and without "info.plist", a shared cache), an archive, device
 /// support, two simulator devices, a device backup, editor data, a model store, one application
 /// cache above the size cut-off and one below, an updater cache, a package cache, a large log folder,
-/// and two virtual Android devices (one with a hostile "path") below `home`.
+/// two virtual Android devices (one with a hostile "path") and a home Trash holding one item at its
+/// default place (where XDG_DATA_HOME is unset) below `home`.
 ToolDataHome writeToolDataHome(const std::string& home);
 
 }  // namespace tovra::test

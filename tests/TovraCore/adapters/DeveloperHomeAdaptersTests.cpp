@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,13 @@ TEST_F(DeveloperHomeAdapters, EachAdapterReportsWhatTheHomeHolds) {
         foundCount += list.size();
     }
     EXPECT_EQ(foundCount, expectedCount);
+
+    // The fixture's own list of ids, which end-to-end scans rely on, says the same.
+    std::map<std::string, std::set<std::string>> tableIDs;
+    for (const auto& want : expected) {
+        tableIDs[want.adapter].insert(want.ruleID + ":" + want.path);
+    }
+    EXPECT_EQ(tableIDs, fixture_.findingIDs());
 }
 
 TEST_F(DeveloperHomeAdapters, EveryTextTheAdaptersEmitIsInBothLanguages) {

@@ -20,29 +20,13 @@
 namespace tovra {
 namespace {
 
+using test::imageID;
+using test::imageLine;
+using test::kDigest;
 using test::ok;
 using test::ScriptedRunner;
+using test::usageLine;
 
-std::string imageID(char digit) {
-    return "sha256:" + std::string(64, digit);
-}
-
-/// One line of the image list.
-std::string imageLine(const std::string& id, const std::string& repository, const std::string& tag,
-                      const std::string& digest, const std::string& size = "10MB",
-                      const std::string& created = "2024-05-01 09:00:00 +0000 UTC") {
-    return "{\"ID\":\"" + id + "\",\"Repository\":\"" + repository + "\",\"Tag\":\"" + tag +
-           "\",\"Digest\":\"" + digest + "\",\"Size\":\"" + size + "\",\"CreatedAt\":\"" + created + "\"}\n";
-}
-
-/// One line of the disk-usage report.
-std::string usageLine(const std::string& type, const std::string& count, const std::string& size,
-                      const std::string& reclaimable) {
-    return "{\"Type\":\"" + type + "\",\"TotalCount\":\"" + count + "\",\"Active\":\"1\",\"Size\":\"" + size +
-           "\",\"Reclaimable\":\"" + reclaimable + "\"}\n";
-}
-
-const std::string kDigest = "sha256:" + std::string(64, 'd');
 const CommandResult kFailed{1, "", "Error response from daemon", false, false};
 
 /// "kind key|args" of every issue, after checking what all Docker issues share.
@@ -112,21 +96,7 @@ protected:
     [[nodiscard]] std::string socket() const { return home / "engine.sock"; }
     [[nodiscard]] std::string diskImage() const { return home / ".docker/desktop/vms/0/data/Docker.raw"; }
 
-    /// A running engine: one unused pulled image (B), one image used by a stopped container (A), the
-    /// build cache and the containers and volumes.
-    void runningEngine() {
-        runner->answers = {
-            {"version", ok("\"27.3.1\"\n")},
-            {"system df", ok(usageLine("Images", "2", "1.5GB", "1GB (66%)") +
-                             usageLine("Containers", "3", "200MB", "0B (0%)") +
-                             usageLine("Local Volumes", "4", "2GB", "500MB (25%)") +
-                             usageLine("Build Cache", "12", "3GB", "2.5GB"))},
-            {"container ls", ok(std::string(64, 'c') + "\n")},
-            {"container inspect", ok("\"" + imageID('a') + "\"\n")},
-            {"image ls", ok(imageLine(imageID('a'), "db", "16", kDigest) +
-                            imageLine(imageID('b'), "app-base", "1.2", kDigest, "12.5MB"))},
-        };
-    }
+    void runningEngine() { runner->answerAsRunningEngine(); }
 
     [[nodiscard]] ScanContext context(std::optional<RuleBook> rules = std::nullopt,
                                       ProcessTable processes = {}) const {

@@ -9,6 +9,7 @@
 #include "TovraCore/adapters/AndroidAdapter.hpp"
 #include "TovraCore/adapters/AppStorageAdapter.hpp"
 #include "TovraCore/adapters/IOSBackupAdapter.hpp"
+#include "TovraCore/adapters/SystemAdapter.hpp"
 #include "TovraCore/adapters/XcodeAdapter.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
@@ -18,13 +19,15 @@ namespace tovra {
 namespace {
 
 TEST(ToolDataHome, EachAdapterReportsWhatTheHomeHolds) {
+    const test::ScopedEnv defaultDataHome("XDG_DATA_HOME", std::nullopt);
     test::TempDir home;
     const test::ToolDataHome expected = test::writeToolDataHome(home.path());
     const ScanContext context = test::makeScanContext(home.path());
 
     const std::vector<std::shared_ptr<const ScannerAdapter>> adapters{
         std::make_shared<XcodeAdapter>(), std::make_shared<AppStorageAdapter>(),
-        std::make_shared<IOSBackupAdapter>(), std::make_shared<AndroidAdapter>()};
+        std::make_shared<IOSBackupAdapter>(), std::make_shared<AndroidAdapter>(),
+        std::make_shared<SystemAdapter>()};
     for (const auto& adapter : adapters) {
         const AdapterOutput output = adapter->scan(context);
         std::vector<std::string> ids;

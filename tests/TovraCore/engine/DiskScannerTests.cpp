@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -164,20 +163,6 @@ private:
     mutable std::vector<ScanContext> seen_;
 };
 
-class CountingListing final : public ProcessListing {
-public:
-    explicit CountingListing(ProcessTable table) : table_(std::move(table)) {}
-    [[nodiscard]] ProcessTable list() const override {
-        ++calls_;
-        return table_;
-    }
-    [[nodiscard]] int calls() const { return calls_; }
-
-private:
-    ProcessTable table_;
-    mutable std::atomic<int> calls_ = 0;
-};
-
 AdapterList gatedAdapters(int count, const std::shared_ptr<Stage>& stage) {
     AdapterList adapters;
     for (int i = 0; i < count; ++i) {
@@ -303,7 +288,8 @@ protected:
     }
 
     test::TempDir home;
-    std::shared_ptr<CountingListing> listing = std::make_shared<CountingListing>(ProcessTable{});
+    std::shared_ptr<test::FixedProcessListing> listing =
+        std::make_shared<test::FixedProcessListing>(ProcessTable{});
 };
 
 TEST_F(DiskScannerTest, StartsInListOrderAndKeepsToTheLimit) {
@@ -460,7 +446,7 @@ TEST_F(DiskScannerTest, EveryAdapterGetsTheOneContextOfTheScan) {
     process.pid = 41;
     process.executablePath = "/usr/bin/node";
     const ProcessTable table{{process}, true};
-    listing = std::make_shared<CountingListing>(table);
+    listing = std::make_shared<test::FixedProcessListing>(table);
     auto probe = std::make_shared<ContextProbe>();
     const ScanOptions options{{home / "work"}, 123, 45, false};
     DiskScanner probed = scanner({probe, probe, probe}, 2, bookWithTwoRejections());
