@@ -27,22 +27,15 @@
 #include <vector>
 
 #include "TovraCore/adapters/DefaultAdapters.hpp"
-#include "TovraCore/adapters/ProcessCommandRunner.hpp"
-#include "TovraCore/engine/DiskScanner.hpp"
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
-#include "TovraCore/model/Saturating.hpp"
+#include "bench/AppScan.hpp"
 
 namespace {
 
 using AdapterList = std::vector<std::shared_ptr<const tovra::ScannerAdapter>>;
-
-// The scan settings the application uses.
-constexpr std::int64_t kCommandOutputLimit = 4 * 1024 * 1024;
-constexpr std::int64_t kInstallerThreshold = 50'000'000;
-constexpr int kMaxConcurrentAdapters = 3;
 
 /// The adapters this tool can run, in the order the application starts them.
 AdapterList availableAdapters() {
@@ -197,22 +190,9 @@ int main(int argc, char** argv) {
         return usage(*problem);
     }
 
-    tovra::ScanOptions options;
-    for (const auto& folder : arguments.folders) {
-        if (auto resolved = tovra::FS::canonicalPath(folder)) {
-            options.selectedRoots.push_back(std::move(*resolved));
-        }
-    }
-    options.largeFileThreshold = tovra::saturatingMul(arguments.largeFileMB, 1'000'000);
-    options.installerThreshold = kInstallerThreshold;
-    options.includeExternalVolumes = false;
-
-    const tovra::DiskScanner scanner{std::get<AdapterList>(std::move(selected)),
-                                     tovra::RuleBook::load(),
-                                     std::make_shared<tovra::ProcessCommandRunner>(kCommandOutputLimit),
-                                     std::make_shared<tovra::SystemProcessListing>(),
-                                     *home,
-                                     kMaxConcurrentAdapters};
+    const tovra::ScanOptions options = tovra::bench::appScanOptions(arguments.folders, arguments.largeFileMB);
+    const tovra::DiskScanner scanner = tovra::bench::appScanner(
+        std::get<AdapterList>(std::move(selected)), std::make_shared<tovra::SystemProcessListing>(), *home);
 
     const auto start = std::chrono::steady_clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());
