@@ -1,8 +1,11 @@
 #include "support/FileFixtures.hpp"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "TovraCore/engine/FS.hpp"
@@ -27,6 +30,24 @@ void makeLink(const std::string& target, const std::string& link) {
 void changeMode(const std::string& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) {
         throw std::runtime_error("chmod failed for " + path);
+    }
+}
+
+void makeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        throw std::runtime_error("socket path too long: " + path);
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket failed for " + path);
+    }
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+    if (bound != 0) {
+        throw std::runtime_error("bind failed for " + path);
     }
 }
 

@@ -19,6 +19,9 @@ void makeLink(const std::string& target, const std::string& link);
 
 void changeMode(const std::string& path, mode_t mode);
 
+/// Leaves a listening-socket file at `path` (it stays after the descriptor is closed).
+void makeSocket(const std::string& path);
+
 /// Gives `path` (not what a link points to) to the unprivileged user when this process is root.
 void giveAway(const std::string& path);
 

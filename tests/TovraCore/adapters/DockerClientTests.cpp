@@ -1,9 +1,6 @@
-#include <cstring>
 #include <functional>
 #include <map>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +8,7 @@
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "support/CommandPrinters.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/ScriptedRunner.hpp"
 #include "support/TestSupport.hpp"
 
@@ -24,24 +22,13 @@ inline void PrintTo(const DockerState& state, std::ostream* os) {
 
 namespace {
 
+using test::makeSocket;
 using test::ok;
 using test::ScriptedRunner;
 
 const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kImage = "sha256:" + kHex;
 const std::string kOtherImage = "sha256:" + std::string(64, 'e');
-
-/// Leaves a listening-socket file at `path` (it stays after the descriptor is closed).
-void makeSocket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof(address.sun_path));
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ::close(fd);
-}
 
 class DockerClientTest : public ::testing::Test {
 protected:
