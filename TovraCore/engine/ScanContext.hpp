@@ -26,6 +26,7 @@
 namespace tovra {
 
 /// One candidate path an adapter hands to the factory, with what the adapter knows about it.
+/// Every field has a default, so a caller names only what it knows (designated initialisers).
 struct PathCandidate {
     std::string ruleID{};
     std::string path{};

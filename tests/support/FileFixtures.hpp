@@ -19,7 +19,7 @@ void makeLink(const std::string& target, const std::string& link);
 
 void changeMode(const std::string& path, mode_t mode);
 
-/// Leaves a listening-socket file at `path` (it stays after the descriptor is closed).
+/// Leaves a Unix socket file at `path` (bound, then closed: the file stays).
 void makeSocket(const std::string& path);
 
 /// Gives `path` (not what a link points to) to the unprivileged user when this process is root.

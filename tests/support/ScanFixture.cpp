@@ -5,7 +5,9 @@ namespace {
 
 class NoToolRunner final : public CommandRunning {
 public:
-    [[nodiscard]] std::optional<std::string> executablePath(AllowedTool) const override { return std::nullopt; }
+    [[nodiscard]] std::optional<std::string> executablePath(AllowedTool) const override {
+        return std::nullopt;
+    }
     [[nodiscard]] CommandOutcome<CommandResult> run(AllowedTool tool, const std::vector<std::string>&,
                                                     CommandTimeout, std::stop_token) const override {
         return CommandError::toolNotFound(std::string(storedText(tool)));
@@ -16,6 +18,14 @@ public:
 
 std::shared_ptr<const CommandRunning> noToolRunner() {
     return std::make_shared<NoToolRunner>();
+}
+
+std::vector<std::string> findingIDs(const AdapterOutput& output) {
+    std::vector<std::string> ids;
+    for (const auto& finding : output.findings) {
+        ids.push_back(finding.id);
+    }
+    return ids;
 }
 
 ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options) {

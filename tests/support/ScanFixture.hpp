@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "TovraCore/engine/ScanContext.hpp"
+#include "TovraCore/engine/ScannerAdapter.hpp"
 
 namespace tovra::test {
 
+/// Every field has a default, so a test names only what it needs (designated initialisers).
 struct ScanFixtureOptions {
     /// Scan folders; the inventory is built from them.
     std::vector<std::string> roots{};
@@ -26,6 +28,9 @@ struct ScanFixtureOptions {
 /// The context for `home` (an absolute folder): the rule book, the safety policy of `home` (with
 /// its data home inside it), a fresh ledger, the inventory of the scan folders, and now.
 [[nodiscard]] ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options = {});
+
+/// The ids of the output's findings, in order.
+[[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);
 
 /// A runner that never finds a tool.
 [[nodiscard]] std::shared_ptr<const CommandRunning> noToolRunner();

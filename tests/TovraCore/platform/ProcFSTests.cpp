@@ -107,12 +107,14 @@ TEST(SystemProcessListing, SeesARunningProcessWithItsDetails) {
         }
         ::_exit(127);
     }
-    // Wait until the child runs the program, not the copy of this one.
+    // Wait until the child runs the program, not the copy of this one; a listing taken while it
+    // executes may mix the old and the new program's details.
+    const ProcessInfoSnapshot expected{child, sleepPath, Args{"sleep", "60"}, dir.path(), {}};
     ProcessTable table;
     for (int attempt = 0; attempt < 500; ++attempt) {
         table = SystemProcessListing{}.list();
         const auto* snapshot = find(table, child);
-        if (snapshot != nullptr && snapshot->executablePath == sleepPath) {
+        if (snapshot != nullptr && *snapshot == expected) {
             break;
         }
         ::usleep(10'000);
@@ -123,7 +125,7 @@ TEST(SystemProcessListing, SeesARunningProcessWithItsDetails) {
     EXPECT_TRUE(table.listed);
     const auto* snapshot = find(table, child);
     ASSERT_NE(snapshot, nullptr);
-    EXPECT_EQ(*snapshot, (ProcessInfoSnapshot{child, sleepPath, Args{"sleep", "60"}, dir.path(), {}}));
+    EXPECT_EQ(*snapshot, expected);
     EXPECT_NE(find(table, ::getpid()), nullptr);
 }
 

@@ -1,0 +1,295 @@
+#include "TovraCore/adapters/DockerAdapter.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+
+#include "TovraCore/adapters/DockerClient.hpp"
+#include "TovraCore/engine/ByteFormat.hpp"
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/UsageChecker.hpp"
+#include "TovraCore/model/Saturating.hpp"
+
+namespace tovra {
+namespace {
+
+constexpr std::string_view kOwner = "Docker Desktop";
+/// A blank, a middle dot and a blank, between the parts of a detail value.
+constexpr std::string_view kSeparator = " \u00B7 ";
+
+ScanIssue dockerIssue(ScanIssueKind kind, std::string key, std::vector<std::string> args = {}) {
+    return {std::string(DockerAdapter::adapterID), kind, std::nullopt,
+            LocalizedText{std::move(key), std::move(args)}};
+}
+
+/// The issue of a listing that did not come back whole.
+ScanIssue listingIssue(const CommandError& error) {
+    if (error.kind == CommandError::Kind::launchFailed && error.text == DockerClient::timedOutText) {
+        return dockerIssue(ScanIssueKind::timeout, "issue.docker.listTimedOut");
+    }
+    return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.listFailed");
+}
+
+const DockerDiskUsage* firstRecord(const std::vector<DockerDiskUsage>& usage, std::string_view type) {
+    const auto found = std::find_if(usage.begin(), usage.end(),
+                                    [&](const DockerDiskUsage& record) { return record.type == type; });
+    return found == usage.end() ? nullptr : &*found;
+}
+
+/// The fields every Docker finding fills the same way.
+Finding dockerFinding(const CleanupRule& rule, std::string id, FindingCategory category, Date now) {
+    Finding finding;
+    finding.id = std::move(id);
+    finding.adapterID = std::string(DockerAdapter::adapterID);
+    finding.ruleID = rule.id;
+    finding.ruleVersion = rule.version;
+    finding.category = category;
+    finding.title = LocalizedText{rule.titleKey, {}};
+    finding.owner = std::string(kOwner);
+    finding.size.measuredAt = now;
+    finding.consequence = LocalizedText{rule.consequenceKey, {}};
+    finding.reuse = LocalizedText{rule.reuseKey, {}};
+    finding.manualTrashAllowed = false;
+    return finding;
+}
+
+Finding diskImageFinding(const CleanupRule& rule, const std::string& path, const struct stat& st,
+                         const std::vector<DockerDiskUsage>& usage, Date now) {
+    Finding finding = dockerFinding(rule, "docker.disk", FindingCategory::dockerDisk, now);
+    finding.technicalName = "Docker.raw";
+    const std::int64_t logical = clampToInt64(static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)));
+    const std::int64_t allocated = saturatingMul(static_cast<std::int64_t>(st.st_blocks), 512);
+    finding.size.logicalBytes = logical;
+    finding.size.allocatedBytes = allocated;
+    finding.size.confidence = MeasurementConfidence::measured;
+    finding.size.notes = {LocalizedText{"measure.note.dockerRaw", {}}};
+    finding.dataClass = rule.dataClass;
+    finding.protection = ProtectionState::userProtected;
+    finding.protectionReason = LocalizedText{"protection.docker.rawNeverTouched", {}};
+    finding.operation = OperationKind::analyzeOnly;
+    finding.evidence = {LocalizedText{"evidence.docker.path", {path}}};
+    finding.details = {{{"detail.docker.logicalMax", {}}, ByteFormat::string(logical)},
+                       {{"detail.docker.allocated", {}}, ByteFormat::string(allocated)}};
+    const std::string reclaimable = Localizer::shared().string({"detail.docker.reclaimable", {}});
+    for (const auto& record : usage) {
+        finding.details.push_back({{"detail.docker.type", {record.type}},
+                                   ByteFormat::string(record.sizeBytes) + std::string(kSeparator) +
+                                       reclaimable + " " + ByteFormat::string(record.reclaimableBytes)});
+    }
+    finding.lastModified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    return finding;
+}
+
+/// "count · size" of one disk-usage record; "0 · —" without the record.
+std::string countAndSize(const DockerDiskUsage* record) {
+    const std::int64_t count = record != nullptr ? record->totalCount.value_or(0) : 0;
+    return std::to_string(count) + std::string(kSeparator) +
+           ByteFormat::string(record != nullptr ? record->sizeBytes : std::nullopt);
+}
+
+Finding containersVolumesFinding(const CleanupRule& rule, const std::vector<DockerDiskUsage>& usage,
+                                 const std::string& version, Date now) {
+    const DockerDiskUsage* containers = firstRecord(usage, "Containers");
+    const DockerDiskUsage* volumes = firstRecord(usage, "Local Volumes");
+    const auto sizeOf = [](const DockerDiskUsage* record) {
+        return record != nullptr ? record->sizeBytes.value_or(0) : 0;
+    };
+    Finding finding = dockerFinding(rule, "docker.containersVolumes", FindingCategory::dockerDisk, now);
+    finding.technicalName = "containers + volumes";
+    finding.size.logicalBytes = saturatingAdd(sizeOf(containers), sizeOf(volumes));
+    finding.size.confidence = MeasurementConfidence::toolReported;
+    finding.dataClass = DataClass::userData;
+    finding.protection = ProtectionState::userProtected;
+    finding.protectionReason = LocalizedText{"protection.docker.containersVolumes", {}};
+    finding.operation = OperationKind::analyzeOnly;
+    finding.evidence = {LocalizedText{"evidence.docker.version", {version}}};
+    finding.details = {{{"detail.docker.containers", {}}, countAndSize(containers)},
+                       {{"detail.docker.volumes", {}}, countAndSize(volumes)}};
+    return finding;
+}
+
+/// Whether the build cache may be pruned now, judged from the running builds. Without a process
+/// table nothing says that no build runs.
+UsageVerdict buildCacheUsage(const ProcessTable& processes) {
+    if (!processes.listed) {
+        return UsageVerdict::processListUnavailable();
+    }
+    const DockerBuildActivity activity = DockerClient::buildActivity(processes.processes);
+    if (activity.building) {
+        return {ProtectionState::inUse, LocalizedText{"usage.docker.buildRunning", {}}};
+    }
+    if (activity.uncertain) {
+        return {ProtectionState::usageUncertain, LocalizedText{"usage.docker.buildUncertain", {}}};
+    }
+    return {};
+}
+
+Finding buildCacheFinding(const CleanupRule& rule, const DockerDiskUsage& record,
+                          const ProcessTable& processes, const std::string& version, Date now) {
+    Finding finding = dockerFinding(rule, "docker.buildCache", FindingCategory::dockerBuildCache, now);
+    finding.technicalName = "docker buildx prune --all";
+    finding.targets = {Target::forDockerBuildCache()};
+    finding.size.logicalBytes = record.sizeBytes;
+    finding.size.estimatedReclaimableBytes = record.reclaimableBytes;
+    finding.size.confidence = MeasurementConfidence::toolReported;
+    finding.size.notes = {LocalizedText{"measure.note.dockerEstimate", {}},
+                          LocalizedText{"measure.note.dockerHostDelay", {}}};
+    finding.dataClass = rule.dataClass;
+    UsageVerdict usage = buildCacheUsage(processes);
+    finding.protection = usage.state;
+    finding.protectionReason = std::move(usage.reason);
+    finding.operation = rule.operation;
+    finding.evidence = {LocalizedText{"evidence.docker.version", {version}}};
+    finding.uncertainty = {LocalizedText{"uncertainty.docker.pruneSetAtRuntime", {}}};
+    return finding;
+}
+
+Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, const std::string& version,
+                     Date now) {
+    Finding finding = dockerFinding(rule, "docker.image:" + image.id, FindingCategory::dockerImage, now);
+    finding.title = LocalizedText{image.isDangling() ? "rule.docker.image.dangling.title" : rule.titleKey,
+                                  {image.displayName()}};
+    finding.technicalName = image.id;
+    finding.targets = {Target::forDockerImage(image.id)};
+    finding.size.logicalBytes = image.sizeBytes;
+    finding.size.estimatedReclaimableBytes = image.sizeBytes;
+    finding.size.confidence = MeasurementConfidence::toolReported;
+    finding.size.notes = {LocalizedText{"measure.note.dockerEstimate", {}}};
+    // A pulled image can be pulled again; a local build or a dangling layer set may exist nowhere else.
+    const DataClass imageClass =
+        !image.hasDigest() || image.isDangling() ? DataClass::userData : DataClass::redownloadRequired;
+    finding.dataClass = stricter(rule.dataClass, imageClass);
+    finding.protection = ProtectionState::inactiveVerified;
+    finding.operation = rule.operation;
+    if (image.hasDigest()) {
+        finding.reuse = LocalizedText{"reuse.docker.image.pull", {}};
+    }
+    finding.evidence = {LocalizedText{"evidence.docker.version", {version}},
+                        LocalizedText{"evidence.docker.noContainer", {}}};
+    finding.uncertainty = {LocalizedText{"uncertainty.docker.sharedLayers", {}}};
+    if (!image.hasDigest()) {
+        finding.uncertainty.push_back(LocalizedText{"uncertainty.docker.localBuild", {}});
+    }
+    finding.details = {{{"detail.created", {}}, image.createdAt}, {{"detail.identifier", {}}, image.id}};
+    return finding;
+}
+
+/// The issue of an engine that cannot be used, if any is due.
+std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent) {
+    switch (state.kind) {
+        case DockerState::Kind::available:
+            return std::nullopt;
+        case DockerState::Kind::unsupportedVersion:
+            return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.unsupported", {state.version});
+        // Without the disk image nothing says that Docker is installed at all: stay silent.
+        case DockerState::Kind::toolMissing:
+            return diskImagePresent
+                       ? std::optional(dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissing"))
+                       : std::nullopt;
+        case DockerState::Kind::engineNotRunning:
+            return diskImagePresent
+                       ? std::optional(dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.notRunning"))
+                       : std::nullopt;
+        case DockerState::Kind::socketUntrusted:
+            return dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.socketUntrusted");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
+    AdapterOutput output;
+    const DockerClient client = socketCandidates_
+                                    ? DockerClient(*context.runner, context.home, *socketCandidates_)
+                                    : DockerClient(*context.runner, context.home);
+    const std::string diskImagePath = client.dockerRawPath();
+    const bool diskImagePresent = FS::lstat(diskImagePath).has_value();
+
+    // Worth telling, though the scan goes on: every command addresses the local socket explicitly.
+    if (const auto current = client.currentContext();
+        current && std::find(localContexts.begin(), localContexts.end(), *current) == localContexts.end()) {
+        output.issues.push_back(
+            dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.otherContext", {*current}));
+    }
+
+    const auto state = client.detectState(context.stop);
+    if (!state.hasValue()) {
+        return output;  // cancelled
+    }
+    const bool available = state->kind == DockerState::Kind::available;
+    // Absent when the engine is not usable or its report did not come back whole.
+    std::optional<std::vector<DockerDiskUsage>> usage;
+    if (available) {
+        auto report = client.diskUsage(context.stop);
+        if (report.isCancelled()) {
+            return output;
+        }
+        if (report.hasValue()) {
+            usage = std::move(report).value();
+        } else {
+            output.issues.push_back(listingIssue(report.error()));
+        }
+    } else if (auto issue = engineIssue(*state, diskImagePresent)) {
+        output.issues.push_back(std::move(*issue));
+    }
+
+    if (const CleanupRule* rule = context.rules.rule("docker.disk"); rule != nullptr && diskImagePresent) {
+        // Taken again: what is reported is what is there now.
+        if (const auto st = FS::lstat(diskImagePath)) {
+            output.findings.push_back(diskImageFinding(
+                *rule, diskImagePath, *st, usage.value_or(std::vector<DockerDiskUsage>{}), context.now));
+        }
+    }
+    if (!available) {
+        return output;
+    }
+
+    const std::string& version = state->version;
+    const std::optional<std::string> containedIn =
+        diskImagePresent ? std::optional<std::string>("docker.disk") : std::nullopt;
+    const auto add = [&](Finding finding) {
+        finding.containedIn = containedIn;
+        output.findings.push_back(std::move(finding));
+    };
+
+    if (usage) {
+        if (const CleanupRule* rule = context.rules.rule("docker.containersVolumes")) {
+            add(containersVolumesFinding(*rule, *usage, version, context.now));
+        }
+        const DockerDiskUsage* buildCache = firstRecord(*usage, "Build Cache");
+        if (const CleanupRule* rule = context.rules.rule("docker.buildCache");
+            rule != nullptr && buildCache != nullptr && buildCache->sizeBytes.value_or(0) >= 1) {
+            add(buildCacheFinding(*rule, *buildCache, context.processes, version, context.now));
+        }
+    }
+
+    const CleanupRule* imageRule = context.rules.rule("docker.image");
+    if (imageRule == nullptr) {
+        return output;
+    }
+    // Both listings must be whole before anything is called unused.
+    const auto inUse = client.imagesInUse(context.stop);
+    if (!inUse.hasValue()) {
+        if (!inUse.isCancelled()) {
+            output.issues.push_back(listingIssue(inUse.error()));
+        }
+        return output;
+    }
+    const auto images = client.listImages(context.stop);
+    if (!images.hasValue()) {
+        if (!images.isCancelled()) {
+            output.issues.push_back(listingIssue(images.error()));
+        }
+        return output;
+    }
+    for (const auto& image : *images) {
+        if (!inUse->contains(image.id)) {
+            add(imageFinding(*imageRule, image, version, context.now));
+        }
+    }
+    return output;
+}
+
+}  // namespace tovra

@@ -1,0 +1,51 @@
+#pragma once
+
+// Runs one scan: the session, the disk reading, the rejected rules, one inventory walk, one process
+// listing and one inode ledger, then the adapters side by side, and finally the merged, protected,
+// nested and ranked findings.
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/CommandRunning.hpp"
+#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/engine/ScanOptions.hpp"
+#include "TovraCore/engine/ScannerAdapter.hpp"
+#include "TovraCore/model/ProtectedEntry.hpp"
+#include "TovraCore/model/ScanSession.hpp"
+
+namespace tovra {
+
+/// A value built for one scan and dropped after it; nothing is kept between scans.
+struct DiskScanner {
+    /// Started in this order; none may be null.
+    std::vector<std::shared_ptr<const ScannerAdapter>> adapters;
+    RuleBook rules;
+    /// Handed to the adapters; the scanner itself never runs a command. Must not be null.
+    std::shared_ptr<const CommandRunning> runner;
+    /// Read exactly once per scan. Null counts as a listing that failed.
+    std::shared_ptr<const ProcessListing> processListing;
+    /// The user's home folder.
+    std::string home;
+    /// How many adapters may run at the same time; values below 1 count as 1.
+    int maxConcurrentAdapters = 1;
+
+    /// Runs the scan on the calling thread, with each adapter on a thread of its own. Never fails:
+    /// every problem, an adapter that throws included, becomes an issue of the session.
+    ///
+    /// `progress` (may be empty) is called on the calling thread after each finished adapter, one call
+    /// at a time, with counts that increase by one. Once `stop` is triggered the running adapters see
+    /// their context's token triggered, no further adapter starts, and the outputs of those that were
+    /// running are still collected; the session is then marked cancelled and ends with the
+    /// "issue.cancelled" issue.
+    [[nodiscard]] ScanSession scan(const ScanOptions& options,
+                                   const std::vector<ProtectedEntry>& protectedEntries,
+                                   std::function<void(const ScanProgress&)> progress,
+                                   std::stop_token stop) const;
+};
+
+}  // namespace tovra

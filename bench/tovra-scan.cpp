@@ -1,0 +1,232 @@
+// Runs one scan the way the application does and writes the finished session as JSON.
+//
+//   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--output FILE]
+//
+// The session goes to standard output, or to FILE, in the form of last-scan.json. One line of figures
+// goes to standard error: wall seconds, peak resident memory, findings and issues. SIGINT or SIGTERM
+// cancel the scan, which still ends with its (cancelled) session.
+//
+// Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written, 2 for bad
+// arguments.
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+#include <signal.h>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
+#include "TovraCore/engine/DiskScanner.hpp"
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/model/AppSettings.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/model/Saturating.hpp"
+
+namespace {
+
+using AdapterList = std::vector<std::shared_ptr<const tovra::ScannerAdapter>>;
+
+// The scan settings the application uses.
+constexpr std::int64_t kCommandOutputLimit = 4 * 1024 * 1024;
+constexpr std::int64_t kInstallerThreshold = 50'000'000;
+constexpr int kMaxConcurrentAdapters = 3;
+
+/// The adapters this tool can run, in the order the application starts them.
+AdapterList availableAdapters() {
+    return {};
+}
+
+struct Arguments {
+    std::string home;
+    std::vector<std::string> folders;
+    std::vector<std::string> adapterIDs;
+    std::int64_t largeFileMB = tovra::AppSettings{}.largeFileThresholdMB;
+    std::optional<std::string> output;
+};
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr,
+                 "tovra-scan: %s\n"
+                 "usage: tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] "
+                 "[--output FILE]\n",
+                 problem.c_str());
+    return 2;
+}
+
+std::optional<std::int64_t> parseCount(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// The arguments, or the problem with them.
+std::variant<Arguments, std::string> parseArguments(int argc, char** argv) {
+    Arguments arguments;
+    bool hasHome = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option != "--home" && option != "--folder" && option != "--adapter" &&
+            option != "--large-file-mb" && option != "--output") {
+            return "unknown argument " + option;
+        }
+        if (i + 1 >= argc) {
+            return "missing value after " + option;
+        }
+        const std::string value = argv[++i];
+        if (option == "--home") {
+            arguments.home = value;
+            hasHome = true;
+        } else if (option == "--folder") {
+            arguments.folders.push_back(value);
+        } else if (option == "--adapter") {
+            arguments.adapterIDs.push_back(value);
+        } else if (option == "--large-file-mb") {
+            const auto count = parseCount(value);
+            if (!count) {
+                return "--large-file-mb takes a whole number of megabytes, not " + value;
+            }
+            arguments.largeFileMB = *count;
+        } else {
+            arguments.output = value;
+        }
+    }
+    if (!hasHome) {
+        return std::string("--home is required");
+    }
+    return arguments;
+}
+
+/// All adapters when no id was named, else those named, in the order of the full list.
+std::variant<AdapterList, std::string> selectAdapters(const std::vector<std::string>& ids) {
+    AdapterList all = availableAdapters();
+    if (ids.empty()) {
+        return all;
+    }
+    for (const auto& id : ids) {
+        if (std::none_of(all.begin(), all.end(), [&](const auto& adapter) { return adapter->id() == id; })) {
+            return "unknown adapter " + id;
+        }
+    }
+    std::erase_if(all, [&](const auto& adapter) {
+        return std::find(ids.begin(), ids.end(), adapter->id()) == ids.end();
+    });
+    return all;
+}
+
+/// Turns SIGINT and SIGTERM into a stop request for as long as it lives. The signals are blocked in
+/// every thread (build it before any other thread starts) and taken by one waiting thread.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(std::stop_source stop) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, kDone);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        watcher_ = std::thread([signals, stop]() mutable {
+            int signal = 0;
+            while (sigwait(&signals, &signal) == 0 && signal != kDone) {
+                stop.request_stop();
+            }
+        });
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    ~InterruptWatch() {
+        pthread_kill(watcher_.native_handle(), kDone);
+        watcher_.join();
+    }
+
+private:
+    static constexpr int kDone = SIGUSR2;
+    std::thread watcher_;
+};
+
+bool writeAll(std::FILE* file, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+bool writeSession(const std::string& text, const std::optional<std::string>& path) {
+    if (!path) {
+        return writeAll(stdout, text) && std::fflush(stdout) == 0;
+    }
+    std::FILE* file = std::fopen(path->c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = writeAll(file, text);
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Taken first, so that an early interrupt also ends in a written (cancelled) session.
+    std::stop_source stop;
+    const InterruptWatch interrupts(stop);
+
+    auto parsed = parseArguments(argc, argv);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        return usage(*problem);
+    }
+    const Arguments& arguments = std::get<Arguments>(parsed);
+
+    const auto home = tovra::FS::canonicalPath(arguments.home);
+    if (!home || !tovra::FS::isDirectory(*home)) {
+        return usage("the home folder " + arguments.home + " is not a folder");
+    }
+    auto selected = selectAdapters(arguments.adapterIDs);
+    if (const auto* problem = std::get_if<std::string>(&selected)) {
+        return usage(*problem);
+    }
+
+    tovra::ScanOptions options;
+    for (const auto& folder : arguments.folders) {
+        if (auto resolved = tovra::FS::canonicalPath(folder)) {
+            options.selectedRoots.push_back(std::move(*resolved));
+        }
+    }
+    options.largeFileThreshold = tovra::saturatingMul(arguments.largeFileMB, 1'000'000);
+    options.installerThreshold = kInstallerThreshold;
+    options.includeExternalVolumes = false;
+
+    const tovra::DiskScanner scanner{std::get<AdapterList>(std::move(selected)),
+                                     tovra::RuleBook::load(),
+                                     std::make_shared<tovra::ProcessCommandRunner>(kCommandOutputLimit),
+                                     std::make_shared<tovra::SystemProcessListing>(),
+                                     *home,
+                                     kMaxConcurrentAdapters};
+
+    const auto start = std::chrono::steady_clock::now();
+    const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    const auto text = tovra::json::encodeDocument(session);
+    const bool written = text && writeSession(*text, arguments.output);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "seconds=%.3f peak_rss_kib=%ld findings=%zu issues=%zu\n", elapsed.count(),
+                 usage.ru_maxrss, session.findings.size(), session.issues.size());
+    if (!written) {
+        std::fputs("tovra-scan: the session could not be written\n", stderr);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,119 @@
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/model/ScanSession.hpp"
+#include "TovraCore/platform/ChildProcess.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+/// Runs the built tovra-scan with `arguments` and an empty environment, and waits for it.
+ToolRun runTool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"tovra-scan"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto spawned = ChildProcess::spawn(TOVRA_SCAN_PATH, argv, {});
+    ToolRun run;
+    if (const auto* error = std::get_if<std::error_code>(&spawned)) {
+        ADD_FAILURE() << "cannot start " << TOVRA_SCAN_PATH << ": " << error->message();
+        return run;
+    }
+    auto& child = std::get<ChildProcess>(spawned);
+    while (child.isOutputOpen()) {
+        child.readAvailable(
+            std::chrono::milliseconds(100), [&](ChildProcess::Stream stream, std::string_view data) {
+                (stream == ChildProcess::Stream::standardOutput ? run.output : run.errors).append(data);
+            });
+    }
+    run.status = child.reap();
+    return run;
+}
+
+/// The number after "NAME=" in the tool's figures line.
+std::optional<std::size_t> figure(const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoul(line.substr(at + name.size() + 2));
+}
+
+class TovraScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(home / "work/app/package.json", "{}");
+        test::writeFileOfSize(home / "work/big.bin", 2'000'000);
+    }
+
+    test::TempDir home;
+};
+
+TEST_F(TovraScanTest, WritesTheSessionOfOneScan) {
+    const std::string outputFile = home / "session.json";
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile);
+        std::vector<std::string> arguments{"--home",   home.path(),      "--folder",        home / "work",
+                                           "--folder", home / "missing", "--large-file-mb", "1"};
+        if (toFile) {
+            arguments.insert(arguments.end(), {"--output", outputFile});
+        }
+        const ToolRun run = runTool(arguments);
+
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output.empty(), toFile);
+        const auto session =
+            json::decodeDocument<ScanSession>(toFile ? test::readFile(outputFile) : run.output);
+        ASSERT_TRUE(session.has_value());
+        // Folders are resolved, and one that does not resolve is left out.
+        EXPECT_EQ(session->roots, std::vector<std::string>{*FS::canonicalPath(home / "work")});
+        EXPECT_FALSE(session->cancelled);
+        EXPECT_TRUE(session->finishedAt.has_value());
+        EXPECT_EQ(session->ruleSetVersion, RuleBook::load().version);
+        EXPECT_EQ(figure(run.errors, "findings"), session->findings.size()) << run.errors;
+        EXPECT_EQ(figure(run.errors, "issues"), session->issues.size()) << run.errors;
+    }
+}
+
+TEST_F(TovraScanTest, BadArgumentsGiveUsage) {
+    const std::vector<std::vector<std::string>> rows{
+        {},
+        {"--home"},
+        {home.path()},
+        {"--home", home / "missing"},
+        {"--home", home.path(), "--verbose", "yes"},
+        {"--home", home.path(), "--adapter", "no-such-adapter"},
+        {"--home", home.path(), "--large-file-mb", "-1"},
+        {"--home", home.path(), "--large-file-mb", "12x"},
+        {"--home", home.path(), "--folder"},
+    };
+    for (const auto& arguments : rows) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.output.empty());
+        EXPECT_NE(run.errors.find("usage: tovra-scan --home DIR"), std::string::npos) << run.errors;
+    }
+}
+
+TEST_F(TovraScanTest, SessionThatCannotBeWrittenFails) {
+    const ToolRun run = runTool({"--home", home.path(), "--output", home / "missing/session.json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("could not be written"), std::string::npos) << run.errors;
+}
+
+}  // namespace
+}  // namespace tovra
