@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TovraCore/adapters/DefaultAdapters.hpp"
+#include "TovraCore/engine/DiskScanner.hpp"
 #include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/Executor.hpp"
@@ -16,6 +19,7 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/SystemTrasher.hpp"
+#include "support/DeveloperHome.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
@@ -156,6 +160,71 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
     EXPECT_EQ(TrashRestorer::restore(*moved.trashedPath, *moved.item.target.path, moved.originalIdentity),
               RestoreOutcome::of(RestoreOutcome::Kind::notInTrash));
     EXPECT_TRUE(pathExists(modules));
+}
+
+// The same road from a real scan of a developer home with every adapter: what the scan recommends is
+// planned, moved to the Trash and recorded; one item comes back; nothing else on disk changes.
+TEST(CleanupCycle, FromARealScanToARestore) {
+    const test::TypicalDeveloperHome fixture;
+    const std::string& home = fixture.home.home();
+    const std::string dataHome = home + "/.local/share";
+    const test::ScopedEnv xdg("XDG_DATA_HOME", dataHome);
+    const RuleBook rules = RuleBook::load();
+    const auto processes = std::make_shared<test::FixedProcessListing>();
+
+    const DiskScanner scanner{DefaultAdapters::all(), rules, test::noToolRunner(), processes, home, 3};
+    ScanOptions options;
+    options.selectedRoots = {home + "/Projects"};
+    options.largeFileThreshold = test::TypicalDeveloperHome::kLargeFileThreshold;
+    options.installerThreshold = test::TypicalDeveloperHome::kInstallerThreshold;
+    const ScanSession session = scanner.scan(options, {}, {}, {});
+    ASSERT_FALSE(session.cancelled);
+
+    std::set<std::string> selected;
+    for (const auto& finding : session.findings) {
+        if (Ranking::isRecommended(finding, rules, {})) {
+            selected.insert(finding.id);
+        }
+    }
+    const std::string modules = fixture.shop + "/node_modules";
+    ASSERT_TRUE(selected.count("node.modules:" + modules)) << "the lock-filed project's dependencies";
+    ASSERT_FALSE(selected.count("files.large:" + fixture.largeFile)) << "personal files are never recommended";
+
+    const auto [plan, rejections] = PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
+    EXPECT_TRUE(rejections.empty());
+    ASSERT_FALSE(plan.items.empty());
+
+    const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(), processes,
+                            std::make_shared<SystemTrasher>(), home, [] { return std::chrono::system_clock::now(); });
+    const ExecutionReport report = executor.execute(plan, {}, {}, {});
+    ASSERT_EQ(report.items.size(), plan.items.size());
+    for (const auto& result : report.items) {
+        const std::string& original = *result.item.target.path;
+        EXPECT_EQ(result.status, ItemStatus::succeeded) << original;
+        EXPECT_FALSE(pathExists(original)) << original;
+        ASSERT_TRUE(result.trashedPath) << original;
+        EXPECT_TRUE(pathExists(*result.trashedPath)) << original;
+    }
+    // What was not selected is still in place.
+    EXPECT_TRUE(pathExists(fixture.largeFile));
+    EXPECT_TRUE(pathExists(fixture.shop + "/package.json"));
+    EXPECT_TRUE(pathExists(fixture.installer));
+
+    HistoryLog history = HistoryLog::empty();
+    history.record(report, 90, std::chrono::system_clock::now());
+    JSONFileStore<HistoryLog> store(JSONFileStore<HistoryLog>::applicationSupportURL(std::string(HistoryLog::fileName)));
+    ASSERT_TRUE(store.save(history));
+    const auto stored = store.load();
+    ASSERT_TRUE(stored && stored->reports.size() == 1);
+
+    const auto restoredItem = std::find_if(stored->reports[0].items.begin(), stored->reports[0].items.end(),
+                                           [&](const ItemResult& r) { return r.item.target.path == modules; });
+    ASSERT_NE(restoredItem, stored->reports[0].items.end());
+    EXPECT_EQ(TrashRestorer::restore(*restoredItem->trashedPath, modules, restoredItem->originalIdentity),
+              RestoreOutcome::restored(modules));
+    EXPECT_TRUE(FS::isDirectory(modules));
+    EXPECT_EQ(test::identityOf(modules), restoredItem->originalIdentity);
+    EXPECT_FALSE(pathExists(*restoredItem->trashedPath));
 }
 
 }  // namespace
