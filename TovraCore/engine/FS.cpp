@@ -259,7 +259,10 @@ std::optional<PlistDictionary> readPlist(const std::string& path) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (decodeUtf8(text, pos) < 0) {
+        // Most names are plain ASCII, which needs no decoding (walks test every name).
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+        } else if (decodeUtf8(text, pos) < 0) {
             return false;
         }
     }

@@ -2,10 +2,7 @@
 
 #include <fts.h>
 
-#include <cstring>
-#include <memory>
-
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/DirectoryWalk.hpp"
 
 namespace tovra::FTSWalker {
 
@@ -24,34 +21,17 @@ Info infoFor(int ftsInfo) {
 }
 
 bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit) {
-    // fts wants a writable, null-terminated vector of paths.
-    std::string rootCopy = root;
-    char* paths[] = {rootCopy.data(), nullptr};
-    const int options = FTS_PHYSICAL | FTS_NOCHDIR | (crossDevices ? 0 : FTS_XDEV);
-    const std::unique_ptr<FTS, int (*)(FTS*)> fts(::fts_open(paths, options, nullptr), &::fts_close);
-    if (!fts) {
+    if (!DirectoryWalk::canWalk(root)) {
         return false;
     }
-    // The root's fts name is the whole root path; its last component is taken once here.
-    const std::string rootName = FS::lastPathComponent(root);
-    Entry entry;
-    while (FTSENT* node = ::fts_read(fts.get())) {
-        entry.path = std::string_view(node->fts_path, node->fts_pathlen);
-        entry.level = node->fts_level;
-        entry.name = entry.level == 0 ? std::string_view(rootName)
-                                      : std::string_view(node->fts_name, node->fts_namelen);
-        entry.info = infoFor(node->fts_info);
-        if (node->fts_statp != nullptr) {
-            entry.stat = *node->fts_statp;
-        } else {
-            std::memset(&entry.stat, 0, sizeof entry.stat);
-        }
-        const Decision decision = visit(entry);
+    DirectoryWalk walk(root, crossDevices);
+    while (const Entry* entry = walk.next()) {
+        const Decision decision = visit(*entry);
         if (decision == Decision::stop) {
             break;
         }
         if (decision == Decision::skip) {
-            ::fts_set(fts.get(), node, FTS_SKIP);
+            walk.skipDirectory();
         }
     }
     return true;

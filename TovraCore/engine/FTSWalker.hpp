@@ -1,7 +1,8 @@
 #pragma once
 
-// A thin walk over a file tree on top of the C library's fts: physical (links are reported, never
+// A callback-driven walk over a file tree with the events of fts: physical (links are reported, never
 // followed), without changing the working directory, in the order the directories list their entries.
+// The walk itself is TovraCore/platform/DirectoryWalk, which works relative to directory descriptors.
 
 #include <sys/stat.h>
 
@@ -22,7 +23,9 @@ enum class Info {
     symlink,
     /// Devices, sockets, FIFOs, cycles and everything else.
     other,
-    /// A directory that cannot be listed, an error, or an entry without status.
+    /// A directory that cannot be listed (reported after its `directoryPre`, with no `directoryPost`), a
+    /// directory whose listing failed partway (reported in place of its `directoryPost`), or an entry
+    /// without status (all-zero `stat`).
     unreadable,
 };
 
@@ -46,8 +49,8 @@ struct Entry {
 [[nodiscard]] Info infoFor(int ftsInfo);
 
 /// Walks the tree under `root`, calling `visit` for every entry, the root included. Crosses onto other
-/// devices only when `crossDevices` is true. Returns false only when the walk cannot start; stopping
-/// from `visit` is a normal end.
+/// devices only when `crossDevices` is true. Returns false only when the walk cannot start (an empty
+/// root, or one with a NUL byte); stopping from `visit` is a normal end.
 bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit);
 
 }  // namespace tovra::FTSWalker

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 
@@ -33,14 +34,19 @@ bool endsWithAny(std::string_view name, const std::array<std::string_view, N>& s
                        [&](std::string_view s) { return name.ends_with(s); });
 }
 
-std::string asciiLowercase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
+char asciiLowercase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Whether `name` ends with one of the lower-case `suffixes`, ignoring the case of ASCII letters.
+template <std::size_t N>
+bool endsWithAnyIgnoringCase(std::string_view name, const std::array<std::string_view, N>& suffixes) {
+    return std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view suffix) {
+        return name.size() >= suffix.size() &&
+               std::equal(suffix.begin(), suffix.end(),
+                          name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                          [](char s, char n) { return s == asciiLowercase(n); });
+    });
 }
 
 /// The state of one `build` call.
@@ -96,7 +102,7 @@ private:
         }
         const std::int64_t size = entry.stat.st_size;
         if (size >= options_.installerThreshold && entry.path.starts_with(downloadsPrefix_) &&
-            endsWithAny(asciiLowercase(entry.name), kInstallerSuffixes)) {
+            endsWithAnyIgnoringCase(entry.name, kInstallerSuffixes)) {
             inventory_.installers.push_back(largeFileRef(entry));
         } else if (size >= options_.largeFileThreshold) {
             inventory_.largeFiles.push_back(largeFileRef(entry));
@@ -113,19 +119,25 @@ private:
             return Decision::skip;
         }
         if (name == "ProjectSettings") {
-            const std::string folder(folderOf(entry));
-            if (FS::isDirectory(folder + "/Assets")) {
+            const std::string_view folder = folderOf(entry);
+            if (hasDirectory(folder, "Assets")) {
                 addProject(ProjectKind::unity, folder);
             }
             return Decision::skip;
         }
         if (contains(kUnityOutputNames, name)) {
-            const std::string folder(folderOf(entry));
-            if (FS::isDirectory(folder + "/ProjectSettings") && FS::isDirectory(folder + "/Assets")) {
+            const std::string_view folder = folderOf(entry);
+            if (hasDirectory(folder, "ProjectSettings") && hasDirectory(folder, "Assets")) {
                 return Decision::skip;
             }
         }
         return Decision::continueWalk;
+    }
+
+    /// Whether `folder` holds a directory `name` (by `lstat`), composed in a buffer kept for the walk.
+    bool hasDirectory(std::string_view folder, std::string_view name) {
+        siblingPath_.assign(folder).append("/").append(name);
+        return FS::isDirectory(siblingPath_);
     }
 
     /// The path without its last component; entries below the root always have one.
@@ -140,9 +152,9 @@ private:
     }
 
     void addProject(ProjectKind kind, std::string_view folder) {
-        std::string key = std::string(storedText(kind)) + ":";
-        key.append(folder);
-        if (projectKeys_.insert(std::move(key)).second) {
+        auto& known = projectFolders_[static_cast<std::size_t>(kind)];
+        if (!known.contains(folder)) {
+            known.emplace(folder);
             inventory_.projects.push_back(ProjectRef{kind, std::string(folder)});
         }
     }
@@ -159,7 +171,9 @@ private:
     const std::string downloadsPrefix_;
     const std::stop_token stop_;
     WorkspaceInventory inventory_;
-    std::unordered_set<std::string> projectKeys_;
+    /// The project folders found so far, one set per project kind.
+    std::array<std::set<std::string, std::less<>>, allCases<ProjectKind>().size()> projectFolders_;
+    std::string siblingPath_;
     std::unordered_set<std::string> badNameFolders_;
     std::size_t unreadableFromWalks_ = 0;
 };

@@ -110,7 +110,11 @@ TEST(FTSWalker, StopEndsTheWalkAndOnlyAnUnstartableWalkFails) {
         return Decision::continueWalk;
     }));
     EXPECT_EQ(missing, std::vector<Info>{Info::unreadable});
-    EXPECT_FALSE(FTSWalker::walk("", false, [](const FTSWalker::Entry&) { return Decision::continueWalk; }));
+    // A root with a NUL byte would name a shorter path to the system than the one reported.
+    for (const std::string& unwalkable : {std::string(), dir.path() + std::string("\0/a", 3)}) {
+        EXPECT_FALSE(FTSWalker::walk(unwalkable, false,
+                                     [](const FTSWalker::Entry&) { return Decision::continueWalk; }));
+    }
 }
 
 TEST(InodeLedger, EachIdentityIsNewOnceAcrossThreads) {

@@ -1,0 +1,340 @@
+#include "TovraCore/execution/Executor.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include "TovraCore/adapters/DockerClient.hpp"
+#include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/engine/DynamicGuards.hpp"
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/UsageChecker.hpp"
+
+namespace tovra {
+namespace {
+
+LocalizedText text(const char* key) {
+    return LocalizedText{key, {}};
+}
+
+/// A reason that carries a free text (a tool's or the system's words). The text goes into
+/// history.json, which holds only well-formed UTF-8.
+LocalizedText textWith(const char* key, std::string_view argument) {
+    return LocalizedText{key, {FS::replacingInvalidUtf8(argument)}};
+}
+
+/// The first `count` grapheme clusters of UTF-8 `text` (all of it when shorter).
+std::string leadingCharacters(const std::string& text, std::size_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        breaks->setText(utext.get(), status);
+    }
+    if (U_FAILURE(status)) {
+        return text.substr(0, count);  // ICU without its data: bytes are the best we can do
+    }
+    // Over UTF-8 text the iterator's boundaries are byte offsets.
+    std::int32_t end = breaks->first();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) {
+            return text;
+        }
+        end = next;
+    }
+    return text.substr(0, static_cast<std::size_t>(end));
+}
+
+/// The runner's error as one line: the case name, and the message in parentheses and quotes.
+std::string errorText(const CommandError& error) {
+    const auto withMessage = [&](const char* name) { return std::string(name) + "(\"" + error.text + "\")"; };
+    switch (error.kind) {
+        case CommandError::Kind::toolNotFound: return withMessage("toolNotFound");
+        case CommandError::Kind::toolUntrusted: return withMessage("toolUntrusted");
+        case CommandError::Kind::launchFailed: return withMessage("launchFailed");
+        case CommandError::Kind::cancelled: return "cancelled";
+    }
+    return "unknown";
+}
+
+/// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
+/// time limit fails even when the tool exited with 0 after it was told to stop: what it did by
+/// then is unknown.
+std::optional<LocalizedText> toolFailure(const CommandResult& run) {
+    if (run.timedOut) {
+        return textWith("exec.fail.tool", DockerClient::timedOutText);
+    }
+    if (run.exitStatus != 0) {
+        return textWith("exec.fail.tool", leadingCharacters(FS::replacingInvalidUtf8(run.stderr),
+                                                            Executor::toolFailureTextLength));
+    }
+    return std::nullopt;
+}
+
+/// The finding a plan item stands for, as far as the user's protections look at it.
+Finding findingOf(const PlanItem& item) {
+    Finding finding;
+    finding.id = item.findingID;
+    finding.category = item.category;
+    finding.ownerPath = item.ownerPath;
+    finding.targets = {item.target};
+    return finding;
+}
+
+/// Whether the rule still permits the item's operation on its target.
+bool operationAllowed(const PlanItem& item, const CleanupRule& rule) {
+    if (item.manualOverride) {
+        // A manual cleanup is a move to the Trash whatever the rule's own operation is.
+        return rule.allowsManualTrash() && item.operation == OperationKind::moveToTrash &&
+               item.target.kind == TargetKind::path;
+    }
+    return rule.operation == item.operation;
+}
+
+/// Whether the rule's data class is still no stricter than the class the user reviewed.
+bool classUnchanged(const PlanItem& item, const CleanupRule& rule) {
+    if (item.expectedClass == DataClass::unknown && !item.manualOverride) {
+        return false;
+    }
+    return rule.dataClass <= item.expectedClass;
+}
+
+LocalizedText usageReason(const UsageVerdict& verdict) {
+    return verdict.reason.value_or(text("exec.skip.inUse"));
+}
+
+}  // namespace
+
+Executor::Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const CommandRunning> runner,
+                   std::shared_ptr<const ProcessListing> processListing, std::shared_ptr<Trashing> trasher,
+                   std::string home, Clock now)
+    : rules_(std::move(rules)),
+      policy_(std::move(policy)),
+      runner_(std::move(runner)),
+      processListing_(std::move(processListing)),
+      trasher_(std::move(trasher)),
+      home_(std::move(home)),
+      now_(std::move(now)) {
+}
+
+ExecutionReport Executor::execute(const CleanupPlan& plan,
+                                  const std::vector<ProtectedEntry>& protectedEntries,
+                                  const Progress& progress, std::stop_token stop) const {
+    ExecutionReport report;
+    report.planID = plan.id;
+    report.startedAt = now_();
+    report.diskBefore = readDisk();
+
+    const auto total = static_cast<std::int64_t>(plan.items.size());
+    std::int64_t position = 0;
+    for (const auto& item : plan.items) {
+        ++position;
+        // Looked at first, so that after a stop every remaining item is cancelled, expired or not.
+        if (stop.stop_requested()) {
+            report.items.push_back(resultFor(item, ItemStatus::cancelled, text("exec.cancelled")));
+            continue;
+        }
+        if (!(now_() < plan.expiresAt)) {
+            report.items.push_back(resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired")));
+            continue;
+        }
+        report.items.push_back(actOn(item, plan, protectedEntries, stop));
+        if (progress) {
+            progress(position, total);
+        }
+    }
+
+    report.finishedAt = now_();
+    report.diskAfter = readDisk();
+    return report;
+}
+
+ItemResult Executor::actOn(const PlanItem& item, const CleanupPlan& plan,
+                           const std::vector<ProtectedEntry>& protectedEntries, std::stop_token stop) const {
+    // An exception must not cost the report: the items already moved need their history entry.
+    try {
+        if (auto reason = revalidate(item, plan, protectedEntries)) {
+            return resultFor(item, ItemStatus::skipped, std::move(reason));
+        }
+        switch (item.operation) {
+            case OperationKind::moveToTrash: return trashPathItem(item, plan);
+            case OperationKind::dockerImageRemove: return removeDockerImage(item, stop);
+            case OperationKind::dockerBuildCachePrune: return pruneBuildCache(item, stop);
+            case OperationKind::analyzeOnly: break;
+        }
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.analysisOnly"));
+    } catch (const std::exception& error) {
+        return resultFor(item, ItemStatus::failed, textWith("exec.fail.unexpected", error.what()));
+    }
+}
+
+std::optional<LocalizedText> Executor::revalidate(const PlanItem& item, const CleanupPlan& plan,
+                                                  const std::vector<ProtectedEntry>& protectedEntries) const {
+    const CleanupRule* rule = rules_.rule(item.ruleID);
+    if (rule == nullptr) {
+        return text("exec.skip.ruleMissing");
+    }
+    if (rule->version != item.ruleVersion || rules_.version != plan.ruleSetVersion ||
+        !operationAllowed(item, *rule)) {
+        return text("exec.skip.ruleChanged");
+    }
+    if (!classUnchanged(item, *rule)) {
+        return text("exec.skip.classChanged");
+    }
+    const Finding finding = findingOf(item);
+    for (const auto& entry : protectedEntries) {
+        if (entry.covers(finding)) {
+            return text("exec.skip.userProtected");
+        }
+    }
+    const ProcessTable processes = processListing_->list();
+    const UsageVerdict usage = UsageChecker(processes).verdict(rule->guards, item.ownerPath);
+    if (usage.state != ProtectionState::inactiveVerified) {
+        return usageReason(usage);
+    }
+    if (const auto owner = DynamicGuards::owningAppRunning(item.target.path, processes)) {
+        return usageReason(*owner);
+    }
+    return std::nullopt;
+}
+
+ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan) const {
+    const Target& target = item.target;
+    const CleanupRule* rule = rules_.rule(item.ruleID);
+    if (target.kind != TargetKind::path || !target.path || rule == nullptr) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
+    }
+    const std::string& path = *target.path;
+    if (const auto verdict = policy_.check(path, *rule, plan.selectedRoots); !verdict.isAllowed()) {
+        return resultFor(item, ItemStatus::skipped, verdict.denial);
+    }
+    if (!target.identity) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.noIdentity"));
+    }
+    if (const auto verdict = policy_.revalidate(path, target.identity); !verdict.isAllowed()) {
+        return resultFor(item, ItemStatus::skipped, verdict.denial);
+    }
+
+    // Taken before the move: what the Trash now holds, not what the scan saw.
+    const std::int64_t allocated = FileMeasurer{}.measure(path).allocatedBytes;
+    // The trasher checks the identity once more at the moment of the move, through the parent's
+    // descriptor, so a swap after the checks above moves nothing.
+    const TrashResult moved = trasher_->trash(path, *target.identity);
+    if (!moved.isMoved()) {
+        return resultFor(item, ItemStatus::failed,
+                         textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));
+    }
+    if (FS::identity(path) == target.identity) {
+        return resultFor(item, ItemStatus::failed, text("exec.fail.stillPresent"));
+    }
+    ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);
+    result.bytesMovedToTrash = allocated;
+    result.trashedPath = moved.trashedPath;
+    return result;
+}
+
+ItemResult Executor::removeDockerImage(const PlanItem& item, std::stop_token stop) const {
+    const Target& target = item.target;
+    if (target.kind != TargetKind::dockerImage || !target.dockerID ||
+        !DockerClient::isValidImageID(*target.dockerID)) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
+    }
+    const std::string& id = *target.dockerID;
+    // A stop during the checks leaves the image untouched: the item is cancelled like the rest.
+    const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
+    const DockerClient docker(*runner_, home_);
+
+    const auto state = docker.detectState(stop);
+    if (state.isCancelled()) {
+        return cancelled();
+    }
+    if (state->kind != DockerState::Kind::available) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+    }
+    const auto exists = docker.imageExists(id, stop);
+    if (exists.isCancelled()) {
+        return cancelled();
+    }
+    if (!*exists) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.imageGone"));
+    }
+    const auto inUse = docker.imagesInUse(stop);
+    if (inUse.isCancelled()) {
+        return cancelled();
+    }
+    if (!inUse.hasValue()) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+    }
+    if (inUse->contains(id)) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.imageNowUsed"));
+    }
+
+    const auto removal = docker.removeImage(id, stop);
+    if (!removal.hasValue()) {
+        return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(removal.error())));
+    }
+    if (auto failure = toolFailure(*removal)) {
+        return resultFor(item, ItemStatus::failed, std::move(failure));
+    }
+    ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);
+    result.toolReportedBytes = item.estimatedBytes;
+    return result;
+}
+
+ItemResult Executor::pruneBuildCache(const PlanItem& item, std::stop_token stop) const {
+    if (item.target.kind != TargetKind::dockerBuildCache) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
+    }
+    const DockerClient docker(*runner_, home_);
+    const auto state = docker.detectState(stop);
+    if (state.isCancelled()) {
+        return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+    }
+    if (state->kind != DockerState::Kind::available) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+    }
+    const ProcessTable processes = processListing_->list();
+    if (!processes.listed) {
+        // Without the process table a running build cannot be ruled out.
+        return resultFor(item, ItemStatus::skipped, UsageVerdict::processListUnavailable().reason);
+    }
+    const DockerBuildActivity activity = DockerClient::buildActivity(processes.processes);
+    if (activity.building || activity.uncertain) {
+        return resultFor(item, ItemStatus::skipped, text("usage.docker.buildRunning"));
+    }
+
+    const auto prune = docker.pruneBuildCache(stop);
+    if (!prune.hasValue()) {
+        return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(prune.error())));
+    }
+    if (auto failure = toolFailure(*prune)) {
+        return resultFor(item, ItemStatus::failed, std::move(failure));
+    }
+    ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);
+    result.toolReportedBytes = DockerClient::parsePrunedTotal(prune->stdout);
+    return result;
+}
+
+ItemResult Executor::resultFor(const PlanItem& item, ItemStatus status,
+                               std::optional<LocalizedText> reason) const {
+    ItemResult result;
+    result.item = item;
+    result.status = status;
+    result.reason = std::move(reason);
+    result.originalIdentity = item.target.identity;
+    result.finishedAt = now_();
+    return result;
+}
+
+std::optional<DiskMetrics> Executor::readDisk() const {
+    return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home_));
+}
+
+}  // namespace tovra

@@ -1,0 +1,116 @@
+#pragma once
+
+// Carrying out a reviewed cleanup plan, item by item. Nothing in the plan is taken as still true:
+// right before acting on an item, the executor checks it again against the rule book it runs with,
+// the user's protections and the processes running at that moment, and a path once more against
+// the file system. Every problem is the status and reason of one item result; the run goes on.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/CommandRunning.hpp"
+#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/execution/Trashing.hpp"
+#include "TovraCore/model/Date.hpp"
+#include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/model/ProtectedEntry.hpp"
+
+namespace tovra {
+
+/// Built afresh for every run, with every collaborator given: tests hand in their own runner,
+/// process listing, trasher and clock. Keeps nothing between runs; `execute` may be called on any
+/// thread, and the collaborators are only used from that thread.
+class Executor {
+public:
+    /// The current time; read for every time stamp and every expiry test, on the executing thread.
+    using Clock = std::function<Date()>;
+    /// Called on the executing thread after each re-validated item, with that item's position in the
+    /// plan counted from 1 (not a count of calls) and the number of plan items.
+    using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+    /// `policy` vets paths for the user's home folder; `home` is that folder as the system gives it
+    /// (the Docker actions find the engine's socket below it, and the disk readings are taken of the
+    /// volume holding it). The runner, listing and trasher must not be null.
+    Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const CommandRunning> runner,
+             std::shared_ptr<const ProcessListing> processListing, std::shared_ptr<Trashing> trasher,
+             std::string home, Clock now);
+
+    /// Runs the plan and returns one result per plan item, in plan order, never failing as a whole.
+    /// Before each item: a stop requested through `stop` makes it and every later item cancelled
+    /// ("exec.cancelled"); a clock reading at or after the plan's expiry makes it skipped
+    /// ("exec.skip.planExpired"). Neither reports progress. Otherwise the item is re-validated,
+    /// handed to the action of its operation (an analyzeOnly item is skipped with
+    /// "exec.skip.analysisOnly"), and `progress`, when given, is called. An action under way when the
+    /// stop comes is finished: a move completes, a Docker tool run is ended by the runner. An
+    /// exception from a collaborator fails only its item ("exec.fail.unexpected" with its message).
+    /// The disk readings are of the home folder's volume, absent when they fail.
+    [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
+                                          const std::vector<ProtectedEntry>& protectedEntries,
+                                          const Progress& progress, std::stop_token stop) const;
+
+    /// Why the item must not be acted on now, or nothing. The first failing test decides:
+    /// "exec.skip.ruleMissing" (no rule of that id); "exec.skip.ruleChanged" (another rule or rule
+    /// book version, an operation the rule no longer names, or a manual item whose rule no longer
+    /// allows manual trashing or that is not a path moved to the Trash); "exec.skip.classChanged"
+    /// (the rule's data class is now stricter than expected, or an ordinary item expected unknown);
+    /// "exec.skip.userProtected"; the usage verdict's reason ("usage.*"; "exec.skip.inUse" when it has
+    /// none) from a fresh process listing, the running owning application included.
+    [[nodiscard]] std::optional<LocalizedText> revalidate(
+        const PlanItem& item, const CleanupPlan& plan,
+        const std::vector<ProtectedEntry>& protectedEntries) const;
+
+    /// Moves a path to the Trash after vetting it for its rule and the plan's scan folders and
+    /// re-checking it against the file system (no link, no link on its way, the recorded identity);
+    /// measures it just before the move. Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the
+    /// policy's "policy.denied.*" text. Failed: "exec.fail.trash" with the trasher's reason rendered
+    /// in the current language, or "exec.fail.stillPresent" when the very same entry is still there.
+    [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan) const;
+
+    /// Removes a Docker image (never forced) once the engine is available, the image still exists
+    /// and no container, running or stopped, uses it. Skipped: "exec.skip.badTarget" (no
+    /// well-formed id; nothing is run), "exec.skip.dockerUnavailable", "exec.skip.imageGone",
+    /// "exec.skip.imageNowUsed". Failed: "exec.fail.tool" with the error or the tool's standard
+    /// error (its first 300 characters), or "timed out" for a run ended at its time limit; a stop
+    /// while the removal runs gives the runner's "cancelled". A stop during the checks before it
+    /// leaves the image untouched: cancelled ("exec.cancelled"). Succeeded: credited with the item's
+    /// estimate.
+    [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, std::stop_token stop) const;
+
+    /// Prunes the whole build cache once the engine is available and no build is, or may be, running
+    /// ("usage.docker.buildRunning"; "usage.processListUnavailable" when the processes cannot be
+    /// listed). Failures as for `removeDockerImage`; succeeded: credited with the total the tool
+    /// reports, when it can be read.
+    [[nodiscard]] ItemResult pruneBuildCache(const PlanItem& item, std::stop_token stop) const;
+
+    /// How much of a failed tool's standard error a reason keeps: user-perceived characters
+    /// (grapheme clusters), not bytes.
+    static constexpr std::size_t toolFailureTextLength = 300;
+
+private:
+    [[nodiscard]] ItemResult resultFor(const PlanItem& item, ItemStatus status,
+                                       std::optional<LocalizedText> reason) const;
+    [[nodiscard]] ItemResult actOn(const PlanItem& item, const CleanupPlan& plan,
+                                   const std::vector<ProtectedEntry>& protectedEntries,
+                                   std::stop_token stop) const;
+    [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
+
+    RuleBook rules_;
+    SafetyPolicy policy_;
+    std::shared_ptr<const CommandRunning> runner_;
+    std::shared_ptr<const ProcessListing> processListing_;
+    std::shared_ptr<Trashing> trasher_;
+    std::string home_;
+    Clock now_;
+};
+
+}  // namespace tovra

@@ -1,0 +1,299 @@
+#include "TovraCore/platform/DirectoryWalk.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "TovraCore/engine/FS.hpp"
+
+namespace tovra {
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+/// Large enough that a directory of a few thousand entries is listed in one or two system calls.
+constexpr std::size_t kListingBufferBytes = 64 * 1024;
+
+/// Below the root, this many of the deepest directories keep their descriptors: with the root's own and
+/// at most two more while a directory is opened again, that makes `kMaxOpenDirectories`.
+constexpr std::size_t kOpenBelowRoot = DirectoryWalk::kMaxOpenDirectories - 3;
+
+bool isSameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// Opens the directory `name` of `parent` without following a link, and only when it is still the
+/// object described by `expected`; a closed descriptor otherwise.
+FileDescriptor openDirectoryAt(int parent, const char* name, const struct stat& expected) {
+    FileDescriptor fd(::openat(parent, name, kDirectoryFlags));
+    struct stat opened {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !isSameObject(opened, expected)) {
+        return {};
+    }
+    return fd;
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+struct DirectoryWalk::Level {
+    /// Closed while the walk is deeper than the descriptor window allows.
+    FileDescriptor fd;
+    /// The status reported on the way in; also the identity checked when the directory is opened again.
+    struct stat stat {};
+    /// Length of the directory's own path in `path_`.
+    std::size_t pathLength = 0;
+    /// Whether a "/" goes between the path and an entry name (not after a root that ends with one).
+    bool needsSeparator = true;
+    /// Offset of the directory's own name in `names_` (in its parent's names); unused for the root.
+    std::size_t nameOffset = 0;
+    /// The directory's names in `names_`: from `namesBegin`, the next one to report at `cursor`.
+    std::size_t namesBegin = 0;
+    std::size_t cursor = 0;
+    /// Every name was read; false when the listing failed partway or the directory could not be
+    /// opened again after it was closed.
+    bool isComplete = true;
+};
+
+bool DirectoryWalk::canWalk(std::string_view root) {
+    return !root.empty() && root.find('\0') == std::string_view::npos;
+}
+
+DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices)
+    : root_(std::move(root)), rootName_(FS::lastPathComponent(root_)), crossDevices_(crossDevices) {}
+
+DirectoryWalk::~DirectoryWalk() = default;
+
+const FTSWalker::Entry* DirectoryWalk::next() {
+    const bool skip = std::exchange(skipRequested_, false);
+    switch (step_) {
+        case Step::root: return reportRoot();
+        case Step::enter:
+            if (const FTSWalker::Entry* reported = enterDirectory(skip)) {
+                return reported;
+            }
+            return advance();
+        case Step::advance: return advance();
+        case Step::done: return nullptr;
+    }
+    return nullptr;
+}
+
+const FTSWalker::Entry* DirectoryWalk::reportRoot() {
+    path_ = root_;
+    entry_.path = path_;
+    entry_.name = rootName_;
+    entry_.level = 0;
+    step_ = Step::done;
+    if (::lstat(path_.c_str(), &entry_.stat) != 0) {
+        std::memset(&entry_.stat, 0, sizeof entry_.stat);
+        entry_.info = FTSWalker::Info::unreadable;
+        return &entry_;
+    }
+    classify();
+    if (entry_.info == FTSWalker::Info::directoryPre) {
+        rootDevice_ = entry_.stat.st_dev;
+        step_ = Step::enter;
+    }
+    return &entry_;
+}
+
+/// Called after a directory was reported on the way in (it is still in `entry_` and `path_`): reports
+/// it again when it is not entered, or opens and lists it and returns null.
+const FTSWalker::Entry* DirectoryWalk::enterDirectory(bool skip) {
+    step_ = levels_.empty() ? Step::done : Step::advance;
+    if (skip || (!crossDevices_ && entry_.stat.st_dev != rootDevice_)) {
+        entry_.info = FTSWalker::Info::directoryPost;
+        return &entry_;
+    }
+    FileDescriptor fd;
+    if (levels_.empty()) {
+        // The root may be reached through links in its leading components, as its path says; only the
+        // last one is never followed.
+        fd = FileDescriptor(::open(path_.c_str(), kDirectoryFlags));
+        struct stat opened {};
+        if (fd.isOpen() && (::fstat(fd.get(), &opened) != 0 || !isSameObject(opened, entry_.stat))) {
+            (void)fd.close();
+        }
+    } else {
+        fd = openDirectoryAt(levels_.back().fd.get(), nameAt(entryNameOffset_), entry_.stat);
+    }
+    if (!fd.isOpen()) {
+        entry_.info = FTSWalker::Info::unreadable;
+        return &entry_;
+    }
+
+    Level& level = levels_.emplace_back();
+    level.fd = std::move(fd);
+    level.stat = entry_.stat;
+    level.pathLength = path_.size();
+    level.needsSeparator = path_.back() != '/';
+    level.nameOffset = entryNameOffset_;
+    level.namesBegin = names_.size();
+    level.cursor = level.namesBegin;
+    level.isComplete = readNames(level.fd.get());
+    limitOpenDescriptors();
+    step_ = Step::advance;
+    return nullptr;
+}
+
+const FTSWalker::Entry* DirectoryWalk::advance() {
+    if (levels_.empty()) {
+        step_ = Step::done;
+        return nullptr;
+    }
+    Level& level = levels_.back();
+    if (level.cursor == names_.size()) {
+        return leaveDirectory();
+    }
+    const char* name = nameAt(level.cursor);
+    const std::size_t nameLength = std::strlen(name);
+    entryNameOffset_ = level.cursor;
+    level.cursor += nameLength + 1;
+
+    path_.resize(level.pathLength);
+    if (level.needsSeparator) {
+        path_.push_back('/');
+    }
+    path_.append(name, nameLength);
+    entry_.path = path_;
+    entry_.name = entry_.path.substr(path_.size() - nameLength);
+    entry_.level = static_cast<int>(levels_.size());
+    step_ = Step::advance;
+    if (::fstatat(level.fd.get(), name, &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
+        std::memset(&entry_.stat, 0, sizeof entry_.stat);
+        entry_.info = FTSWalker::Info::unreadable;
+        return &entry_;
+    }
+    classify();
+    if (entry_.info == FTSWalker::Info::directoryPre) {
+        step_ = Step::enter;
+    }
+    return &entry_;
+}
+
+const FTSWalker::Entry* DirectoryWalk::leaveDirectory() {
+    Level& level = levels_.back();
+    path_.resize(level.pathLength);
+    entry_.path = path_;
+    entry_.level = static_cast<int>(levels_.size()) - 1;
+    entry_.name = entry_.level == 0
+                      ? std::string_view(rootName_)
+                      : entry_.path.substr(path_.size() - std::strlen(nameAt(level.nameOffset)));
+    entry_.stat = level.stat;
+    entry_.info = level.isComplete ? FTSWalker::Info::directoryPost : FTSWalker::Info::unreadable;
+
+    names_.resize(level.namesBegin);
+    const FileDescriptor child = std::move(level.fd);
+    levels_.pop_back();
+    if (levels_.empty()) {
+        step_ = Step::done;
+    } else {
+        reopenParent(child);
+        step_ = Step::advance;
+    }
+    return &entry_;
+}
+
+/// Sets `entry_.info` from `entry_.stat`; a directory that is one of the directories being walked (only a
+/// bind mount can do that in a physical walk) is `other`, so that the walk never runs in a circle.
+void DirectoryWalk::classify() {
+    const mode_t type = entry_.stat.st_mode & S_IFMT;
+    if (type == S_IFREG) {
+        entry_.info = FTSWalker::Info::file;
+    } else if (type == S_IFLNK) {
+        entry_.info = FTSWalker::Info::symlink;
+    } else if (type == S_IFDIR) {
+        entry_.info = FTSWalker::Info::directoryPre;
+        for (const Level& level : levels_) {
+            if (isSameObject(level.stat, entry_.stat)) {
+                entry_.info = FTSWalker::Info::other;
+                break;
+            }
+        }
+    } else {
+        entry_.info = FTSWalker::Info::other;
+    }
+}
+
+bool DirectoryWalk::readNames(int fd) {
+    if (!listingBuffer_) {
+        listingBuffer_ = std::make_unique_for_overwrite<std::byte[]>(kListingBufferBytes);
+    }
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, listingBuffer_.get(), kListingBufferBytes);
+        if (length == 0) {
+            return true;
+        }
+        if (length < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* record = reinterpret_cast<const struct dirent64*>(listingBuffer_.get() + offset);
+            offset += record->d_reclen;
+            if (!isDotOrDotDot(record->d_name)) {
+                names_.insert(names_.end(), record->d_name, record->d_name + std::strlen(record->d_name) + 1);
+            }
+        }
+    }
+}
+
+/// Keeps the descriptors of the root and of the deepest directories open, and closes the one that falls
+/// out of that window as the walk goes deeper.
+void DirectoryWalk::limitOpenDescriptors() {
+    const std::size_t deepest = levels_.size() - 1;
+    if (deepest > kOpenBelowRoot) {
+        (void)levels_[deepest - kOpenBelowRoot].fd.close();
+    }
+}
+
+/// Called when the walk returns from `child` to its parent: opens the parent again when its descriptor
+/// was closed, so that the directory being listed always has one. Through ".." of the child first; when
+/// that is no longer the parent (the child was moved), down from the nearest open ancestor by name. When
+/// neither reaches the same directory, the entries it has left are given up and it is reported as
+/// unreadable.
+void DirectoryWalk::reopenParent(const FileDescriptor& child) {
+    Level& parent = levels_.back();
+    if (parent.fd.isOpen()) {
+        return;
+    }
+    parent.fd = openDirectoryAt(child.get(), "..", parent.stat);
+    if (!parent.fd.isOpen()) {
+        parent.fd = reopenFromOpenAncestor();
+    }
+    if (!parent.fd.isOpen() && parent.cursor != names_.size()) {
+        parent.isComplete = false;
+        parent.cursor = names_.size();
+    }
+}
+
+FileDescriptor DirectoryWalk::reopenFromOpenAncestor() const {
+    // The root's descriptor is never closed, so an open ancestor always exists.
+    std::size_t open = levels_.size() - 1;
+    while (!levels_[open].fd.isOpen()) {
+        --open;
+    }
+    FileDescriptor current;
+    int fd = levels_[open].fd.get();
+    for (std::size_t i = open + 1; i < levels_.size(); ++i) {
+        current = openDirectoryAt(fd, nameAt(levels_[i].nameOffset), levels_[i].stat);
+        if (!current.isOpen()) {
+            return {};
+        }
+        fd = current.get();
+    }
+    return current;
+}
+
+}  // namespace tovra

@@ -1,0 +1,97 @@
+#pragma once
+
+// A physical, depth-first walk of a directory tree, relative to open directory descriptors.
+//
+// Why not the C library's fts: a walk must never change the working directory (several walks run in one
+// process at once, and the working directory belongs to the whole process), and without changing it fts
+// stats and opens every entry by its full path, so the kernel resolves the whole path again for each of
+// them. Here every entry is read with fstatat and every directory opened with openat relative to its
+// parent's descriptor, which costs one name lookup per entry however deep the tree is. Opening with
+// O_NOFOLLOW and checking the opened directory against the status reported for it also means that a
+// directory swapped for a symbolic link (or for another directory) during the walk is never entered.
+//
+// Order of events, as fts reports them: a directory on the way in, its entries in the order the
+// directory lists them (no sorting), then the directory on the way out. A directory that is skipped or
+// is a mount point on another device (when devices are not crossed) is reported on the way out right
+// after the way in, without being opened. A directory that cannot be opened is reported a second time
+// as `unreadable` instead of on the way out; one whose listing failed partway is reported as
+// `unreadable` instead of on the way out, after the entries that were read. A directory that is its own
+// ancestor (a bind mount) is reported once as `other` and not entered. Entries whose status cannot be
+// read are `unreadable`, with an all-zero status. Paths: the root as given; below it, the parent's path,
+// "/" (not after a root that ends with one) and the entry's name.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/engine/FTSWalker.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+
+namespace tovra {
+
+/// The walk behind `FTSWalker::walk`, one entry at a time.
+class DirectoryWalk {
+public:
+    /// At most this many directory descriptors are open at once in one walk. Deeper than that, the
+    /// descriptors of the directories nearest the root (the root's own excepted) are closed, and each is
+    /// opened again when the walk returns to it (through ".." of the child, checked against the
+    /// directory's identity).
+    static constexpr std::size_t kMaxOpenDirectories = 32;
+
+    /// Whether `root` can be walked at all: not empty and without a NUL byte (the system would see a
+    /// shorter path than the one reported).
+    [[nodiscard]] static bool canWalk(std::string_view root);
+
+    /// Prepares a walk of `root` (which `canWalk`); nothing is read before the first `next`. Devices other
+    /// than the root's are entered only when `crossDevices` is true.
+    DirectoryWalk(std::string root, bool crossDevices);
+    ~DirectoryWalk();
+    DirectoryWalk(const DirectoryWalk&) = delete;
+    DirectoryWalk& operator=(const DirectoryWalk&) = delete;
+
+    /// The next entry, or null when the walk is over. The entry and the text it points to stay valid
+    /// until the next call. For a directory on the way out, `stat` is the one read on the way in.
+    [[nodiscard]] const FTSWalker::Entry* next();
+
+    /// Keeps the walk out of the directory that the last `next` reported on the way in; it is reported
+    /// on the way out next. Has no effect after any other entry.
+    void skipDirectory() { skipRequested_ = true; }
+
+private:
+    struct Level;
+    enum class Step { root, enter, advance, done };
+
+    const FTSWalker::Entry* reportRoot();
+    const FTSWalker::Entry* enterDirectory(bool skip);
+    const FTSWalker::Entry* advance();
+    const FTSWalker::Entry* leaveDirectory();
+    void classify();
+    [[nodiscard]] bool readNames(int fd);
+    void limitOpenDescriptors();
+    void reopenParent(const FileDescriptor& child);
+    [[nodiscard]] FileDescriptor reopenFromOpenAncestor() const;
+    [[nodiscard]] const char* nameAt(std::size_t offset) const { return names_.data() + offset; }
+
+    const std::string root_;
+    const std::string rootName_;
+    const bool crossDevices_;
+    dev_t rootDevice_ = 0;
+    Step step_ = Step::root;
+    bool skipRequested_ = false;
+    /// Offset in `names_` of the name of the entry last reported below the root.
+    std::size_t entryNameOffset_ = 0;
+    std::string path_;
+    /// The directories from the root to the one being listed.
+    std::vector<Level> levels_;
+    /// The names of every directory in `levels_`, each followed by a NUL byte, one directory after the
+    /// other: a stack that grows when a directory is entered and shrinks when it is left.
+    std::vector<char> names_;
+    std::unique_ptr<std::byte[]> listingBuffer_;
+    FTSWalker::Entry entry_;
+};
+
+}  // namespace tovra

@@ -1,0 +1,614 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
+#include "support/ExecutorFixture.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using test::changeMode;
+using test::identityOf;
+using test::makeLink;
+using test::ok;
+using test::pathExists;
+using test::writeFile;
+namespace rule_id = test::rule_id;
+
+/// The result line of a failed move with the trasher's reason as the user reads it.
+std::string trashFailure(const LocalizedText& reason) {
+    return "failed exec.fail.trash|" + Localizer::shared().string(reason);
+}
+
+void rename(const std::string& from, const std::string& to) {
+    ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+void remove(const std::string& path) {
+    ASSERT_EQ(::unlink(path.c_str()), 0) << path;
+}
+
+// Moves to the Trash. Each race changes the file system after the plan was made: either before the
+// run, where re-validation must see it, or in the moment between re-validation and the move, where
+// the trasher must. Either way nothing is moved and the item says why.
+
+struct RaceCase {
+    const char* name;
+    /// Makes the fixture below the scan folder and returns the item's path.
+    std::function<std::string(const std::string& work)> setUp;
+    /// The change, made once the plan holds the item's identity.
+    std::function<void(const std::string& work)> race;
+    /// Outcome when the change comes before the run, and when it comes just before the move.
+    std::function<std::string(const std::string& work)> beforeRun;
+    std::function<std::string(const std::string& work)> beforeMove;
+    /// Paths below the scan folder that must still exist afterwards.
+    std::vector<std::string> stays;
+};
+
+class ExecutorTrash : public test::ExecutorTest {};
+
+TEST_F(ExecutorTrash, RacesEndWithNothingWrongMovedAndASayingStatus) {
+    const std::vector<RaceCase> cases{
+        {"targetReplacedByALink",
+         [](auto& w) {
+             writeFile(w + "/keep", "keep");
+             writeFile(w + "/x", "x");
+             return w + "/x";
+         },
+         [](auto& w) {
+             remove(w + "/x");
+             makeLink(w + "/keep", w + "/x");
+         },
+         [](auto&) { return "skipped policy.denied.symlink"; },
+         [](auto& w) { return trashFailure(trash_reason::identityChanged(w + "/x")); },
+         {"keep", "x"}},
+        {"parentSwappedForALink",
+         [](auto& w) {
+             writeFile(w + "/dir/x", "x");
+             return w + "/dir/x";
+         },
+         // The same item, now reached through a link: its identity alone would not tell.
+         [](auto& w) {
+             rename(w + "/dir", w + "/moved");
+             makeLink(w + "/moved", w + "/dir");
+         },
+         [](auto&) { return "skipped policy.denied.symlinkParent"; },
+         [](auto& w) { return trashFailure(trash_reason::parentChanged(w + "/dir/x")); },
+         {"moved/x", "dir"}},
+        {"targetReplacedByAnotherItem",
+         [](auto& w) {
+             writeFile(w + "/x", "old");
+             writeFile(w + "/spare", "new");
+             return w + "/x";
+         },
+         [](auto& w) { rename(w + "/spare", w + "/x"); },
+         [](auto&) { return "skipped policy.denied.identityChanged"; },
+         [](auto& w) { return trashFailure(trash_reason::identityChanged(w + "/x")); },
+         {"x"}},
+        {"targetGone",
+         [](auto& w) {
+             writeFile(w + "/x", "x");
+             return w + "/x";
+         },
+         [](auto& w) { remove(w + "/x"); },
+         [](auto&) { return "skipped policy.denied.missing"; },
+         [](auto& w) { return trashFailure(trash_reason::missing(w + "/x")); },
+         {}},
+    };
+    for (const bool inTheMoment : {false, true}) {
+        for (const auto& c : cases) {
+            test::TempDir scratch;
+            const std::string w = scratch / "work";
+            test::makeDirs(w);
+            const std::string path = c.setUp(w);
+            CleanupPlan plan = planOf({pathItem(rule_id::cache, path)});
+            plan.selectedRoots = {w};
+            const auto systemTrasher = trasher;
+            if (inTheMoment) {
+                trasher = std::make_shared<test::ScriptedTrasher>(
+                    [&](const std::string& p, const FileIdentity& expected) {
+                        c.race(w);
+                        return systemTrasher->trash(p, expected);
+                    });
+            } else {
+                c.race(w);
+            }
+            const ExecutionReport report = run(plan);
+            trasher = systemTrasher;
+
+            const char* when = inTheMoment ? " (just before the move)" : " (before the run)";
+            ASSERT_EQ(report.items.size(), 1u);
+            EXPECT_EQ(outcome(report.items[0]), inTheMoment ? c.beforeMove(w) : c.beforeRun(w))
+                << c.name << when;
+            for (const auto& stays : c.stays) {
+                EXPECT_TRUE(pathExists(w + "/" + stays)) << c.name << when << ": " << stays;
+            }
+            EXPECT_TRUE(trashIsEmpty()) << c.name << when;
+        }
+    }
+}
+
+TEST_F(ExecutorTrash, PathsAreVettedBeforeAnythingIsMeasuredOrMoved) {
+    struct Case {
+        const char* name;
+        std::function<PlanItem()> item;
+        std::string outcome;
+    };
+    writeFile(work + "/x", "x");
+    writeFile(home + "/elsewhere/x", "x");
+    writeFile(work + "/proj/package.json", "{}");
+    const std::vector<Case> cases{
+        {"outsideTheScanFolders", [&] { return pathItem(rule_id::cache, home + "/elsewhere/x"); },
+         "skipped policy.denied.outsideTrustedRoot"},
+        {"notInCanonicalForm", [&] { return pathItem(rule_id::cache, work + "/./x"); },
+         "skipped policy.denied.notCanonical"},
+        {"insideTheTrash",
+         [&] {
+             writeFile(dataHome + "/Trash/files/old", "old");
+             return pathItem(rule_id::cache, dataHome + "/Trash/files/old");
+         },
+         "skipped policy.denied.protectedSubtree|" + dataHome + "/Trash"},
+        {"aProjectsSourceFolder", [&] { return pathItem(rule_id::cache, work + "/proj"); },
+         "skipped policy.denied.sourceRoot"},
+        {"noRecordedIdentity",
+         [&] {
+             PlanItem item = pathItem(rule_id::cache, work + "/x");
+             item.target.identity.reset();
+             return item;
+         },
+         "skipped exec.skip.noIdentity"},
+    };
+    const auto recording = std::make_shared<test::ScriptedTrasher>(
+        [](const std::string&, const FileIdentity&) { return TrashResult::moved(std::nullopt); });
+    trasher = recording;
+    for (const auto& c : cases) {
+        const ExecutionReport report = run(planOf({c.item()}));
+        ASSERT_EQ(report.items.size(), 1u);
+        EXPECT_EQ(outcome(report.items[0]), c.outcome) << c.name;
+    }
+    EXPECT_TRUE(recording->calls.empty());
+}
+
+TEST_F(ExecutorTrash, ItemsThatNameNoPathOrRuleAreBadTargets) {
+    writeFile(work + "/x", "x");
+    PlanItem image = pathItem(rule_id::cache, work + "/x");
+    image.target = Target::forDockerImage("sha256:" + std::string(64, 'a'));
+    PlanItem noPath = pathItem(rule_id::cache, work + "/x");
+    noPath.target.path.reset();
+    PlanItem noRule = pathItem(rule_id::cache, work + "/x");
+    noRule.ruleID = "test.removed";
+    for (const auto& item : {image, noPath, noRule}) {
+        EXPECT_EQ(outcome(executor().trashPathItem(item, planOf({item}))), "skipped exec.skip.badTarget");
+    }
+    EXPECT_TRUE(pathExists(work + "/x"));
+}
+
+TEST_F(ExecutorTrash, MovedItemCarriesItsSizeJustBeforeTheMoveAndItsTrashLocation) {
+    writeFile(work + "/build/a.o", "a");
+    const PlanItem item = pathItem(rule_id::cache, work + "/build");
+    test::writeFileOfSize(work + "/build/grown.o", 256 * 1024);  // grew after the scan
+    const std::int64_t sizeNow = FileMeasurer{}.measure(work + "/build").allocatedBytes;
+
+    const ExecutionReport report = run(planOf({item}));
+    ASSERT_EQ(report.items.size(), 1u);
+    const ItemResult& result = report.items[0];
+    EXPECT_EQ(outcome(result), "succeeded");
+    EXPECT_EQ(result.bytesMovedToTrash, sizeNow);
+    EXPECT_GT(sizeNow, 256 * 1024);
+    EXPECT_EQ(result.trashedPath, dataHome + "/Trash/files/build");
+    EXPECT_EQ(result.originalIdentity, item.target.identity);
+    EXPECT_EQ(result.finishedAt, clock.now());
+    EXPECT_FALSE(result.toolReportedBytes.has_value());
+    EXPECT_FALSE(pathExists(work + "/build"));
+    EXPECT_EQ(test::readFile(dataHome + "/Trash/files/build/a.o"), "a");
+}
+
+TEST_F(ExecutorTrash, WhatIsLeftAtThePathDecidesAfterTheTrasherAnswers) {
+    using test::ScriptedTrasher;
+    struct Case {
+        const char* name;
+        ScriptedTrasher::Action action;
+        const char* outcome;
+        std::optional<std::string> trashedPath;
+    };
+    const std::string x = work + "/x";
+    const std::vector<Case> cases{
+        {"sameEntryStillThere",
+         [](const std::string&, const FileIdentity&) { return TrashResult::moved(std::string("/nowhere")); },
+         "failed exec.fail.stillPresent", std::nullopt},
+        {"newEntryInItsPlace",
+         [&](const std::string& path, const FileIdentity&) {
+             rename(path, work + "/gone");
+             writeFile(path, "new");
+             return TrashResult::moved(work + "/gone");
+         },
+         "succeeded", work + "/gone"},
+        {"movedWithoutALocation",
+         [&](const std::string& path, const FileIdentity&) {
+             rename(path, work + "/gone");
+             return TrashResult::moved(std::nullopt);
+         },
+         "succeeded", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ::unlink(x.c_str());
+        ::unlink((work + "/gone").c_str());
+        writeFile(x, "x");
+        trasher = std::make_shared<ScriptedTrasher>(c.action);
+        const ExecutionReport report = run(planOf({pathItem(rule_id::cache, x)}));
+        ASSERT_EQ(report.items.size(), 1u);
+        EXPECT_EQ(outcome(report.items[0]), c.outcome) << c.name;
+        EXPECT_EQ(report.items[0].trashedPath, c.trashedPath) << c.name;
+    }
+}
+
+TEST_F(ExecutorTrash, TrashFolderThatIsAFileMovesNothing) {
+    writeFile(work + "/x", "x");
+    writeFile(dataHome + "/Trash", "not a folder");
+    const ExecutionReport report = run(planOf({pathItem(rule_id::cache, work + "/x")}));
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(outcome(report.items[0]), trashFailure(trash_reason::trashUnusable(dataHome + "/Trash")));
+    EXPECT_TRUE(pathExists(work + "/x"));
+}
+
+// Permission problems, met as an unprivileged user (root passes every permission check).
+TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
+    struct Case {
+        const char* name;
+        const char* item;  // below the scan folder
+        std::function<void()> restrict;
+        std::function<std::string(const std::string& item)> outcome;
+    };
+    const std::vector<Case> cases{
+        {"trashNotWritable", "x",
+         [&] {
+             changeMode(dataHome + "/Trash/info", 0500);
+             changeMode(dataHome + "/Trash/files", 0500);
+         },
+         [&](auto&) { return trashFailure(trash_reason::trashUnusable(dataHome + "/Trash")); }},
+        // The item cannot even be looked at, so it cannot be checked against its identity.
+        {"identityUnreadable", "locked/x", [&] { changeMode(work + "/locked", 0600); },
+         [](auto&) { return std::string("skipped policy.denied.missing"); }},
+    };
+    for (const auto& c : cases) {
+        const std::string item = work + "/" + c.item;
+        writeFile(item, "data");
+        test::makeDirs(dataHome + "/Trash/files");
+        test::makeDirs(dataHome + "/Trash/info");
+        test::giveAwayTree(home);
+        const CleanupPlan plan = planOf({pathItem(rule_id::cache, item)});
+        c.restrict();
+
+        const auto result = test::runUnprivileged([&] { return outcome(run(plan).items.at(0)); });
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(*result, c.outcome(item)) << c.name;
+        changeMode(dataHome + "/Trash/info", 0700);
+        changeMode(dataHome + "/Trash/files", 0700);
+        if (FS::isDirectory(work + "/locked")) {
+            changeMode(work + "/locked", 0755);
+        }
+        EXPECT_TRUE(pathExists(item)) << c.name;
+        EXPECT_TRUE(trashIsEmpty()) << c.name;
+    }
+}
+
+// Docker actions, against a scripted tool and an engine socket in the test's home.
+
+const std::string kImage = "sha256:" + std::string(64, 'c');
+const std::string kContainer = std::string(64, 'd');
+
+CommandResult failure(int status, std::string stderr) {
+    return CommandResult{status, "", std::move(stderr), false, false};
+}
+
+CommandResult timedOut() {
+    return CommandResult{0, "", "", false, true};
+}
+
+struct DockerCase {
+    const char* name;
+    /// Sets the runner's answers (the engine probe is answered already) or the process table.
+    std::function<void(test::ScriptedRunner&, ProcessTable&)> script;
+    std::string outcome;
+    std::optional<std::int64_t> toolReportedBytes;
+    /// The sub-commands run, in order.
+    std::vector<std::string> commands;
+};
+
+class ExecutorDocker : public test::ExecutorTest {
+protected:
+    void SetUp() override { startEngine(); }
+
+    /// Runs a one-item plan with the case's script and checks what it gave and ran.
+    void check(const DockerCase& c, const PlanItem& item) {
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        ProcessTable table;
+        c.script(*runner, table);
+        processes->tables = {table};
+        const ExecutionReport report = run(planOf({item}));
+        ASSERT_EQ(report.items.size(), 1u) << c.name;
+        EXPECT_EQ(outcome(report.items[0]), c.outcome) << c.name;
+        EXPECT_EQ(report.items[0].toolReportedBytes, c.toolReportedBytes) << c.name;
+        EXPECT_EQ(runner->commands(), c.commands) << c.name;
+    }
+};
+
+void imageFound(test::ScriptedRunner& r) {
+    r.answers.insert_or_assign("image inspect", ok(kImage + "\n"));
+}
+
+void noContainers(test::ScriptedRunner& r) {
+    imageFound(r);
+    r.answers.insert_or_assign("container ls", ok(""));
+}
+
+TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
+    const std::vector<std::string> allSteps{"version", "image", "container", "image"};
+    const std::vector<DockerCase> cases{
+        {"removed",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", ok("Deleted: " + kImage + "\n"));
+         },
+         "succeeded", 5000, allSteps},
+        {"toolMissing",
+         [](auto& r, auto&) { r.path.reset(); },
+         "skipped exec.skip.dockerUnavailable",
+         std::nullopt,
+         {}},
+        {"engineTooOld",
+         [](auto& r, auto&) { r.answers.insert_or_assign("version", ok("\"20.10.7\"\n")); },
+         "skipped exec.skip.dockerUnavailable",
+         std::nullopt,
+         {"version"}},
+        {"imageGone",
+         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", failure(1, "No such image")); },
+         "skipped exec.skip.imageGone",
+         std::nullopt,
+         {"version", "image"}},
+        {"usedByAStoppedContainer",
+         [](auto& r, auto&) {
+             imageFound(r);
+             r.answers.insert_or_assign("container ls", ok(kContainer + "\n"));
+             r.answers.insert_or_assign("container inspect", ok("\"" + kImage + "\"\n"));
+         },
+         "skipped exec.skip.imageNowUsed",
+         std::nullopt,
+         {"version", "image", "container", "container"}},
+        {"containersCannotBeListed",
+         [](auto& r, auto&) {
+             imageFound(r);
+             r.answers.insert_or_assign("container ls", failure(1, "daemon gone"));
+         },
+         "skipped exec.skip.dockerUnavailable",
+         std::nullopt,
+         {"version", "image", "container"}},
+        {"removalRefused",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", failure(1, "conflict: image is referenced\n"));
+         },
+         "failed exec.fail.tool|conflict: image is referenced\n", std::nullopt, allSteps},
+        {"removalTimedOut",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", timedOut());
+         },
+         "failed exec.fail.tool|timed out", std::nullopt, allSteps},
+        {"removalCouldNotStart",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", CommandError::launchFailed("no such file"));
+         },
+         "failed exec.fail.tool|launchFailed(\"no such file\")", std::nullopt, allSteps},
+        {"removalCancelled",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", CommandError::cancelled());
+         },
+         "failed exec.fail.tool|cancelled", std::nullopt, allSteps},
+        // Stopped while checking: the image was not touched.
+        {"cancelledWhileChecking",
+         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", CommandError::cancelled()); },
+         "cancelled exec.cancelled",
+         std::nullopt,
+         {"version", "image"}},
+    };
+    for (const auto& c : cases) {
+        check(c, imageItem(kImage, 5000));
+    }
+}
+
+TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
+    const DockerCase c{"removed",
+                       [](auto& r, auto&) {
+                           noContainers(r);
+                           r.answers.insert_or_assign("image rm", ok(""));
+                       },
+                       "succeeded",
+                       std::nullopt,
+                       {"version", "image", "container", "image"}};
+    check(c, imageItem(kImage, std::nullopt));
+}
+
+TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
+    const std::string hex = std::string(64, 'c');
+    for (const std::string& id : {"sha256:" + hex.substr(1), "sha256:" + hex + "c",
+                                  "sha256:C" + hex.substr(1), hex, "sha256:" + hex.substr(1) + "g"}) {
+        check(DockerCase{"illFormed", [](auto&, auto&) {}, "skipped exec.skip.badTarget", std::nullopt, {}},
+              imageItem(id, 10));
+    }
+    PlanItem cacheForImage = imageItem(kImage, 10);
+    cacheForImage.target = Target::forDockerBuildCache();
+    EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, {})), "skipped exec.skip.badTarget");
+    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kImage, 10), {})), "skipped exec.skip.badTarget");
+    EXPECT_TRUE(runner->calls.empty());
+}
+
+TEST_F(ExecutorDocker, BuildCachePruneWaitsForBuildsAndCreditsTheReportedTotal) {
+    ProcessInfoSnapshot unknownArguments = test::process("/usr/bin/docker");
+    unknownArguments.arguments.reset();
+    const std::vector<DockerCase> cases{
+        {"pruned",
+         [](auto& r, auto&) {
+             r.answers.insert_or_assign("buildx prune", ok("ID\tRECLAIMABLE\nabc\t1GB\nTotal:\t1.5GB\n"));
+         },
+         "succeeded",
+         1'500'000'000,
+         {"version", "buildx"}},
+        {"prunedWithoutATotal",
+         [](auto& r, auto&) { r.answers.insert_or_assign("buildx prune", ok("")); },
+         "succeeded",
+         std::nullopt,
+         {"version", "buildx"}},
+        {"toolMissing",
+         [](auto& r, auto&) { r.path.reset(); },
+         "skipped exec.skip.dockerUnavailable",
+         std::nullopt,
+         {}},
+        {"buildRunning",
+         [](auto&, auto& table) {
+             ProcessInfoSnapshot build = test::process("/usr/bin/docker");
+             build.arguments = std::vector<std::string>{"docker", "build", "."};
+             table.processes.push_back(build);
+         },
+         "skipped usage.docker.buildRunning",
+         std::nullopt,
+         {"version"}},
+        {"buildMayBeRunning",
+         [&](auto&, auto& table) { table.processes.push_back(unknownArguments); },
+         "skipped usage.docker.buildRunning",
+         std::nullopt,
+         {"version"}},
+        {"processesCannotBeListed",
+         [](auto&, auto& table) { table.listed = false; },
+         "skipped usage.processListUnavailable",
+         std::nullopt,
+         {"version"}},
+        {"pruneFailed",
+         [](auto& r, auto&) {
+             r.answers.insert_or_assign("buildx prune", failure(125, "ERROR: no builder"));
+         },
+         "failed exec.fail.tool|ERROR: no builder",
+         std::nullopt,
+         {"version", "buildx"}},
+        {"pruneTimedOut",
+         [](auto& r, auto&) { r.answers.insert_or_assign("buildx prune", timedOut()); },
+         "failed exec.fail.tool|timed out",
+         std::nullopt,
+         {"version", "buildx"}},
+        {"pruneCouldNotStart",
+         [](auto& r, auto&) {
+             r.answers.insert_or_assign("buildx prune", CommandError::toolNotFound("docker"));
+         },
+         "failed exec.fail.tool|toolNotFound(\"docker\")",
+         std::nullopt,
+         {"version", "buildx"}},
+        {"cancelledWhileProbing",
+         [](auto& r, auto&) { r.answers.insert_or_assign("version", CommandError::cancelled()); },
+         "cancelled exec.cancelled",
+         std::nullopt,
+         {"version"}},
+    };
+    for (const auto& c : cases) {
+        check(c, buildCacheItem());
+    }
+}
+
+TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
+    const auto repeat = [](const std::string& unit, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += unit;
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string stderr;
+        std::string argument;
+    };
+    const std::string decomposedE = "e\xCC\x81";  // "e" and a combining acute accent: one character
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators: one character
+    const std::vector<Case> cases{
+        {"ascii", repeat("x", 500), repeat("x", 300)},
+        {"exactlyTheLimit", repeat("y", 300), repeat("y", 300)},
+        {"short", "boom\n", "boom\n"},
+        {"empty", "", ""},
+        {"combiningMarks", repeat(decomposedE, 400), repeat(decomposedE, 300)},
+        {"flags", repeat(flag, 301), repeat(flag, 300)},
+        {"malformedBytes", "bad \xFF\xFE end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
+    };
+    for (const auto& c : cases) {
+        const DockerCase docker{c.name,
+                                [&](auto& r, auto&) {
+                                    noContainers(r);
+                                    r.answers.insert_or_assign("image rm", failure(1, c.stderr));
+                                },
+                                "failed exec.fail.tool|" + c.argument,
+                                std::nullopt,
+                                {"version", "image", "container", "image"}};
+        check(docker, imageItem(kImage, 1));
+    }
+}
+
+/// Ends every run of "image rm" as a stop would: the stop is requested and the run is cancelled.
+class StoppingRunner final : public CommandRunning {
+public:
+    StoppingRunner(std::shared_ptr<test::ScriptedRunner> script, std::stop_source stop)
+        : script_(std::move(script)), stop_(std::move(stop)) {}
+
+    [[nodiscard]] std::optional<std::string> executablePath(AllowedTool tool) const override {
+        return script_->executablePath(tool);
+    }
+    [[nodiscard]] CommandOutcome<CommandResult> run(AllowedTool tool,
+                                                    const std::vector<std::string>& arguments,
+                                                    CommandTimeout timeout,
+                                                    std::stop_token stop) const override {
+        if (arguments.size() > 3 && arguments[2] == "image" && arguments[3] == "rm") {
+            stop_.request_stop();
+            return CommandError::cancelled();
+        }
+        return script_->run(tool, arguments, timeout, std::move(stop));
+    }
+
+private:
+    std::shared_ptr<test::ScriptedRunner> script_;
+    mutable std::stop_source stop_;
+};
+
+TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
+    noContainers(*runner);
+    writeFile(work + "/x", "x");
+    std::stop_source stop;
+    const auto script = runner;
+    const Executor stopping(rules, SafetyPolicy(home, dataHome),
+                            std::make_shared<StoppingRunner>(script, stop), processes, trasher, home,
+                            clock.clock());
+    const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
+    std::vector<std::int64_t> done;
+    const ExecutionReport report = stopping.execute(
+        plan, {}, [&](std::int64_t d, std::int64_t) { done.push_back(d); }, stop.get_token());
+    EXPECT_EQ(outcomes(report),
+              (std::vector<std::string>{"failed exec.fail.tool|cancelled", "cancelled exec.cancelled"}));
+    EXPECT_EQ(done, std::vector<std::int64_t>{1});
+    EXPECT_TRUE(pathExists(work + "/x"));
+}
+
+}  // namespace
+}  // namespace tovra

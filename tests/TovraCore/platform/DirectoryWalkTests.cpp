@@ -1,0 +1,360 @@
+#include "TovraCore/platform/DirectoryWalk.hpp"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TovraCore/engine/FS.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using FTSWalker::Info;
+
+std::string infoText(Info info) {
+    switch (info) {
+        case Info::directoryPre: return "pre";
+        case Info::directoryPost: return "post";
+        case Info::file: return "file";
+        case Info::symlink: return "symlink";
+        case Info::other: return "other";
+        case Info::unreadable: return "unreadable";
+    }
+    return "?";
+}
+
+/// What one walk reported: a line "info level path" per entry, with `base` cut off the front of the path
+/// and " nostat" added when the entry has no status. Sorted, since the order inside a directory is the
+/// file system's; `consistent` says whether the order and the names fitted a depth-first walk.
+struct Transcript {
+    std::multiset<std::string> lines;
+    bool consistent = true;
+
+    [[nodiscard]] std::string text() const {
+        std::string all = consistent ? "" : "inconsistent\n";
+        for (const auto& line : lines) {
+            all += line + "\n";
+        }
+        return all;
+    }
+};
+
+using Hook = std::function<void(const FTSWalker::Entry&)>;
+
+Transcript walkTree(const std::string& root, const std::string& base, bool crossDevices = false,
+                    const Hook& hook = {}) {
+    Transcript transcript;
+    std::vector<std::string> entered;  // directories reported on the way in and not yet left
+    DirectoryWalk walk(root, crossDevices);
+    while (const FTSWalker::Entry* entry = walk.next()) {
+        const std::string path(entry->path);
+        transcript.lines.insert(infoText(entry->info) + " " + std::to_string(entry->level) + " " +
+                                path.substr(base.size()) + (entry->stat.st_mode == 0 ? " nostat" : ""));
+        const bool leaves = !entered.empty() && entered.back() == path &&
+                            (entry->info == Info::directoryPost || entry->info == Info::unreadable);
+        if (leaves) {
+            entered.pop_back();
+        } else if (entered.empty()) {
+            transcript.consistent = transcript.consistent && entry->level == 0 && path == root &&
+                                    entry->name == FS::lastPathComponent(root);
+        } else {
+            // Every other entry lies directly in the directory being listed.
+            const std::string& folder = entered.back();
+            const std::string expected =
+                folder + (folder.ends_with('/') ? "" : "/") + std::string(entry->name);
+            transcript.consistent =
+                transcript.consistent && path == expected && entry->level == static_cast<int>(entered.size());
+        }
+        if (!leaves && entry->info == Info::directoryPre) {
+            entered.push_back(path);
+        }
+        if (hook) {
+            hook(*entry);
+        }
+    }
+    transcript.consistent = transcript.consistent && entered.empty();
+    return transcript;
+}
+
+std::size_t openDescriptorCount() {
+    std::size_t count = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (fds != nullptr && ::readdir(fds) != nullptr) {
+        ++count;
+    }
+    if (fds != nullptr) {
+        ::closedir(fds);
+    }
+    return count;
+}
+
+void rename(const std::string& from, const std::string& to) {
+    ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+TEST(DirectoryWalk, RootsOfEveryKind) {
+    test::TempDir dir;
+    test::writeFile(dir / "tree/a/file", "x");
+    test::makeLink("a", dir / "tree/link");
+    test::makeLink("tree", dir / "treeLink");
+    const std::multiset<std::string> tree{"pre 0 /tree",         "pre 1 /tree/a",      "file 2 /tree/a/file",
+                                          "post 1 /tree/a",      "symlink 1 /tree/link", "post 0 /tree"};
+    const std::vector<std::pair<std::string, std::multiset<std::string>>> cases{
+        {dir / "tree", tree},
+        // One slash between the root and its names, as the root was given.
+        {dir / "tree/",
+         {"pre 0 /tree/", "pre 1 /tree/a", "file 2 /tree/a/file", "post 1 /tree/a", "symlink 1 /tree/link",
+          "post 0 /tree/"}},
+        {dir / "tree/a/file", {"file 0 /tree/a/file"}},
+        {dir / "treeLink", {"symlink 0 /treeLink"}},
+        {dir / "missing", {"unreadable 0 /missing nostat"}},
+    };
+    for (const auto& [root, expected] : cases) {
+        const Transcript transcript = walkTree(root, dir.path());
+        EXPECT_TRUE(transcript.consistent) << root;
+        EXPECT_EQ(transcript.lines, expected) << root;
+    }
+    EXPECT_FALSE(DirectoryWalk::canWalk(""));
+    EXPECT_FALSE(DirectoryWalk::canWalk(std::string("/tmp\0/x", 7)));
+    EXPECT_TRUE(DirectoryWalk::canWalk("relative"));
+}
+
+TEST(DirectoryWalk, NamesAreReportedByteForByte) {
+    test::TempDir dir;
+    const std::string odd = "new\nline \xff\xfe";
+    test::writeFile(dir / ("root/" + odd + "/inner"), "x");
+    test::writeFile(dir / "root/caf\xc3\xa9", "y");
+    const Transcript transcript = walkTree(dir / "root", dir.path());
+    EXPECT_TRUE(transcript.consistent);
+    EXPECT_EQ(transcript.lines, (std::multiset<std::string>{
+                                    "pre 0 /root", "pre 1 /root/" + odd, "file 2 /root/" + odd + "/inner",
+                                    "post 1 /root/" + odd, "file 1 /root/caf\xc3\xa9", "post 0 /root"}));
+}
+
+/// A chain of folders c1/c2/... `depth` deep below `root`, with a file in the deepest and, at the given
+/// depths, a file and a folder with a file beside the next link of the chain. Returns the lines a walk
+/// reports, with `base` cut off.
+std::multiset<std::string> makeChain(const std::string& root, const std::string& base, int depth,
+                                     const std::set<int>& branches) {
+    std::multiset<std::string> lines{"pre 0 " + root.substr(base.size()),
+                                     "post 0 " + root.substr(base.size())};
+    std::string folder = root;
+    for (int level = 1; level <= depth; ++level) {
+        folder += "/c" + std::to_string(level);
+        lines.insert("pre " + std::to_string(level) + " " + folder.substr(base.size()));
+        lines.insert("post " + std::to_string(level) + " " + folder.substr(base.size()));
+    }
+    test::writeFile(folder + "/leaf", "x");
+    lines.insert("file " + std::to_string(depth + 1) + " " + folder.substr(base.size()) + "/leaf");
+    folder = root;
+    for (int level = 1; level <= depth; ++level) {
+        folder += "/c" + std::to_string(level);
+        if (branches.contains(level)) {
+            const std::string relative = folder.substr(base.size());
+            const std::string below = std::to_string(level + 1);
+            const std::string deeper = std::to_string(level + 2);
+            for (int i = 1; i <= 12; ++i) {
+                test::writeFile(folder + "/s" + std::to_string(i), "x");
+                lines.insert("file " + below + " " + relative + "/s" + std::to_string(i));
+            }
+            test::writeFile(folder + "/side/inner", "x");
+            lines.insert({"pre " + below + " " + relative + "/side",
+                          "file " + deeper + " " + relative + "/side/inner",
+                          "post " + below + " " + relative + "/side"});
+        }
+    }
+    return lines;
+}
+
+TEST(DirectoryWalk, DeepTreesKeepADescriptorBound) {
+    test::TempDir dir;
+    constexpr int kDepth = 3 * static_cast<int>(DirectoryWalk::kMaxOpenDirectories);
+    const auto expected = makeChain(dir / "root", dir.path(), kDepth, {1, 2, 30, 31, 32, 33, 60, kDepth - 1});
+    const std::size_t before = openDescriptorCount();
+    std::size_t most = before;
+    const Transcript transcript = walkTree(dir / "root", dir.path(), false, [&](const FTSWalker::Entry&) {
+        most = std::max(most, openDescriptorCount());
+    });
+    EXPECT_TRUE(transcript.consistent);
+    EXPECT_EQ(transcript.lines, expected);
+    EXPECT_LE(most - before, DirectoryWalk::kMaxOpenDirectories);
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST(DirectoryWalk, AncestorsBeyondTheDescriptorBoundAreFoundAgainOrGivenUp) {
+    constexpr int kDepth = 2 * static_cast<int>(DirectoryWalk::kMaxOpenDirectories);
+    struct Case {
+        const char* name;
+        /// Whether the folder c3, whose descriptor is closed by then, also loses its place to a link.
+        bool replaceParent;
+    };
+    for (const Case& c : {Case{"moved", false}, Case{"replaced", true}}) {
+        test::TempDir dir;
+        const std::string root = dir / "root";
+        const auto expected = makeChain(root, dir.path(), kDepth, {3});
+        test::writeFile(dir / "decoy/c4/trap", "x");
+        const std::string c3 = root + "/c1/c2/c3";
+        // At the deepest entry: c4 moves out of the tree, so ".." of c4 no longer leads back to c3.
+        const Transcript transcript =
+            walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
+                if (entry.name != "leaf") {
+                    return;
+                }
+                rename(c3 + "/c4", dir / "c4");
+                if (c.replaceParent) {
+                    rename(c3, dir / "c3");
+                    test::makeLink(dir / "decoy", c3);
+                }
+            });
+        EXPECT_TRUE(transcript.consistent) << c.name;
+        for (const auto& line : transcript.lines) {
+            EXPECT_TRUE(expected.contains(line) || line == "unreadable 3 /root/c1/c2/c3")
+                << c.name << ": " << line;
+        }
+        if (c.replaceParent) {
+            // The link is never followed; c3 cannot be reached again, so it is unreadable, and the walk
+            // goes on with its parent.
+            EXPECT_TRUE(transcript.lines.contains("unreadable 3 /root/c1/c2/c3")) << c.name;
+            EXPECT_FALSE(transcript.lines.contains("post 3 /root/c1/c2/c3")) << c.name;
+            EXPECT_TRUE(transcript.lines.contains("post 2 /root/c1/c2")) << c.name;
+        } else {
+            // c3 is opened again from the root, name by name, and its remaining entries are reported.
+            EXPECT_EQ(transcript.lines, expected) << c.name;
+        }
+    }
+}
+
+TEST(DirectoryWalk, NeverEntersADirectorySwappedAfterItWasReported) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& victim, const test::TempDir& dir)> swap;
+    };
+    const std::vector<Case> cases{
+        {"link",
+         [](const std::string& victim, const test::TempDir& dir) { test::makeLink(dir / "decoy", victim); }},
+        {"other folder",
+         [](const std::string& victim, const test::TempDir&) { test::writeFile(victim + "/intruder", "x"); }},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string root = dir / "root";
+        test::writeFile(root + "/victim/original", "x");
+        test::writeFile(dir / "decoy/bait", "x");
+        const Transcript transcript =
+            walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
+                if (entry.info == Info::directoryPre && entry.name == "victim") {
+                    rename(root + "/victim", dir / "away");
+                    c.swap(root + "/victim", dir);
+                }
+            });
+        EXPECT_TRUE(transcript.consistent) << c.name;
+        EXPECT_EQ(transcript.lines, (std::multiset<std::string>{"pre 0 /root", "pre 1 /root/victim",
+                                                                "unreadable 1 /root/victim", "post 0 /root"}))
+            << c.name;
+    }
+}
+
+TEST(DirectoryWalk, UnreadableFoldersWithPrivilegesDropped) {
+    test::TempDir dir;
+    const std::string root = dir / "root";
+    test::writeFile(root + "/ok", "x");
+    test::writeFile(root + "/locked/secret", "x");
+    test::writeFile(root + "/listOnly/x", "x");
+    test::writeFile(root + "/searchOnly/y", "x");
+    test::changeMode(root + "/locked", 0);
+    test::changeMode(root + "/listOnly", 0444);
+    test::changeMode(root + "/searchOnly", 0111);
+    const auto outcome = test::runUnprivileged([&] { return walkTree(root, dir.path()).text(); });
+    ASSERT_TRUE(outcome);
+    // A folder that cannot be listed is reported once more as unreadable and never left; the entries of
+    // one that can be listed but not searched have no status.
+    EXPECT_EQ(*outcome,
+              "file 1 /root/ok\n"
+              "post 0 /root\n"
+              "post 1 /root/listOnly\n"
+              "pre 0 /root\n"
+              "pre 1 /root/listOnly\n"
+              "pre 1 /root/locked\n"
+              "pre 1 /root/searchOnly\n"
+              "unreadable 1 /root/locked\n"
+              "unreadable 1 /root/searchOnly\n"
+              "unreadable 2 /root/listOnly/x nostat\n");
+}
+
+/// Runs `body` in a child process with its own mount namespace, once `mount` succeeded there; the mount
+/// vanishes with the child. Absent when this system does not allow it.
+std::optional<std::string> runWithMount(const std::function<bool()>& mount,
+                                        const std::function<std::string()>& body) {
+    constexpr std::string_view kUnavailable = "mount unavailable";
+    const auto outcome = test::runInChild([&] {
+        // Private propagation keeps the mount out of the parent's namespace.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !mount()) {
+            return std::string(kUnavailable);
+        }
+        return body();
+    });
+    if (!outcome || *outcome == kUnavailable) {
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+TEST(DirectoryWalk, MountsBelowTheRoot) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& root)> mount;
+        /// Sorted lines of a walk that stays on the root's device, then of one that crosses devices.
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        // Another device is reported on the way in and out, and entered only when asked.
+        {"tmpfs",
+         [](const std::string& root) {
+             if (::mount("tovra-test", (root + "/mount").c_str(), "tmpfs", 0, "size=4m") != 0) {
+                 return false;
+             }
+             test::writeFile(root + "/mount/inside", "x");
+             return true;
+         },
+         "file 1 /root/file\npost 0 /root\npost 1 /root/mount\npre 0 /root\npre 1 /root/mount\n|"
+         "file 1 /root/file\nfile 2 /root/mount/inside\npost 0 /root\npost 1 /root/mount\npre 0 /root\n"
+         "pre 1 /root/mount\n"},
+        // The root bound inside itself, the only way a physical walk meets a folder again on its own
+        // path: never entered, on any device setting.
+        {"bind",
+         [](const std::string& root) {
+             return ::mount(root.c_str(), (root + "/mount").c_str(), nullptr, MS_BIND, nullptr) == 0;
+         },
+         "file 1 /root/file\nother 1 /root/mount\npost 0 /root\npre 0 /root\n|"
+         "file 1 /root/file\nother 1 /root/mount\npost 0 /root\npre 0 /root\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string root = dir / "root";
+        test::writeFile(root + "/file", "x");
+        test::makeDirs(root + "/mount");
+        const auto outcome = runWithMount([&] { return c.mount(root); }, [&] {
+            return walkTree(root, dir.path(), false).text() + "|" + walkTree(root, dir.path(), true).text();
+        });
+        if (!outcome) {
+            GTEST_SKIP() << "this system does not allow a private mount";
+        }
+        EXPECT_EQ(*outcome, c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tovra
