@@ -20,23 +20,11 @@
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/Trashing.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/ScriptedRunner.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra::test {
-
-/// Answers with `tables` in turn, the last one again once they run out; counts its calls.
-class FixedProcessListing final : public ProcessListing {
-public:
-    std::vector<ProcessTable> tables{ProcessTable{}};
-    mutable std::size_t calls = 0;
-
-    [[nodiscard]] ProcessTable list() const override {
-        const std::size_t index = std::min(calls, tables.size() - 1);
-        ++calls;
-        return tables[index];
-    }
-};
 
 /// Hands every request to `action` and records the paths it was asked to move.
 class ScriptedTrasher final : public Trashing {

@@ -2,7 +2,8 @@
 
 // A scan context over a fixture home, as the scanner would build it, for adapter and factory tests.
 
-#include <atomic>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,19 +35,17 @@ struct ScanFixtureOptions {
 /// The ids of the output's findings, in order.
 [[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);
 
-/// A process listing that always gives the same table, and counts how often it was asked.
+/// Answers with `tables` in turn, the last one again once they run out; counts its calls.
 class FixedProcessListing final : public ProcessListing {
 public:
-    explicit FixedProcessListing(ProcessTable table) : table_(std::move(table)) {}
-    [[nodiscard]] ProcessTable list() const override {
-        ++calls_;
-        return table_;
-    }
-    [[nodiscard]] int calls() const { return calls_; }
+    std::vector<ProcessTable> tables{ProcessTable{}};
+    mutable std::size_t calls = 0;
 
-private:
-    ProcessTable table_;
-    mutable std::atomic<int> calls_ = 0;
+    [[nodiscard]] ProcessTable list() const override {
+        const std::size_t index = std::min(calls, tables.size() - 1);
+        ++calls;
+        return tables[index];
+    }
 };
 
 /// A runner that never finds a tool.

@@ -115,9 +115,8 @@ TEST(FullScan, EveryAdapterOverOneDeveloperHome) {
     ASSERT_NE(docker, adapters.end());
     *docker = std::make_shared<DockerAdapter>(std::vector<std::string>{socket});
     const RuleBook rules = RuleBook::load();
-    const DiskScanner scanner{
-        adapters,    rules, runner, std::make_shared<test::FixedProcessListing>(ProcessTable{{}, true}),
-        home.home(), 3};
+    const DiskScanner scanner{adapters,    rules, runner, std::make_shared<test::FixedProcessListing>(),
+                              home.home(), 3};
     ScanOptions options;
     options.selectedRoots = home.scanFolders();
     options.largeFileThreshold = TypicalDeveloperHome::kLargeFileThreshold;

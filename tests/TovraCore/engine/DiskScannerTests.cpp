@@ -288,8 +288,7 @@ protected:
     }
 
     test::TempDir home;
-    std::shared_ptr<test::FixedProcessListing> listing =
-        std::make_shared<test::FixedProcessListing>(ProcessTable{});
+    std::shared_ptr<test::FixedProcessListing> listing = std::make_shared<test::FixedProcessListing>();
 };
 
 TEST_F(DiskScannerTest, StartsInListOrderAndKeepsToTheLimit) {
@@ -446,14 +445,14 @@ TEST_F(DiskScannerTest, EveryAdapterGetsTheOneContextOfTheScan) {
     process.pid = 41;
     process.executablePath = "/usr/bin/node";
     const ProcessTable table{{process}, true};
-    listing = std::make_shared<test::FixedProcessListing>(table);
+    listing->tables = {table};
     auto probe = std::make_shared<ContextProbe>();
     const ScanOptions options{{home / "work"}, 123, 45, false};
     DiskScanner probed = scanner({probe, probe, probe}, 2, bookWithTwoRejections());
 
     const ScanSession session = probed.scan(options, {}, {}, {});
 
-    EXPECT_EQ(listing->calls(), 1);
+    EXPECT_EQ(listing->calls, 1u);
     EXPECT_EQ(session.roots, options.selectedRoots);
     ASSERT_TRUE(session.finishedAt.has_value());
     const auto seen = probe->seen();
