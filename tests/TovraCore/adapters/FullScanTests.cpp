@@ -115,8 +115,9 @@ TEST(FullScan, EveryAdapterOverOneDeveloperHome) {
     ASSERT_NE(docker, adapters.end());
     *docker = std::make_shared<DockerAdapter>(std::vector<std::string>{socket});
     const RuleBook rules = RuleBook::load();
-    const DiskScanner scanner{adapters,    rules, runner, std::make_shared<test::FixedProcessListing>(),
-                              home.home(), 3};
+    const auto noProcesses = std::make_shared<test::FixedProcessListing>();
+    // Three adapters at a time, as the application runs them.
+    const DiskScanner scanner{std::move(adapters), rules, runner, noProcesses, home.home(), 3};
     ScanOptions options;
     options.selectedRoots = home.scanFolders();
     options.largeFileThreshold = TypicalDeveloperHome::kLargeFileThreshold;
