@@ -51,7 +51,7 @@ std::string candidateName(const std::string& name, int attempt) {
     return name.substr(0, keep) + suffix;
 }
 
-/// Local time without a zone, as the specification asks ("2026-12-14T09:30:00").
+/// Local time without a zone, as the freedesktop Trash specification asks ("2026-12-14T09:30:00").
 std::string localDeletionDate(Date date) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
     std::tm local{};

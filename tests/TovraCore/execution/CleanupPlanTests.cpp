@@ -6,23 +6,14 @@
 
 #include "TovraCore/execution/CleanupPlan.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "support/JsonTestSupport.hpp"
 
 namespace tovra {
 namespace {
 
 using json::Json;
-
-Date at(const char* iso) {
-    return *parseIso8601(iso);
-}
-
-std::set<std::string> keysOf(const Json& object) {
-    std::set<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.insert(key);
-    }
-    return keys;
-}
+using test::at;
+using test::keysOf;
 
 PlanItem item(OperationKind operation, std::optional<std::int64_t> estimate) {
     PlanItem i;

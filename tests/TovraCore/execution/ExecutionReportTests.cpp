@@ -5,15 +5,13 @@
 
 #include "TovraCore/execution/ExecutionReport.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "support/JsonTestSupport.hpp"
 
 namespace tovra {
 namespace {
 
 using json::Json;
-
-Date at(const char* iso) {
-    return *parseIso8601(iso);
-}
+using test::at;
 
 ItemResult result(ItemStatus status, std::optional<std::int64_t> trashBytes = std::nullopt,
                   std::optional<std::int64_t> toolBytes = std::nullopt) {

@@ -6,19 +6,17 @@
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "support/JsonTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
 namespace {
 
 using json::Json;
+using test::at;
 using std::chrono::seconds;
 
 constexpr std::int64_t kDay = 86'400;
-
-Date at(const char* iso) {
-    return *parseIso8601(iso);
-}
 
 const Date kNow = at("2026-12-14T09:30:00Z");
 

@@ -5,23 +5,14 @@
 
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/model/ScanSession.hpp"
+#include "support/JsonTestSupport.hpp"
 
 namespace tovra {
 namespace {
 
 using json::Json;
-
-Date at(const char* iso) {
-    return *parseIso8601(iso);
-}
-
-std::set<std::string> keysOf(const Json& object) {
-    std::set<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.insert(key);
-    }
-    return keys;
-}
+using test::at;
+using test::keysOf;
 
 Finding sampleFinding() {
     Finding f;
