@@ -15,11 +15,11 @@
 namespace tovra::DefaultAdapters {
 
 std::vector<std::shared_ptr<const ScannerAdapter>> all() {
-    return {std::make_shared<FilesAdapter>(),   std::make_shared<XcodeAdapter>(),
-            std::make_shared<UnityAdapter>(),   std::make_shared<NodeAdapter>(),
-            std::make_shared<DotNetAdapter>(),  std::make_shared<PackageCacheAdapter>(),
+    return {std::make_shared<FilesAdapter>(),      std::make_shared<XcodeAdapter>(),
+            std::make_shared<UnityAdapter>(),      std::make_shared<NodeAdapter>(),
+            std::make_shared<DotNetAdapter>(),     std::make_shared<PackageCacheAdapter>(),
             std::make_shared<AppStorageAdapter>(), std::make_shared<IOSBackupAdapter>(),
-            std::make_shared<AndroidAdapter>(), std::make_shared<DockerAdapter>(),
+            std::make_shared<AndroidAdapter>(),    std::make_shared<DockerAdapter>(),
             std::make_shared<SystemAdapter>()};
 }
 

@@ -178,8 +178,7 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
 /// The issue of an engine that cannot be used, if any is due.
 std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent) {
     switch (state.kind) {
-        case DockerState::Kind::available:
-            return std::nullopt;
+        case DockerState::Kind::available: return std::nullopt;
         case DockerState::Kind::unsupportedVersion:
             return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.unsupported", {state.version});
         // Without the disk image nothing says that Docker is installed at all: stay silent.

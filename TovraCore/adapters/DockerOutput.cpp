@@ -51,10 +51,8 @@ std::size_t lineBreakLength(std::string_view text, std::size_t pos) {
         case '\n':
         case '\r':
         case '\v':
-        case '\f':
-            return 1;
-        default:
-            break;
+        case '\f': return 1;
+        default: break;
     }
     const std::string_view rest = text.substr(pos);
     if (rest.starts_with("\xC2\x85")) {

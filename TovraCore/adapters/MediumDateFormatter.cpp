@@ -11,15 +11,16 @@ namespace tovra {
 namespace {
 
 std::unique_ptr<icu::DateFormat> makeFormatter(const icu::Locale& locale) {
-    return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+    return std::unique_ptr<icu::DateFormat>(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
 }
 
 std::string format(const icu::DateFormat* formatter, Date date) {
     if (formatter == nullptr) {
         return {};
     }
-    const double millis =
-        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+    const double millis = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
     icu::UnicodeString text;
     formatter->format(millis, text);
     std::string out;

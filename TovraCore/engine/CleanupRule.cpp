@@ -26,7 +26,8 @@ std::optional<RuleValidationError> CleanupRule::validationError() const {
     if (needsPaths && (trustedRoots.empty() || allowedLeafNames.empty())) {
         return RuleValidationError::make(Kind::emptyTrustedRoots, id);
     }
-    if ((operation == OperationKind::dockerBuildCachePrune && category != FindingCategory::dockerBuildCache) ||
+    if ((operation == OperationKind::dockerBuildCachePrune &&
+         category != FindingCategory::dockerBuildCache) ||
         (operation == OperationKind::dockerImageRemove && category != FindingCategory::dockerImage)) {
         return RuleValidationError::make(Kind::operationCategoryMismatch, id);
     }

@@ -34,7 +34,8 @@ struct ProcessGuard {
 
 template <>
 struct EnumTexts<ProcessGuard::Match> {
-    static constexpr std::array<std::string_view, 3> texts{"bundleID", "executableName", "executablePathContains"};
+    static constexpr std::array<std::string_view, 3> texts{"bundleID", "executableName",
+                                                           "executablePathContains"};
 };
 template <>
 struct EnumTexts<ProcessGuard::Scope> {

@@ -71,7 +71,8 @@ std::vector<Finding> nest(std::vector<Finding> findings) {
             if (container.id == finding.id) {
                 continue;
             }
-            if (path.size() > container.path.size() && path.substr(0, container.path.size()) == container.path &&
+            if (path.size() > container.path.size() &&
+                path.substr(0, container.path.size()) == container.path &&
                 path[container.path.size()] == '/') {
                 found[i] = std::string(container.id);
                 break;
@@ -87,7 +88,8 @@ std::vector<Finding> nest(std::vector<Finding> findings) {
     return findings;
 }
 
-std::vector<Finding> finalize(std::vector<Finding> findings, const std::vector<ProtectedEntry>& protectedEntries) {
+std::vector<Finding> finalize(std::vector<Finding> findings,
+                              const std::vector<ProtectedEntry>& protectedEntries) {
     auto merged = mergeEqualIds(std::move(findings));
     applyProtections(merged, protectedEntries);
     auto nested = nest(std::move(merged));

@@ -25,7 +25,8 @@ struct PlistData {
 };
 
 struct PlistValue {
-    std::variant<bool, std::uint64_t, double, std::string, Date, PlistData, PlistArray, PlistDictionary> value;
+    std::variant<bool, std::uint64_t, double, std::string, Date, PlistData, PlistArray, PlistDictionary>
+        value;
 
     [[nodiscard]] const std::string* text() const { return std::get_if<std::string>(&value); }
     [[nodiscard]] const Date* date() const { return std::get_if<Date>(&value); }

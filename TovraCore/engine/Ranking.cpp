@@ -47,7 +47,8 @@ RecommendationGroup group(const Finding& finding) {
 
 std::int64_t rankingSize(const Finding& finding) {
     const auto& size = finding.size;
-    return size.estimatedReclaimableBytes.value_or(size.allocatedBytes.value_or(size.logicalBytes.value_or(0)));
+    return size.estimatedReclaimableBytes.value_or(
+        size.allocatedBytes.value_or(size.logicalBytes.value_or(0)));
 }
 
 bool areInIncreasingOrder(const Finding& a, const Finding& b, const ActiveProjects& activeProjects) {
@@ -100,7 +101,8 @@ std::vector<LocalizedText> reasons(const Finding& finding, const ActiveProjects&
     texts.insert(texts.end(), finding.evidence.begin(), finding.evidence.end());
     if (finding.lastModified) {
         const auto language = Localizer::shared().language();
-        texts.push_back({"reason.lastModified", {mediumDateText(*finding.lastModified, language.value_or(""))}});
+        texts.push_back(
+            {"reason.lastModified", {mediumDateText(*finding.lastModified, language.value_or(""))}});
     }
     if (inActiveProject(finding, activeProjects)) {
         texts.push_back({"reason.activeProject", {}});

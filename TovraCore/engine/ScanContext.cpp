@@ -11,9 +11,9 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
                                         LocalizedText{"issue.ruleMissing", {candidate.ruleID}}}};
     }
 
-    const MeasureResult measured = candidate.measurement
-                                       ? *candidate.measurement
-                                       : FileMeasurer{ledger}.measure(candidate.path, candidate.skipNames, stop);
+    const MeasureResult measured =
+        candidate.measurement ? *candidate.measurement
+                              : FileMeasurer{ledger}.measure(candidate.path, candidate.skipNames, stop);
     ByteMeasurement size = measured.byteMeasurement(now);
     // Nothing can be promised for data that is only analysed, or whose nature is unknown to the rule.
     if (rule->operation == OperationKind::analyzeOnly || rule->dataClass == DataClass::unknown) {
@@ -26,7 +26,8 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
         verdict = *candidate.usageOverride;
     }
     if (measured.rootUnreadable) {
-        verdict = UsageVerdict{ProtectionState::permissionDenied, LocalizedText{"protection.permissionDenied", {}}};
+        verdict =
+            UsageVerdict{ProtectionState::permissionDenied, LocalizedText{"protection.permissionDenied", {}}};
     }
 
     std::vector<LocalizedText> uncertainty = std::move(candidate.uncertainty);
@@ -39,8 +40,8 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
         }
     }
 
-    const bool manualTrashAllowed = rule->operation == OperationKind::analyzeOnly && !measured.rootUnreadable &&
-                                    rule->allowsManualTrash() &&
+    const bool manualTrashAllowed = rule->operation == OperationKind::analyzeOnly &&
+                                    !measured.rootUnreadable && rule->allowsManualTrash() &&
                                     policy.check(candidate.path, *rule, options.selectedRoots).isAllowed();
 
     Finding finding;
@@ -64,8 +65,8 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
     finding.evidence = std::move(candidate.evidence);
     finding.uncertainty = std::move(uncertainty);
     finding.details = std::move(candidate.details);
-    finding.lastModified = measured.newestModification ? measured.newestModification
-                                                       : FS::modificationDate(candidate.path);
+    finding.lastModified =
+        measured.newestModification ? measured.newestModification : FS::modificationDate(candidate.path);
     finding.manualTrashAllowed = manualTrashAllowed;
     return {std::move(finding), std::nullopt};
 }

@@ -22,11 +22,13 @@ std::int64_t sumOfEstimates(const std::vector<PlanItem>& items, Predicate counts
 }  // namespace
 
 std::int64_t CleanupPlan::estimatedTrashBytes() const {
-    return sumOfEstimates(items, [](const PlanItem& item) { return item.operation == OperationKind::moveToTrash; });
+    return sumOfEstimates(items,
+                          [](const PlanItem& item) { return item.operation == OperationKind::moveToTrash; });
 }
 
 std::int64_t CleanupPlan::estimatedToolBytes() const {
-    return sumOfEstimates(items, [](const PlanItem& item) { return item.operation != OperationKind::moveToTrash; });
+    return sumOfEstimates(items,
+                          [](const PlanItem& item) { return item.operation != OperationKind::moveToTrash; });
 }
 
 bool CleanupPlan::hasIrreversibleToolActions() const {

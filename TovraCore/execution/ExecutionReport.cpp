@@ -19,8 +19,8 @@ std::int64_t sumOf(const std::vector<ItemResult>& results, std::optional<std::in
 }  // namespace
 
 std::size_t ExecutionReport::count(ItemStatus status) const {
-    return static_cast<std::size_t>(
-        std::count_if(items.begin(), items.end(), [status](const ItemResult& r) { return r.status == status; }));
+    return static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [status](const ItemResult& r) { return r.status == status; }));
 }
 
 std::int64_t ExecutionReport::totalBytesMovedToTrash() const {

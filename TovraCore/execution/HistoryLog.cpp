@@ -15,7 +15,8 @@ constexpr std::int64_t kTicksPerDay =
 /// `now` minus `days` days. A cut-off before the earliest representable date saturates to it,
 /// which keeps every report, as the true cut-off would.
 Date cutOff(std::int64_t days, Date now) {
-    const std::int64_t ticks = saturatingSub(now.time_since_epoch().count(), saturatingMul(days, kTicksPerDay));
+    const std::int64_t ticks =
+        saturatingSub(now.time_since_epoch().count(), saturatingMul(days, kTicksPerDay));
     return Date{Date::duration{ticks}};
 }
 

@@ -24,7 +24,8 @@ void removeInfoFile(const FolderChain& trashChain, const std::string& trashedPat
         return;
     }
     const FileDescriptor& trashFolder = trashChain.folders[trashChain.folders.size() - 2];
-    const FileDescriptor info(::openat(trashFolder.get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor info(
+        ::openat(trashFolder.get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info.isOpen()) {
         ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
     }
@@ -87,7 +88,8 @@ RestoreOutcome restore(const std::string& trashedPath, const std::string& destin
     // Another entry may have taken the trashed name between the check and the rename; only the
     // item that was examined may come back.
     if (identityAt(target.last(), destinationName, error) != examined) {
-        ::renameat2(target.last().get(), destinationName.c_str(), source.last().get(), name.c_str(), RENAME_NOREPLACE);
+        ::renameat2(target.last().get(), destinationName.c_str(), source.last().get(), name.c_str(),
+                    RENAME_NOREPLACE);
         return RestoreOutcome::of(Kind::identityChanged);
     }
     removeInfoFile(source, trashedPath, name);

@@ -32,8 +32,12 @@ struct RestoreOutcome {
     /// A "trash.error." text with its arguments.
     std::optional<LocalizedText> failure;
 
-    [[nodiscard]] static RestoreOutcome restored(std::string path) { return {Kind::restored, std::move(path), {}}; }
-    [[nodiscard]] static RestoreOutcome failed(LocalizedText reason) { return {Kind::failed, {}, std::move(reason)}; }
+    [[nodiscard]] static RestoreOutcome restored(std::string path) {
+        return {Kind::restored, std::move(path), {}};
+    }
+    [[nodiscard]] static RestoreOutcome failed(LocalizedText reason) {
+        return {Kind::failed, {}, std::move(reason)};
+    }
     [[nodiscard]] static RestoreOutcome of(Kind kind) { return {kind, {}, {}}; }
 
     friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;

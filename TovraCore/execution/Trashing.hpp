@@ -21,7 +21,9 @@ struct TrashResult {
     [[nodiscard]] static TrashResult moved(std::optional<std::string> trashedPath) {
         return {std::nullopt, std::move(trashedPath)};
     }
-    [[nodiscard]] static TrashResult refused(LocalizedText reason) { return {std::move(reason), std::nullopt}; }
+    [[nodiscard]] static TrashResult refused(LocalizedText reason) {
+        return {std::move(reason), std::nullopt};
+    }
 
     [[nodiscard]] bool isMoved() const { return !failure.has_value(); }
 

@@ -4,7 +4,8 @@
 
 namespace tovra {
 
-ByteMeasurement ByteMeasurement::unavailable(std::optional<std::string> noteKey, std::vector<std::string> noteArgs) {
+ByteMeasurement ByteMeasurement::unavailable(std::optional<std::string> noteKey,
+                                             std::vector<std::string> noteArgs) {
     ByteMeasurement measurement;
     measurement.confidence = MeasurementConfidence::unavailable;
     measurement.measuredAt = std::chrono::system_clock::now();

@@ -40,7 +40,8 @@ std::optional<ResourceBundle> findCoreBundle(const std::vector<std::string>& can
     for (const auto& folder : candidateFolders) {
         const std::string path = folder + "/" + std::string(kCoreBundleName);
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
             return ResourceBundle{path};
         }
     }

@@ -22,7 +22,7 @@ Civil toCivil(Date date) {
     const auto days = floor<std::chrono::days>(secs);
     const year_month_day ymd{days};
     const hh_mm_ss time{secs - days};
-    return Civil{int(ymd.year()),           unsigned(ymd.month()),           unsigned(ymd.day()),
+    return Civil{int(ymd.year()),           unsigned(ymd.month()),       unsigned(ymd.day()),
                  int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count())};
 }
 
@@ -55,7 +55,8 @@ std::string formatIso8601(Date date) {
 
 std::string compactUtcStamp(Date date) {
     const Civil c = toCivil(date);
-    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", c.year, c.month, c.day, c.hour, c.minute,
+                       c.second);
 }
 
 std::optional<Date> parseIso8601(std::string_view text) {

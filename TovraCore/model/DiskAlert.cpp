@@ -22,8 +22,8 @@ bool isRecovered(const DiskMetrics& metrics, const DiskAlertPolicy& policy) {
     return used < policy.usedFractionThreshold - policy.hysteresisFraction && free > recoveryBytes;
 }
 
-DiskAlertDecision evaluate(const DiskMetrics& metrics, const DiskAlertPolicy& policy, const DiskAlertState& state,
-                           Date now) {
+DiskAlertDecision evaluate(const DiskMetrics& metrics, const DiskAlertPolicy& policy,
+                           const DiskAlertState& state, Date now) {
     DiskAlertState next = state;
     if (!isLow(metrics, policy)) {
         if (isRecovered(metrics, policy)) {

@@ -25,7 +25,8 @@ struct DiskAlertPolicy {
     std::int64_t hysteresisBytes = 3'000'000'000;
 
     /// The two thresholds with the default cooldown and hysteresis.
-    [[nodiscard]] static DiskAlertPolicy withThresholds(double usedFractionThreshold, std::int64_t minFreeBytes) {
+    [[nodiscard]] static DiskAlertPolicy withThresholds(double usedFractionThreshold,
+                                                        std::int64_t minFreeBytes) {
         return DiskAlertPolicy{usedFractionThreshold, minFreeBytes};
     }
 

@@ -93,7 +93,8 @@ struct EnumTexts<Reversibility> {
 };
 template <>
 struct EnumTexts<MeasurementConfidence> {
-    static constexpr std::array<std::string_view, 4> texts{"measured", "partial", "toolReported", "unavailable"};
+    static constexpr std::array<std::string_view, 4> texts{"measured", "partial", "toolReported",
+                                                           "unavailable"};
 };
 template <>
 struct EnumTexts<FileKind> {
@@ -106,11 +107,11 @@ struct EnumTexts<TargetKind> {
 template <>
 struct EnumTexts<FindingCategory> {
     static constexpr std::array<std::string_view, 23> texts{
-        "largeFile",          "installer",    "appCache",      "appLogs",        "appData",
-        "aiModels",           "packageCache", "iosBackup",     "xcodeDerivedData", "xcodeArchive",
-        "xcodeDeviceSupport", "simulator",    "unityLibrary",  "unityTemp",      "unityBuilds",
-        "nodeModules",        "nodeBuildCache", "dotnetBuild", "androidAVD",     "dockerDisk",
-        "dockerBuildCache",   "dockerImage",  "system"};
+        "largeFile",          "installer",      "appCache",     "appLogs",          "appData",
+        "aiModels",           "packageCache",   "iosBackup",    "xcodeDerivedData", "xcodeArchive",
+        "xcodeDeviceSupport", "simulator",      "unityLibrary", "unityTemp",        "unityBuilds",
+        "nodeModules",        "nodeBuildCache", "dotnetBuild",  "androidAVD",       "dockerDisk",
+        "dockerBuildCache",   "dockerImage",    "system"};
 };
 template <>
 struct EnumTexts<FindingSection> {
@@ -118,10 +119,9 @@ struct EnumTexts<FindingSection> {
 };
 template <>
 struct EnumTexts<ScanIssueKind> {
-    static constexpr std::array<std::string_view, 8> texts{"permissionDenied", "toolUnavailable",
-                                                           "toolUnsupported",  "remoteEngine",
-                                                           "timeout",          "volumeMissing",
-                                                           "cancelled",        "other"};
+    static constexpr std::array<std::string_view, 8> texts{
+        "permissionDenied", "toolUnavailable", "toolUnsupported", "remoteEngine",
+        "timeout",          "volumeMissing",   "cancelled",       "other"};
 };
 
 /// The later-declared (stricter) of two data classes.

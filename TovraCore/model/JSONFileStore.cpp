@@ -55,7 +55,8 @@ ReadResult readWholeFile(const std::string& path) {
     }
     ReadResult result{ReadStatus::failed, {}};
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(st.st_size));
         std::vector<char> buffer(65536);

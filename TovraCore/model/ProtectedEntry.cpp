@@ -10,7 +10,8 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
     if (path == folder) {
         return true;
     }
-    return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+    return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == '/';
 }
 
 std::string ProtectedEntry::id() const {
@@ -42,7 +43,11 @@ bool ProtectedEntry::covers(const Finding& finding) const {
 namespace json {
 
 Json Codec<ProtectedEntry>::encode(const ProtectedEntry& value) {
-    return ObjectWriter{}.put("kind", value.kind).put("value", value.value).put("addedAt", value.addedAt).release();
+    return ObjectWriter{}
+        .put("kind", value.kind)
+        .put("value", value.value)
+        .put("addedAt", value.addedAt)
+        .release();
 }
 
 ProtectedEntry Codec<ProtectedEntry>::decode(const Json& j) {

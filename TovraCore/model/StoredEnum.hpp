@@ -16,7 +16,9 @@ template <class E>
 struct EnumTexts;  // specialise: static constexpr std::array<std::string_view, N> texts{...};
 
 template <class E>
-concept StoredEnum = std::is_enum_v<E> && requires { EnumTexts<E>::texts; };
+concept StoredEnum = std::is_enum_v<E> && requires {
+    EnumTexts<E>::texts;
+};
 
 /// The stored text of a case (equal to its case name).
 template <StoredEnum E>

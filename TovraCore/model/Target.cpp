@@ -28,7 +28,11 @@ std::string Target::protectionKey() const {
 namespace json {
 
 Json Codec<FileIdentity>::encode(const FileIdentity& value) {
-    return ObjectWriter{}.put("device", value.device).put("inode", value.inode).put("kind", value.kind).release();
+    return ObjectWriter{}
+        .put("device", value.device)
+        .put("inode", value.inode)
+        .put("kind", value.kind)
+        .release();
 }
 
 FileIdentity Codec<FileIdentity>::decode(const Json& j) {

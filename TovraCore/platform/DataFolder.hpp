@@ -13,10 +13,12 @@ namespace tovra {
 
 /// The user's data home for the given XDG_DATA_HOME value and home folder (pure): the value when it
 /// is an absolute path, else home + "/.local/share". The home Trash is its "Trash" folder.
-[[nodiscard]] std::string dataHomePathFor(const std::optional<std::string>& xdgDataHome, const std::string& home);
+[[nodiscard]] std::string dataHomePathFor(const std::optional<std::string>& xdgDataHome,
+                                          const std::string& home);
 
 /// The data folder for the given XDG_DATA_HOME value and home folder (pure).
-[[nodiscard]] std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome, const std::string& home);
+[[nodiscard]] std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome,
+                                            const std::string& home);
 
 /// The data folder of this process's user.
 [[nodiscard]] std::string dataFolderPath();

@@ -68,7 +68,8 @@ bool DirectoryWalk::canWalk(std::string_view root) {
 }
 
 DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices)
-    : root_(std::move(root)), rootName_(FS::lastPathComponent(root_)), crossDevices_(crossDevices) {}
+    : root_(std::move(root)), rootName_(FS::lastPathComponent(root_)), crossDevices_(crossDevices) {
+}
 
 DirectoryWalk::~DirectoryWalk() = default;
 

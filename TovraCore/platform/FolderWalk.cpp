@@ -47,7 +47,8 @@ int FileDescriptor::close() noexcept {
 
 bool isPlainAbsolutePath(std::string_view path) {
     // A NUL byte would end the text the system sees early, naming another entry.
-    if (path.size() < 2 || path.front() != '/' || path.back() == '/' || path.find('\0') != std::string_view::npos) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/' ||
+        path.find('\0') != std::string_view::npos) {
         return false;
     }
     for (const auto component : componentsOf(path)) {
@@ -89,7 +90,8 @@ std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::
         error = errno;
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), FS::fileKind(st)};
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        FS::fileKind(st)};
 }
 
 std::string leadingComponents(std::string_view path, std::size_t count) {

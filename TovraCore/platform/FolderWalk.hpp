@@ -59,7 +59,8 @@ struct FolderChain {
 
 /// Device, inode and kind of the entry `name` of `folder`, read without following a link; absent
 /// when fstatat fails, with its errno in `error`.
-[[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name, int& error);
+[[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name,
+                                                     int& error);
 
 /// The prefix of a plain absolute path made of its first `count` components ("/" for 0).
 [[nodiscard]] std::string leadingComponents(std::string_view path, std::size_t count);

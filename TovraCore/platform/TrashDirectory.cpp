@@ -24,7 +24,8 @@ constexpr int kMaxNameAttempts = 100'000;
 
 /// The entry `name` of `parent` opened as a folder, provided it is a real folder (not a link)
 /// owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
-std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid, bool create) {
+std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid,
+                                            bool create) {
     if (create && ::mkdirat(parent.get(), name, 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }
@@ -56,8 +57,8 @@ std::string localDeletionDate(Date date) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                       local.tm_hour, local.tm_min, local.tm_sec);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 bool isPermissionError(int error) {
@@ -86,7 +87,8 @@ std::string encodeTrashInfoPath(std::string_view path) {
     return encoded;
 }
 
-TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path, uid_t uid) {
+TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,
+                                                   uid_t uid) {
     auto files = openOwnFolder(folder, "files", uid, true);
     auto info = openOwnFolder(folder, "info", uid, true);
     if (!files || !info) {
@@ -95,8 +97,8 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
     return TrashDirectory(std::move(path), std::move(*files), std::move(*info));
 }
 
-TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome, const std::string& dataHomePath,
-                                               uid_t uid) {
+TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome,
+                                               const std::string& dataHomePath, uid_t uid) {
     std::string path = joinPath(dataHomePath, "Trash");
     const auto trash = openOwnFolder(dataHome, "Trash", uid, true);
     if (!trash) {
@@ -105,14 +107,16 @@ TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome, c
     return openContents(*trash, std::move(path), uid);
 }
 
-TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, const std::string& topPath, uid_t uid) {
+TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, const std::string& topPath,
+                                                   uid_t uid) {
     const std::string uidText = std::to_string(uid);
 
     // An administrator's shared ".Trash" counts only as a real sticky folder, so that no user can
     // swap another user's Trash away inside it.
     FileDescriptor shared(::openat(top.get(), ".Trash", kFolderFlags));
     struct stat st {};
-    if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
+    if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) != 0) {
         if (const auto own = openOwnFolder(shared, uidText.c_str(), uid, true)) {
             auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid);
             if (std::holds_alternative<TrashDirectory>(opening)) {
@@ -133,9 +137,9 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     return openContents(*own, std::move(path), uid);
 }
 
-TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name, const std::string& itemPath,
-                                   const std::string& infoPath, const FileIdentity& expected,
-                                   Date deletionDate) const {
+TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
+                                   const std::string& itemPath, const std::string& infoPath,
+                                   const FileIdentity& expected, Date deletionDate) const {
     const std::string content = "[Trash Info]\nPath=" + encodeTrashInfoPath(infoPath) +
                                 "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
@@ -143,15 +147,16 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         const std::string infoName = candidate + std::string(kInfoSuffix);
 
         // The info file is the claim on the name: whoever creates it first owns the name.
-        FileDescriptor infoFile(
-            ::openat(info_.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor infoFile(::openat(info_.get(), infoName.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.isOpen()) {
             const int claimError = errno;
             if (claimError == EEXIST) {
                 continue;
             }
-            return TrashResult::refused(isPermissionError(claimError) ? trash_reason::trashUnusable(path_)
-                                                                      : trash_reason::moveFailed(itemPath, claimError));
+            return TrashResult::refused(isPermissionError(claimError)
+                                            ? trash_reason::trashUnusable(path_)
+                                            : trash_reason::moveFailed(itemPath, claimError));
         }
         const auto giveUp = [&](LocalizedText reason) {
             ::unlinkat(info_.get(), infoName.c_str(), 0);
@@ -172,7 +177,8 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         int error = 0;
         const auto current = identityAt(parent, name, error);
         if (!current) {
-            return giveUp(error == ENOENT ? trash_reason::missing(itemPath) : trash_reason::unreadable(itemPath, error));
+            return giveUp(error == ENOENT ? trash_reason::missing(itemPath)
+                                          : trash_reason::unreadable(itemPath, error));
         }
         if (*current != expected) {
             return giveUp(trash_reason::identityChanged(itemPath));
@@ -198,7 +204,8 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         // moved must be the item that was checked.
         const auto moved = identityAt(files_, candidate, error);
         if (moved != expected) {
-            if (::renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+            if (::renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) ==
+                0) {
                 ::unlinkat(info_.get(), infoName.c_str(), 0);
             }
             // When it cannot go back, it stays in the Trash with its info file, so it can be restored.

@@ -28,16 +28,16 @@ public:
     /// "Trash", "Trash/files" and "Trash/info" are created with mode 0700 when missing. Refused
     /// ("trash.error.trashUnusable") when one of them is a symbolic link, not a folder, not owned
     /// by `uid`, or cannot be created.
-    [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome, const std::string& dataHomePath,
-                                                        uid_t uid);
+    [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome,
+                                                        const std::string& dataHomePath, uid_t uid);
 
     /// The Trash of the device whose top folder is `top` (opened, with its path `topPath`):
     /// "$top/.Trash/$uid" when "$top/.Trash" is a real folder (not a link) with the sticky bit and
     /// "$uid" in it is, or can be made, a folder of `uid`; otherwise "$top/.Trash-$uid", created with
     /// mode 0700 when missing. Refused with "trash.error.noTrashOnDevice" when ".Trash-$uid" cannot
     /// be created, and with "trash.error.trashUnusable" when it is a link, not a folder or not ours.
-    [[nodiscard]] static TrashDirectoryOpening openOnDevice(const FileDescriptor& top, const std::string& topPath,
-                                                            uid_t uid);
+    [[nodiscard]] static TrashDirectoryOpening openOnDevice(const FileDescriptor& top,
+                                                            const std::string& topPath, uid_t uid);
 
     /// The Trash directory's path (the folder holding "files/" and "info/").
     [[nodiscard]] const std::string& path() const { return path_; }
@@ -48,9 +48,9 @@ public:
     /// still `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
     /// ("NAME.2", "NAME.3", ...); any failure removes the info file it claimed. After the move the
     /// item in the Trash is checked against `expected` once more and put back if it differs.
-    [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name, const std::string& itemPath,
-                                     const std::string& infoPath, const FileIdentity& expected,
-                                     Date deletionDate) const;
+    [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name,
+                                     const std::string& itemPath, const std::string& infoPath,
+                                     const FileIdentity& expected, Date deletionDate) const;
 
 private:
     TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)

@@ -93,9 +93,9 @@ TEST_F(TovraScanTest, WritesTheSessionOfOneScan) {
 TEST(TovraScanOnAHome, ProjectAndPackageAdaptersReportWhatIsThere) {
     const test::TypicalDeveloperHome fixture;
     const std::string& home = fixture.home.home();
-    const ToolRun run = runTool({"--home", home, "--folder", home + "/Projects", "--large-file-mb", "2", "--adapter",
-                                 "files", "--adapter", "unity", "--adapter", "node", "--adapter", "dotnet",
-                                 "--adapter", "packages"});
+    const ToolRun run =
+        runTool({"--home", home, "--folder", home + "/Projects", "--large-file-mb", "2", "--adapter", "files",
+                 "--adapter", "unity", "--adapter", "node", "--adapter", "dotnet", "--adapter", "packages"});
     ASSERT_EQ(run.status, 0) << run.errors;
     const auto session = json::decodeDocument<ScanSession>(run.output);
     ASSERT_TRUE(session.has_value());
@@ -103,15 +103,16 @@ TEST(TovraScanOnAHome, ProjectAndPackageAdaptersReportWhatIsThere) {
     std::set<std::string> ids;
     for (const auto& finding : session->findings) {
         ids.insert(finding.id);
-        EXPECT_TRUE(std::set<std::string>({"files", "unity", "node", "dotnet", "packages"}).count(finding.adapterID))
+        EXPECT_TRUE(
+            std::set<std::string>({"files", "unity", "node", "dotnet", "packages"}).count(finding.adapterID))
             << finding.id;
     }
     const std::string projects = *FS::canonicalPath(home + "/Projects");
     for (const std::string& expected :
-         {"node.modules:" + projects + "/shop/node_modules", "node.modules:" + projects + "/sketch/node_modules",
-          "node.buildCache:" + projects + "/shop/.next", "unity.library:" + projects + "/Game/Library",
-          "dotnet.build:" + projects + "/Api/obj", "files.large:" + projects + "/media/recording.mkv",
-          "packages.cache:" + home + "/.npm/_cacache"}) {
+         {"node.modules:" + projects + "/shop/node_modules",
+          "node.modules:" + projects + "/sketch/node_modules", "node.buildCache:" + projects + "/shop/.next",
+          "unity.library:" + projects + "/Game/Library", "dotnet.build:" + projects + "/Api/obj",
+          "files.large:" + projects + "/media/recording.mkv", "packages.cache:" + home + "/.npm/_cacache"}) {
         EXPECT_TRUE(ids.count(expected)) << expected;
     }
     // Every container a finding names is a finding of the same session.

@@ -119,7 +119,8 @@ std::optional<std::string> runUnprivileged(const std::function<std::string()>& b
         }
         const gid_t gid = unprivilegedGid();
         const uid_t uid = unprivilegedUid();
-        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+               ::setresuid(uid, uid, uid) == 0;
     };
     return runInChild(dropPrivileges, body);
 }
@@ -128,7 +129,8 @@ std::optional<std::string> runInChild(const std::function<std::string()>& body) 
     return runInChild([] { return true; }, body);
 }
 
-std::optional<std::string> runInChild(const std::function<bool()>& prepare, const std::function<std::string()>& body) {
+std::optional<std::string> runInChild(const std::function<bool()>& prepare,
+                                      const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;

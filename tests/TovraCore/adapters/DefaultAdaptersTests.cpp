@@ -12,8 +12,8 @@ TEST(DefaultAdapters, ElevenInRunOrder) {
     for (const auto& adapter : first) {
         ids.push_back(adapter->id());
     }
-    EXPECT_EQ(ids, (std::vector<std::string_view>{"files", "xcode", "unity", "node", "dotnet", "packages", "apps",
-                                                   "iosBackups", "android", "docker", "system"}));
+    EXPECT_EQ(ids, (std::vector<std::string_view>{"files", "xcode", "unity", "node", "dotnet", "packages",
+                                                  "apps", "iosBackups", "android", "docker", "system"}));
     ASSERT_EQ(second.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_NE(first[i].get(), second[i].get());

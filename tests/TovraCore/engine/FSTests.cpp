@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "TovraCore/engine/FS.hpp"
 #include "support/TestSupport.hpp"
@@ -16,7 +16,8 @@ TEST(FS, KeyValueLines) {
         "\tname\u00a0=\u2003a=b \n"
         "\n"
         "last\u2028key=v");
-    EXPECT_EQ(values, (std::map<std::string, std::string>{{"path", "/new/place"}, {"name", "a=b"}, {"key", "v"}}));
+    EXPECT_EQ(values,
+              (std::map<std::string, std::string>{{"path", "/new/place"}, {"name", "a=b"}, {"key", "v"}}));
     EXPECT_TRUE(FS::parseKeyValues("a=1\n\xff=2").empty());  // not UTF-8 at all
 }
 

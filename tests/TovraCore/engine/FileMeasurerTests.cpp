@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>

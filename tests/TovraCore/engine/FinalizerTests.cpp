@@ -42,10 +42,11 @@ TEST(Finalizer, MergesEqualIds) {
     const Row rows[] = {
         {"strongerLaterWins", P::inUse, P::permissionDenied, P::permissionDenied, "second", O::moveToTrash,
          O::moveToTrash, O::moveToTrash, D::regenerable, D::userData, D::userData},
-        {"tieKeepsFirst", P::inUse, P::inUse, P::inUse, "first", O::moveToTrash, O::analyzeOnly, O::analyzeOnly,
-         D::unknown, D::regenerable, D::unknown},
-        {"weakerLaterLoses", P::userProtected, P::permissionDenied, P::userProtected, "first", O::dockerImageRemove,
-         O::moveToTrash, O::analyzeOnly, D::redownloadRequired, D::redownloadRequired, D::redownloadRequired},
+        {"tieKeepsFirst", P::inUse, P::inUse, P::inUse, "first", O::moveToTrash, O::analyzeOnly,
+         O::analyzeOnly, D::unknown, D::regenerable, D::unknown},
+        {"weakerLaterLoses", P::userProtected, P::permissionDenied, P::userProtected, "first",
+         O::dockerImageRemove, O::moveToTrash, O::analyzeOnly, D::redownloadRequired, D::redownloadRequired,
+         D::redownloadRequired},
     };
     for (const auto& row : rows) {
         Finding first = finding("r:/a", "/a");
@@ -81,9 +82,10 @@ TEST(Finalizer, UserProtectionOverridesEveryState) {
     denied.protection = ProtectionState::permissionDenied;
     denied.manualTrashAllowed = true;
     const auto out = Finalizer::finalize(
-        {denied, finding("r:/q", "/q")}, {{ProtectedEntry::Kind::category, "largeFile", {}},
-                                          {ProtectedEntry::Kind::project, "/p/app", {}}});
-    // Both are covered: the first by the project entry, the second by the category (every test finding is a largeFile).
+        {denied, finding("r:/q", "/q")},
+        {{ProtectedEntry::Kind::category, "largeFile", {}}, {ProtectedEntry::Kind::project, "/p/app", {}}});
+    // Both are covered: the first by the project entry, the second by the category (every test finding is a
+    // largeFile).
     for (const auto& f : out) {
         EXPECT_EQ(f.protection, ProtectionState::userProtected) << f.id;
         EXPECT_EQ(f.protectionReason, (LocalizedText{"protection.user", {}})) << f.id;
@@ -97,12 +99,12 @@ TEST(Finalizer, NestsInTheOutermostContainer) {
     preset.containedIn = "elsewhere";
     Finding image = finding("docker.image:x");
     image.targets = {Target::forDockerImage("x")};
-    const auto out = Finalizer::nest({finding("r:/a/b/c", "/a/b/c"), finding("r:/a/b", "/a/b"), finding("r:/a", "/a"),
-                                      finding("r:/ab", "/ab"), finding("s:/a", "/a"), finding("r:/", "/"), preset,
-                                      image});
+    const auto out =
+        Finalizer::nest({finding("r:/a/b/c", "/a/b/c"), finding("r:/a/b", "/a/b"), finding("r:/a", "/a"),
+                         finding("r:/ab", "/ab"), finding("s:/a", "/a"), finding("r:/", "/"), preset, image});
     EXPECT_EQ(byId(out, "r:/a/b/c").containedIn, "r:/a");
     EXPECT_EQ(byId(out, "r:/a/b").containedIn, "r:/a");
-    EXPECT_FALSE(byId(out, "r:/a").containedIn);   // same path under another rule is no container
+    EXPECT_FALSE(byId(out, "r:/a").containedIn);  // same path under another rule is no container
     EXPECT_FALSE(byId(out, "s:/a").containedIn);
     EXPECT_FALSE(byId(out, "r:/ab").containedIn);  // a sibling with a longer name
     EXPECT_FALSE(byId(out, "r:/").containedIn);
@@ -158,7 +160,8 @@ TEST(Ranking, GroupsAndOrder) {
     EXPECT_TRUE(Ranking::areInIncreasingOrder(allocated, estimated, {}));
     EXPECT_TRUE(Ranking::areInIncreasingOrder(dated, undated, {}));
     EXPECT_TRUE(Ranking::areInIncreasingOrder(inactiveProject, activeProject, active));
-    EXPECT_TRUE(Ranking::areInIncreasingOrder(activeProject, inactiveProject, {}));  // ids decide without the set
+    EXPECT_TRUE(
+        Ranking::areInIncreasingOrder(activeProject, inactiveProject, {}));  // ids decide without the set
     EXPECT_TRUE(Ranking::areInIncreasingOrder(reinstall, protectedRegenerable, {}));
     EXPECT_FALSE(Ranking::areInIncreasingOrder(finding("same"), finding("same"), {}));
 
@@ -220,9 +223,10 @@ TEST(Ranking, ReasonsInOrder) {
     f.lastModified = *parseIso8601("2024-03-05T12:00:00Z");
     f.ownerPath = "/p/app";
     const auto full = Ranking::reasons(f, {"/p/app"});
-    EXPECT_EQ(keys(full), (std::vector<std::string>{"reason.class.regenerable", "reason.protection.inactiveVerified",
-                                                    "evidence.lockfile", "reason.lastModified",
-                                                    "reason.activeProject", "reason.ageIsWeak"}));
+    EXPECT_EQ(keys(full),
+              (std::vector<std::string>{"reason.class.regenerable", "reason.protection.inactiveVerified",
+                                        "evidence.lockfile", "reason.lastModified", "reason.activeProject",
+                                        "reason.ageIsWeak"}));
     EXPECT_EQ(full[3].args.size(), 1u);
     EXPECT_NE(full[3].args[0].find("2024"), std::string::npos);
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
+#include <gtest/gtest.h>
 
 #include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/ScanContext.hpp"
@@ -39,7 +39,8 @@ protected:
         CleanupRule user = makeRule("t.user", OperationKind::moveToTrash, DataClass::userData);
         CleanupRule manual = makeRule("t.manual", OperationKind::analyzeOnly, DataClass::userData);
         manual.allowManualTrash = true;
-        CleanupRule analysis = makeRule("t.analysis", OperationKind::analyzeOnly, DataClass::redownloadRequired);
+        CleanupRule analysis =
+            makeRule("t.analysis", OperationKind::analyzeOnly, DataClass::redownloadRequired);
         CleanupRule guarded = makeRule("t.guarded", OperationKind::moveToTrash, DataClass::regenerable);
         guarded.guards = {{ProcessGuard::Match::executableName, "tool", ProcessGuard::Scope::global,
                            ProcessGuard::Effect::uncertain, std::nullopt},
@@ -111,12 +112,16 @@ TEST_F(PathFindingTest, BuildsTheFindingFromRuleAndMeasurement) {
 
 TEST_F(PathFindingTest, DataClassOverrideOnlyRaises) {
     const ScanContext ctx = context();
-    EXPECT_EQ(ctx.pathFinding({.ruleID = "t.trash", .path = home / "cache/item", .dataClassOverride = DataClass::userData})
-                  .finding->dataClass,
-              DataClass::userData);
-    EXPECT_EQ(ctx.pathFinding({.ruleID = "t.user", .path = home / "cache/item", .dataClassOverride = DataClass::regenerable})
-                  .finding->dataClass,
-              DataClass::userData);
+    EXPECT_EQ(
+        ctx.pathFinding(
+               {.ruleID = "t.trash", .path = home / "cache/item", .dataClassOverride = DataClass::userData})
+            .finding->dataClass,
+        DataClass::userData);
+    EXPECT_EQ(
+        ctx.pathFinding(
+               {.ruleID = "t.user", .path = home / "cache/item", .dataClassOverride = DataClass::regenerable})
+            .finding->dataClass,
+        DataClass::userData);
 }
 
 TEST_F(PathFindingTest, UsageVerdictsAndOverrides) {
@@ -131,15 +136,31 @@ TEST_F(PathFindingTest, UsageVerdictsAndOverrides) {
     const UsageVerdict inUse{ProtectionState::inUse, LocalizedText{"override.inUse", {}}};
     const UsageVerdict uncertain{ProtectionState::usageUncertain, LocalizedText{"override.uncertain", {}}};
     const Row rows[] = {
-        {"checkerUncertain", {"tool"}, std::nullopt, false, ProtectionState::usageUncertain, "usage.uncertain"},
+        {"checkerUncertain",
+         {"tool"},
+         std::nullopt,
+         false,
+         ProtectionState::usageUncertain,
+         "usage.uncertain"},
         {"overrideStronger", {"tool"}, inUse, false, ProtectionState::inUse, "override.inUse"},
         {"overrideWeaker", {"editor"}, uncertain, false, ProtectionState::inUse, "usage.inUse"},
-        {"overrideEqualKeepsChecker", {"tool"}, uncertain, false, ProtectionState::usageUncertain, "usage.uncertain"},
+        {"overrideEqualKeepsChecker",
+         {"tool"},
+         uncertain,
+         false,
+         ProtectionState::usageUncertain,
+         "usage.uncertain"},
         {"overrideAlone", {}, uncertain, false, ProtectionState::usageUncertain, "override.uncertain"},
-        {"unreadableWins", {"editor"}, inUse, true, ProtectionState::permissionDenied, "protection.permissionDenied"},
+        {"unreadableWins",
+         {"editor"},
+         inUse,
+         true,
+         ProtectionState::permissionDenied,
+         "protection.permissionDenied"},
     };
     for (const auto& row : rows) {
-        PathCandidate candidate{.ruleID = "t.guarded", .path = home / "cache/item", .usageOverride = row.override_};
+        PathCandidate candidate{
+            .ruleID = "t.guarded", .path = home / "cache/item", .usageOverride = row.override_};
         if (row.rootUnreadable) {
             MeasureResult unreadable;
             unreadable.rootUnreadable = true;
@@ -167,22 +188,26 @@ TEST_F(PathFindingTest, OperationsEstimatesAndManualTrash) {
         std::optional<std::string> lastUncertainty;
     };
     const Row rows[] = {
-        {"allowedTrash", "t.trash", home / "cache/item", OperationKind::moveToTrash, true, false, std::nullopt},
+        {"allowedTrash", "t.trash", home / "cache/item", OperationKind::moveToTrash, true, false,
+         std::nullopt},
         {"refusedTrash", "t.trash", home / "elsewhere/item", OperationKind::analyzeOnly, true, false,
          "policy.denied.outsideTrustedRoot"},
         {"tooDeep", "t.trash", home / "cache/item/nested", OperationKind::analyzeOnly, true, false,
          "policy.denied.outsideTrustedRoot"},
-        {"unknownClassHasNoEstimate", "t.unknown", home / "cache/item", OperationKind::moveToTrash, false, false,
+        {"unknownClassHasNoEstimate", "t.unknown", home / "cache/item", OperationKind::moveToTrash, false,
+         false, std::nullopt},
+        {"analysisOnly", "t.analysis", home / "cache/item", OperationKind::analyzeOnly, false, false,
          std::nullopt},
-        {"analysisOnly", "t.analysis", home / "cache/item", OperationKind::analyzeOnly, false, false, std::nullopt},
-        {"manualAllowed", "t.manual", home / "cache/item", OperationKind::analyzeOnly, false, true, std::nullopt},
-        {"manualRefusedByPolicy", "t.manual", home / "elsewhere/item", OperationKind::analyzeOnly, false, false,
+        {"manualAllowed", "t.manual", home / "cache/item", OperationKind::analyzeOnly, false, true,
          std::nullopt},
+        {"manualRefusedByPolicy", "t.manual", home / "elsewhere/item", OperationKind::analyzeOnly, false,
+         false, std::nullopt},
     };
     const ScanContext ctx = context();
     for (const auto& row : rows) {
-        const auto f = *ctx.pathFinding({.ruleID = row.rule, .path = row.path, .uncertainty = {{"adapter.doubt", {}}}})
-                            .finding;
+        const auto f =
+            *ctx.pathFinding({.ruleID = row.rule, .path = row.path, .uncertainty = {{"adapter.doubt", {}}}})
+                 .finding;
         EXPECT_EQ(f.operation, row.operation) << row.name;
         EXPECT_EQ(f.size.estimatedReclaimableBytes.has_value(), row.hasEstimate) << row.name;
         EXPECT_EQ(f.manualTrashAllowed, row.manualTrash) << row.name;
@@ -203,7 +228,8 @@ TEST_F(PathFindingTest, ModificationTimeFallsBackToThePathItself) {
     const auto f = *context().pathFinding({.ruleID = "t.trash", .path = home / "cache/empty"}).finding;
     EXPECT_EQ(f.lastModified, Date{std::chrono::seconds{1'600'000'000}});
 
-    const auto missing = *context().pathFinding({.ruleID = "t.trash", .path = home / "cache/missing"}).finding;
+    const auto missing =
+        *context().pathFinding({.ruleID = "t.trash", .path = home / "cache/missing"}).finding;
     EXPECT_FALSE(missing.lastModified);
     EXPECT_FALSE(missing.targets[0].identity);
     EXPECT_EQ(missing.size.confidence, MeasurementConfidence::unavailable);

@@ -188,14 +188,17 @@ TEST(CleanupCycle, FromARealScanToARestore) {
     }
     const std::string modules = fixture.shop + "/node_modules";
     ASSERT_TRUE(selected.count("node.modules:" + modules)) << "the lock-filed project's dependencies";
-    ASSERT_FALSE(selected.count("files.large:" + fixture.largeFile)) << "personal files are never recommended";
+    ASSERT_FALSE(selected.count("files.large:" + fixture.largeFile))
+        << "personal files are never recommended";
 
-    const auto [plan, rejections] = PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
+    const auto [plan, rejections] =
+        PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
     EXPECT_TRUE(rejections.empty());
     ASSERT_FALSE(plan.items.empty());
 
     const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(), processes,
-                            std::make_shared<SystemTrasher>(), home, [] { return std::chrono::system_clock::now(); });
+                            std::make_shared<SystemTrasher>(), home,
+                            [] { return std::chrono::system_clock::now(); });
     const ExecutionReport report = executor.execute(plan, {}, {}, {});
     ASSERT_EQ(report.items.size(), plan.items.size());
     for (const auto& result : report.items) {
@@ -212,13 +215,15 @@ TEST(CleanupCycle, FromARealScanToARestore) {
 
     HistoryLog history = HistoryLog::empty();
     history.record(report, 90, std::chrono::system_clock::now());
-    JSONFileStore<HistoryLog> store(JSONFileStore<HistoryLog>::applicationSupportURL(std::string(HistoryLog::fileName)));
+    JSONFileStore<HistoryLog> store(
+        JSONFileStore<HistoryLog>::applicationSupportURL(std::string(HistoryLog::fileName)));
     ASSERT_TRUE(store.save(history));
     const auto stored = store.load();
     ASSERT_TRUE(stored && stored->reports.size() == 1);
 
-    const auto restoredItem = std::find_if(stored->reports[0].items.begin(), stored->reports[0].items.end(),
-                                           [&](const ItemResult& r) { return r.item.target.path == modules; });
+    const auto restoredItem =
+        std::find_if(stored->reports[0].items.begin(), stored->reports[0].items.end(),
+                     [&](const ItemResult& r) { return r.item.target.path == modules; });
     ASSERT_NE(restoredItem, stored->reports[0].items.end());
     EXPECT_EQ(TrashRestorer::restore(*restoredItem->trashedPath, modules, restoredItem->originalIdentity),
               RestoreOutcome::restored(modules));

@@ -81,11 +81,20 @@ TEST(CleanupPlan, EstimatesAndIrreversibility) {
         {"trashAndImage",
          {item(OperationKind::moveToTrash, 100), item(OperationKind::moveToTrash, std::nullopt),
           item(OperationKind::dockerImageRemove, 50)},
-         100, 50, true},
+         100,
+         50,
+         true},
         {"pruneWithoutEstimate", {item(OperationKind::dockerBuildCachePrune, std::nullopt)}, 0, 0, true},
         {"analysisCountsAsToolBytes",
-         {item(OperationKind::analyzeOnly, 70), item(OperationKind::moveToTrash, 5)}, 5, 70, false},
-        {"saturates", {item(OperationKind::moveToTrash, kMax), item(OperationKind::moveToTrash, 1)}, kMax, 0, false},
+         {item(OperationKind::analyzeOnly, 70), item(OperationKind::moveToTrash, 5)},
+         5,
+         70,
+         false},
+        {"saturates",
+         {item(OperationKind::moveToTrash, kMax), item(OperationKind::moveToTrash, 1)},
+         kMax,
+         0,
+         false},
     };
     for (const auto& c : cases) {
         CleanupPlan plan;
@@ -107,9 +116,9 @@ TEST(PlanItemJson, RoundTripsWithExactKeys) {
     const PlanItem full = fullItem();
     const Json encoded = json::encode(full);
     EXPECT_EQ(keysOf(encoded),
-              (std::set<std::string>{"id", "findingID", "ruleID", "ruleVersion", "category", "title", "technicalName",
-                                     "ownerPath", "target", "operation", "expectedClass", "estimatedBytes",
-                                     "manualOverride"}));
+              (std::set<std::string>{"id", "findingID", "ruleID", "ruleVersion", "category", "title",
+                                     "technicalName", "ownerPath", "target", "operation", "expectedClass",
+                                     "estimatedBytes", "manualOverride"}));
     EXPECT_EQ(encoded["id"], "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(encoded["operation"], "moveToTrash");
     EXPECT_EQ(encoded["expectedClass"], "regenerable");
@@ -167,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                          true, [](const PlanItem& i) { return !i.ownerPath && !i.estimatedBytes; }},
         ItemDocumentCase{"nullEstimate", [](Json& j) { j["estimatedBytes"] = nullptr; }, true,
                          [](const PlanItem& i) { return !i.estimatedBytes; }},
-        ItemDocumentCase{"lowerCaseId", [](Json& j) { j["id"] = "0f8fad5b-d9cb-469f-a165-70867728950e"; }, true,
-                         [](const PlanItem& i) { return i.id == fullItem().id; }},
+        ItemDocumentCase{"lowerCaseId", [](Json& j) { j["id"] = "0f8fad5b-d9cb-469f-a165-70867728950e"; },
+                         true, [](const PlanItem& i) { return i.id == fullItem().id; }},
         ItemDocumentCase{"unknownOperation", [](Json& j) { j["operation"] = "delete"; }, false},
         ItemDocumentCase{"unknownClass", [](Json& j) { j["expectedClass"] = "Regenerable"; }, false},
         ItemDocumentCase{"unknownCategory", [](Json& j) { j["category"] = "cache"; }, false},

@@ -13,8 +13,8 @@ namespace tovra {
 namespace {
 
 using json::Json;
-using test::at;
 using std::chrono::seconds;
+using test::at;
 
 constexpr std::int64_t kDay = 86'400;
 
@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     HistoryLogJson, HistoryDocuments,
     ::testing::Values(
         HistoryDocumentCase{"empty", R"({"reports":[],"restored":[]})", true},
-        HistoryDocumentCase{"oneRestored", R"({"reports":[],"restored":["0f8fad5b-d9cb-469f-a165-70867728950e","/a"]})",
+        HistoryDocumentCase{"oneRestored",
+                            R"({"reports":[],"restored":["0f8fad5b-d9cb-469f-a165-70867728950e","/a"]})",
                             true},
         HistoryDocumentCase{"oneReport",
                             R"({"reports":[{"planID":"0F8FAD5B-D9CB-469F-A165-70867728950E",
@@ -147,13 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryDocumentCase{"noRestored", R"({"reports":[]})", false},
         HistoryDocumentCase{"noReports", R"({"restored":[]})", false},
         HistoryDocumentCase{"nullRestored", R"({"reports":[],"restored":null})", false},
-        HistoryDocumentCase{"oddRestored", R"({"reports":[],"restored":["0F8FAD5B-D9CB-469F-A165-70867728950E"]})",
-                            false},
+        HistoryDocumentCase{"oddRestored",
+                            R"({"reports":[],"restored":["0F8FAD5B-D9CB-469F-A165-70867728950E"]})", false},
         HistoryDocumentCase{"restoredKeyNotAnId", R"({"reports":[],"restored":["item-1","/a"]})", false},
         HistoryDocumentCase{"restoredPathNotText",
                             R"({"reports":[],"restored":["0F8FAD5B-D9CB-469F-A165-70867728950E",7]})", false},
         HistoryDocumentCase{"restoredAsObject",
-                            R"({"reports":[],"restored":{"0F8FAD5B-D9CB-469F-A165-70867728950E":"/a"}})", false},
+                            R"({"reports":[],"restored":{"0F8FAD5B-D9CB-469F-A165-70867728950E":"/a"}})",
+                            false},
         HistoryDocumentCase{"reportWithoutFinishedAt",
                             R"({"reports":[{"planID":"0F8FAD5B-D9CB-469F-A165-70867728950E",
                                 "startedAt":"2026-12-14T09:30:00Z","items":[]}],"restored":[]})",
@@ -187,7 +189,8 @@ TEST(HistoryLogStore, SavesAndLoadsHistoryJson) {
 
 TEST(HistoryLogStore, UnreadableFileIsKeptAsideNeverOverwritten) {
     // The second document reads as JSON but lacks "restored": it is just as unreadable as garbage.
-    for (const std::string& damaged : {std::string("{\"reports\": [tru"), std::string(R"({"reports": []})")}) {
+    for (const std::string& damaged :
+         {std::string("{\"reports\": [tru"), std::string(R"({"reports": []})")}) {
         test::TempDir dir;
         const std::string path = dir / "history.json";
         test::writeFile(path, damaged);

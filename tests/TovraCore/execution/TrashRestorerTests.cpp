@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,8 +28,8 @@ using test::writeFile;
 
 std::string describe(const RestoreOutcome& outcome) {
     static const std::map<Kind, std::string> names{
-        {Kind::restored, "restored"},       {Kind::failed, "failed"},
-        {Kind::notInTrash, "notInTrash"},   {Kind::destinationOccupied, "destinationOccupied"},
+        {Kind::restored, "restored"},           {Kind::failed, "failed"},
+        {Kind::notInTrash, "notInTrash"},       {Kind::destinationOccupied, "destinationOccupied"},
         {Kind::parentMissing, "parentMissing"}, {Kind::identityChanged, "identityChanged"}};
     std::string text = names.at(outcome.kind);
     if (outcome.restoredPath) {
@@ -59,7 +59,8 @@ Trashed trashFile(const std::string& dataHome, const std::string& path, const st
 }
 
 std::string infoFileOf(const std::string& trashedPath) {
-    return FS::parentPath(FS::parentPath(trashedPath)) + "/info/" + FS::lastPathComponent(trashedPath) + ".trashinfo";
+    return FS::parentPath(FS::parentPath(trashedPath)) + "/info/" + FS::lastPathComponent(trashedPath) +
+           ".trashinfo";
 }
 
 /// Everything below a folder: relative path → kind, permission bits and content or link target.
@@ -124,10 +125,15 @@ struct RestoreCase {
 
 TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
     const std::vector<RestoreCase> cases{
-        {"backWhereItWas", [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, t.original, t.identity}; },
+        {"backWhereItWas",
+         [](const Trashed& t, auto&) {
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
          "restored:%dest%"},
         {"withoutIdentity",
-         [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, t.original, std::nullopt}; },
+         [](const Trashed& t, auto&) {
+             return RestoreRequest{t.trashedPath, t.original, std::nullopt};
+         },
          "restored:%dest%"},
         {"otherDeviceNumberStillMatches",
          [](const Trashed& t, auto&) {
@@ -211,7 +217,10 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
              return RestoreRequest{t.trashedPath, w + "/via/sub/x", t.identity};
          },
          "parentMissing"},
-        {"relativeDestination", [](const Trashed& t, auto&) { return RestoreRequest{t.trashedPath, "x", t.identity}; },
+        {"relativeDestination",
+         [](const Trashed& t, auto&) {
+             return RestoreRequest{t.trashedPath, "x", t.identity};
+         },
          "failed:trash.error.badPath|x"},
     };
     for (const auto& c : cases) {
@@ -263,8 +272,8 @@ TEST(TrashRestorer, SystemRefusalsAreFailures) {
     }
     const auto ownItem = test::runUnprivileged([&] {
         const Trashed trashed = trashFile(data, dir / "work/mine");
-        return describe(TrashRestorer::restore(trashed.trashedPath, closed + "/mine", trashed.identity)) + " " +
-               std::to_string(pathExists(trashed.trashedPath)) + " " +
+        return describe(TrashRestorer::restore(trashed.trashedPath, closed + "/mine", trashed.identity)) +
+               " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
                std::to_string(pathExists(infoFileOf(trashed.trashedPath)));
     });
     ASSERT_TRUE(ownItem);
@@ -288,8 +297,9 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
     const Trashed trashed = trashFile(dir / "data", dir / "work/x");
     test::makeDirs(dir / "device");
     const auto seen = test::runWithOwnDeviceAt(dir / "device", [&] {
-        return describe(TrashRestorer::restore(trashed.trashedPath, dir / "device/x", trashed.identity)) + " " +
-               std::to_string(pathExists(trashed.trashedPath)) + " " + std::to_string(pathExists(dir / "device/x"));
+        return describe(TrashRestorer::restore(trashed.trashedPath, dir / "device/x", trashed.identity)) +
+               " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
+               std::to_string(pathExists(dir / "device/x"));
     });
     ASSERT_TRUE(seen);
     EXPECT_EQ(*seen, "failed:trash.error.restoreCrossDevice|" + dir / "device/x" + " 1 0");

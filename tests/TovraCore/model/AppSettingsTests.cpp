@@ -50,7 +50,8 @@ TEST(AppSettings, EncodingWritesEveryKeyButAnAbsentDailyScan) {
     s.language = AppLanguage::tr;
     s.lastDailyScan = *parseIso8601("2026-12-01T00:00:00Z");
     s.alertState = {false, parseIso8601("2026-12-02T00:00:00Z")};
-    s.protectedEntries = {{ProtectedEntry::Kind::category, "appCache", *parseIso8601("2026-12-03T00:00:00Z")}};
+    s.protectedEntries = {
+        {ProtectedEntry::Kind::category, "appCache", *parseIso8601("2026-12-03T00:00:00Z")}};
     EXPECT_EQ(json::decode<AppSettings>(json::encode(s)), s);
 }
 
@@ -84,13 +85,15 @@ TEST(AppSettings, ToleratedAndFatalValues) {
     const auto french = decode(R"({"language":"fr","dailyScan":true})");
     EXPECT_EQ(french->language, AppLanguage::system);
     EXPECT_TRUE(french->dailyScan);
-    const auto noArmed = decode(R"({"alertState":{"lastAlertAt":"2026-12-01T00:00:00Z"},"alertUsedPercent":80})");
+    const auto noArmed =
+        decode(R"({"alertState":{"lastAlertAt":"2026-12-01T00:00:00Z"},"alertUsedPercent":80})");
     EXPECT_EQ(noArmed->alertState, (DiskAlertState{true, std::nullopt}));
     EXPECT_EQ(noArmed->alertUsedPercent, 80);
 }
 
 TEST(AppSettings, ExtremeIntegersAreKeptAndThePolicySaturates) {
-    const auto s = decode(R"({"alertMinFreeGB":9223372036854775807,"historyRetentionDays":-5,"alertUsedPercent":85})");
+    const auto s =
+        decode(R"({"alertMinFreeGB":9223372036854775807,"historyRetentionDays":-5,"alertUsedPercent":85})");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->historyRetentionDays, -5);
     const DiskAlertPolicy policy = s->alertPolicy();

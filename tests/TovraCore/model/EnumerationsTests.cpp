@@ -30,7 +30,8 @@ TEST(Enumerations, StoredTextsRoundTripForEveryCase) {
 }
 
 TEST(Enumerations, OnlyExactTextsReadBack) {
-    for (const char* text : {"Regenerable", "regenerable ", " regenerable", "", "REGENERABLE", "regenerable\n"}) {
+    for (const char* text :
+         {"Regenerable", "regenerable ", " regenerable", "", "REGENERABLE", "regenerable\n"}) {
         EXPECT_FALSE(fromStoredText<DataClass>(text).has_value()) << '"' << text << '"';
     }
     EXPECT_EQ(fromStoredText<DataClass>("regenerable"), DataClass::regenerable);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
@@ -28,7 +28,8 @@ std::vector<std::string> asideFiles(const std::string& folder, const std::string
 AppSettings someSettings() {
     AppSettings s;
     s.onboardingCompleted = true;
-    s.protectedEntries = {{ProtectedEntry::Kind::project, "/home/al/app", *parseIso8601("2026-12-01T10:00:00Z")}};
+    s.protectedEntries = {
+        {ProtectedEntry::Kind::project, "/home/al/app", *parseIso8601("2026-12-01T10:00:00Z")}};
     return s;
 }
 
@@ -64,12 +65,15 @@ TEST(JSONFileStore, SavesSortedPrivateFilesAndLoadsThemBack) {
     ASSERT_EQ(::stat(store.url().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+        1);
 }
 
 TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
-    for (const std::string& garbage : {std::string("\x01\x02garbage"), std::string(R"({"largeFileThresholdMB":"x"})"),
-                                      std::string(R"({"onboardingCompleted": tr)")}) {
+    for (const std::string& garbage :
+         {std::string("\x01\x02garbage"), std::string(R"({"largeFileThresholdMB":"x"})"),
+          std::string(R"({"onboardingCompleted": tr)")}) {
         TempDir dir;
         test::writeFile(dir / "settings.json", garbage);
         JSONFileStore<AppSettings> store(dir / "settings.json");

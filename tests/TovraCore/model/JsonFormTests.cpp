@@ -25,10 +25,14 @@ Finding sampleFinding() {
     f.technicalName = "node_modules";
     f.owner = "app";
     f.ownerPath = "/home/al/app";
-    f.targets = {Target::forPath("/home/al/app/node_modules",
-                                 FileIdentity{std::numeric_limits<std::uint64_t>::max(), 42, FileKind::directory})};
-    f.size = ByteMeasurement{std::numeric_limits<std::int64_t>::max(), 4096, 4096,
-                             MeasurementConfidence::measured, at("2026-12-14T09:30:00Z"),
+    f.targets = {
+        Target::forPath("/home/al/app/node_modules",
+                        FileIdentity{std::numeric_limits<std::uint64_t>::max(), 42, FileKind::directory})};
+    f.size = ByteMeasurement{std::numeric_limits<std::int64_t>::max(),
+                             4096,
+                             4096,
+                             MeasurementConfidence::measured,
+                             at("2026-12-14T09:30:00Z"),
                              {{"measure.note.hardLinks", {"2"}}}};
     f.dataClass = DataClass::regenerable;
     f.protection = ProtectionState::inactiveVerified;
@@ -107,12 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"nullKind", R"({"kind":null})", false},
         DocumentCase{"unknownKind", R"({"kind":"Path"})", false},
         DocumentCase{"pathNotText", R"({"kind":"path","path":7})", false},
-        DocumentCase{"inodeAsFloat", R"({"kind":"path","identity":{"device":1,"inode":2.0,"kind":"file"}})", false},
-        DocumentCase{"inodeNegative", R"({"kind":"path","identity":{"device":1,"inode":-2,"kind":"file"}})", false},
+        DocumentCase{"inodeAsFloat", R"({"kind":"path","identity":{"device":1,"inode":2.0,"kind":"file"}})",
+                     false},
+        DocumentCase{"inodeNegative", R"({"kind":"path","identity":{"device":1,"inode":-2,"kind":"file"}})",
+                     false},
         DocumentCase{"inodeTooLarge",
-                     R"({"kind":"path","identity":{"device":1,"inode":18446744073709551616,"kind":"file"}})", false},
+                     R"({"kind":"path","identity":{"device":1,"inode":18446744073709551616,"kind":"file"}})",
+                     false},
         DocumentCase{"largestInode",
-                     R"({"kind":"path","identity":{"device":1,"inode":18446744073709551615,"kind":"file"}})", true},
+                     R"({"kind":"path","identity":{"device":1,"inode":18446744073709551615,"kind":"file"}})",
+                     true},
         DocumentCase{"truncated", R"({"kind":"path","pa)", false},
         DocumentCase{"notAnObject", R"(["path"])", false},
         DocumentCase{"invalidUtf8", "{\"kind\":\"path\",\"path\":\"/a\xff\"}", false}),
@@ -152,13 +160,14 @@ TEST(JsonForm, SessionNewAndStrictness) {
     ScanSession session = ScanSession::begin(id, at("2026-12-14T09:30:00Z"), {"/home/al/Documents"}, 4);
     const Json encoded = json::encode(session);
     EXPECT_EQ(encoded["id"], "0F8FAD5B-D9CB-469F-A165-70867728950E");
-    EXPECT_EQ(keysOf(encoded),
-              (std::set<std::string>{"id", "startedAt", "roots", "findings", "issues", "cancelled", "ruleSetVersion"}));
+    EXPECT_EQ(keysOf(encoded), (std::set<std::string>{"id", "startedAt", "roots", "findings", "issues",
+                                                      "cancelled", "ruleSetVersion"}));
     EXPECT_EQ(encoded["cancelled"], false);
     EXPECT_FALSE(session.cancelledOrHasIssues());
 
     session.findings.push_back(sampleFinding());
-    session.issues.push_back(ScanIssue{"files", ScanIssueKind::permissionDenied, std::nullopt, {"issue.x", {}}});
+    session.issues.push_back(
+        ScanIssue{"files", ScanIssueKind::permissionDenied, std::nullopt, {"issue.x", {}}});
     session.disk = DiskMetrics{"/", "Home", 1000, 400, std::nullopt, at("2026-12-14T09:30:00Z"), "statvfs"};
     session.finishedAt = at("2026-12-14T09:31:00Z");
     EXPECT_TRUE(session.cancelledOrHasIssues());
@@ -225,8 +234,9 @@ TEST(JsonForm, UuidsAreUpperCaseCanonical) {
     EXPECT_EQ(a.text().size(), 36u);
     EXPECT_EQ(a.text()[14], '4');
     EXPECT_EQ(Uuid::parse(a.text()), a);
-    for (const char* bad : {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "0F8FAD5BXD9CB-469F-A165-70867728950E",
-                            "0F8FAD5B-D9CB-469F-A165-70867728950G", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}) {
+    for (const char* bad :
+         {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "0F8FAD5BXD9CB-469F-A165-70867728950E",
+          "0F8FAD5B-D9CB-469F-A165-70867728950G", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}) {
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
     }
 }

@@ -8,7 +8,8 @@ namespace {
 
 using Kind = ProtectedEntry::Kind;
 
-Finding pathFinding(const std::string& id, std::optional<std::string> path, std::optional<std::string> ownerPath = {},
+Finding pathFinding(const std::string& id, std::optional<std::string> path,
+                    std::optional<std::string> ownerPath = {},
                     FindingCategory category = FindingCategory::nodeModules) {
     Finding f;
     f.id = id;
@@ -55,10 +56,13 @@ TEST(ProtectedEntry, Coverage) {
         {"projectSameFolder", Kind::project, "/p/app", pathFinding("r:/p/app", "/p/app"), true},
         {"projectBelow", Kind::project, "/p/app", pathFinding("r:/p/app/x", "/p/app/x"), true},
         {"projectSibling", Kind::project, "/p/app", pathFinding("r:/p/apple", "/p/apple"), false},
-        {"projectTrailingSlashExactOnly", Kind::project, "/p/app/", pathFinding("r:/p/app/x", "/p/app/x"), false},
+        {"projectTrailingSlashExactOnly", Kind::project, "/p/app/", pathFinding("r:/p/app/x", "/p/app/x"),
+         false},
         {"projectTrailingSlashEqual", Kind::project, "/p/app/", pathFinding("r:/p/app/", "/p/app/"), true},
-        {"projectByOwnerPath", Kind::project, "/p/app", pathFinding("r:/q/cache", "/q/cache", "/p/app"), true},
-        {"ownerBelowDoesNotCount", Kind::project, "/p", pathFinding("r:/q/cache", "/q/cache", "/p/app"), false},
+        {"projectByOwnerPath", Kind::project, "/p/app", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
+         true},
+        {"ownerBelowDoesNotCount", Kind::project, "/p", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
+         false},
         {"projectNoTargetsOwner", Kind::project, "/p/app", pathFinding("r", std::nullopt, "/p/app"), true},
         {"projectNoTargets", Kind::project, "/p/app", pathFinding("r", std::nullopt), false},
         {"projectIgnoresLaterTargets", Kind::project, "/p", laterPath, false},
@@ -70,7 +74,8 @@ TEST(ProtectedEntry, Coverage) {
         {"pathKeyNotPrefix", Kind::target, "path:/p", pathFinding("r:/p/app", "/p/app"), false},
         {"findingId", Kind::target, "r:/p/app", pathFinding("r:/p/app", "/zzz"), true},
         {"category", Kind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appCache), true},
-        {"otherCategory", Kind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appLogs), false},
+        {"otherCategory", Kind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appLogs),
+         false},
     };
     for (const auto& row : rows) {
         const ProtectedEntry entry{row.kind, row.value, {}};
@@ -89,7 +94,8 @@ TEST(ProtectedEntry, IdentityAndJson) {
 
     EXPECT_EQ(json::decode<ProtectedEntry>(json::encode(entry)), entry);
     EXPECT_FALSE(json::decodeDocument<ProtectedEntry>(R"({"kind":"target","value":"x"})"));
-    EXPECT_FALSE(json::decodeDocument<ProtectedEntry>(R"({"kind":"Target","value":"x","addedAt":"2026-12-14T00:00:00Z"})"));
+    EXPECT_FALSE(json::decodeDocument<ProtectedEntry>(
+        R"({"kind":"Target","value":"x","addedAt":"2026-12-14T00:00:00Z"})"));
 }
 
 TEST(ProtectedEntry, TargetKeys) {

@@ -1,11 +1,11 @@
 #include "TovraCore/platform/DirectoryWalk.hpp"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -109,8 +109,8 @@ TEST(DirectoryWalk, RootsOfEveryKind) {
     test::writeFile(dir / "tree/a/file", "x");
     test::makeLink("a", dir / "tree/link");
     test::makeLink("tree", dir / "treeLink");
-    const std::multiset<std::string> tree{"pre 0 /tree",         "pre 1 /tree/a",      "file 2 /tree/a/file",
-                                          "post 1 /tree/a",      "symlink 1 /tree/link", "post 0 /tree"};
+    const std::multiset<std::string> tree{"pre 0 /tree",    "pre 1 /tree/a",        "file 2 /tree/a/file",
+                                          "post 1 /tree/a", "symlink 1 /tree/link", "post 0 /tree"};
     const std::vector<std::pair<std::string, std::multiset<std::string>>> cases{
         {dir / "tree", tree},
         // One slash between the root and its names, as the root was given.
@@ -207,17 +207,16 @@ TEST(DirectoryWalk, AncestorsBeyondTheDescriptorBoundAreFoundAgainOrGivenUp) {
         test::writeFile(dir / "decoy/c4/trap", "x");
         const std::string c3 = root + "/c1/c2/c3";
         // At the deepest entry: c4 moves out of the tree, so ".." of c4 no longer leads back to c3.
-        const Transcript transcript =
-            walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
-                if (entry.name != "leaf") {
-                    return;
-                }
-                rename(c3 + "/c4", dir / "c4");
-                if (c.replaceParent) {
-                    rename(c3, dir / "c3");
-                    test::makeLink(dir / "decoy", c3);
-                }
-            });
+        const Transcript transcript = walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
+            if (entry.name != "leaf") {
+                return;
+            }
+            rename(c3 + "/c4", dir / "c4");
+            if (c.replaceParent) {
+                rename(c3, dir / "c3");
+                test::makeLink(dir / "decoy", c3);
+            }
+        });
         EXPECT_TRUE(transcript.consistent) << c.name;
         for (const auto& line : transcript.lines) {
             EXPECT_TRUE(expected.contains(line) || line == "unreadable 3 /root/c1/c2/c3")
@@ -252,13 +251,12 @@ TEST(DirectoryWalk, NeverEntersADirectorySwappedAfterItWasReported) {
         const std::string root = dir / "root";
         test::writeFile(root + "/victim/original", "x");
         test::writeFile(dir / "decoy/bait", "x");
-        const Transcript transcript =
-            walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
-                if (entry.info == Info::directoryPre && entry.name == "victim") {
-                    rename(root + "/victim", dir / "away");
-                    c.swap(root + "/victim", dir);
-                }
-            });
+        const Transcript transcript = walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
+            if (entry.info == Info::directoryPre && entry.name == "victim") {
+                rename(root + "/victim", dir / "away");
+                c.swap(root + "/victim", dir);
+            }
+        });
         EXPECT_TRUE(transcript.consistent) << c.name;
         EXPECT_EQ(transcript.lines, (std::multiset<std::string>{"pre 0 /root", "pre 1 /root/victim",
                                                                 "unreadable 1 /root/victim", "post 0 /root"}))
@@ -346,9 +344,11 @@ TEST(DirectoryWalk, MountsBelowTheRoot) {
         const std::string root = dir / "root";
         test::writeFile(root + "/file", "x");
         test::makeDirs(root + "/mount");
-        const auto outcome = runWithMount([&] { return c.mount(root); }, [&] {
-            return walkTree(root, dir.path(), false).text() + "|" + walkTree(root, dir.path(), true).text();
-        });
+        const auto outcome = runWithMount([&] { return c.mount(root); },
+                                          [&] {
+                                              return walkTree(root, dir.path(), false).text() + "|" +
+                                                     walkTree(root, dir.path(), true).text();
+                                          });
         if (!outcome) {
             GTEST_SKIP() << "this system does not allow a private mount";
         }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +49,9 @@ class SystemTrasherTest : public ::testing::Test {
 protected:
     [[nodiscard]] std::string trashFolder() const { return dataHome + "/Trash"; }
 
-    TrashResult trashNow(const std::string& path) { return SystemTrasher(dataHome).trash(path, identityOf(path)); }
+    TrashResult trashNow(const std::string& path) {
+        return SystemTrasher(dataHome).trash(path, identityOf(path));
+    }
 
     test::TempDir dir;
     const std::string dataHome = dir / "data";
@@ -105,8 +107,10 @@ TEST_F(SystemTrasherTest, TakenNamesMoveOnToTheNextFreeOne) {
 
     EXPECT_EQ(readFile(trashFolder() + "/files/x.2"), "stray");
     EXPECT_FALSE(pathExists(trashFolder() + "/info/x.2.trashinfo"));
-    EXPECT_NE(readFile(trashFolder() + "/info/x.trashinfo").find("Path=" + work + "/one/x\n"), std::string::npos);
-    EXPECT_NE(readFile(trashFolder() + "/info/x.3.trashinfo").find("Path=" + work + "/two/x\n"), std::string::npos);
+    EXPECT_NE(readFile(trashFolder() + "/info/x.trashinfo").find("Path=" + work + "/one/x\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(trashFolder() + "/info/x.3.trashinfo").find("Path=" + work + "/two/x\n"),
+              std::string::npos);
 }
 
 TEST_F(SystemTrasherTest, LongNamesAreShortenedBetweenCharacters) {
@@ -152,7 +156,8 @@ TEST(SystemTrasher, HomeTrashFollowsTheDataHomeOfTheEnvironment) {
                                                        : row.xdgDataHome);
         writeFile(dir / "work/x", "data");
         const TrashResult result = SystemTrasher().trash(dir / "work/x", identityOf(dir / "work/x"));
-        EXPECT_EQ(describe(result), "moved:" + dir.path() + row.expectedDataHome + "/Trash/files/x") << row.name;
+        EXPECT_EQ(describe(result), "moved:" + dir.path() + row.expectedDataHome + "/Trash/files/x")
+            << row.name;
     }
 }
 
@@ -172,7 +177,10 @@ struct RefusalCase {
 
 TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
     const std::vector<RefusalCase> cases{
-        {"relativePath", [](auto&, auto&) { return Refusal{"work/x", {}, "trash.error.badPath|work/x", {}}; }},
+        {"relativePath",
+         [](auto&, auto&) {
+             return Refusal{"work/x", {}, "trash.error.badPath|work/x", {}};
+         }},
         {"trailingSlash",
          [](auto& w, auto&) {
              writeFile(w + "/x/f", "");
@@ -181,7 +189,8 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
         {"dotDot",
          [](auto& w, auto&) {
              writeFile(w + "/x", "");
-             return Refusal{w + "/sub/../x", identityOf(w + "/x"), "trash.error.badPath|" + w + "/sub/../x", {w + "/x"}};
+             return Refusal{
+                 w + "/sub/../x", identityOf(w + "/x"), "trash.error.badPath|" + w + "/sub/../x", {w + "/x"}};
          }},
         {"embeddedNul",
          [](auto& w, auto&) {
@@ -189,7 +198,10 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
              const std::string named = w + "/x" + std::string(1, '\0') + "y";
              return Refusal{named, identityOf(w + "/x"), "trash.error.badPath|" + named, {w + "/x"}};
          }},
-        {"root", [](auto&, auto&) { return Refusal{"/", identityOf("/"), "trash.error.badPath|/", {}}; }},
+        {"root",
+         [](auto&, auto&) {
+             return Refusal{"/", identityOf("/"), "trash.error.badPath|/", {}};
+         }},
         {"missing",
          [](auto& w, auto&) {
              test::makeDirs(w);
@@ -215,7 +227,8 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
              const FileIdentity recorded = identityOf(w + "/x");
              std::rename((w + "/x").c_str(), (w + "/x.moved").c_str());
              makeLink(w + "/x.moved", w + "/x");
-             return Refusal{w + "/x", recorded, "trash.error.identityChanged|" + w + "/x", {w + "/x", w + "/x.moved"}};
+             return Refusal{
+                 w + "/x", recorded, "trash.error.identityChanged|" + w + "/x", {w + "/x", w + "/x.moved"}};
          }},
         {"parentSwappedForALink",
          [](auto& w, auto&) {
@@ -223,20 +236,23 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
              const FileIdentity recorded = identityOf(w + "/real/x");
              std::rename((w + "/real").c_str(), (w + "/elsewhere").c_str());
              makeLink(w + "/elsewhere", w + "/real");
-             return Refusal{w + "/real/x", recorded, "trash.error.parentChanged|" + w + "/real/x",
-                            {w + "/elsewhere/x"}};
+             return Refusal{
+                 w + "/real/x", recorded, "trash.error.parentChanged|" + w + "/real/x", {w + "/elsewhere/x"}};
          }},
         {"parentIsAFile",
          [](auto& w, auto&) {
              writeFile(w + "/file", "");
-             return Refusal{w + "/file/x", {1, 2, FileKind::file}, "trash.error.parentChanged|" + w + "/file/x",
+             return Refusal{w + "/file/x",
+                            {1, 2, FileKind::file},
+                            "trash.error.parentChanged|" + w + "/file/x",
                             {w + "/file"}};
          }},
         {"trashIsAFile",
          [](auto& w, auto& d) {
              writeFile(d + "/Trash", "not a folder");
              writeFile(w + "/x", "");
-             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+             return Refusal{
+                 w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
          }},
         {"trashIsALink",
          [](auto& w, auto& d) {
@@ -244,7 +260,8 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
              test::makeDirs(w + "/otherTrash");
              makeLink(w + "/otherTrash", d + "/Trash");
              writeFile(w + "/x", "");
-             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+             return Refusal{
+                 w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
          }},
         {"filesIsALink",
          [](auto& w, auto& d) {
@@ -252,14 +269,16 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
              test::makeDirs(w + "/otherFiles");
              makeLink(w + "/otherFiles", d + "/Trash/files");
              writeFile(w + "/x", "");
-             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+             return Refusal{
+                 w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
          }},
         {"trashNotOurs",
          [](auto& w, auto& d) {
              test::makeDirs(d + "/Trash");
              giveAway(d + "/Trash");
              writeFile(w + "/x", "");
-             return Refusal{w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
+             return Refusal{
+                 w + "/x", identityOf(w + "/x"), "trash.error.trashUnusable|" + d + "/Trash", {w + "/x"}};
          },
          true},
     };
@@ -306,7 +325,8 @@ TEST(SystemTrasherPermissions, RefusedMovesAreReasonsAndClaimNothing) {
          [&denied](auto& item, auto&) { return "trash.error.moveFailed|" + item + "|" + denied; }},
         {"itemUnreadable", "locked/x", [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
          [&denied](auto& item, auto&) { return "trash.error.unreadable|" + item + "|" + denied; }},
-        {"folderOnTheWayUnsearchable", "locked/sub/x", [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
+        {"folderOnTheWayUnsearchable", "locked/sub/x",
+         [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
          [&denied](auto& item, auto&) { return "trash.error.unreadable|" + item + "|" + denied; }},
         {"dataHomeNotWritable", "x",
          [](auto&, auto& d) {
@@ -418,7 +438,8 @@ TEST_F(SystemTrasherOnOwnDevice, ItemGoesToItsDevicesTrashWithARelativePath) {
                std::to_string(modeOf(trash)) + " " + std::to_string(pathExists(item)) + " " +
                std::to_string(pathExists(dataHome + "/Trash"));
     });
-    EXPECT_EQ(seen, "moved:" + trash + "/files/x\n[Trash Info]\nPath=proj/x\n" + std::to_string(0700) + " 0 0");
+    EXPECT_EQ(seen,
+              "moved:" + trash + "/files/x\n[Trash Info]\nPath=proj/x\n" + std::to_string(0700) + " 0 0");
 }
 
 TEST_F(SystemTrasherOnOwnDevice, SharedStickyTrashIsUsedFirst) {
@@ -428,7 +449,8 @@ TEST_F(SystemTrasherOnOwnDevice, SharedStickyTrashIsUsedFirst) {
         changeMode(device + "/.Trash", 01777);
         writeFile(item, "far");
         const TrashResult result = SystemTrasher(dataHome).trash(item, identityOf(item));
-        return describe(result) + "\n" + readFile(device + "/.Trash/" + uid + "/info/x.trashinfo").substr(0, 25);
+        return describe(result) + "\n" +
+               readFile(device + "/.Trash/" + uid + "/info/x.trashinfo").substr(0, 25);
     });
     EXPECT_EQ(seen, "moved:" + device + "/.Trash/" + uid + "/files/x\n[Trash Info]\nPath=proj/x\n");
 }
@@ -442,7 +464,8 @@ TEST_F(SystemTrasherOnOwnDevice, DeviceWithoutAUsableTrashLeavesTheItem) {
         test::makeDirs(dataHome);
         giveAway(dataHome);
         const FileIdentity identity = identityOf(item);
-        const auto refused = test::runUnprivileged([&] { return describe(SystemTrasher(dataHome).trash(item, identity)); });
+        const auto refused =
+            test::runUnprivileged([&] { return describe(SystemTrasher(dataHome).trash(item, identity)); });
         return refused.value_or("<child failed>") + " " + std::to_string(pathExists(item));
     });
     EXPECT_EQ(seen, "trash.error.noTrashOnDevice|" + device + " 1");

@@ -1,7 +1,7 @@
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -74,8 +74,10 @@ std::function<std::string(const std::string&, const std::string&)> opens(std::st
 TEST(TrashDirectory, ChoosesAndChecksTheDevicesTrash) {
     const std::vector<DeviceTrashCase> cases{
         {"nothingThereYet", [](auto&, auto&) {}, opens(".Trash-$uid")},
-        {"stickySharedTrash", [](auto& top, auto&) { makeFolder(top + "/.Trash", 01777); }, opens(".Trash/$uid")},
-        {"sharedTrashNotSticky", [](auto& top, auto&) { makeFolder(top + "/.Trash", 0777); }, opens(".Trash-$uid")},
+        {"stickySharedTrash", [](auto& top, auto&) { makeFolder(top + "/.Trash", 01777); },
+         opens(".Trash/$uid")},
+        {"sharedTrashNotSticky", [](auto& top, auto&) { makeFolder(top + "/.Trash", 0777); },
+         opens(".Trash-$uid")},
         {"sharedTrashIsALink",
          [](auto& top, auto&) {
              makeFolder(top + "/shared", 01777);

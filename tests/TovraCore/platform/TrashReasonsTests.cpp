@@ -21,17 +21,27 @@ std::size_t placeholders(const std::string& text) {
 TEST(TrashReasons, EveryReasonHasATextWithOnePlaceholderPerArgument) {
     namespace reason = trash_reason;
     const std::vector<LocalizedText> reasons{
-        reason::badPath("/p"),          reason::missing("/p"),           reason::unreadable("/p", EACCES),
-        reason::parentChanged("/p"),    reason::identityChanged("/p"),   reason::crossDevice("/p"),
-        reason::noTrashOnDevice("/t"),  reason::trashUnusable("/t"),     reason::noFreeName("/p"),
-        reason::moveFailed("/p", EIO),  reason::restoreFailed("/d", EIO), reason::restoreCrossDevice("/d"),
+        reason::badPath("/p"),
+        reason::missing("/p"),
+        reason::unreadable("/p", EACCES),
+        reason::parentChanged("/p"),
+        reason::identityChanged("/p"),
+        reason::crossDevice("/p"),
+        reason::noTrashOnDevice("/t"),
+        reason::trashUnusable("/t"),
+        reason::noFreeName("/p"),
+        reason::moveFailed("/p", EIO),
+        reason::restoreFailed("/d", EIO),
+        reason::restoreCrossDevice("/d"),
     };
     for (const char* language : {"en", "tr"}) {
-        const std::string path = coreResourceBundle().resourcePath(std::string(language) + ".lproj/Localizable.json");
+        const std::string path =
+            coreResourceBundle().resourcePath(std::string(language) + ".lproj/Localizable.json");
         const auto table = json::Json::parse(test::readFile(path));
         for (const auto& text : reasons) {
             ASSERT_TRUE(table.contains(text.key)) << language << ": " << text.key;
-            EXPECT_EQ(placeholders(table[text.key].get<std::string>()), text.args.size()) << language << ": " << text.key;
+            EXPECT_EQ(placeholders(table[text.key].get<std::string>()), text.args.size())
+                << language << ": " << text.key;
             EXPECT_EQ(text.key.rfind("trash.error.", 0), 0u) << text.key;
         }
     }
