@@ -1,5 +1,7 @@
 #include "TovraCore/engine/FS.hpp"
 
+#include "TovraCore/platform/RegularFileRead.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -212,42 +214,7 @@ std::optional<std::string> readDataFile(const std::string& path, std::size_t max
     if (fd < 0) {
         return std::nullopt;
     }
-    std::optional<std::string> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
-        std::string bytes;
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        bool ok = true;
-        // The file may grow while we read; never read past the cap.
-        while (true) {
-            if (done == bytes.size()) {
-                if (bytes.size() >= maxBytes) {
-                    char probe = 0;
-                    const ssize_t more = ::read(fd, &probe, 1);
-                    ok = more == 0;
-                    break;
-                }
-                bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (ok) {
-            bytes.resize(done);
-            result = std::move(bytes);
-        }
-    }
+    auto result = readRegularFile(fd, maxBytes);
     ::close(fd);
     return result;
 }

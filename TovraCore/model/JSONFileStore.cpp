@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra {
 namespace store_file {
@@ -53,38 +54,12 @@ ReadResult readWholeFile(const std::string& path) {
     if (fd < 0) {
         return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed, {}};
     }
-    ReadResult result{ReadStatus::failed, {}};
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-        std::vector<char> buffer(65536);
-        bool ok = true;
-        while (true) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            bytes.append(buffer.data(), static_cast<std::size_t>(n));
-            if (bytes.size() > kMaxFileBytes) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) {
-            result = {ReadStatus::ok, std::move(bytes)};
-        }
-    }
+    auto bytes = readRegularFile(fd, kMaxFileBytes);
     ::close(fd);
-    return result;
+    if (!bytes) {
+        return {ReadStatus::failed, {}};
+    }
+    return {ReadStatus::ok, std::move(*bytes)};
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -1,0 +1,47 @@
+#include "TovraCore/platform/RegularFileRead.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace tovra {
+
+std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= maxBytes) {
+                // Full to the cap: only an immediate end of file keeps the content acceptable.
+                char probe = 0;
+                if (::read(fd, &probe, 1) != 0) {
+                    return std::nullopt;
+                }
+                break;
+            }
+            bytes.resize(std::min(maxBytes, bytes.size() + 65536));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace tovra
