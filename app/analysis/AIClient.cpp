@@ -98,7 +98,8 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
                         const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
                         std::function<void(AIOutcome<ServiceAnswer>)> done) const {
     if (isLoopback()) {
-        // A proxy from the environment must not see the service's credentials on their way next door.
+        // A proxy must never see the service's credentials on their way to this machine. (Qt's own proxy
+        // lookup skips loopback hosts too; this does not depend on it.)
         manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     }
     QNetworkRequest request(endpoint(path));
@@ -107,8 +108,8 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
     for (const auto& [name, value] : headers) {
         request.setRawHeader(name, value);
     }
-    QNetworkReply* reply = body ? manager.sendCustomRequest(request, method, *body)
-                                : manager.sendCustomRequest(request, method);
+    QNetworkReply* reply =
+        body ? manager.sendCustomRequest(request, method, *body) : manager.sendCustomRequest(request, method);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 
     struct Received {
@@ -117,7 +118,7 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
     };
     auto received = std::make_shared<Received>();
     const auto take = [reply, received] {
-        if (received->tooLong) {
+        if (received->tooLong || !reply->isOpen()) {  // an aborted or timed-out reply is closed
             return;
         }
         received->body += reply->read(kMaxAnswerBytes + 1 - received->body.size());
@@ -128,22 +129,24 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &context, take);
-    QObject::connect(reply, &QNetworkReply::finished, &context, [reply, received, take, done = std::move(done)] {
-        take();
-        if (received->tooLong) {
-            done(AIError::server(kInvalidResponse));
-            return;
-        }
-        // 4xx and 5xx answers set error() too: the status tells an answer from a failed transfer.
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            done(ServiceAnswer{received->body, status.toInt()});
-        } else if (reply->error() != QNetworkReply::NoError) {
-            done(AIError::network(reply->errorString()));
-        } else {
-            done(ServiceAnswer{received->body, 0});
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::finished, &context,
+                     [reply, received, take, done = std::move(done)] {
+                         take();
+                         if (received->tooLong) {
+                             done(AIError::server(kInvalidResponse));
+                             return;
+                         }
+                         // 4xx and 5xx answers set error() too: the status tells an answer from a failed
+                         // transfer.
+                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         if (status.isValid()) {
+                             done(ServiceAnswer{received->body, status.toInt()});
+                         } else if (reply->error() != QNetworkReply::NoError) {
+                             done(AIError::network(reply->errorString()));
+                         } else {
+                             done(ServiceAnswer{received->body, 0});
+                         }
+                     });
 }
 
 }  // namespace tovra::app

@@ -57,7 +57,8 @@ std::vector<std::string> knownFactsOf(const Finding& finding) {
 
 /// Application ids (as they are written) whose lower-case form contains the owner's first word, once
 /// each and sorted; none when that word is shorter than three characters.
-std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner, const ProcessTable& processes) {
+std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
+                                       const ProcessTable& processes) {
     const auto words = ownerWords(lowerCased(owner.value_or("")).toStdString());
     if (words.empty()) {
         return {};
@@ -95,7 +96,7 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language, c
     payload.dataClass = std::string(storedText(finding.dataClass));
     payload.protection = std::string(storedText(finding.protection));
     const auto& size = finding.size;
-    payload.sizeBytes = size.allocatedBytes ? size.allocatedBytes
+    payload.sizeBytes = size.allocatedBytes              ? size.allocatedBytes
                         : size.estimatedReclaimableBytes ? size.estimatedReclaimableBytes
                                                          : size.logicalBytes;
     payload.logicalBytes = size.logicalBytes;

@@ -88,10 +88,8 @@ void AIStore::analyze(const Finding& finding, const AIPayload& payload) {
     setLoading(id, true);
     removeError(id);
     send(kAnalyzePath, kPost, QByteArray::fromStdString(payload.compactJSON()),
-         [this, id, language = payload.language,
-          measuredAt = finding.size.measuredAt](const AIOutcome<ServiceAnswer>& answer) {
-             finishAnalysis(id, language, measuredAt, answer);
-         });
+         [this, id, language = payload.language, measuredAt = finding.size.measuredAt](
+             const AIOutcome<ServiceAnswer>& answer) { finishAnalysis(id, language, measuredAt, answer); });
 }
 
 void AIStore::finishAnalysis(const std::string& id, const std::string& language, Date measuredAt,
@@ -121,15 +119,15 @@ void AIStore::deviceCredentials(std::function<void(AIOutcome<DeviceCredentials>)
                               registerDevice(std::move(done));
                               return;
                           }
-                          credentials_.read(QString::fromLatin1(kDeviceTokenAccount), *this,
-                                            [this, id = *id, done = std::move(done)](
-                                                std::optional<QString> token) mutable {
-                                                if (!token || !fitsInHeader(*token)) {
-                                                    registerDevice(std::move(done));
-                                                    return;
-                                                }
-                                                done(DeviceCredentials{id, *token});
-                                            });
+                          credentials_.read(
+                              QString::fromLatin1(kDeviceTokenAccount), *this,
+                              [this, id = *id, done = std::move(done)](std::optional<QString> token) mutable {
+                                  if (!token || !fitsInHeader(*token)) {
+                                      registerDevice(std::move(done));
+                                      return;
+                                  }
+                                  done(DeviceCredentials{id, *token});
+                              });
                       });
 }
 
@@ -152,9 +150,8 @@ void AIStore::registerDevice(std::function<void(AIOutcome<DeviceCredentials>)> d
                 done(AIError::server(AIClient::serverMessage(answer.body, answer.status)));
                 return;
             }
-            storeCredentials(*credentials, [credentials = *credentials, done = std::move(done)] {
-                done(credentials);
-            });
+            storeCredentials(*credentials,
+                             [credentials = *credentials, done = std::move(done)] { done(credentials); });
         });
 }
 
@@ -174,32 +171,34 @@ void AIStore::send(const QString& path, const QByteArray& method, const std::opt
         done(AIError::notConfigured());
         return;
     }
-    deviceCredentials([this, path, method, body, done = std::move(done)](
-                          const AIOutcome<DeviceCredentials>& credentials) mutable {
+    deviceCredentials([this, path, method, body,
+                       done = std::move(done)](const AIOutcome<DeviceCredentials>& credentials) mutable {
         if (const auto* error = std::get_if<AIError>(&credentials)) {
             done(*error);
             return;
         }
-        sendWith(std::get<DeviceCredentials>(credentials), path, method, body,
-                 [this, path, method, body, done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
-                     const auto* answer = std::get_if<ServiceAnswer>(&outcome);
-                     if (answer == nullptr || answer->status != 401) {
-                         done(outcome);
-                         return;
-                     }
-                     // The service no longer knows this device: forget it, register anew, try once more.
-                     credentials_.remove(QString::fromLatin1(kDeviceIDAccount), *this, [=, this]() mutable {
-                         credentials_.remove(QString::fromLatin1(kDeviceTokenAccount), *this, [=, this]() mutable {
-                             deviceCredentials([=, this](const AIOutcome<DeviceCredentials>& renewed) mutable {
-                                 if (const auto* error = std::get_if<AIError>(&renewed)) {
-                                     done(*error);
-                                     return;
-                                 }
-                                 sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
-                             });
-                         });
-                     });
-                 });
+        sendWith(
+            std::get<DeviceCredentials>(credentials), path, method, body,
+            [this, path, method, body,
+             done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
+                const auto* answer = std::get_if<ServiceAnswer>(&outcome);
+                if (answer == nullptr || answer->status != 401) {
+                    done(outcome);
+                    return;
+                }
+                // The service no longer knows this device: forget it, register anew, try once more.
+                credentials_.remove(QString::fromLatin1(kDeviceIDAccount), *this, [=, this]() mutable {
+                    credentials_.remove(QString::fromLatin1(kDeviceTokenAccount), *this, [=, this]() mutable {
+                        deviceCredentials([=, this](const AIOutcome<DeviceCredentials>& renewed) mutable {
+                            if (const auto* error = std::get_if<AIError>(&renewed)) {
+                                done(*error);
+                                return;
+                            }
+                            sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
+                        });
+                    });
+                });
+            });
     });
 }
 

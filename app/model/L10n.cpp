@@ -20,8 +20,7 @@ Table loadTable(const QString& code) {
     QFile file(QStringLiteral(":/tovra/%1.lproj/Localizable.json").arg(code));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
-        if (const auto entries =
-                json::decodeDocument<std::map<std::string, std::string>>(
+        if (const auto entries = json::decodeDocument<std::map<std::string, std::string>>(
                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
             Table table;
             table.reserve(static_cast<qsizetype>(entries->size()));

@@ -11,7 +11,7 @@ namespace {
 /// keychain calls back into it, so it must outlive whoever started it.
 template <class JobType>
 void startJob(const QString& service, const QString& account, QObject& receiver,
-                  std::function<void(JobType&)> finished, const std::function<void(JobType&)>& prepare = {}) {
+              std::function<void(JobType&)> finished, const std::function<void(JobType&)>& prepare = {}) {
     auto* job = new JobType(service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -19,10 +19,9 @@ void startJob(const QString& service, const QString& account, QObject& receiver,
     if (prepare) {
         prepare(*job);
     }
-    QObject::connect(job, &QKeychain::Job::finished, &receiver,
-                     [finished = std::move(finished)](QKeychain::Job* done) {
-                         finished(*static_cast<JobType*>(done));
-                     });
+    QObject::connect(
+        job, &QKeychain::Job::finished, &receiver,
+        [finished = std::move(finished)](QKeychain::Job* done) { finished(*static_cast<JobType*>(done)); });
     job->start();
 }
 

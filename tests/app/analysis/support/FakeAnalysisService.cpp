@@ -9,7 +9,7 @@
 
 #include "TovraCore/model/Json.hpp"
 
-namespace tovra::app::test {
+namespace tovra::test {
 namespace {
 
 QByteArray reasonOf(int status) {
@@ -71,8 +71,8 @@ std::optional<QByteArray> RecordedRequest::header(const QByteArray& name) const 
     return std::nullopt;
 }
 
-AIAnalysis sampleAnalysis() {
-    return AIAnalysis{
+app::AIAnalysis sampleAnalysis() {
+    return app::AIAnalysis{
         .summary = "Build output of a web project.",
         .purpose = "Speeds up the next build.",
         .neededAssessment = "notNeeded",
@@ -139,9 +139,9 @@ void FakeAnalysisService::serve(QTcpSocket* socket) {
         if (answer.hang) {
             return;
         }
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
-                              "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                              "\r\nConnection: close\r\n";
+        QByteArray response =
+            "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
+            "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : answer.headers) {
             response += name + ": " + value + "\r\n";
         }
@@ -178,4 +178,4 @@ ScriptedAnswer FakeAnalysisService::answerFor(const RecordedRequest& request) {
     return {404, R"({"error":"no such path"})", {}};
 }
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test

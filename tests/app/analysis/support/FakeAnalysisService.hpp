@@ -22,7 +22,7 @@
 
 class QTcpSocket;
 
-namespace tovra::app::test {
+namespace tovra::test {
 
 using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
 
@@ -48,7 +48,7 @@ struct ScriptedAnswer {
 };
 
 /// The explanation the service gives unless scripted otherwise.
-[[nodiscard]] AIAnalysis sampleAnalysis();
+[[nodiscard]] app::AIAnalysis sampleAnalysis();
 /// `{"analysis": <sampleAnalysis()>}`.
 [[nodiscard]] QByteArray sampleAnswerBody();
 
@@ -84,4 +84,4 @@ private:
     std::vector<QString> issued_;
 };
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test

@@ -1,6 +1,6 @@
 #include "app/analysis/support/FakeCredentialStore.hpp"
 
-namespace tovra::app::test {
+namespace tovra::test {
 
 void FakeCredentialStore::read(const QString& account, QObject& context, ReadHandler handler) {
     calls.push_back("read " + account.toStdString());
@@ -29,4 +29,4 @@ void FakeCredentialStore::remove(const QString& account, QObject& context, Remov
     QMetaObject::invokeMethod(&context, std::move(handler), Qt::QueuedConnection);
 }
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test

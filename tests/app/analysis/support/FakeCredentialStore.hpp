@@ -9,9 +9,9 @@
 
 #include "app/model/CredentialStore.hpp"
 
-namespace tovra::app::test {
+namespace tovra::test {
 
-class FakeCredentialStore final : public CredentialStore {
+class FakeCredentialStore final : public app::CredentialStore {
 public:
     void read(const QString& account, QObject& context, ReadHandler handler) override;
     void write(const QString& account, const QString& value, QObject& context, WriteHandler handler) override;
@@ -25,4 +25,4 @@ public:
     std::vector<std::string> calls;
 };
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test

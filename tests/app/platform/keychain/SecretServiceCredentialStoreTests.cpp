@@ -60,7 +60,8 @@ void removeValue(CredentialStore& store, const QString& account) {
 /// Files under HOME whose contents hold `secret`.
 QStringList filesHolding(const QByteArray& secret) {
     QStringList found;
-    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret)) {
@@ -112,7 +113,8 @@ TEST(noService, SecretsAreKeptInMemoryForTheRunOnly) {
 
     SecretServiceCredentialStore another;
     EXPECT_EQ(readBack(another, QStringLiteral("deviceToken")), std::nullopt);
-    EXPECT_TRUE(filesHolding(secret.toUtf8()).isEmpty()) << filesHolding(secret.toUtf8()).join(u' ').toStdString();
+    EXPECT_TRUE(filesHolding(secret.toUtf8()).isEmpty())
+        << filesHolding(secret.toUtf8()).join(u' ').toStdString();
     EXPECT_FALSE(QDir(QDir::homePath() + QStringLiteral("/.config")).exists());
 
     removeValue(store, QStringLiteral("deviceToken"));
