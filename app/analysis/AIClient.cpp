@@ -13,8 +13,6 @@
 namespace tovra::app {
 namespace {
 
-const QString kInvalidResponse = QStringLiteral("invalid response");
-
 /// The host of an "http://" address exactly as written: the authority without user info and port.
 QString writtenHost(const QString& text) {
     QString authority = text.mid(QStringLiteral("http://").size());
@@ -133,7 +131,7 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
                      [reply, received, take, done = std::move(done)] {
                          take();
                          if (received->tooLong) {
-                             done(AIError::server(kInvalidResponse));
+                             done(AIError::invalidResponse());
                              return;
                          }
                          // 4xx and 5xx answers set error() too: the status tells an answer from a failed

@@ -25,6 +25,8 @@ struct AIError {
     [[nodiscard]] static AIError server(QString message) { return {Kind::server, std::move(message)}; }
     [[nodiscard]] static AIError network(QString message) { return {Kind::network, std::move(message)}; }
     [[nodiscard]] static AIError notConfigured() { return {Kind::notConfigured, {}}; }
+    /// The service answered with something unusable: not the expected JSON, or too long to read.
+    [[nodiscard]] static AIError invalidResponse() { return server(QStringLiteral("invalid response")); }
 
     /// The application's text for "ai.error.server" or "ai.error.network" with the message as its one
     /// argument, or for "ai.error.notConfigured"; in the current language, the key when it has no text.

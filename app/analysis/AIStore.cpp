@@ -104,7 +104,7 @@ void AIStore::finishAnalysis(const std::string& id, const std::string& language,
         resultStore_.save(results_);  // a failed write keeps the explanation for this run
         emit resultsChanged(QString::fromStdString(id));
     } else {
-        failure = AIError::server(QStringLiteral("invalid response"));
+        failure = AIError::invalidResponse();
     }
     if (failure) {
         setError(id, failure->description());
@@ -177,28 +177,34 @@ void AIStore::send(const QString& path, const QByteArray& method, const std::opt
             done(*error);
             return;
         }
-        sendWith(
-            std::get<DeviceCredentials>(credentials), path, method, body,
-            [this, path, method, body,
-             done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
-                const auto* answer = std::get_if<ServiceAnswer>(&outcome);
-                if (answer == nullptr || answer->status != 401) {
-                    done(outcome);
-                    return;
-                }
-                // The service no longer knows this device: forget it, register anew, try once more.
-                credentials_.remove(QString::fromLatin1(kDeviceIDAccount), *this, [=, this]() mutable {
-                    credentials_.remove(QString::fromLatin1(kDeviceTokenAccount), *this, [=, this]() mutable {
-                        deviceCredentials([=, this](const AIOutcome<DeviceCredentials>& renewed) mutable {
-                            if (const auto* error = std::get_if<AIError>(&renewed)) {
-                                done(*error);
-                                return;
-                            }
-                            sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
-                        });
-                    });
-                });
-            });
+        sendWith(std::get<DeviceCredentials>(credentials), path, method, body,
+                 [this, path, method, body,
+                  done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
+                     const auto* answer = std::get_if<ServiceAnswer>(&outcome);
+                     if (answer != nullptr && answer->status == 401) {
+                         registerAgainAndResend(path, method, body, std::move(done));
+                     } else {
+                         done(outcome);
+                     }
+                 });
+    });
+}
+
+void AIStore::registerAgainAndResend(const QString& path, const QByteArray& method,
+                                     const std::optional<QByteArray>& body,
+                                     std::function<void(AIOutcome<ServiceAnswer>)> done) {
+    // The service no longer knows this device: forget it, register anew and send once more.
+    const auto resend = [this, path, method, body, done = std::move(done)] {
+        deviceCredentials([this, path, method, body, done](const AIOutcome<DeviceCredentials>& renewed) {
+            if (const auto* error = std::get_if<AIError>(&renewed)) {
+                done(*error);
+            } else {
+                sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
+            }
+        });
+    };
+    credentials_.remove(QString::fromLatin1(kDeviceIDAccount), *this, [this, resend] {
+        credentials_.remove(QString::fromLatin1(kDeviceTokenAccount), *this, resend);
     });
 }
 

@@ -93,6 +93,9 @@ signals:
 private:
     void registerDevice(std::function<void(AIOutcome<DeviceCredentials>)> done);
     void storeCredentials(const DeviceCredentials& credentials, std::function<void()> done);
+    void registerAgainAndResend(const QString& path, const QByteArray& method,
+                                const std::optional<QByteArray>& body,
+                                std::function<void(AIOutcome<ServiceAnswer>)> done);
     void sendWith(const DeviceCredentials& credentials, const QString& path, const QByteArray& method,
                   const std::optional<QByteArray>& body, std::function<void(AIOutcome<ServiceAnswer>)> done);
     void finishAnalysis(const std::string& id, const std::string& language, Date measuredAt,

@@ -129,6 +129,7 @@ TEST(AIErrorText, IsTheLookedUpTextWithTheMessageAsItCame) {
               QStringLiteral("Tovra'nın bu sürümünde analiz hizmeti yok."));
     L10n::apply(AppLanguage::en);
 
+    EXPECT_EQ(AIError::invalidResponse(), AIError::server(QStringLiteral("invalid response")));
     EXPECT_EQ(AIError::server(QStringLiteral("a")), AIError::server(QStringLiteral("a")));
     EXPECT_NE(AIError::server(QStringLiteral("a")), AIError::network(QStringLiteral("a")));
     EXPECT_NE(AIError::server(QStringLiteral("a")), AIError::server(QStringLiteral("b")));

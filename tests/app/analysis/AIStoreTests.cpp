@@ -388,8 +388,7 @@ TEST_F(AIStoreTest, AnUnusableAnswerIsAnInvalidResponse) {
     for (const auto& body : bodies) {
         service_.script("/v1/analyze", {200, body, {}});
         ASSERT_TRUE(analyze(*store, finding_));
-        EXPECT_EQ(errorOf(*store, finding_.id),
-                  AIError::server(QStringLiteral("invalid response")).description())
+        EXPECT_EQ(errorOf(*store, finding_.id), AIError::invalidResponse().description())
             << body.left(60).toStdString();
     }
     EXPECT_TRUE(store->results().empty());
