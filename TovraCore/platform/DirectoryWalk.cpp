@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

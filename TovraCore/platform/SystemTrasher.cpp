@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"

@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "TovraCore/execution/Trashing.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/Date.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 
 namespace tovra {

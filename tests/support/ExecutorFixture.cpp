@@ -1,7 +1,7 @@
 #include "support/ExecutorFixture.hpp"
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/SystemTrasher.hpp"
 #include "support/FileFixtures.hpp"
 

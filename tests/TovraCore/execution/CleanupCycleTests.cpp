@@ -8,7 +8,6 @@
 
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/DiskScanner.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
@@ -18,6 +17,7 @@
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/SystemTrasher.hpp"
 #include "support/DeveloperHome.hpp"
 #include "support/ExecutorFixture.hpp"

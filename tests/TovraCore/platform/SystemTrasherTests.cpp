@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/SystemTrasher.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
