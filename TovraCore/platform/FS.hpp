@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/PropertyList.hpp"
 
 namespace tovra::FS {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"

@@ -1,4 +1,4 @@
-#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/platform/ProcessTable.hpp"
 
 #include "TovraCore/platform/FS.hpp"
 
