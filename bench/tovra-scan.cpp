@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "TovraCore/adapters/DefaultAdapters.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "bench/AppScan.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

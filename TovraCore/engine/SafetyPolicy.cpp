@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -19,9 +19,9 @@
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/ScanIssue.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

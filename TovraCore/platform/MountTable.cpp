@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra::MountTable {
 namespace {

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "support/TestSupport.hpp"
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/model/CoreResourceBundle.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -1,4 +1,4 @@
-#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/TrashMove.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
@@ -50,12 +49,8 @@ std::optional<DataHome> openDataHome(const std::string& configured) {
 
 }  // namespace
 
-SystemTrasher::SystemTrasher() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    dataHome_ = dataHomePathFor(xdg ? std::optional<std::string>(xdg) : std::nullopt, homeFolder());
-}
-
-TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected) {
+TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
+                        const std::string& dataHomePath) {
     if (!isPlainAbsolutePath(path)) {
         return TrashResult::refused(trash_reason::badPath(path));
     }
@@ -91,9 +86,9 @@ TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& ex
         return TrashResult::refused(trash_reason::crossDevice(path));
     }
 
-    const auto dataHome = openDataHome(dataHome_);
+    const auto dataHome = openDataHome(dataHomePath);
     if (!dataHome) {
-        return TrashResult::refused(trash_reason::trashUnusable(dataHome_ + "/Trash"));
+        return TrashResult::refused(trash_reason::trashUnusable(dataHomePath + "/Trash"));
     }
     const uid_t uid = ::geteuid();
     std::string infoPath = path;
