@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra::app {
 

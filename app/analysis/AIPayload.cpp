@@ -10,9 +10,9 @@
 #include <set>
 #include <utility>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "app/model/PathText.hpp"
 
 namespace tovra::app {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "TovraCore/engine/FTSWalker.hpp"
-#include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/ProcessTable.hpp"
 
 namespace tovra::app {
 
