@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "TovraCore/model/Json.hpp"
 #include "app/analysis/AIAnalysis.hpp"
@@ -86,28 +85,17 @@ TEST_F(AIResultsFile, KeepsWholeSecondsSoAFractionalDateReadsBackDifferent) {
     EXPECT_EQ(back.language, "tr");
 }
 
-TEST_F(AIResultsFile, OneBadEntrySpoilsTheFileWhichIsKeptAsideBeforeTheNextSave) {
+TEST_F(AIResultsFile, OneBadEntrySpoilsTheWholeFile) {
     Json good = json::encode(StoredAnalysis{test::sampleAnalysis(), "en", test::at("2026-12-14T09:30:00Z"),
                                             test::at("2026-12-13T18:00:00Z")});
     Json bad = good;
     bad.erase("measuredAt");
-    const std::string original = Json{{"a", good}, {"b", bad}}.dump(2);
-    test::writeFile(path_, original);
-
-    AIResultsStore store(path_);
-    const auto loaded = store.loadResult();
+    test::writeFile(path_, Json{{"a", good}, {"b", bad}}.dump(2));
+    const auto loaded = AIResultsStore(path_).loadResult();
     EXPECT_EQ(loaded.status, StoreLoadStatus::unreadable);
     EXPECT_FALSE(loaded.value);
 
-    ASSERT_TRUE(store.save({{"c", json::decode<StoredAnalysis>(good)}}));
-    std::vector<std::string> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        if (entry.path().filename().string().starts_with(std::string(kAIResultsFileName) + ".unreadable-")) {
-            aside.push_back(entry.path().string());
-        }
-    }
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(test::readFile(aside.front()), original);
+    test::writeFile(path_, Json{{"a", good}}.dump(2));
     EXPECT_EQ(AIResultsStore(path_).load()->size(), 1u);
 }
 

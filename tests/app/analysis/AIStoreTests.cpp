@@ -442,7 +442,11 @@ TEST_F(AIStoreTest, ExplanationsSurviveARelaunchAndANewOneReplacesTheOld) {
 }
 
 TEST_F(AIStoreTest, AnUnreadableResultsFileIsKeptAside) {
-    test::writeFile(resultsPath_, "{\"broken\": ");
+    // One entry without its "measuredAt" spoils the whole file.
+    json::Json bad = json::encode(sampleStored(now_));
+    bad.erase("measuredAt");
+    const std::string unreadable = json::Json{{"other", bad}}.dump(2);
+    test::writeFile(resultsPath_, unreadable);
     holdKnownDevice(service_, credentials_);
     auto store = this->store();
     EXPECT_TRUE(store->results().empty());
@@ -455,7 +459,7 @@ TEST_F(AIStoreTest, AnUnreadableResultsFileIsKeptAside) {
         }
     }
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(test::readFile(aside.front()), "{\"broken\": ");
+    EXPECT_EQ(test::readFile(aside.front()), unreadable);
     EXPECT_EQ(AIResultsStore(resultsPath_).load(), store->results());
 }
 
