@@ -188,6 +188,16 @@ TEST_F(AIStoreTest, AStoredPairIsUsedWithoutRegistering) {
     EXPECT_TRUE(store->results().contains(finding_.id));
 }
 
+TEST_F(AIStoreTest, AnUnreadableKeychainCountsAsMissing) {
+    holdKnownDevice(service_, credentials_);
+    credentials_.failReads = true;
+    auto store = this->store();
+    ASSERT_TRUE(analyze(*store, finding_));
+    EXPECT_EQ(service_.paths(), (Paths{"/v1/devices", "/v1/analyze"}));
+    EXPECT_EQ(credentials_.calls, (Calls{"read deviceId", "write deviceId", "write deviceToken"}));
+    EXPECT_TRUE(store->results().contains(finding_.id));
+}
+
 TEST_F(AIStoreTest, AnIdWithoutItsTokenRegistersAgainAndReplacesBoth) {
     credentials_.values = {{"deviceId", "dev-old"}};
     auto store = this->store();
