@@ -1,5 +1,6 @@
 #include "app/analysis/support/TestCertificate.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -32,6 +33,10 @@ QByteArray pemOf(const std::function<int(BIO*)>& write) {
 }  // namespace
 
 TestIdentity makeSelfSignedIdentity() {
+    // OpenSSL's clean-up at exit would free the per-thread state of Qt's network thread while that thread
+    // is still ending, which now and then frees it twice. Nothing here needs that clean-up: this must be
+    // the first use of OpenSSL in the test process, before Qt loads it.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     const Key key(EVP_EC_gen("P-256"));
     const Certificate certificate(X509_new());
     if (!key || !certificate) {
