@@ -25,10 +25,13 @@ public:
     explicit SystemTrasher(std::string dataHome) : dataHome_(std::move(dataHome)) {}
 
     /// Refusals: "trash.error.badPath" (not a plain absolute path), ".missing", ".unreadable" (the
-    /// item or a folder on its way cannot be examined), ".parentChanged" (a folder on its way is a
-    /// link or not a folder), ".identityChanged", ".crossDevice" (a mount point, or a rename the
-    /// system could only do by copying), ".noTrashOnDevice", ".trashUnusable", ".noFreeName",
-    /// ".moveFailed". The data home is created (mode 0700) when missing.
+    /// item or a folder on its way cannot be examined, or the mount table cannot be read for a
+    /// folder), ".parentChanged" (a folder on its way is a link or not a folder), ".identityChanged",
+    /// ".crossDevice" (a mount point; a folder with another file system mounted anywhere inside it,
+    /// which emptying the Trash would wipe; or a rename the system could only do by copying),
+    /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
+    /// the result could not be recorded), ".noFreeName", ".moveFailed". The data home is looked at
+    /// only for items on its own device, and created (mode 0700) then when missing.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) override;
 
 private:

@@ -31,15 +31,16 @@ std::vector<std::string> findingIDs(const AdapterOutput& output) {
 ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options) {
     ScanContext context;
     context.home = home;
+    context.folders = options.folders ? std::move(*options.folders) : UserFolders::defaultsFor(home);
     context.options.selectedRoots = options.roots;
     context.options.largeFileThreshold = options.largeFileThreshold;
     context.options.installerThreshold = options.installerThreshold;
     context.rules = options.rules ? std::move(*options.rules) : RuleBook::load();
-    context.policy = SafetyPolicy(home, home + "/.local/share");
+    context.policy = SafetyPolicy(context.folders);
     context.processes = std::move(options.processes);
     context.runner = options.runner ? std::move(options.runner) : noToolRunner();
     context.ledger = std::make_shared<InodeLedger>();
-    context.inventory = WorkspaceInventory::build(options.roots, context.options, home + "/Downloads");
+    context.inventory = WorkspaceInventory::build(options.roots, context.options, context.folders.downloads);
     context.now = std::chrono::system_clock::now();
     return context;
 }

@@ -284,6 +284,8 @@ TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
         {"identityUnreadable", "locked/x", [&] { changeMode(work + "/locked", 0600); },
          [](auto&) { return std::string("skipped policy.denied.missing"); }},
     };
+    // The string table is read here, where the build folder can be reached; the child keeps it.
+    ASSERT_NE(Localizer::shared().string({"exec.fail.trash", {}}), "exec.fail.trash");
     for (const auto& c : cases) {
         const std::string item = work + "/" + c.item;
         writeFile(item, "data");
@@ -597,9 +599,8 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     writeFile(work + "/x", "x");
     std::stop_source stop;
     const auto script = runner;
-    const Executor stopping(rules, SafetyPolicy(home, dataHome),
-                            std::make_shared<StoppingRunner>(script, stop), processes, trasher, home,
-                            clock.clock());
+    const Executor stopping(rules, SafetyPolicy(home), std::make_shared<StoppingRunner>(script, stop),
+                            processes, trasher, home, clock.clock());
     const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
     std::vector<std::int64_t> done;
     const ExecutionReport report = stopping.execute(
