@@ -35,15 +35,15 @@ struct DataHome {
     dev_t device = 0;
 };
 
-/// The device that holds the data home, or will hold it once it is made: that of the nearest folder
-/// of its path that exists. Nothing is created. Absent when that cannot be told.
+/// The device that holds the data home, or would hold it: that of the nearest folder of its path that
+/// can be looked at. Nothing is created. Absent when not even "/" can be.
 std::optional<dev_t> dataHomeDevice(std::string path) {
     while (true) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             return st.st_dev;
         }
-        if (errno != ENOENT || path == "/" || !path.starts_with('/')) {
+        if (path == "/" || !path.starts_with('/')) {
             return std::nullopt;
         }
         path = FS::parentPath(path);

@@ -16,6 +16,7 @@
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -263,6 +264,24 @@ TEST_F(ExecutorTrash, TrashFolderThatIsAFileMovesNothing) {
     ASSERT_EQ(report.items.size(), 1u);
     EXPECT_EQ(outcome(report.items[0]), trashFailure(trash_reason::trashUnusable(dataHome + "/Trash")));
     EXPECT_TRUE(pathExists(work + "/x"));
+}
+
+TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here";
+    }
+    const std::string root = work + "/chroot";
+    test::makeDirs(root + "/proc");
+    writeFile(root + "/etc/hostname", "builder");
+    const CleanupPlan plan = planOf({pathItem(rule_id::cache, root)});
+    const auto result = test::runWithOwnDeviceAt(root + "/proc", [&] {
+        writeFile(root + "/proc/on-the-mount", "theirs");
+        return outcome(run(plan).items.at(0)) + " " + std::to_string(pathExists(root + "/proc/on-the-mount"));
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, trashFailure(trash_reason::crossDevice(root)) + " 1");
+    EXPECT_TRUE(pathExists(root + "/etc/hostname"));
+    EXPECT_TRUE(trashIsEmpty());
 }
 
 // Permission problems, met as an unprivileged user (root passes every permission check).
