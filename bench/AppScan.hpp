@@ -10,8 +10,8 @@
 
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/DiskScanner.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/Saturating.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra::bench {
 

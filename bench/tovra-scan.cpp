@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "TovraCore/adapters/DefaultAdapters.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "bench/AppScan.hpp"
 

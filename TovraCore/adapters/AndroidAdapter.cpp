@@ -4,8 +4,8 @@
 #include <exception>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -8,7 +8,7 @@
 #include "TovraCore/adapters/CandidateFolders.hpp"
 #include "TovraCore/adapters/PackageCacheAdapter.hpp"
 #include "TovraCore/engine/DynamicGuards.hpp"
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -1,6 +1,6 @@
 #include "TovraCore/adapters/CandidateFolders.hpp"
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

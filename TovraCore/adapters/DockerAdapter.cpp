@@ -6,10 +6,10 @@
 
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/engine/ByteFormat.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/model/Saturating.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

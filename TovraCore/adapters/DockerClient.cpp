@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "TovraCore/adapters/CandidateFolders.hpp"
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "TovraCore/adapters/ProjectAdapters.hpp"
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

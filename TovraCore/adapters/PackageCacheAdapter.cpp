@@ -1,6 +1,6 @@
 #include "TovraCore/adapters/PackageCacheAdapter.hpp"
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/ProjectRef.hpp"
 #include "TovraCore/engine/ScanContext.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

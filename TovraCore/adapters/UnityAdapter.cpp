@@ -5,8 +5,8 @@
 
 #include "TovraCore/adapters/ProjectAdapters.hpp"
 #include "TovraCore/engine/ByteFormat.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

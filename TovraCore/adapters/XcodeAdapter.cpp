@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TovraCore/adapters/CandidateFolders.hpp"
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

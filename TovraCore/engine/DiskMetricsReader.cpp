@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/Saturating.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 
 namespace tovra::DiskMetricsReader {

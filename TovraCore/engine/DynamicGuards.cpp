@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra::DynamicGuards {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/model/Saturating.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

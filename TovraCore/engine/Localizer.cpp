@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "TovraCore/model/ByteMeasurement.hpp"
-#include "TovraCore/model/Date.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
 #include "TovraCore/model/Saturating.hpp"
 
 namespace tovra {

@@ -1,8 +1,8 @@
 #include "TovraCore/engine/RuleBook.hpp"
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/model/CoreResourceBundle.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {

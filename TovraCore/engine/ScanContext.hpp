@@ -20,9 +20,9 @@
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/ScanIssue.hpp"
+#include "TovraCore/platform/Date.hpp"
 #include "TovraCore/platform/HomeLocations.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/model/Saturating.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {

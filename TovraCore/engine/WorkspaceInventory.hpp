@@ -7,7 +7,7 @@
 
 #include "TovraCore/engine/ProjectRef.hpp"
 #include "TovraCore/engine/ScanOptions.hpp"
-#include "TovraCore/model/Date.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "TovraCore/execution/CleanupPlan.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

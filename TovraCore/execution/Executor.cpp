@@ -9,10 +9,10 @@
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/engine/DiskMetricsReader.hpp"
 #include "TovraCore/engine/DynamicGuards.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -21,9 +21,9 @@
 #include "TovraCore/execution/CleanupPlan.hpp"
 #include "TovraCore/execution/ExecutionReport.hpp"
 #include "TovraCore/execution/Trashing.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/ProtectedEntry.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

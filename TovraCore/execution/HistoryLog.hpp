@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "TovraCore/execution/ExecutionReport.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -9,8 +9,8 @@
 
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/execution/CleanupPlan.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/ScanSession.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra::PlanBuilder {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/DiskAlert.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/ProtectedEntry.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

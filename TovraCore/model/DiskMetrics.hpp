@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "TovraCore/model/StoredEnum.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
 
 namespace tovra {
 
@@ -24,9 +25,6 @@ enum class Reversibility { trashRestorable, irreversibleToolAction, analysisOnly
 
 /// How far a size can be trusted.
 enum class MeasurementConfidence { measured, partial, toolReported, unavailable };
-
-/// The type of a file-system object seen without following a symbolic link.
-enum class FileKind { file, directory, other };
 
 /// What an operation acts on.
 enum class TargetKind { path, dockerImage, dockerBuildCache };

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "TovraCore/model/ByteMeasurement.hpp"
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

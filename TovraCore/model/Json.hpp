@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra::json {
 

@@ -1,19 +1,13 @@
 #pragma once
 
+// Localised texts in the stored records: detail rows and the JSON forms.
+
 #include <string>
-#include <vector>
 
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/LocalizedText.hpp"
 
 namespace tovra {
-
-/// A text to be rendered later in the user's language: a localisation key and its arguments.
-struct LocalizedText {
-    std::string key;
-    std::vector<std::string> args;
-
-    friend bool operator==(const LocalizedText&, const LocalizedText&) = default;
-};
 
 /// One labelled line of technical detail; the value was formatted when the finding was built.
 struct DetailRow {

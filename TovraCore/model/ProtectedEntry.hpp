@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

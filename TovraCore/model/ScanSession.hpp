@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/model/ScanIssue.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

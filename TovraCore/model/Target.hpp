@@ -1,22 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
 
 namespace tovra {
-
-/// The identity of a file-system object, taken without following a symbolic link.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    FileKind kind = FileKind::other;
-
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 /// One thing a finding's operation acts on: a path, a Docker image or the Docker build cache.
 struct Target {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {
@@ -73,12 +73,12 @@ DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices)
 
 DirectoryWalk::~DirectoryWalk() = default;
 
-const FTSWalker::Entry* DirectoryWalk::next() {
+const WalkEntry* DirectoryWalk::next() {
     const bool skip = std::exchange(skipRequested_, false);
     switch (step_) {
         case Step::root: return reportRoot();
         case Step::enter:
-            if (const FTSWalker::Entry* reported = enterDirectory(skip)) {
+            if (const WalkEntry* reported = enterDirectory(skip)) {
                 return reported;
             }
             return advance();
@@ -88,7 +88,7 @@ const FTSWalker::Entry* DirectoryWalk::next() {
     return nullptr;
 }
 
-const FTSWalker::Entry* DirectoryWalk::reportRoot() {
+const WalkEntry* DirectoryWalk::reportRoot() {
     path_ = root_;
     entry_.path = path_;
     entry_.name = rootName_;
@@ -96,11 +96,11 @@ const FTSWalker::Entry* DirectoryWalk::reportRoot() {
     step_ = Step::done;
     if (::lstat(path_.c_str(), &entry_.stat) != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
-        entry_.info = FTSWalker::Info::unreadable;
+        entry_.info = WalkInfo::unreadable;
         return &entry_;
     }
     classify();
-    if (entry_.info == FTSWalker::Info::directoryPre) {
+    if (entry_.info == WalkInfo::directoryPre) {
         rootDevice_ = entry_.stat.st_dev;
         step_ = Step::enter;
     }
@@ -109,10 +109,10 @@ const FTSWalker::Entry* DirectoryWalk::reportRoot() {
 
 /// Called after a directory was reported on the way in (it is still in `entry_` and `path_`): reports
 /// it again when it is not entered, or opens and lists it and returns null.
-const FTSWalker::Entry* DirectoryWalk::enterDirectory(bool skip) {
+const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     step_ = levels_.empty() ? Step::done : Step::advance;
     if (skip || (!crossDevices_ && entry_.stat.st_dev != rootDevice_)) {
-        entry_.info = FTSWalker::Info::directoryPost;
+        entry_.info = WalkInfo::directoryPost;
         return &entry_;
     }
     FileDescriptor fd;
@@ -128,7 +128,7 @@ const FTSWalker::Entry* DirectoryWalk::enterDirectory(bool skip) {
         fd = openDirectoryAt(levels_.back().fd.get(), nameAt(entryNameOffset_), entry_.stat);
     }
     if (!fd.isOpen()) {
-        entry_.info = FTSWalker::Info::unreadable;
+        entry_.info = WalkInfo::unreadable;
         return &entry_;
     }
 
@@ -146,7 +146,7 @@ const FTSWalker::Entry* DirectoryWalk::enterDirectory(bool skip) {
     return nullptr;
 }
 
-const FTSWalker::Entry* DirectoryWalk::advance() {
+const WalkEntry* DirectoryWalk::advance() {
     if (levels_.empty()) {
         step_ = Step::done;
         return nullptr;
@@ -171,17 +171,17 @@ const FTSWalker::Entry* DirectoryWalk::advance() {
     step_ = Step::advance;
     if (::fstatat(level.fd.get(), name, &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
-        entry_.info = FTSWalker::Info::unreadable;
+        entry_.info = WalkInfo::unreadable;
         return &entry_;
     }
     classify();
-    if (entry_.info == FTSWalker::Info::directoryPre) {
+    if (entry_.info == WalkInfo::directoryPre) {
         step_ = Step::enter;
     }
     return &entry_;
 }
 
-const FTSWalker::Entry* DirectoryWalk::leaveDirectory() {
+const WalkEntry* DirectoryWalk::leaveDirectory() {
     Level& level = levels_.back();
     path_.resize(level.pathLength);
     entry_.path = path_;
@@ -190,7 +190,7 @@ const FTSWalker::Entry* DirectoryWalk::leaveDirectory() {
                       ? std::string_view(rootName_)
                       : entry_.path.substr(path_.size() - std::strlen(nameAt(level.nameOffset)));
     entry_.stat = level.stat;
-    entry_.info = level.isComplete ? FTSWalker::Info::directoryPost : FTSWalker::Info::unreadable;
+    entry_.info = level.isComplete ? WalkInfo::directoryPost : WalkInfo::unreadable;
 
     names_.resize(level.namesBegin);
     const FileDescriptor child = std::move(level.fd);
@@ -209,19 +209,19 @@ const FTSWalker::Entry* DirectoryWalk::leaveDirectory() {
 void DirectoryWalk::classify() {
     const mode_t type = entry_.stat.st_mode & S_IFMT;
     if (type == S_IFREG) {
-        entry_.info = FTSWalker::Info::file;
+        entry_.info = WalkInfo::file;
     } else if (type == S_IFLNK) {
-        entry_.info = FTSWalker::Info::symlink;
+        entry_.info = WalkInfo::symlink;
     } else if (type == S_IFDIR) {
-        entry_.info = FTSWalker::Info::directoryPre;
+        entry_.info = WalkInfo::directoryPre;
         for (const Level& level : levels_) {
             if (isSameObject(level.stat, entry_.stat)) {
-                entry_.info = FTSWalker::Info::other;
+                entry_.info = WalkInfo::other;
                 break;
             }
         }
     } else {
-        entry_.info = FTSWalker::Info::other;
+        entry_.info = WalkInfo::other;
     }
 }
 

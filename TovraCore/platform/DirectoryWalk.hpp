@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/WalkEntry.hpp"
 
 namespace tovra {
 
@@ -55,7 +55,7 @@ public:
 
     /// The next entry, or null when the walk is over. The entry and the text it points to stay valid
     /// until the next call. For a directory on the way out, `stat` is the one read on the way in.
-    [[nodiscard]] const FTSWalker::Entry* next();
+    [[nodiscard]] const WalkEntry* next();
 
     /// Keeps the walk out of the directory that the last `next` reported on the way in; it is reported
     /// on the way out next. Has no effect after any other entry.
@@ -65,10 +65,10 @@ private:
     struct Level;
     enum class Step { root, enter, advance, done };
 
-    const FTSWalker::Entry* reportRoot();
-    const FTSWalker::Entry* enterDirectory(bool skip);
-    const FTSWalker::Entry* advance();
-    const FTSWalker::Entry* leaveDirectory();
+    const WalkEntry* reportRoot();
+    const WalkEntry* enterDirectory(bool skip);
+    const WalkEntry* advance();
+    const WalkEntry* leaveDirectory();
     void classify();
     [[nodiscard]] bool readNames(int fd);
     void limitOpenDescriptors();
@@ -91,7 +91,7 @@ private:
     /// other: a stack that grows when a directory is entered and shrinks when it is left.
     std::vector<char> names_;
     std::unique_ptr<std::byte[]> listingBuffer_;
-    FTSWalker::Entry entry_;
+    WalkEntry entry_;
 };
 
 }  // namespace tovra

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
 
 namespace tovra {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra::MountTable {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra::ProcFS {
 namespace {

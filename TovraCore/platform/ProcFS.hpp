@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/platform/ProcessTable.hpp"
 
 namespace tovra::ProcFS {
 

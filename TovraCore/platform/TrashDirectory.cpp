@@ -10,7 +10,7 @@
 #include <ctime>
 #include <optional>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
 namespace tovra {

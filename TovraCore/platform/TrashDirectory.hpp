@@ -9,11 +9,11 @@
 #include <string>
 #include <variant>
 
-#include "TovraCore/execution/Trashing.hpp"
-#include "TovraCore/model/Date.hpp"
-#include "TovraCore/model/LocalizedText.hpp"
-#include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/LocalizedText.hpp"
+#include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
 

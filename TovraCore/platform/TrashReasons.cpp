@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra::trash_reason {
 

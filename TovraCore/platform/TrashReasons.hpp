@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TovraCore/model/LocalizedText.hpp"
+#include "TovraCore/platform/LocalizedText.hpp"
 
 namespace tovra::trash_reason {
 

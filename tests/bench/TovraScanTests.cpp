@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/model/ScanSession.hpp"
 #include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/DeveloperHome.hpp"
 #include "support/TestSupport.hpp"
 

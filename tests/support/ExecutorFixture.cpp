@@ -1,8 +1,8 @@
 #include "support/ExecutorFixture.hpp"
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
-#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 
 namespace tovra::test {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra::test {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "TovraCore/model/Date.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/engine/PropertyList.hpp"
+#include "TovraCore/platform/PropertyList.hpp"
 
 namespace tovra::test {
 

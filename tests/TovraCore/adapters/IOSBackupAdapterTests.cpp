@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TovraCore/adapters/IOSBackupAdapter.hpp"
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"

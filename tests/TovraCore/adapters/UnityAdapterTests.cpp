@@ -2,7 +2,7 @@
 
 #include "TovraCore/adapters/UnityAdapter.hpp"
 #include "TovraCore/engine/ByteFormat.hpp"
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/AdapterFindings.hpp"
 #include "support/DeveloperHome.hpp"
 #include "support/FileFixtures.hpp"

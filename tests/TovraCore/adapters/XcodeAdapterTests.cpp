@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
 #include "TovraCore/adapters/XcodeAdapter.hpp"
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"

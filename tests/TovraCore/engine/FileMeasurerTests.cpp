@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "support/TestSupport.hpp"
 

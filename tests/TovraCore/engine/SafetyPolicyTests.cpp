@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -2,9 +2,9 @@
 #include <utime.h>
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/ScanContext.hpp"
 #include "TovraCore/engine/ScannerAdapter.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 

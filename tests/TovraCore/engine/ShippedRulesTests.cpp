@@ -8,12 +8,12 @@
 
 #include "TovraCore/adapters/AppStorageAdapter.hpp"
 #include "TovraCore/adapters/PackageCacheAdapter.hpp"
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/model/CoreResourceBundle.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/HomeLocations.hpp"
 
 namespace tovra {

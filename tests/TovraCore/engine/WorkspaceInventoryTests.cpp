@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"

@@ -9,9 +9,9 @@
 #include <map>
 #include <random>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
-#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/FTSWalker.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
 

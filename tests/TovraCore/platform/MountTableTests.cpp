@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "support/TestSupport.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
 #include "support/TestSupport.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

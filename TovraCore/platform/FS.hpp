@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/engine/PropertyList.hpp"
-#include "TovraCore/model/Date.hpp"
-#include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/PropertyList.hpp"
 
 namespace tovra::FS {
 

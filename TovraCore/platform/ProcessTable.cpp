@@ -1,6 +1,6 @@
-#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/platform/ProcessTable.hpp"
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 

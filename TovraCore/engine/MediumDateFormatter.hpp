@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TovraCore/model/Date.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "TovraCore/engine/PropertyList.hpp"
+#include "TovraCore/platform/PropertyList.hpp"
 
 #include <plist/plist.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "TovraCore/engine/FS.hpp"
-#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"

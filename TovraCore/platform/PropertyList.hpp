@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "TovraCore/model/Date.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "TovraCore/adapters/MediumDateFormatter.hpp"
+#include "TovraCore/engine/MediumDateFormatter.hpp"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>

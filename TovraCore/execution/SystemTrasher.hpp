@@ -1,6 +1,7 @@
 #pragma once
 
-// The production Trash mover: our own implementation of the freedesktop.org Trash specification.
+// The production Trash mover: our own implementation of the freedesktop.org Trash specification,
+// done by `moveToTrash` (TovraCore/platform/TrashMove.hpp).
 //
 // An item on the device of the home Trash goes to "<data home>/Trash" with its absolute path in the
 // info file; an item on another device goes to the Trash at the top folder of its own device
@@ -10,6 +11,7 @@
 // through a symbolic link, and the item is moved relative to that descriptor.
 
 #include <string>
+#include <utility>
 
 #include "TovraCore/execution/Trashing.hpp"
 
@@ -24,14 +26,7 @@ public:
     /// The home Trash in the folder `dataHome` instead.
     explicit SystemTrasher(std::string dataHome) : dataHome_(std::move(dataHome)) {}
 
-    /// Refusals: "trash.error.badPath" (not a plain absolute path), ".missing", ".unreadable" (the
-    /// item or a folder on its way cannot be examined, or the mount table cannot be read for a
-    /// folder), ".parentChanged" (a folder on its way is a link or not a folder), ".identityChanged",
-    /// ".crossDevice" (a mount point; a folder with another file system mounted anywhere inside it,
-    /// which emptying the Trash would wipe; or a rename the system could only do by copying),
-    /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
-    /// the result could not be recorded), ".noFreeName", ".moveFailed". The data home is looked at
-    /// only for items on its own device, and created (mode 0700) then when missing.
+    /// `moveToTrash` with this trasher's data home (refusals included).
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) override;
 
 private:

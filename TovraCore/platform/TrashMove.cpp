@@ -1,4 +1,4 @@
-#include "TovraCore/platform/SystemTrasher.hpp"
+#include "TovraCore/platform/TrashMove.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
-#include "TovraCore/engine/FS.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
@@ -81,12 +80,8 @@ std::optional<DataHome> openDataHome(const std::string& configured) {
 
 }  // namespace
 
-SystemTrasher::SystemTrasher() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    dataHome_ = dataHomePathFor(xdg ? std::optional<std::string>(xdg) : std::nullopt, homeFolder());
-}
-
-TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected) {
+TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
+                        const std::string& dataHomePath) {
     if (!isPlainAbsolutePath(path)) {
         return TrashResult::refused(trash_reason::badPath(path));
     }
@@ -127,11 +122,11 @@ TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& ex
     TrashDirectoryOpening opening = [&]() -> TrashDirectoryOpening {
         // The home Trash is made and used only for items on its own device, so that an unusable one
         // never stands in the way of another device's Trash.
-        const auto homeDevice = dataHomeDevice(dataHome_);
+        const auto homeDevice = dataHomeDevice(dataHomePath);
         if (!homeDevice || *homeDevice == itemDevice) {
-            const auto dataHome = openDataHome(dataHome_);
+            const auto dataHome = openDataHome(dataHomePath);
             if (!dataHome) {
-                return trash_reason::trashUnusable(dataHome_ + "/Trash");
+                return trash_reason::trashUnusable(dataHomePath + "/Trash");
             }
             if (dataHome->device == itemDevice) {
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);

@@ -1,4 +1,4 @@
-#include "TovraCore/model/Date.hpp"
+#include "TovraCore/platform/Date.hpp"
 
 #include <fmt/format.h>
 

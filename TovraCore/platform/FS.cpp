@@ -1,4 +1,4 @@
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 #include "TovraCore/platform/RegularFileRead.hpp"
 

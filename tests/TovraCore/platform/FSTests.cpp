@@ -2,7 +2,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
-#include "TovraCore/engine/FS.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
