@@ -20,6 +20,18 @@ std::shared_ptr<const CommandRunning> noToolRunner() {
     return std::make_shared<NoToolRunner>();
 }
 
+UserFolders foldersElsewhere(const std::string& home) {
+    UserFolders folders = UserFolders::defaultsFor(home);
+    folders.cacheHome = "/data/cache";
+    folders.configHome = "/data/config";
+    folders.dataHome = "/data/share";
+    folders.stateHome = "/data/state";
+    folders.desktop = home + "/Masaüstü";
+    folders.documents = home + "/Belgeler";
+    folders.downloads = home + "/İndirilenler";
+    return folders;
+}
+
 std::vector<std::string> findingIDs(const AdapterOutput& output) {
     std::vector<std::string> ids;
     for (const auto& finding : output.findings) {

@@ -34,6 +34,11 @@ struct ScanFixtureOptions {
 /// of those folders, a fresh ledger, the inventory of the scan folders, and now.
 [[nodiscard]] ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options = {});
 
+/// The folders of `home` for a user whose XDG variables and user-dirs.dirs place everything away from
+/// the defaults: the base folders in "/data" (cache, config, share, state), the user folders under
+/// their Turkish names (Masaüstü, Belgeler, İndirilenler).
+[[nodiscard]] UserFolders foldersElsewhere(const std::string& home);
+
 /// The ids of the output's findings, in order.
 [[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);
 

@@ -7,6 +7,7 @@
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -322,21 +323,8 @@ TEST(SafetyPolicy, CheckVerdicts) {
     }
 }
 
-/// The folders of a user whose XDG variables and user-dirs.dirs place everything away from the defaults.
-UserFolders foldersElsewhere() {
-    UserFolders folders = UserFolders::defaultsFor(kHome);
-    folders.cacheHome = "/data/cache";
-    folders.configHome = "/data/config";
-    folders.dataHome = "/data/xdg";
-    folders.stateHome = "/data/state";
-    folders.desktop = kHome + "/Masaüstü";
-    folders.documents = kHome + "/Belgeler";
-    folders.downloads = kHome + "/İndirilenler";
-    return folders;
-}
-
 TEST(SafetyPolicy, TheUserFoldersPlaceProtections) {
-    const SafetyPolicy policy(foldersElsewhere());
+    const SafetyPolicy policy(test::foldersElsewhere(kHome));
     const CleanupRule anywhere = trashRule({"/data", "/home"}, {"*"});
     const CleanupRule storeRule = trashRule({"{dataHome}/pnpm"}, {"store"}, 1);
     const CleanupRule modelRule = trashRule({"{cacheHome}/huggingface"}, {"hub"}, 1);
@@ -354,25 +342,25 @@ TEST(SafetyPolicy, TheUserFoldersPlaceProtections) {
         // store or an access token.
         {"/data/cache", anywhere, root},
         {"/data/config", anywhere, root},
-        {"/data/xdg", anywhere, root},
+        {"/data/share", anywhere, root},
         {"/data/state", anywhere, root},
         {kHome + "/Masaüstü", anywhere, root},
         {kHome + "/Belgeler", anywhere, root},
         {kHome + "/İndirilenler", anywhere, root},
-        {"/data/xdg/pnpm", anywhere, root},
+        {"/data/share/pnpm", anywhere, root},
         {"/data/cache/huggingface", anywhere, root},
         {kHome + "/.cache/huggingface", anywhere, root},
         // What lies in them is up to the rule.
-        {"/data/xdg/pnpm/store", storeRule, PolicyVerdict::allowed()},
+        {"/data/share/pnpm/store", storeRule, PolicyVerdict::allowed()},
         {"/data/cache/huggingface/hub", modelRule, PolicyVerdict::allowed()},
         {"/data/cache/huggingface/token", modelRule, denied("policy.denied.leafNotAllowed", {"token"})},
         {kHome + "/.local/share/pnpm/store", storeRule, denied("policy.denied.outsideTrustedRoot")},
         // The data home's Trash, our own folder and the data of the tools that follow it.
-        {"/data/xdg/Trash/files/x", anywhere, subtree("/data/xdg/Trash")},
-        {"/data/xdg/tovra/history.json", anywhere, subtree("/data/xdg/tovra")},
-        {"/data/xdg/flatpak/app/x", anywhere, subtree("/data/xdg/flatpak")},
-        {"/data/xdg/containers/storage", anywhere, subtree("/data/xdg/containers")},
-        {"/data/xdg/keyrings/login.keyring", anywhere, subtree("/data/xdg/keyrings")},
+        {"/data/share/Trash/files/x", anywhere, subtree("/data/share/Trash")},
+        {"/data/share/tovra/history.json", anywhere, subtree("/data/share/tovra")},
+        {"/data/share/flatpak/app/x", anywhere, subtree("/data/share/flatpak")},
+        {"/data/share/containers/storage", anywhere, subtree("/data/share/containers")},
+        {"/data/share/keyrings/login.keyring", anywhere, subtree("/data/share/keyrings")},
         // The default places stay protected too.
         {kHome + "/.local/share/flatpak/x", anywhere, subtree(kHome + "/.local/share/flatpak")},
         {kHome + "/.local/share/Trash/x", anywhere, PolicyVerdict::allowed()},
@@ -405,9 +393,9 @@ TEST(SafetyPolicy, FolderPlaceholdersOfTrustedRoots) {
          all,
          {kHome + "/.cache", kHome + "/.config", kHome + "/.local/share/pnpm", kHome + "/Downloads"}},
         {"elsewhere",
-         foldersElsewhere(),
+         test::foldersElsewhere(kHome),
          all,
-         {"/data/cache", "/data/config", "/data/xdg/pnpm", kHome + "/İndirilenler"}},
+         {"/data/cache", "/data/config", "/data/share/pnpm", kHome + "/İndirilenler"}},
         // A setting that would open the home folder, or more, to a rule is not followed.
         {"cacheIsHome", cacheIsHome, {"{cacheHome}", "{cacheHome}/yarn"}, {}},
         {"cacheAboveHome", cacheAboveHome, {"{cacheHome}/yarn"}, {}},

@@ -15,6 +15,7 @@
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/HomeLocations.hpp"
+#include "support/ScanFixture.hpp"
 
 namespace tovra {
 namespace {
@@ -121,13 +122,7 @@ std::vector<std::pair<std::string, std::string>> candidates(const UserFolders& f
 
 /// The default folders, and folders that the XDG variables and user-dirs.dirs place elsewhere.
 std::vector<UserFolders> userFolderLayouts() {
-    UserFolders elsewhere = UserFolders::defaultsFor(kHome);
-    elsewhere.cacheHome = "/data/cache";
-    elsewhere.configHome = "/data/config";
-    elsewhere.dataHome = "/data/share";
-    elsewhere.stateHome = "/data/state";
-    elsewhere.downloads = kHome + "/İndirilenler";
-    return {UserFolders::defaultsFor(kHome), elsewhere};
+    return {UserFolders::defaultsFor(kHome), test::foldersElsewhere(kHome)};
 }
 
 bool canMoveToTrash(const CleanupRule& rule) {

@@ -9,6 +9,7 @@
 #include "TovraCore/platform/HomeLocations.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -116,10 +117,7 @@ TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
 }
 
 TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {
-    UserFolders elsewhere = UserFolders::defaultsFor(kHome);
-    elsewhere.cacheHome = "/data/cache";
-    elsewhere.configHome = "/data/config";
-    elsewhere.dataHome = "/data/share";
+    const UserFolders elsewhere = test::foldersElsewhere(kHome);
     struct Row {
         const char* location;
         std::optional<std::string> byDefault;
