@@ -11,10 +11,9 @@ namespace tovra::DynamicGuards {
 
 /// Whether the application that owns a per-application folder is running, independent of any rule:
 /// - a "<id>.ShipIt" folder anywhere is in use while a process with exactly that id runs;
-/// - any other folder directly in `cacheFolder` (the user's cache folder) is in use while a process runs
-/// whose
-///   application id (a sandboxed application's) or executable name equals the folder's name, ignoring
-///   ASCII case ("~/.cache/thunderbird" while "thunderbird" runs);
+/// - any other folder directly in `cacheFolder` (the user's cache folder) is in use while a process
+///   runs whose application id (a sandboxed application's) or executable name equals the folder's
+///   name, ignoring ASCII case ("~/.cache/thunderbird" while "thunderbird" runs);
 /// - a ".../Library/Caches/<reverse-domain id>" folder (three or more dot-separated parts) is in use
 ///   while a process with that application id runs (compared ignoring ASCII case).
 /// Gives `inUse` with "usage.appRunning" and the folder's name (for an updater folder, the id);

@@ -188,8 +188,8 @@ bool SafetyPolicy::hasUsableHome() const {
     return home_ != "/" && isCanonical(home_);
 }
 
-bool SafetyPolicy::isTooBroadToTrust(const std::string& scanFolder) const {
-    return contains(kSystemRoots, scanFolder) || isInside(home_, scanFolder);
+bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
+    return contains(kSystemRoots, folder) || isInside(home_, folder);
 }
 
 std::optional<SafetyPolicy::PlaceholderRoot> SafetyPolicy::expandPlaceholder(const std::string& root) const {

@@ -112,7 +112,7 @@ public:
 
 private:
     [[nodiscard]] bool hasUsableHome() const;
-    [[nodiscard]] bool isTooBroadToTrust(const std::string& scanFolder) const;
+    [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
     /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with
     /// the placeholder replaced by that folder.
     struct PlaceholderRoot {

@@ -68,9 +68,8 @@ public:
     [[nodiscard]] std::optional<T> load() const { return loadResult().value; }
 
     /// Encodes and writes the value. A file that exists but cannot be decoded at that moment is renamed
-    /// aside first.
-    /// Returns whether the file now holds the value; callers may ignore it (the file then keeps its
-    /// previous content).
+    /// aside first. Returns whether the file now holds the value; callers may ignore it (the file then
+    /// keeps its previous content).
     bool save(const T& value) {
         std::lock_guard lock(mutex_);
         const auto text = json::encodeDocument(value);
