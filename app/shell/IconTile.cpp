@@ -40,29 +40,34 @@ void IconTile::setTint(const QColor& tint) {
 }
 
 void IconTile::paintEvent(QPaintEvent*) {
-    const IconTileGeometry geometry = iconTileGeometry(size_);
-    const QRectF tile((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-
     QPainter painter(this);
+    paintIconTile(painter, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_), symbol_, tint_);
+}
+
+void paintIconTile(QPainter& painter, const QRectF& tile, const QString& symbol, const QColor& tint) {
+    const IconTileGeometry geometry = iconTileGeometry(tile.width());
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
     // A soft shadow of the tile's own colour, half a point down.
     for (const auto& [spread, opacity] : {std::pair{1.5, 0.08}, std::pair{0.75, 0.12}}) {
-        painter.setBrush(withOpacity(tint_, opacity));
+        painter.setBrush(withOpacity(tint, opacity));
         painter.drawRoundedRect(tile.adjusted(-spread, -spread + 0.5, spread, spread + 0.5),
                                 geometry.cornerRadius + spread, geometry.cornerRadius + spread);
     }
 
     QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-    fill.setColorAt(0, withOpacity(tint_, 0.85));
-    fill.setColorAt(1, tint_);
+    fill.setColorAt(0, withOpacity(tint, 0.85));
+    fill.setColorAt(1, tint);
     painter.setBrush(fill);
     painter.drawRoundedRect(tile, geometry.cornerRadius, geometry.cornerRadius);
 
     const int glyph = qRound(geometry.glyphSize);
-    const QPixmap symbol = SymbolIcons::pixmap(symbol_, Qt::white, glyph, devicePixelRatioF());
-    painter.drawPixmap(QPointF(tile.center().x() - glyph / 2.0, tile.center().y() - glyph / 2.0), symbol);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawPixmap(QPointF(tile.center().x() - glyph / 2.0, tile.center().y() - glyph / 2.0),
+                       SymbolIcons::pixmap(symbol, Qt::white, glyph, ratio));
+    painter.restore();
 }
 
 }  // namespace tovra::app

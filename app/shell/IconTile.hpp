@@ -4,6 +4,7 @@
 // beside it carries the text, so the tile takes neither focus nor clicks.
 
 #include <QColor>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,10 @@ struct IconTileGeometry {
 
 /// A tile of `size` has corners of 0.26 × size and a glyph of 0.48 × size.
 [[nodiscard]] IconTileGeometry iconTileGeometry(qreal size);
+
+/// Paints a tile into the square `tile` of `painter`: a rounded square of `tint`, lighter at the top,
+/// with a soft shadow of the same colour and the symbol in white.
+void paintIconTile(QPainter& painter, const QRectF& tile, const QString& symbol, const QColor& tint);
 
 class IconTile : public QWidget {
     Q_OBJECT
