@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/SharedSpring.hpp"
-#include "tests/app/support/Screenshots.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -5,7 +5,7 @@
 
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/WindowPlacement.hpp"
-#include "tests/app/support/QtPrinters.hpp"
+#include "tests/app/support/views/QtPrinters.hpp"
 
 namespace tovra::app {
 namespace {

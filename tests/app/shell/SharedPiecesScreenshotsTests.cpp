@@ -13,7 +13,7 @@
 #include "app/shell/Pill.hpp"
 #include "app/shell/SectionTitle.hpp"
 #include "app/shell/Tints.hpp"
-#include "tests/app/support/Screenshots.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/app/support/Screenshots.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 #include <QApplication>
 #include <QDir>
