@@ -12,8 +12,8 @@
 #include "app/shell/TovraApp.hpp"
 
 int main(int argc, char** argv) {
-    if (const auto message = tovra::app::missingDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                                                                std::getenv("QT_QPA_PLATFORM"))) {
+    if (const auto message = tovra::app::missingDisplayMessage(
+            std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
         std::fprintf(stderr, "%s\n", message->c_str());
         return 2;
     }

@@ -32,7 +32,8 @@ AppearancePreference readAppearancePreference(const QDBusConnection& bus, std::c
     if (!bus.isConnected()) {
         return AppearancePreference::none;
     }
-    const QVariantList arguments{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")};
+    const QVariantList arguments{QStringLiteral("org.freedesktop.appearance"),
+                                 QStringLiteral("color-scheme")};
     const auto ask = [&](const QString& method) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
         call.setArguments(arguments);

@@ -39,7 +39,8 @@ QString byteText(std::optional<std::int64_t> bytes) {
 
 void setUsedFraction(QProgressBar& bar, std::optional<double> usedFraction) {
     bar.setRange(0, kFractionSteps);
-    const double fraction = usedFraction && std::isfinite(*usedFraction) ? std::clamp(*usedFraction, 0.0, 1.0) : 0.0;
+    const double fraction =
+        usedFraction && std::isfinite(*usedFraction) ? std::clamp(*usedFraction, 0.0, 1.0) : 0.0;
     bar.setValue(static_cast<int>(std::lround(fraction * kFractionSteps)));
 }
 

@@ -41,7 +41,8 @@ void IconTile::setTint(const QColor& tint) {
 
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintIconTile(painter, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_), symbol_, tint_);
+    paintIconTile(painter, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_), symbol_,
+                  tint_);
 }
 
 void paintIconTile(QPainter& painter, const QRectF& tile, const QString& symbol, const QColor& tint) {

@@ -30,7 +30,8 @@ MainWindow::MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidg
     setCentralWidget(root_);
     setMinimumSize(kMinimumSize);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    resize(screen ? initialWindowSize(kPreferredSize, kMinimumSize, screen->availableGeometry()) : kPreferredSize);
+    resize(screen ? initialWindowSize(kPreferredSize, kMinimumSize, screen->availableGeometry())
+                  : kPreferredSize);
     setUnifiedTitleAndToolBarOnMac(true);
 
     buildMenus();
@@ -40,7 +41,8 @@ MainWindow::MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidg
 
     connect(root_, &RootView::titleChanged, this, &QWidget::setWindowTitle);
     setWindowTitle(root_->title());
-    for (const auto signal : {&AppModel::scanStateChanged, &AppModel::settingsChanged, &AppModel::searchQueryChanged}) {
+    for (const auto signal :
+         {&AppModel::scanStateChanged, &AppModel::settingsChanged, &AppModel::searchQueryChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
     refresh();
@@ -89,7 +91,8 @@ void MainWindow::buildToolbar() {
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(240);
     toolbar->addWidget(search_);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setSearchQuery(text); });
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.setSearchQuery(text); });
     // Escape in the field clears the search.
     auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), search_);
     clear->setContext(Qt::WidgetShortcut);

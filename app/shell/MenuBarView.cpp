@@ -69,7 +69,8 @@ MenuBarView::MenuBarView(AppModel& model, std::function<void()> openMainWindow, 
     free_->setWordWrap(true);
     progress_->setTextVisible(false);
     progress_->setFixedHeight(8);
-    recommendedSymbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("sparkles"), accentColor(), 14, devicePixelRatioF()));
+    recommendedSymbol_->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("sparkles"), accentColor(), 14, devicePixelRatioF()));
 
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +161,8 @@ void MenuBarView::refresh() {
     free_->setVisible(disk.has_value());
     total_->setVisible(disk.has_value());
     if (disk) {
-        gauge_->setUsage(disk->usedFraction(), low ? tintColor(NamedTint::orange, palette()) : accentColor(palette()));
+        gauge_->setUsage(disk->usedFraction(),
+                         low ? tintColor(NamedTint::orange, palette()) : accentColor(palette()));
         free_->setText(L10n::format(QStringLiteral("menubar.free"), {byteText(disk->freeBytes())}));
         total_->setText(L10n::format(QStringLiteral("menubar.ofTotal"), {byteText(disk->totalCapacity)}));
     }
@@ -179,8 +181,9 @@ void MenuBarView::refresh() {
         const auto& recommendations = model_.recommendations();
         recommended_->setVisible(!recommendations.empty());
         if (!recommendations.empty()) {
-            const std::int64_t bytes = totalBytes(
-                recommendations, [this](const Finding& finding) { return model_.countedBytes(finding, true); });
+            const std::int64_t bytes = totalBytes(recommendations, [this](const Finding& finding) {
+                return model_.countedBytes(finding, true);
+            });
             recommendedText_->setText(
                 L10n::format(QStringLiteral("menubar.recommended"),
                              {static_cast<std::int64_t>(recommendations.size()), byteText(bytes)}));

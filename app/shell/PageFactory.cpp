@@ -30,8 +30,9 @@ QWidget* makePlaceholderPage(SidebarItem item, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);
-    column->addWidget(plainLabel(L10n::text(QStringLiteral("sidebar.") + QString::fromLatin1(storedText(item).data())),
-                                 TextStyle::largeTitle, page, QFont::Bold));
+    column->addWidget(
+        plainLabel(L10n::text(QStringLiteral("sidebar.") + QString::fromLatin1(storedText(item).data())),
+                   TextStyle::largeTitle, page, QFont::Bold));
     column->addStretch(1);
     return page;
 }

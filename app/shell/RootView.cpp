@@ -97,7 +97,8 @@ QWidget* RootView::buildInspector() {
     inspectorClose_->setAutoRaise(true);
     inspectorClose_->setIcon(SymbolIcons::icon(QStringLiteral("xmark"), secondaryColor()));
     layout->addWidget(inspectorClose_, 0, Qt::AlignRight);
-    connect(inspectorClose_, &QToolButton::clicked, this, [this] { model_.setFocusedFindingID(std::nullopt); });
+    connect(inspectorClose_, &QToolButton::clicked, this,
+            [this] { model_.setFocusedFindingID(std::nullopt); });
     inspector_->hide();
     return inspector_;
 }
@@ -131,7 +132,8 @@ void RootView::refresh() {
     sessionChanged_ = false;
 
     const SidebarItem shown = model_.sidebar().value_or(SidebarItem::summary);
-    const QString title = L10n::text(QStringLiteral("sidebar.") + QString::fromLatin1(storedText(shown).data()));
+    const QString title =
+        L10n::text(QStringLiteral("sidebar.") + QString::fromLatin1(storedText(shown).data()));
     if (title != title_) {
         title_ = title;
         emit titleChanged(title_);

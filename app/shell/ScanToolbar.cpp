@@ -25,7 +25,8 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     cancelButton_->setObjectName(QStringLiteral("cancelScanButton"));
 
     scanButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    scanButton_->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
+    scanButton_->setIcon(
+        SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
     scanButton_->setAutoRaise(false);
     progress_->setFixedWidth(kProgressWidth);
     progress_->setTextVisible(false);

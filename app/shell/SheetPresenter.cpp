@@ -15,7 +15,8 @@ namespace {
 /// presenter alone closes it, when the model no longer asks for it.
 class SheetDialog final : public QDialog {
 public:
-    SheetDialog(QWidget& window, std::function<void()> dismiss) : QDialog(&window), dismiss_(std::move(dismiss)) {
+    SheetDialog(QWidget& window, std::function<void()> dismiss)
+        : QDialog(&window), dismiss_(std::move(dismiss)) {
         setWindowModality(Qt::WindowModal);
         setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(this);
@@ -40,8 +41,12 @@ private:
 }  // namespace
 
 SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
-    : QObject(&window), model_(model), window_(window), refresh_(new CoalescedRefresh([this] { sync(); }, this)) {
-    for (const auto signal : {&AppModel::settingsChanged, &AppModel::executionChanged, &AppModel::categorySheetChanged}) {
+    : QObject(&window),
+      model_(model),
+      window_(window),
+      refresh_(new CoalescedRefresh([this] { sync(); }, this)) {
+    for (const auto signal :
+         {&AppModel::settingsChanged, &AppModel::executionChanged, &AppModel::categorySheetChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
 }
@@ -89,8 +94,8 @@ void SheetPresenter::sync() {
     syncing_ = true;
     const auto wanted = wantedSheet();
     const auto shown = shownSheet();
-    const bool otherCategory = shown == Sheet::category && wanted == Sheet::category &&
-                               shownCategory_ != model_.categorySheet();
+    const bool otherCategory =
+        shown == Sheet::category && wanted == Sheet::category && shownCategory_ != model_.categorySheet();
     if (shown && (shown != wanted || otherCategory)) {
         close(*shown);
     }
@@ -105,7 +110,9 @@ void SheetPresenter::sync() {
 }
 
 void SheetPresenter::close(Sheet sheet) {
-    QDialog*& slot = sheet == Sheet::onboarding ? onboarding_ : sheet == Sheet::cleanup ? cleanup_ : category_;
+    QDialog*& slot = sheet == Sheet::onboarding ? onboarding_
+                     : sheet == Sheet::cleanup  ? cleanup_
+                                                : category_;
     if (!slot) {
         return;
     }

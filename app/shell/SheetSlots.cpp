@@ -42,7 +42,8 @@ void finishOnboarding(AppModel& model) {
 QWidget* makeOnboardingContent(AppModel& model, QWidget* parent) {
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
-    column->addWidget(plainLabel(L10n::text(QStringLiteral("app.name")), TextStyle::title, content, QFont::Bold));
+    column->addWidget(
+        plainLabel(L10n::text(QStringLiteral("app.name")), TextStyle::title, content, QFont::Bold));
     auto* finish = button(QStringLiteral("action.scan"), content, "onboardingFinish");
     finish->setDefault(true);
     QObject::connect(finish, &QPushButton::clicked, content, [&model] { finishOnboarding(model); });
@@ -80,9 +81,10 @@ QWidget* makeCategoryContent(AppModel& model, FindingCategory category, std::fun
     auto* column = placeholderColumn(*content);
     auto* title = new QHBoxLayout;
     title->addWidget(new IconTile(symbolName(category), tint(category), 40, content));
-    title->addWidget(plainLabel(L10n::text(QStringLiteral("category.") + QString::fromLatin1(storedText(category).data())),
-                                TextStyle::title2, content, QFont::DemiBold),
-                     1);
+    title->addWidget(
+        plainLabel(L10n::text(QStringLiteral("category.") + QString::fromLatin1(storedText(category).data())),
+                   TextStyle::title2, content, QFont::DemiBold),
+        1);
     column->addLayout(title);
     auto* close = button(QStringLiteral("action.cancel"), content, "categoryClose");
     QObject::connect(close, &QPushButton::clicked, content, [dismiss = std::move(dismiss)] { dismiss(); });
@@ -95,8 +97,8 @@ QWidget* makeInspectorContent(AppModel& model, const Finding& finding, QWidget* 
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
-    auto* title = plainLabel(QString::fromStdString(Localizer::shared().string(finding.title)), TextStyle::title3,
-                             content, QFont::DemiBold);
+    auto* title = plainLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
+                             TextStyle::title3, content, QFont::DemiBold);
     title->setObjectName(QStringLiteral("inspectorTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
@@ -108,7 +110,8 @@ QWidget* makeSettingsContent(AppModel& model, QWidget* parent) {
     static_cast<void>(model);
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
-    column->addWidget(plainLabel(L10n::text(QStringLiteral("settings.title")), TextStyle::title2, content, QFont::DemiBold));
+    column->addWidget(plainLabel(L10n::text(QStringLiteral("settings.title")), TextStyle::title2, content,
+                                 QFont::DemiBold));
     column->addStretch(1);
     return content;
 }

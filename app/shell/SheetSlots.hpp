@@ -23,8 +23,8 @@ class AppModel;
 [[nodiscard]] QWidget* makeExecutionContent(AppModel& model, QWidget* parent);
 
 /// The sheet of one category; `dismiss` closes it.
-[[nodiscard]] QWidget* makeCategoryContent(AppModel& model, FindingCategory category, std::function<void()> dismiss,
-                                           QWidget* parent);
+[[nodiscard]] QWidget* makeCategoryContent(AppModel& model, FindingCategory category,
+                                           std::function<void()> dismiss, QWidget* parent);
 
 /// The inspector's view of the focused finding.
 [[nodiscard]] QWidget* makeInspectorContent(AppModel& model, const Finding& finding, QWidget* parent);

@@ -23,11 +23,13 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const bool header = index.data(SidebarModel::HeaderRole).toBool();
     const QFontMetrics metrics(header ? textFont(TextStyle::caption, QFont::DemiBold) : option.font);
     const int height = std::max(header ? kHeaderHeight : kRowHeight, metrics.height() + (header ? 12 : 10));
-    return {metrics.horizontalAdvance(index.data().toString()) + 2 * (kSideMargin + kInnerPadding) + kSymbolSize,
-            height};
+    return {
+        metrics.horizontalAdvance(index.data().toString()) + 2 * (kSideMargin + kInnerPadding) + kSymbolSize,
+        height};
 }
 
-void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect area = option.rect.adjusted(kSideMargin, 1, -kSideMargin, -1);
@@ -54,9 +56,10 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QColor ink = colours.color(QPalette::Active, QPalette::WindowText);
     const QRect symbolArea(area.left() + kInnerPadding, area.center().y() - kSymbolSize / 2 + 1, kSymbolSize,
                            kSymbolSize);
-    painter->drawPixmap(symbolArea.topLeft(),
-                        SymbolIcons::pixmap(index.data(SidebarModel::SymbolRole).toString(), accentColor(colours),
-                                            kSymbolSize, painter->device()->devicePixelRatioF()));
+    painter->drawPixmap(
+        symbolArea.topLeft(),
+        SymbolIcons::pixmap(index.data(SidebarModel::SymbolRole).toString(), accentColor(colours),
+                            kSymbolSize, painter->device()->devicePixelRatioF()));
 
     int right = area.right() - kInnerPadding;
     if (const qint64 badge = index.data(SidebarModel::BadgeRole).toLongLong(); badge > 0) {
@@ -77,9 +80,11 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     painter->setFont(option.font);
     painter->setPen(ink);
-    const QRect labelArea(symbolArea.right() + 1 + kSpacing, area.top(), right - symbolArea.right() - kSpacing, area.height());
-    painter->drawText(labelArea, Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, labelArea.width()));
+    const QRect labelArea(symbolArea.right() + 1 + kSpacing, area.top(),
+                          right - symbolArea.right() - kSpacing, area.height());
+    painter->drawText(
+        labelArea, Qt::AlignLeft | Qt::AlignVCenter,
+        option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, labelArea.width()));
     painter->restore();
 }
 

@@ -15,7 +15,7 @@ struct Header {
 // Three sections of two pages each.
 using Row = std::variant<Header, SidebarItem>;
 const std::array<Row, 9> kRows{
-    Header{"sidebar.section.overview"}, SidebarItem::summary,   SidebarItem::recommendations,
+    Header{"sidebar.section.overview"}, SidebarItem::summary,    SidebarItem::recommendations,
     Header{"sidebar.section.explore"},  SidebarItem::largeFiles, SidebarItem::appsProjects,
     Header{"sidebar.section.safety"},   SidebarItem::protected_, SidebarItem::history,
 };
@@ -26,7 +26,8 @@ QString labelKey(SidebarItem item) {
 
 }  // namespace
 
-SidebarModel::SidebarModel(QObject* parent) : QAbstractListModel(parent) {}
+SidebarModel::SidebarModel(QObject* parent) : QAbstractListModel(parent) {
+}
 
 int SidebarModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(kRows.size());

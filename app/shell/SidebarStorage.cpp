@@ -68,8 +68,8 @@ void SidebarStorage::refresh() {
     name_->setText(volumeDisplayName(*disk));
     setUsedFraction(*bar_, disk->usedFraction());
     QPalette barColours = bar_->palette();
-    barColours.setColor(QPalette::Highlight,
-                        model_.isDiskLow() ? tintColor(NamedTint::orange, palette()) : accentColor(palette()));
+    barColours.setColor(QPalette::Highlight, model_.isDiskLow() ? tintColor(NamedTint::orange, palette())
+                                                                : accentColor(palette()));
     bar_->setPalette(barColours);
     space_->setText(L10n::format(QStringLiteral("sidebar.storage"),
                                  {byteText(disk->freeBytes()), byteText(disk->totalCapacity)}));
@@ -82,8 +82,8 @@ void SidebarStorage::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(palette().color(QPalette::WindowText), 0.05));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(kOuterMargin, 0, -kOuterMargin, -kOuterMargin), kCornerRadius,
-                            kCornerRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(kOuterMargin, 0, -kOuterMargin, -kOuterMargin),
+                            kCornerRadius, kCornerRadius);
 }
 
 }  // namespace tovra::app

@@ -36,11 +36,13 @@ void applyDesktopAppearance() {
     QApplication::setStyle(QStringLiteral("Fusion"));
     const AppearancePreference preference =
         readAppearancePreference(QDBusConnection::sessionBus(), kAppearanceTimeout);
-    QApplication::setPalette(palette(preference == AppearancePreference::dark ? ColorScheme::dark : ColorScheme::light));
+    QApplication::setPalette(
+        palette(preference == AppearancePreference::dark ? ColorScheme::dark : ColorScheme::light));
 }
 
 TovraApp::TovraApp(AppEnvironment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)) {}
+    : QObject(parent), environment_(std::move(environment)) {
+}
 
 TovraApp::~TovraApp() = default;
 
@@ -73,7 +75,9 @@ std::optional<TovraApp::Exit> TovraApp::start() {
     connect(instance_.get(), &SingleInstance::activationRequested, this, bringForward);
     connect(model_.get(), &AppModel::readyToQuit, this, [this] {
         emit quitting();
-        QCoreApplication::quit();
+        // exit, not quit: quit would first ask every window to close, and the main window refuses
+        // without a tray icon, since closing it is itself a quit request.
+        QCoreApplication::exit(0);
     });
     connect(model_.get(), &AppModel::settingsChanged, this,
             [] { QGuiApplication::setApplicationDisplayName(L10n::text(QStringLiteral("app.name"))); });

@@ -58,7 +58,7 @@ public:
     [[nodiscard]] TrayController* tray() const { return tray_.get(); }
 
 signals:
-    /// The model is ready to quit (QCoreApplication::quit follows).
+    /// The model is ready to quit; the event loop ends next.
     void quitting();
 
 private:

@@ -29,9 +29,11 @@ public:
         // A small margin, so that the tile's shadow stays inside the tray's square.
         const qreal side = std::min(rect.width(), rect.height()) * 0.9;
         const QRectF tile(rect.center().x() + 0.5 - side / 2, rect.center().y() + 0.5 - side / 2, side, side);
-        paintIconTile(*painter, tile,
-                      low_ ? QStringLiteral("externaldrive.badge.exclamationmark") : QStringLiteral("externaldrive"),
-                      low_ ? tintColor(NamedTint::orange, ColorScheme::light) : tintColor(NamedTint::blue, ColorScheme::light));
+        paintIconTile(
+            *painter, tile,
+            low_ ? QStringLiteral("externaldrive.badge.exclamationmark") : QStringLiteral("externaldrive"),
+            low_ ? tintColor(NamedTint::orange, ColorScheme::light)
+                 : tintColor(NamedTint::blue, ColorScheme::light));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -91,10 +93,12 @@ TrayController::TrayController(AppModel& model, std::function<void()> openMainWi
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
             const QRect place = icon_->geometry();
-            togglePopup(place.isValid() && !place.isEmpty() ? std::optional(place) : std::nullopt, QCursor::pos());
+            togglePopup(place.isValid() && !place.isEmpty() ? std::optional(place) : std::nullopt,
+                        QCursor::pos());
         }
     });
-    for (const auto signal : {&AppModel::diskChanged, &AppModel::settingsChanged, &AppModel::scanStateChanged}) {
+    for (const auto signal :
+         {&AppModel::diskChanged, &AppModel::settingsChanged, &AppModel::scanStateChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
     refresh();

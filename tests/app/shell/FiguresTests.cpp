@@ -16,8 +16,8 @@ TEST(DiskFigures, PercentIsCutTowardsZeroAndHeldInRange) {
         const char* text;
     };
     const Row rows[] = {
-        {0.999, "99%"}, {0.726, "72%"}, {1.0, "100%"}, {0.0, "0%"}, {std::nullopt, "0%"},
-        {1.7, "100%"},  {-0.2, "0%"},   {std::numeric_limits<double>::quiet_NaN(), "0%"},
+        {0.999, "99%"},       {0.726, "72%"}, {1.0, "100%"}, {0.0, "0%"},
+        {std::nullopt, "0%"}, {1.7, "100%"},  {-0.2, "0%"},  {std::numeric_limits<double>::quiet_NaN(), "0%"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(usedPercentText(row.fraction).toStdString(), row.text) << row.fraction.value_or(-1);
