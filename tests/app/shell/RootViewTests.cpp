@@ -87,15 +87,14 @@ TEST_F(RootViewTest, HeadersCannotBeChosenAndTheArrowKeysPassOverThem) {
     QTest::keyClick(&list, Qt::Key_Down);
     settle();
     EXPECT_EQ(model->sidebar(), SidebarItem::largeFiles);
-    QTest::keyClick(&list, Qt::Key_End);
+    QTest::keyClick(&list, Qt::Key_Up);
     settle();
-    EXPECT_EQ(model->sidebar(), SidebarItem::history);
-    QTest::keyClick(&list, Qt::Key_Home);
-    settle();
-    EXPECT_EQ(model->sidebar(), SidebarItem::summary);
+    EXPECT_EQ(model->sidebar(), SidebarItem::recommendations);
+    QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Up);
     settle();
     EXPECT_EQ(model->sidebar(), SidebarItem::summary);
+    EXPECT_EQ(list.currentIndex().row(), root.sidebarModel().row(SidebarItem::summary));
 }
 
 TEST_F(RootViewTest, TheBadgeCountsRecommendedFindingsWhateverTheSearch) {

@@ -27,11 +27,13 @@ TEST_F(StorageTest, TheCardShowsNameBarAndSpaceOfTheReading) {
         double bar;
         const char* space;
     };
-    DiskMetrics named = diskReading(500'000'000'000, 50'000'000'000);
+    DiskMetrics unnamed = diskReading(500'000'000'000, 50'000'000'000);
+    unnamed.volumeName.reset();
+    DiskMetrics named = unnamed;
     named.volumeName = "data";
-    DiskMetrics noFree = diskReading(500'000'000'000, 0);
+    DiskMetrics noFree = unnamed;
     noFree.availableCapacity.reset();
-    DiskMetrics noTotal = diskReading(0, 50'000'000'000);
+    DiskMetrics noTotal = unnamed;
     noTotal.totalCapacity.reset();
     const Row rows[] = {
         {"available only", diskReading(500'000'000'000, 50'000'000'000), "/home", 0.9,
@@ -40,8 +42,7 @@ TEST_F(StorageTest, TheCardShowsNameBarAndSpaceOfTheReading) {
         {"no free figure", noFree, "/home", 0, "— free of 500 GB"},
         {"no total", noTotal, "/home", 0, "50 GB free of —"},
     };
-    for (auto row : rows) {
-        row.disk->volumePath = "/home";
+    for (const auto& row : rows) {
         env.disk = row.disk;
         const auto model = makeModel();
         SidebarStorage storage(*model);

@@ -2,6 +2,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include "app/model/AppModel.hpp"
@@ -51,6 +53,8 @@ TEST_F(TovraAppTest, ADataFolderThatCannotBeMadeEndsTheStartNamingIt) {
 
 TEST_F(TovraAppTest, ASecondStartActivatesTheFirstAndEnds) {
     store(app::AppStores::kSettingsFileName, configuredSettings());
+    // The instance listens only in a folder that no one else can enter.
+    ASSERT_EQ(::chmod(env.dataFolder.c_str(), 0700), 0);
     TovraApp first(env.make());
     ASSERT_EQ(first.start(), std::nullopt);
     ASSERT_NE(first.model(), nullptr);

@@ -122,8 +122,12 @@ TEST_F(TrayTest, ThePopupStatusShowsTheScanOrWhatTheLastOneFound) {
         popup.show();
         EXPECT_EQ(lines(popup), std::tuple(false, false, true)) << "nothing recommended";
     }
-    const auto model = makeModel(std::vector{sampleFinding("a", FindingCategory::nodeModules, 2'000'000'000),
-                                             sampleFinding("b", FindingCategory::nodeModules, 500'000'000)});
+    // The reclaimable figures count: 2 GB and 0.5 GB of estimates on larger folders.
+    std::vector findings{sampleFinding("a", FindingCategory::nodeModules, 3'000'000'000),
+                         sampleFinding("b", FindingCategory::nodeModules, 900'000'000)};
+    findings[0].size.estimatedReclaimableBytes = 2'000'000'000;
+    findings[1].size.estimatedReclaimableBytes = 500'000'000;
+    const auto model = makeModel(findings);
     MenuBarView popup(*model, nullptr);
     popup.show();
     EXPECT_EQ(lines(popup), std::tuple(false, true, true)) << "two recommended";
