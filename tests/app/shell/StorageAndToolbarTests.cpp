@@ -36,8 +36,7 @@ TEST_F(StorageTest, TheCardShowsNameBarAndSpaceOfTheReading) {
     DiskMetrics noTotal = unnamed;
     noTotal.totalCapacity.reset();
     const Row rows[] = {
-        {"available only", diskReading(500'000'000'000, 50'000'000'000), "/home", 0.9,
-         "50 GB free of 500 GB"},
+        {"available only, no name", unnamed, "/home", 0.9, "50 GB free of 500 GB"},
         {"a named volume", named, "data", 0.9, "50 GB free of 500 GB"},
         {"no free figure", noFree, "/home", 0, "— free of 500 GB"},
         {"no total", noTotal, "/home", 0, "50 GB free of —"},
