@@ -56,7 +56,7 @@ std::unique_ptr<QWidget> gallery() {
     return window;
 }
 
-TEST(Screenshots, SharedPieces) {
+TEST(ScreenshotsOfSharedPieces, InEveryLook) {
     for (const auto& look : test::allLooks()) {
         test::applyLook(look);
         const auto window = gallery();

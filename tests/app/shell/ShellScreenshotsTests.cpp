@@ -18,7 +18,7 @@ using app::TrayController;
 
 const QString kArea = QStringLiteral("shell");
 
-class Screenshots : public ShellFixture {
+class ScreenshotsOfTheShell : public ShellFixture {
 protected:
     /// A model in the look's language over a session of a few findings and a disk that is nearly full
     /// when `low`.
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(Screenshots, MainWindow) {
+TEST_F(ScreenshotsOfTheShell, MainWindow) {
     for (const auto& look : allLooks()) {
         const auto model = modelFor(look, false);
         MainWindow window(*model, [] { return true; });
@@ -52,7 +52,7 @@ TEST_F(Screenshots, MainWindow) {
     }
 }
 
-TEST_F(Screenshots, TrayPopup) {
+TEST_F(ScreenshotsOfTheShell, TrayPopup) {
     for (const auto& look : allLooks()) {
         const auto model = modelFor(look, true);
         app::MenuBarView popup(*model, nullptr);
@@ -64,7 +64,7 @@ TEST_F(Screenshots, TrayPopup) {
     }
 }
 
-TEST_F(Screenshots, TrayIconOnTheDesktop) {
+TEST_F(ScreenshotsOfTheShell, TrayIconOnTheDesktop) {
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5'000))
         << "no system tray on this display (with-display --tray starts one)";
     const Look look{};
