@@ -57,6 +57,12 @@ QWidget* RootView::buildSidebar() {
     auto* column = new QWidget(splitter_);
     column->setObjectName(QStringLiteral("sidebar"));
     column->setMinimumWidth(kSidebarMinimumWidth);
+    // A shade apart from the page beside it.
+    QPalette shade = column->palette();
+    const QColor window = shade.color(QPalette::Window);
+    shade.setColor(QPalette::Window, colorScheme(shade) == ColorScheme::dark ? window.darker(118) : window.darker(105));
+    column->setPalette(shade);
+    column->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);

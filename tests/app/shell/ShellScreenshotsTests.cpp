@@ -76,7 +76,8 @@ TEST_F(ScreenshotsOfTheShell, TrayIconOnTheDesktop) {
     TrayController tray(*model, [&] { window.bringForward(); });
     ASSERT_TRUE(tray.show());
     // The tray embeds the icon a moment after it is shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().isValid(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().left() > 0; }, 5'000))
+        << "icon at " << tray.icon().geometry().x() << ", " << tray.icon().geometry().y();
     tray.togglePopup(tray.icon().geometry(), QPoint());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray.popup()));
     QTest::qWait(300);
