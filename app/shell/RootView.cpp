@@ -60,7 +60,8 @@ QWidget* RootView::buildSidebar() {
     // A shade apart from the page beside it.
     QPalette shade = column->palette();
     const QColor window = shade.color(QPalette::Window);
-    shade.setColor(QPalette::Window, colorScheme(shade) == ColorScheme::dark ? window.darker(118) : window.darker(105));
+    shade.setColor(QPalette::Window,
+                   colorScheme(shade) == ColorScheme::dark ? window.darker(118) : window.darker(105));
     column->setPalette(shade);
     column->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(column);

@@ -29,11 +29,13 @@ protected:
         env.disk->volumePath = "/home";
         AppSettings settings = configuredSettings();
         settings.language = look.language;
-        return makeModel(
-            std::vector{sampleFinding("node_modules", FindingCategory::nodeModules, 3'200'000'000),
-                        sampleFinding("DerivedData", FindingCategory::xcodeDerivedData, 12'800'000'000),
-                        sampleFinding("pip", FindingCategory::packageCache, 740'000'000)},
-            settings);
+        std::vector findings{sampleFinding("node_modules", FindingCategory::nodeModules, 3'200'000'000),
+                             sampleFinding("DerivedData", FindingCategory::xcodeDerivedData, 12'800'000'000),
+                             sampleFinding("pip", FindingCategory::packageCache, 740'000'000)};
+        for (Finding& finding : findings) {
+            finding.size.estimatedReclaimableBytes = finding.size.allocatedBytes;
+        }
+        return makeModel(findings, settings);
     }
 };
 
