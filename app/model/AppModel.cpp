@@ -1,0 +1,202 @@
+#include "app/model/AppModel.hpp"
+
+#include <QThread>
+
+#include <utility>
+
+#include "TovraCore/platform/FS.hpp"
+#include "app/model/L10n.hpp"
+
+namespace tovra::app {
+
+AppModel::AppModel(AppEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    assertMainThread();
+    hasFullDiskAccess_ = environment_.probeAccess && environment_.probeAccess();
+    if (environment_.loadRules) {
+        rules_ = environment_.loadRules();
+    }
+    if (environment_.makeAnalysisStore) {
+        ai_ = environment_.makeAnalysisStore(*this);
+    }
+    updater_ = new Updater(environment_.info, environment_.makeUpdateController, this);
+    stores_ = environment_.openStores(environment_.dataFolder);
+
+    // An unreadable file gives the defaults and stays on disk until the save below keeps it aside.
+    AppSettings settings = stores_.settings->load().value_or(AppSettings::defaults());
+    L10n::apply(settings.language);
+    settings_ = std::move(settings);
+    session_ = stores_.session->load();
+    history_ = stores_.history->load().value_or(HistoryLog::empty());
+    history_.prune(settings_.historyRetentionDays, environment_.now());
+    disk_ = environment_.readDisk();
+    if (settings_.selectedRoots.empty()) {
+        settings_.selectedRoots = defaultRoots();
+        stores_.settings->save(settings_);
+    }
+    resetFindingLists();
+    startMonitor();
+
+    if (session_ && session_->ruleSetVersion != rules_.version && settings_.onboardingCompleted) {
+        // After the constructor has returned and the views are connected; dropped with the model.
+        QTimer::singleShot(0, this, &AppModel::startScan);
+    }
+}
+
+AppModel::~AppModel() {
+    // Both first asked to stop, so that they wind down together, then waited for.
+    scanTask_.request_stop();
+    executionTask_.request_stop();
+    if (scanTask_.joinable()) {
+        scanTask_.join();
+    }
+    if (executionTask_.joinable()) {
+        executionTask_.join();
+    }
+}
+
+void AppModel::assertMainThread() const {
+    Q_ASSERT_X(QThread::currentThread() == thread(), "AppModel", "used off the main thread");
+}
+
+std::vector<std::string> AppModel::defaultRoots() const {
+    if (!environment_.userFolders) {
+        return {};
+    }
+    // xdg-user-dirs points a folder it has not made at the home folder itself: scanning that, or "/",
+    // would be a scan of everything.
+    const auto home = FS::canonicalPath(environment_.home);
+    std::vector<std::string> roots;
+    for (std::string& folder : defaultScanFolders(environment_.userFolders())) {
+        const auto resolved = FS::canonicalPath(folder);
+        if (resolved && (*resolved == "/" || *resolved == home)) {
+            continue;
+        }
+        roots.push_back(std::move(folder));
+    }
+    return roots;
+}
+
+void AppModel::setSettings(AppSettings settings) {
+    assertMainThread();
+    assignSettings(std::move(settings));
+    stores_.settings->save(settings_);
+}
+
+void AppModel::clearSelection() {
+    assertMainThread();
+    assignSelection({});
+}
+
+void AppModel::setExecution(ExecutionState execution) {
+    assertMainThread();
+    if (execution != execution_) {
+        execution_ = std::move(execution);
+        emit executionChanged();
+    }
+}
+
+void AppModel::setSidebar(std::optional<SidebarItem> sidebar) {
+    assertMainThread();
+    if (sidebar == sidebar_) {
+        return;
+    }
+    sidebar_ = sidebar;
+    emit sidebarChanged();
+    setFocusedFindingID(std::nullopt);
+}
+
+void AppModel::setFocusedFindingID(std::optional<std::string> id) {
+    assertMainThread();
+    if (id != focusedFindingID_) {
+        focusedFindingID_ = std::move(id);
+        emit focusedFindingIDChanged();
+    }
+}
+
+void AppModel::setSearchQuery(QString query) {
+    assertMainThread();
+    if (query != searchQuery_) {
+        searchQuery_ = std::move(query);
+        emit searchQueryChanged();
+    }
+}
+
+void AppModel::setCategorySheet(std::optional<FindingCategory> category) {
+    assertMainThread();
+    if (category != categorySheet_) {
+        categorySheet_ = category;
+        emit categorySheetChanged();
+    }
+}
+
+void AppModel::setExpandedGroups(std::set<std::string> groups) {
+    assertMainThread();
+    if (groups != expandedGroups_) {
+        expandedGroups_ = std::move(groups);
+        emit expandedGroupsChanged();
+    }
+}
+
+void AppModel::refreshFullDiskAccess() {
+    assertMainThread();
+    const bool access = environment_.probeAccess && environment_.probeAccess();
+    if (access != hasFullDiskAccess_) {
+        hasFullDiskAccess_ = access;
+        emit hasFullDiskAccessChanged();
+    }
+}
+
+void AppModel::assignSettings(AppSettings settings) {
+    if (settings == settings_) {
+        return;
+    }
+    const bool projectsChanged = settings.activeProjects != settings_.activeProjects;
+    settings_ = std::move(settings);
+    if (projectsChanged) {
+        resetFindingLists();
+    }
+    emit settingsChanged();
+}
+
+void AppModel::assignSession(std::optional<ScanSession> session) {
+    session_ = std::move(session);
+    search_.clear();
+    resetFindingLists();
+    emit sessionChanged();
+}
+
+void AppModel::assignScanState(ScanState state) {
+    if (state != scanState_) {
+        scanState_ = state;
+        emit scanStateChanged();
+    }
+}
+
+void AppModel::assignSelection(FindingIDs selection) {
+    if (selection != selection_) {
+        selection_ = std::move(selection);
+        emit selectionChanged();
+    }
+}
+
+void AppModel::assignManualOverrides(FindingIDs overrides) {
+    if (overrides != manualOverrides_) {
+        manualOverrides_ = std::move(overrides);
+        emit manualOverridesChanged();
+    }
+}
+
+void AppModel::assignDisk(std::optional<DiskMetrics> disk) {
+    if (disk != disk_) {
+        disk_ = std::move(disk);
+        emit diskChanged();
+    }
+}
+
+void AppModel::resetFindingLists() {
+    lists_.reset(session_ ? &session_->findings : nullptr,
+                 ActiveProjects(settings_.activeProjects.begin(), settings_.activeProjects.end()), &rules_);
+}
+
+}  // namespace tovra::app
