@@ -112,7 +112,9 @@ void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
     });
     connect(reply, &QNetworkReply::finished, this, [reply, body, tooLong, done = std::move(done)] {
         reply->deleteLater();
-        body->append(reply->readAll());
+        if (reply->isOpen()) {
+            body->append(reply->readAll());
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (*tooLong || body->size() > kMaxDownloadBytes || reply->error() != QNetworkReply::NoError ||
             status != 200) {
