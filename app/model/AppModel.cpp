@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <future>
 #include <utility>
 
 #include "TovraCore/platform/FS.hpp"
@@ -26,8 +27,11 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     AppSettings settings = stores_.settings->load().value_or(AppSettings::defaults());
     L10n::apply(settings.language);
     settings_ = std::move(settings);
+    // The two largest files are read side by side.
+    auto storedHistory =
+        std::async(std::launch::async, [&stores = stores_] { return stores.history->load(); });
     session_ = stores_.session->load();
-    history_ = stores_.history->load().value_or(HistoryLog::empty());
+    history_ = storedHistory.get().value_or(HistoryLog::empty());
     history_.prune(settings_.historyRetentionDays, environment_.now());
     disk_ = environment_.readDisk();
     if (settings_.selectedRoots.empty()) {

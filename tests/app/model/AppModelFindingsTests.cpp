@@ -198,6 +198,17 @@ TEST_F(FindingsTest, SearchIgnoresCaseAsTheLocaleDoesButNotAccents) {
     }
 }
 
+TEST(FindingSearch, PlainAsciiFoldsAsTheLocaleLowersIt) {
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c) {
+        ascii += QChar(c);
+    }
+    for (const char* name : {"en_US", "tr_TR", "az_AZ", "lt_LT", "de_DE"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        EXPECT_EQ(app::foldedForSearch(ascii, locale), locale.toLower(ascii)) << name;
+    }
+}
+
 TEST_F(FindingsTest, SearchLooksAtTechnicalNameOwnerAndPrimaryPath) {
     Finding finding = sampleFinding("f");
     finding.title = LocalizedText{"title", {}};

@@ -15,11 +15,11 @@ public:
         : file_(folder + "/" + fileName), fileName_(std::move(fileName)), counts_(std::move(counts)) {}
 
     [[nodiscard]] StoreLoad<T> loadResult() const override {
-        ++counts_->loads[fileName_];
+        counts_->countLoad(fileName_);
         return file_.loadResult();
     }
     bool save(const T& value) override {
-        ++counts_->saves[fileName_];
+        counts_->countSave(fileName_);
         return file_.save(value);
     }
 
@@ -31,9 +31,26 @@ private:
 
 }  // namespace
 
+void StoreCounts::countLoad(const std::string& fileName) {
+    std::lock_guard lock(mutex_);
+    ++loads_[fileName];
+}
+
+void StoreCounts::countSave(const std::string& fileName) {
+    std::lock_guard lock(mutex_);
+    ++saves_[fileName];
+}
+
+int StoreCounts::loadsOf(const std::string& fileName) const {
+    std::lock_guard lock(mutex_);
+    const auto found = loads_.find(fileName);
+    return found == loads_.end() ? 0 : found->second;
+}
+
 int StoreCounts::savesOf(const std::string& fileName) const {
-    const auto found = saves.find(fileName);
-    return found == saves.end() ? 0 : found->second;
+    std::lock_guard lock(mutex_);
+    const auto found = saves_.find(fileName);
+    return found == saves_.end() ? 0 : found->second;
 }
 
 DiskMetrics diskReading(std::int64_t total, std::int64_t available, Date at) {

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,12 +22,19 @@
 
 namespace tovra::test {
 
-/// Saves per file name ("settings.json", ...), shared by the counting stores of one environment.
-struct StoreCounts {
-    std::map<std::string, int> saves;
-    std::map<std::string, int> loads;
-
+/// Loads and saves per file name ("settings.json", ...), shared by the counting stores of one
+/// environment, which may load from several threads.
+class StoreCounts {
+public:
+    void countLoad(const std::string& fileName);
+    void countSave(const std::string& fileName);
+    [[nodiscard]] int loadsOf(const std::string& fileName) const;
     [[nodiscard]] int savesOf(const std::string& fileName) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, int> loads_;
+    std::map<std::string, int> saves_;
 };
 
 /// A fixed reading of a volume of `total` bytes with `available` free.
