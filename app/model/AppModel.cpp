@@ -7,6 +7,7 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/Publish.hpp"
 
 namespace tovra::app {
 
@@ -94,61 +95,40 @@ void AppModel::clearSelection() {
 
 void AppModel::setExecution(ExecutionState execution) {
     assertMainThread();
-    if (execution != execution_) {
-        execution_ = std::move(execution);
-        emit executionChanged();
-    }
+    publish(*this, execution_, std::move(execution), &AppModel::executionChanged);
 }
 
 void AppModel::setSidebar(std::optional<SidebarItem> sidebar) {
     assertMainThread();
-    if (sidebar == sidebar_) {
-        return;
+    if (publish(*this, sidebar_, sidebar, &AppModel::sidebarChanged)) {
+        setFocusedFindingID(std::nullopt);
     }
-    sidebar_ = sidebar;
-    emit sidebarChanged();
-    setFocusedFindingID(std::nullopt);
 }
 
 void AppModel::setFocusedFindingID(std::optional<std::string> id) {
     assertMainThread();
-    if (id != focusedFindingID_) {
-        focusedFindingID_ = std::move(id);
-        emit focusedFindingIDChanged();
-    }
+    publish(*this, focusedFindingID_, std::move(id), &AppModel::focusedFindingIDChanged);
 }
 
 void AppModel::setSearchQuery(QString query) {
     assertMainThread();
-    if (query != searchQuery_) {
-        searchQuery_ = std::move(query);
-        emit searchQueryChanged();
-    }
+    publish(*this, searchQuery_, std::move(query), &AppModel::searchQueryChanged);
 }
 
 void AppModel::setCategorySheet(std::optional<FindingCategory> category) {
     assertMainThread();
-    if (category != categorySheet_) {
-        categorySheet_ = category;
-        emit categorySheetChanged();
-    }
+    publish(*this, categorySheet_, category, &AppModel::categorySheetChanged);
 }
 
 void AppModel::setExpandedGroups(std::set<std::string> groups) {
     assertMainThread();
-    if (groups != expandedGroups_) {
-        expandedGroups_ = std::move(groups);
-        emit expandedGroupsChanged();
-    }
+    publish(*this, expandedGroups_, std::move(groups), &AppModel::expandedGroupsChanged);
 }
 
 void AppModel::refreshFullDiskAccess() {
     assertMainThread();
     const bool access = environment_.probeAccess && environment_.probeAccess();
-    if (access != hasFullDiskAccess_) {
-        hasFullDiskAccess_ = access;
-        emit hasFullDiskAccessChanged();
-    }
+    publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
 }
 
 void AppModel::assignSettings(AppSettings settings) {
@@ -171,31 +151,19 @@ void AppModel::assignSession(std::optional<ScanSession> session) {
 }
 
 void AppModel::assignScanState(ScanState state) {
-    if (state != scanState_) {
-        scanState_ = state;
-        emit scanStateChanged();
-    }
+    publish(*this, scanState_, state, &AppModel::scanStateChanged);
 }
 
 void AppModel::assignSelection(FindingIDs selection) {
-    if (selection != selection_) {
-        selection_ = std::move(selection);
-        emit selectionChanged();
-    }
+    publish(*this, selection_, std::move(selection), &AppModel::selectionChanged);
 }
 
 void AppModel::assignManualOverrides(FindingIDs overrides) {
-    if (overrides != manualOverrides_) {
-        manualOverrides_ = std::move(overrides);
-        emit manualOverridesChanged();
-    }
+    publish(*this, manualOverrides_, std::move(overrides), &AppModel::manualOverridesChanged);
 }
 
 void AppModel::assignDisk(std::optional<DiskMetrics> disk) {
-    if (disk != disk_) {
-        disk_ = std::move(disk);
-        emit diskChanged();
-    }
+    publish(*this, disk_, std::move(disk), &AppModel::diskChanged);
 }
 
 void AppModel::resetFindingLists() {

@@ -1,19 +1,8 @@
 #include "app/model/Updater.hpp"
 
+#include "app/model/Publish.hpp"
+
 namespace tovra::app {
-namespace {
-
-/// Stores `value` in `member` and announces it when it differs.
-template <class T, class Signal>
-void publish(Updater& updater, T& member, T value, Signal signal) {
-    if (member != value) {
-        member = std::move(value);
-        emit(updater.*signal)();
-    }
-}
-
-}  // namespace
-
 bool Updater::feedConfigured(const AppInfo& info) {
     return info.updateFeedURL.startsWith(QLatin1String("https://"), Qt::CaseSensitive) &&
            !info.updatePublicKey.isEmpty();

@@ -31,6 +31,19 @@ std::unique_ptr<QProcess> runSelf(const char* flag, const std::string& dataFolde
     return process;
 }
 
+/// Runs a second launch and expects it to reach `first` and exit 0.
+void expectSecondLaunchActivates(SingleInstance& first, const std::string& dataFolder,
+                                 const std::optional<std::string>& runtimeFolder = std::nullopt) {
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    const auto second = runSelf("--activate-instance", dataFolder, runtimeFolder);
+    ASSERT_TRUE(activated.wait(10'000));
+    // It may have ended while the signal was awaited, and waiting on an ended process fails.
+    ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(10'000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(activated.count(), 1);
+}
+
 /// Sends `message` to the instance socket at `path` from this process.
 void send(const std::string& path, const QByteArray& message) {
     QLocalSocket socket;
@@ -45,14 +58,7 @@ TEST(SingleInstance, ASecondLaunchActivatesTheFirstAndExits) {
     test::TempDir dir;
     SingleInstance first(dir / "data", std::nullopt);
     ASSERT_EQ(first.start(), Role::primary);
-    QSignalSpy activated(&first, &SingleInstance::activationRequested);
-
-    const auto second = runSelf("--activate-instance", dir / "data");
-    ASSERT_TRUE(activated.wait(10'000));
-    ASSERT_TRUE(second->waitForFinished(10'000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(activated.count(), 1);
+    expectSecondLaunchActivates(first, dir / "data");
 }
 
 TEST(SingleInstance, OnlyTheActivateLineCounts) {
@@ -89,11 +95,7 @@ TEST(SingleInstance, TheLockOfAKilledInstanceIsTakenOver) {
 
     SingleInstance next(dir / "data", std::nullopt);
     ASSERT_EQ(next.start(), Role::primary);
-    QSignalSpy activated(&next, &SingleInstance::activationRequested);
-    const auto second = runSelf("--activate-instance", dir / "data");
-    ASSERT_TRUE(activated.wait(10'000));
-    ASSERT_TRUE(second->waitForFinished(10'000));
-    EXPECT_EQ(second->exitCode(), 0);
+    expectSecondLaunchActivates(next, dir / "data");
 }
 
 TEST(SingleInstance, ALockThatCannotBeMadeIsReported) {
@@ -109,17 +111,12 @@ TEST(SingleInstance, ALongDataFolderPutsTheSocketInThePrivateRuntimeFolder) {
     test::makeDirs(dir / "runtime");
     SingleInstance first(data, dir / "runtime");
     ASSERT_EQ(first.start(), Role::primary);
-    QSignalSpy activated(&first, &SingleInstance::activationRequested);
 
     const auto folder = FS::lstat(dir / "runtime/tovra");
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->st_mode & 0777, 0700u);
     EXPECT_TRUE(test::pathExists(dir / "runtime/tovra/instance.socket"));
-
-    const auto second = runSelf("--activate-instance", data, dir / "runtime");
-    ASSERT_TRUE(activated.wait(10'000));
-    ASSERT_TRUE(second->waitForFinished(10'000));
-    EXPECT_EQ(second->exitCode(), 0);
+    expectSecondLaunchActivates(first, data, dir / "runtime");
 }
 
 TEST(SingleInstance, SocketPathPrefersTheDataFolderWhenItFits) {
