@@ -3,7 +3,7 @@
 // Everything the app model reaches outside itself: the user's folders, the clock, the disk, the rules,
 // the scanner, the update checker and the analysis store. The production environment is made in
 // app/platform; tests hand the model fakes. Each member is one small interface, so a new collaborator
-// is one more member.
+// is one more member. Every member must be set unless it says it may be empty.
 
 #include <chrono>
 #include <functional>
@@ -40,16 +40,16 @@ struct AppEnvironment {
     /// The current time.
     std::function<Date()> now;
     /// Whether the app can read what it must (the "Full Disk Access" of the views): on Linux, whether
-    /// the home folder can be listed.
+    /// the home folder can be listed. May be empty: no access.
     std::function<bool()> probeAccess;
     /// One reading of the volume that holds the home folder; absent when it cannot be read.
     std::function<std::optional<DiskMetrics>()> readDisk;
-    /// The rule book, loaded once at start-up.
+    /// The rule book, loaded once at start-up. May be empty: the empty book of version 0.
     std::function<RuleBook()> loadRules;
     /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
-    /// folders of a user who has chosen none.
+    /// folders of a user who has chosen none. May be empty: no default folders.
     std::function<UserFolders()> userFolders;
-    /// A runner for one scan.
+    /// A runner for one scan. May be empty: no scan ever starts.
     std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;
     /// The update checker; asked only when the build configures a feed. May be empty.
     Updater::ControllerFactory makeUpdateController;
