@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/platform/SystemEnvironment.hpp"
+#include "app/shell/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
     tovra::app::applyDesktopAppearance();
 
-    tovra::app::TovraApp app(tovra::app::systemEnvironment());
+    tovra::app::TovraApp app(tovra::app::applicationEnvironment());
     if (const auto exit = app.start()) {
         if (!exit->message.empty()) {
             std::fprintf(stderr, "%s\n", exit->message.c_str());
