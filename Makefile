@@ -39,7 +39,7 @@ test-sanitizers: deps
 	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
 run: build
-	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."
+	@$(BUILD_DIR)/bin/tovra
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
