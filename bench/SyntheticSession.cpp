@@ -77,7 +77,8 @@ ExecutionReport syntheticReport(std::size_t index, Date now) {
     return report;
 }
 
-ScanSession syntheticSession(std::size_t findings, std::vector<std::string> roots, const RuleBook& rules, Date now) {
+ScanSession syntheticSession(std::size_t findings, std::vector<std::string> roots, const RuleBook& rules,
+                             Date now) {
     ScanSession session = ScanSession::begin(Uuid::random(), now, std::move(roots), rules.version);
     session.finishedAt = now;
     session.findings.reserve(findings);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,29 +37,55 @@ using namespace tovra;
 constexpr char kExposed[] = "exposed";
 constexpr int kChildTimeoutMs = 60'000;
 
-/// Reports the first expose of a window on stdout, then ends the event loop.
+using Clock = std::chrono::steady_clock;
+
+/// Milliseconds since `since`.
+double millisecondsSince(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+/// Where a child's time went, in milliseconds from its main(): Qt and the desktop's appearance ready,
+/// the application started (model, window, tray), the window first exposed.
+struct Phases {
+    double qt = 0;
+    double started = 0;
+    double exposed = 0;
+};
+
+/// Reports the first expose of a window on stdout with the phases, then ends the event loop.
 class FirstExpose final : public QObject {
 public:
+    FirstExpose(Clock::time_point begin, Phases phases) : begin_(begin), phases_(phases) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            std::printf("%s\n", kExposed);
+            phases_.exposed = millisecondsSince(begin_);
+            std::printf("%s %.1f %.1f %.1f\n", kExposed, phases_.qt, phases_.started, phases_.exposed);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }
         return false;
     }
+
+private:
+    Clock::time_point begin_;
+    Phases phases_;
 };
 
 /// The child: the application as `tovra` starts it, until its main window is first exposed.
 int runChild(int argc, char** argv) {
+    const auto begin = Clock::now();
+    Phases phases;
     QApplication application(argc, argv);
     app::applyDesktopAppearance();
+    phases.qt = millisecondsSince(begin);
     app::TovraApp tovra(app::applicationEnvironment());
     if (const auto exit = tovra.start()) {
         std::fprintf(stderr, "app-startup: the application did not start: %s\n", exit->message.c_str());
         return 1;
     }
-    FirstExpose watcher;
+    phases.started = millisecondsSince(begin);
+    FirstExpose watcher(begin, phases);
     tovra.mainWindow()->windowHandle()->installEventFilter(&watcher);
     return QApplication::exec();
 }
@@ -78,13 +105,21 @@ std::string makeHome(const std::string& root, const std::string& name, std::opti
         settings.language = AppLanguage::en;
         JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
         JSONFileStore<ScanSession>(data + "/last-scan.json")
-            .save(bench::syntheticSession(*findings, settings.selectedRoots, rules, std::chrono::system_clock::now()));
+            .save(bench::syntheticSession(*findings, settings.selectedRoots, rules,
+                                          std::chrono::system_clock::now()));
     }
     return home;
 }
 
-/// One start in `home`: milliseconds to the first expose, or a negative number when it failed.
-double timeOneStart(const QString& program, const std::string& home) {
+struct Start {
+    /// From starting the process to the first expose.
+    double total = 0;
+    /// The child's own account, from its main().
+    Phases phases;
+};
+
+/// One start in `home`; absent when the window was never shown.
+std::optional<Start> timeOneStart(const QString& program, const std::string& home) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString homePath = QString::fromStdString(home);
@@ -98,18 +133,22 @@ double timeOneStart(const QString& program, const std::string& home) {
     QElapsedTimer clock;
     clock.start();
     child.start(program, {QStringLiteral("--child")});
-    double elapsed = -1;
-    while (child.waitForReadyRead(kChildTimeoutMs)) {
-        if (child.readAll().contains(kExposed)) {
-            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            break;
+    std::optional<Start> start;
+    QByteArray output;
+    while (!start && child.waitForReadyRead(kChildTimeoutMs)) {
+        output += child.readAll();
+        if (output.contains('\n') && output.startsWith(kExposed)) {
+            Start measured{static_cast<double>(clock.nsecsElapsed()) / 1e6, {}};
+            std::sscanf(output.constData() + sizeof(kExposed) - 1, "%lf %lf %lf", &measured.phases.qt,
+                        &measured.phases.started, &measured.phases.exposed);
+            start = measured;
         }
     }
     if (!child.waitForFinished(kChildTimeoutMs)) {
         child.kill();
         child.waitForFinished();
     }
-    return elapsed;
+    return start;
 }
 
 }  // namespace
@@ -118,9 +157,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child") {
         return runChild(argc, argv);
     }
-    if (const auto message =
-            app::missingDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
-        std::fprintf(stderr, "%s\napp-startup: run it under xvfb-run where there is no display\n", message->c_str());
+    if (const auto message = app::missingDisplayMessage(
+            std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fprintf(stderr, "%s\napp-startup: run it under xvfb-run where there is no display\n",
+                     message->c_str());
         return 2;
     }
     QCoreApplication application(argc, argv);
@@ -137,25 +177,40 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"empty home", std::nullopt}, {std::to_string(findings) + " findings", findings}};
     int status = 0;
     for (const Case& startCase : cases) {
-        std::vector<double> times;
+        std::vector<Start> starts;
         for (int run = 0; run < runs; ++run) {
             // A home per run: nothing of one start (a scan, a saved file) reaches the next.
-            const std::string home = makeHome(root, startCase.name.substr(0, 5) + std::to_string(run), startCase.findings);
-            const double elapsed = timeOneStart(program, home);
-            if (elapsed < 0) {
+            const std::string home =
+                makeHome(root, startCase.name.substr(0, 5) + std::to_string(run), startCase.findings);
+            const auto start = timeOneStart(program, home);
+            if (!start) {
                 std::fprintf(stderr, "app-startup: %s, run %d: the main window was never shown\n",
                              startCase.name.c_str(), run + 1);
                 status = 1;
                 continue;
             }
-            std::printf("%-16s run %d: %8.1f ms\n", startCase.name.c_str(), run + 1, elapsed);
-            times.push_back(elapsed);
+            std::printf("%-16s run %d: %8.1f ms\n", startCase.name.c_str(), run + 1, start->total);
+            starts.push_back(*start);
         }
-        if (!times.empty()) {
-            std::sort(times.begin(), times.end());
-            std::printf("%-16s median %8.1f ms (%zu runs)\n", startCase.name.c_str(), times[times.size() / 2],
-                        times.size());
+        if (starts.empty()) {
+            continue;
         }
+        const auto median = [&starts](auto figure) {
+            std::vector<double> values;
+            for (const Start& start : starts) {
+                values.push_back(figure(start));
+            }
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        std::printf(
+            "%-16s median %8.1f ms (%zu runs): process and libraries %.1f, Qt and appearance %.1f, "
+            "model, window and tray %.1f, first expose %.1f\n",
+            startCase.name.c_str(), median([](const Start& s) { return s.total; }), starts.size(),
+            median([](const Start& s) { return s.total - s.phases.exposed; }),
+            median([](const Start& s) { return s.phases.qt; }),
+            median([](const Start& s) { return s.phases.started - s.phases.qt; }),
+            median([](const Start& s) { return s.phases.exposed - s.phases.started; }));
     }
     std::filesystem::remove_all(root);
     return status;
