@@ -67,9 +67,10 @@ void SidebarStorage::refresh() {
     }
     name_->setText(volumeDisplayName(*disk));
     setUsedFraction(*bar_, disk->usedFraction());
+    low_ = model_.isDiskLow();
     QPalette barColours = bar_->palette();
-    barColours.setColor(QPalette::Highlight, model_.isDiskLow() ? tintColor(NamedTint::orange, palette())
-                                                                : accentColor(palette()));
+    barColours.setColor(QPalette::Highlight,
+                        low_ ? tintColor(NamedTint::orange, palette()) : accentColor(palette()));
     bar_->setPalette(barColours);
     space_->setText(L10n::format(QStringLiteral("sidebar.storage"),
                                  {byteText(disk->freeBytes()), byteText(disk->totalCapacity)}));

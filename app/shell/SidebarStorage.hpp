@@ -15,6 +15,8 @@ class CoalescedRefresh;
 
 class SidebarStorage final : public QWidget {
     Q_OBJECT
+    /// Whether the bar shows a low disk (orange).
+    Q_PROPERTY(bool low READ isLow)
 
 public:
     explicit SidebarStorage(AppModel& model, QWidget* parent = nullptr);
@@ -22,6 +24,7 @@ public:
     /// Shows the model's reading now (the model's signals do so on the next event-loop turn).
     void refresh();
 
+    [[nodiscard]] bool isLow() const { return low_; }
     [[nodiscard]] const QLabel& nameLabel() const { return *name_; }
     [[nodiscard]] const QProgressBar& bar() const { return *bar_; }
     [[nodiscard]] const QLabel& spaceLabel() const { return *space_; }
@@ -36,6 +39,7 @@ private:
     QProgressBar* bar_;
     QLabel* space_;
     CoalescedRefresh* refresh_;
+    bool low_ = false;
 };
 
 }  // namespace tovra::app

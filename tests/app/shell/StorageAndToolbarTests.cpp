@@ -68,12 +68,14 @@ TEST_F(StorageTest, ALowDiskTurnsTheBarOrangeUntilItIsNoLongerLow) {
     SidebarStorage storage(*model);
     const auto barColour = [&] { return storage.bar().palette().color(QPalette::Highlight); };
     EXPECT_EQ(barColour(), app::tintColor(app::NamedTint::orange));
+    EXPECT_TRUE(storage.property("low").toBool());
 
     env.disk = diskReading(500'000'000'000, 400'000'000'000);
     model->monitorTick();
     settle();
     ASSERT_FALSE(model->isDiskLow());
     EXPECT_EQ(barColour(), app::accentColor());
+    EXPECT_FALSE(storage.property("low").toBool());
 }
 
 class ToolbarTest : public ShellFixture {};
