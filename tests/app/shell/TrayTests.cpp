@@ -8,6 +8,7 @@
 #include "app/shell/MenuBarView.hpp"
 #include "app/shell/MenuRow.hpp"
 #include "app/shell/Pill.hpp"
+#include "app/shell/Tints.hpp"
 #include "app/shell/TrayController.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
@@ -83,24 +84,32 @@ TEST_F(TrayTest, ThePopupHeaderFollowsTheReading) {
         std::optional<DiskMetrics> disk;
         bool header;
         const char* percent;
+        bool low;
     };
-    DiskMetrics nearlyFull = diskReading(1'000, 1);
-    DiskMetrics noTotal = diskReading(1'000, 100);
+    DiskMetrics noTotal = diskReading(500'000'000'000, 400'000'000'000);
     noTotal.totalCapacity.reset();
     const Row rows[] = {
-        {"no reading", std::nullopt, false, "0%"},
-        {"0.999 used", nearlyFull, true, "99%"},
-        {"no used share", noTotal, true, "0%"},
+        {"no reading", std::nullopt, false, "0%", false},
+        {"0.999 used", diskReading(500'000'000'000, 500'000'000), true, "99%", true},
+        {"a fifth used", diskReading(500'000'000'000, 400'000'000'000), true, "20%", false},
+        {"no used share", noTotal, true, "0%", false},
     };
     for (const auto& row : rows) {
         env.disk = row.disk;
         const auto model = makeModel();
+        ASSERT_EQ(model->isDiskLow(), row.low) << row.what;
         MenuBarView popup(*model, nullptr);
         popup.show();
         settle();
         EXPECT_EQ(popup.gauge().isVisible(), row.header) << row.what;
         EXPECT_EQ(popup.gauge().label(), QString::fromLatin1(row.percent)) << row.what;
-        EXPECT_FALSE(popup.findChild<app::Pill*>(QStringLiteral("lowDiskBadge"))->isVisible()) << row.what;
+        EXPECT_EQ(popup.findChild<app::Pill*>(QStringLiteral("lowDiskBadge"))->isVisible(), row.low)
+            << row.what;
+        if (row.header) {
+            EXPECT_EQ(popup.gauge().tint(),
+                      row.low ? app::tintColor(app::NamedTint::orange) : app::accentColor())
+                << row.what;
+        }
     }
 }
 
