@@ -64,6 +64,8 @@ void MainWindow::buildMenus() {
     quitAction_ = fileMenu_->addAction(QString(), this, [this] { model_.requestQuit(); });
     quitAction_->setObjectName(QStringLiteral("quitAction"));
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // From the settings window too; a sheet, which blocks this window, has a quit key of its own.
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
     quitAction_->setMenuRole(QAction::QuitRole);
 
     // Help holds only the update check, and is there only when the build configures an update feed.

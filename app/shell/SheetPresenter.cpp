@@ -1,5 +1,6 @@
 #include "app/shell/SheetPresenter.hpp"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <variant>
@@ -15,12 +16,16 @@ namespace {
 /// presenter alone closes it, when the model no longer asks for it.
 class SheetDialog final : public QDialog {
 public:
-    SheetDialog(QWidget& window, std::function<void()> dismiss)
+    SheetDialog(QWidget& window, std::function<void()> dismiss, std::function<void()> quit)
         : QDialog(&window), dismiss_(std::move(dismiss)) {
         setWindowModality(Qt::WindowModal);
         setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The sheet blocks the window's own keys, and quitting must stay at hand (during a cleanup run
+        // most of all, which the quit then stops and waits for).
+        auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+        connect(quitKey, &QShortcut::activated, this, std::move(quit));
     }
 
     void setContent(QWidget* content) { layout()->addWidget(content); }
@@ -125,17 +130,19 @@ void SheetPresenter::close(Sheet sheet) {
 }
 
 void SheetPresenter::open(Sheet sheet) {
+    const auto quit = [this] { model_.requestQuit(); };
     switch (sheet) {
         case Sheet::onboarding: {
             // Escape and closing do nothing: only the onboarding's end closes it.
-            auto* dialog = new SheetDialog(window_, nullptr);
+            auto* dialog = new SheetDialog(window_, nullptr, quit);
             dialog->setObjectName(QStringLiteral("onboardingSheet"));
             dialog->setContent(makeOnboardingContent(model_, dialog));
             onboarding_ = dialog;
             break;
         }
         case Sheet::cleanup: {
-            auto* dialog = new SheetDialog(window_, [this] { model_.closeExecution(); });
+            auto* dialog = new SheetDialog(
+                window_, [this] { model_.closeExecution(); }, quit);
             dialog->setObjectName(QStringLiteral("cleanupSheet"));
             dialog->setContent(makeExecutionContent(model_, dialog));
             cleanup_ = dialog;
@@ -143,7 +150,7 @@ void SheetPresenter::open(Sheet sheet) {
         }
         case Sheet::category: {
             const auto dismiss = [this] { model_.setCategorySheet(std::nullopt); };
-            auto* dialog = new SheetDialog(window_, dismiss);
+            auto* dialog = new SheetDialog(window_, dismiss, quit);
             dialog->setObjectName(QStringLiteral("categorySheet"));
             shownCategory_ = model_.categorySheet();
             dialog->setContent(makeCategoryContent(model_, *shownCategory_, dismiss, dialog));

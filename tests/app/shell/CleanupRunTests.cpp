@@ -128,7 +128,12 @@ TEST_F(CleanupRunTest, QuittingDuringARunWaitsForItsSavedReport) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    // The sheet is up and blocks the window: its own quit key takes the same road.
+    QDialog* sheet = window.sheets().dialog(Sheet::cleanup);
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
     settle();
     EXPECT_EQ(ready.count(), 0);
     EXPECT_EQ(window.sheets().shownSheet(), Sheet::cleanup);
