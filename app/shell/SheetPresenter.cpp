@@ -25,6 +25,7 @@ public:
         // The sheet blocks the window's own keys, and quitting must stay at hand (during a cleanup run
         // most of all, which the quit then stops and waits for).
         auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+        quitKey->setContext(Qt::ApplicationShortcut);
         connect(quitKey, &QShortcut::activated, this, std::move(quit));
     }
 

@@ -131,8 +131,6 @@ TEST_F(CleanupRunTest, QuittingDuringARunWaitsForItsSavedReport) {
     // The sheet is up and blocks the window: its own quit key takes the same road.
     QDialog* sheet = window.sheets().dialog(Sheet::cleanup);
     ASSERT_NE(sheet, nullptr);
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
     settle();
     EXPECT_EQ(ready.count(), 0);
