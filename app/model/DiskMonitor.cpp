@@ -16,7 +16,8 @@ bool isDailyScanDue(const AppSettings& settings, bool scanIdle, Date now) {
 }
 
 LocalNotification lowDiskNotification(const DiskMetrics& reading) {
-    const QString freeSpace = QString::fromStdString(ByteFormat::string(reading.freeBytes()));
+    const QString freeSpace =
+        QString::fromStdString(ByteFormat::string(reading.freeBytes(), L10n::locale().name().toStdString()));
     return {QString::fromLatin1(lowDiskNotificationID),
             L10n::text(QStringLiteral("notification.lowDisk.title")),
             L10n::format(QStringLiteral("notification.lowDisk.body"), {freeSpace})};
