@@ -3,7 +3,10 @@
 
 #include <csignal>
 
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
 #include "app/platform/QuitSignals.hpp"
+#include "app/support/FakeEnvironment.hpp"
 
 namespace tovra::app {
 namespace {
@@ -53,6 +56,20 @@ TEST(QuitSignals, OnlyOneInstanceHoldsTheHandlersAndGivesThemBack) {
     // The handlers are free again for the next one.
     QuitSignals third;
     EXPECT_TRUE(third.start());
+}
+
+TEST(QuitSignals, ASignalTakesTheModelsQuitRoad) {
+    test::FakeEnvironment env;
+    AppModel model(env.make());
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &model, &AppModel::requestQuit);
+    QSignalSpy ready(&model, &AppModel::readyToQuit);
+    ASSERT_TRUE(quitSignals.start());
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_TRUE(model.isQuitting());
+    L10n::apply(AppLanguage::en);
 }
 
 }  // namespace
