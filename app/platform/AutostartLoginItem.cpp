@@ -9,6 +9,7 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/ProcFS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/platform/DesktopEntry.hpp"
 
@@ -16,16 +17,6 @@ namespace tovra::app {
 namespace {
 
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
-
-std::string runningExecutable() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return {};
-    }
-    path.resize(static_cast<std::size_t>(length));
-    return path;
-}
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -41,7 +32,8 @@ AutostartLoginItem::AutostartLoginItem(std::string autostartFolder, std::string 
 }
 
 AutostartLoginItem AutostartLoginItem::forThisProgram() {
-    return {autostartFolderFor(environmentValue("XDG_CONFIG_HOME"), homeFolder()), runningExecutable()};
+    return {autostartFolderFor(environmentValue("XDG_CONFIG_HOME"), homeFolder()),
+            ProcFS::ownExecutablePath().value_or("")};
 }
 
 std::string AutostartLoginItem::autostartFolderFor(const std::optional<std::string>& xdgConfigHome,
