@@ -23,7 +23,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <QUrl>
 
 #include <cstdint>
@@ -217,8 +216,8 @@ public:
 
     // Login item, language, support link.
 
-    /// Registers or unregisters the login item. True when the system took the change; either way the
-    /// stored `launchAtLogin` follows what the system then reports, and the settings are saved.
+    /// Registers or unregisters the login item and saves the settings. True when the system took the
+    /// change, which `launchAtLogin` then holds; after a refusal it holds what the system reports.
     bool setLaunchAtLogin(bool enabled);
     /// Switches every text to `language` and saves it.
     void setLanguage(AppLanguage language);

@@ -196,6 +196,24 @@ TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrR
     EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>(3, succeeded));
 }
 
+TEST_F(CleanupTest, AnUnreadableHistoryIsKeptAsideWhenTheFirstReportIsSaved) {
+    writeFile(env.dataFolder + "/history.json", "{\"reports\": [");
+    const auto model = modelWithFiles({"a"});
+    EXPECT_TRUE(model->history().reports.empty());
+
+    model->execute(reviewedPlan(*model));
+    (void)awaitReport(*model);
+
+    EXPECT_EQ(historyOnDisk().reports.size(), 1u);
+    std::vector<std::string> keptAside;
+    for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
+        if (name.starts_with("history.json.unreadable-")) {
+            keptAside.push_back(readFile(env.dataFolder + "/" + name));
+        }
+    }
+    EXPECT_EQ(keptAside, std::vector<std::string>{"{\"reports\": ["});
+}
+
 TEST_F(CleanupTest, ClosingEndsEverySheetButARunningOne) {
     const auto model = modelWithFiles({"a"});
     const CleanupPlan plan = reviewedPlan(*model);
