@@ -71,7 +71,8 @@ TEST_P(SettingsSteppers, StepWithinTheRangeAndSaveOncePerChange) {
     const auto* label =
         spin->parentWidget()->findChild<QLabel*>(QString::fromLatin1(row.name) + QStringLiteral("Label"));
     ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->text().contains(app::L10n::locale().toString(static_cast<qlonglong>(row.stored)))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(app::L10n::locale().toString(static_cast<qlonglong>(row.stored))))
+        << label->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,108 @@
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "app/dashboard/SettingsView.hpp"
+#include "tests/app/dashboard/support/SettingsFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::SettingsView;
+
+class SettingsViewTest : public SettingsFixture {};
+
+/// An update checker whose values the test sets; it may refuse to switch automatic checks on.
+class FakeUpdateController final : public app::UpdateController {
+public:
+    [[nodiscard]] bool canCheck() const override { return canCheck_; }
+    void checkForUpdates() override { ++checks; }
+    [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
+    void setAutomaticallyChecks(bool enabled) override { automatic_ = enabled && !refuses; }
+    [[nodiscard]] std::optional<app::AvailableUpdate> availableUpdate() const override { return {}; }
+    [[nodiscard]] bool lastCheckFailed() const override { return false; }
+
+    void setCanCheck(bool canCheck) {
+        canCheck_ = canCheck;
+        emit changed();
+    }
+
+    int checks = 0;
+    bool refuses = false;
+
+private:
+    bool canCheck_ = false;
+    bool automatic_ = false;
+};
+
+TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
+    // No analysis store and no update checker: the analysis tab is there all the same.
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    ASSERT_EQ(view.count(), 5);
+    EXPECT_EQ(view.currentIndex(), 0);
+    const QStringList titles{QStringLiteral("General"), QStringLiteral("Scan"), QStringLiteral("Access"),
+                             QStringLiteral("Analysis"), QStringLiteral("About")};
+    const QStringList pages{QStringLiteral("generalSettings"), QStringLiteral("scanSettings"),
+                            QStringLiteral("accessSettings"), QStringLiteral("aiSettings"),
+                            QStringLiteral("aboutSettings")};
+    for (int index = 0; index < view.count(); ++index) {
+        view.setCurrentIndex(index);
+        settle();
+        EXPECT_EQ(view.tabText(index), titles[index]);
+        EXPECT_FALSE(view.tabIcon(index).isNull());
+        EXPECT_EQ(view.widget(index)->objectName(), pages[index]);
+        EXPECT_EQ(view.size(), QSize(600, 470)) << index;
+    }
+}
+
+TEST_F(SettingsViewTest, TheGeneralTabHasAnUpdateSectionOnlyWithAnUpdateChecker) {
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    QStringList sections;
+    for (const char* name : {"generalSection", "alertsSection", "updateSection", "historySection"}) {
+        if (view.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr) {
+            sections.append(QString::fromLatin1(name));
+        }
+    }
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("generalSection"), QStringLiteral("alertsSection"),
+                                     QStringLiteral("historySection")}));
+}
+
+TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
+    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+    env.info.updatePublicKey = QStringLiteral("key");
+    FakeUpdateController* controller = nullptr;
+    env.makeUpdateController = [&controller](const app::AppInfo&) {
+        auto made = std::make_unique<FakeUpdateController>();
+        controller = made.get();
+        return made;
+    };
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(view.findChild<QWidget*>(QStringLiteral("updateSection")), nullptr);
+    auto& automatic = child<QCheckBox>(view, QStringLiteral("updateAutomatic"));
+    auto& check = child<QPushButton>(view, QStringLiteral("updateCheck"));
+
+    EXPECT_FALSE(check.isEnabled());
+    controller->setCanCheck(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.isEnabled(); }, 5'000));
+    check.click();
+    EXPECT_EQ(controller->checks, 1);
+
+    controller->refuses = true;
+    automatic.click();
+    EXPECT_FALSE(automatic.isChecked());
+    controller->refuses = false;
+    automatic.click();
+    EXPECT_TRUE(automatic.isChecked());
+}
+
+}  // namespace
+}  // namespace tovra::test
