@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "app/shell/Appearance.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/Tints.hpp"
@@ -10,6 +11,20 @@ namespace tovra::app {
 namespace {
 
 constexpr qreal kPanelPadding = 12;
+
+/// The palette of the controls on a panel. The panel is painted in the base colour, which is also the
+/// colour of fields and check boxes; in dark appearance their outlines nearly vanish on it, so there
+/// they take the button colour instead.
+QPalette fieldPalette(const QPalette& application) {
+    QPalette fields = application;
+    if (colorScheme(application) == ColorScheme::dark) {
+        fields.setColor(QPalette::Active, QPalette::Base,
+                        application.color(QPalette::Active, QPalette::Button));
+        fields.setColor(QPalette::Inactive, QPalette::Base,
+                        application.color(QPalette::Inactive, QPalette::Button));
+    }
+    return fields;
+}
 
 }  // namespace
 
@@ -45,7 +60,12 @@ SettingsForm::Section SettingsForm::addSection(const QString& objectName,
     auto* panel = new CardStyle(kPanelPadding, section);
     // The card leans its content to the leading edge; rows here take the panel's whole width.
     panel->contentLayout()->setAlignment(Qt::Alignment());
-    panel->contentLayout()->setSpacing(10);
+    auto* host = new QWidget(panel);
+    host->setPalette(fieldPalette(QGuiApplication::palette()));
+    auto* rows = new QVBoxLayout(host);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    panel->contentLayout()->addWidget(host);
     stack->addWidget(panel);
     if (footer) {
         auto* note = captionLabel(*footer, section);
@@ -55,7 +75,7 @@ SettingsForm::Section SettingsForm::addSection(const QString& objectName,
     }
     // Before the closing stretch.
     column_->insertWidget(column_->count() - 1, section);
-    return {section, panel->contentLayout()};
+    return {section, rows};
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {
