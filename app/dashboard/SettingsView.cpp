@@ -12,7 +12,6 @@ namespace tovra::app {
 SettingsView::SettingsView(AppModel& model, SettingsServices services, QWidget* parent) : QTabWidget(parent) {
     setObjectName(QStringLiteral("settingsView"));
     setFixedSize(kSize);
-    setDocumentMode(false);
 
     // The access and analysis tabs are grouped forms that their own views fill.
     auto* access = new SettingsForm(this);

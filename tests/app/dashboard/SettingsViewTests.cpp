@@ -1,6 +1,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -59,6 +61,34 @@ TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
         EXPECT_EQ(view.widget(index)->objectName(), pages[index]);
         EXPECT_EQ(view.size(), QSize(600, 470)) << index;
     }
+}
+
+TEST_F(SettingsViewTest, TabReachesEveryControlOfTheScanTab) {
+    AppSettings settings = configuredSettings();
+    settings.selectedRoots = {"/data/a", "/data/b"};
+    const auto model = makeSettingsModel(settings);
+    SettingsView view(*model, services());
+    view.setCurrentIndex(1);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QWidget* page = view.currentWidget();
+    QSet<QWidget*> controls;
+    for (auto* control : page->findChildren<QWidget*>()) {
+        if (control->isVisible() &&
+            (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSpinBox*>(control))) {
+            controls.insert(control);
+        }
+    }
+    ASSERT_EQ(controls.size(), 5) << "two remove buttons, add, the threshold and the daily scan";
+
+    view.tabBar()->setFocus();
+    QSet<QWidget*> reached;
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(reached.contains(controls));
 }
 
 TEST_F(SettingsViewTest, TheGeneralTabHasAnUpdateSectionOnlyWithAnUpdateChecker) {
