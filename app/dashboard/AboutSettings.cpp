@@ -12,7 +12,6 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
-#include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -80,10 +79,7 @@ QWidget* supportUnconfigured(QWidget* parent) {
     box->setObjectName(QStringLiteral("supportUnconfigured"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel(box);
-    icon->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("info.circle"), secondaryColor(), 16, box->devicePixelRatioF()));
-    row->addWidget(icon);
+    row->addWidget(symbolLabel(QStringLiteral("info.circle"), 16, box));
     auto* text =
         plainLabel(L10n::text(QStringLiteral("settings.support.unconfigured")), TextStyle::body, box);
     text->setWordWrap(true);
@@ -102,10 +98,7 @@ QString versionLine(const QString& appVersion, std::int64_t rulesVersion) {
 AboutSettings::AboutSettings(AppModel& model, std::function<void(const QUrl&)> openURL, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("aboutSettings"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    SettingsForm* form = fillWithForm(*this);
     QWidget* body = form->widget();
 
     const auto identity = form->addSection(QStringLiteral("identitySection"));

@@ -55,10 +55,7 @@ QWidget* folderRow(const std::string& path, const std::string& home, QWidget* pa
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* icon = new QLabel(row);
-    icon->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("folder"), secondaryColor(), kIconSize, row->devicePixelRatioF()));
-    layout->addWidget(icon);
+    layout->addWidget(symbolLabel(QStringLiteral("folder"), kIconSize, row));
 
     auto* text = new MiddleElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), row);
     text->setObjectName(QStringLiteral("folderPath"));

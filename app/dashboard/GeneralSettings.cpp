@@ -54,10 +54,7 @@ QComboBox* languagePicker(AppModel& model, QWidget* parent) {
 
 GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("generalSettings"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    SettingsForm* form = fillWithForm(*this);
     QWidget* body = form->widget();
 
     const auto first = form->addSection(QStringLiteral("generalSection"));

@@ -13,10 +13,7 @@ namespace tovra::app {
 ScanSettings::ScanSettings(AppModel& model, std::shared_ptr<FolderPicker> picker, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("scanSettings"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    SettingsForm* form = fillWithForm(*this);
     QWidget* body = form->widget();
 
     const auto folders =

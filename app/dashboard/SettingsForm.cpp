@@ -5,6 +5,7 @@
 #include "app/shell/Appearance.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -76,6 +77,20 @@ SettingsForm::Section SettingsForm::addSection(const QString& objectName,
     // Before the closing stretch.
     column_->insertWidget(column_->count() - 1, section);
     return {section, rows};
+}
+
+SettingsForm* fillWithForm(QWidget& tab) {
+    auto* layout = new QVBoxLayout(&tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new SettingsForm(&tab);
+    layout->addWidget(form);
+    return form;
+}
+
+QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(SymbolIcons::pixmap(symbol, secondaryColor(), size, label->devicePixelRatioF()));
+    return label;
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

@@ -34,6 +34,12 @@ private:
     QVBoxLayout* column_;
 };
 
+/// Gives `tab` a form that fills it, edge to edge.
+[[nodiscard]] SettingsForm* fillWithForm(QWidget& tab);
+
+/// A symbol in the secondary tone, `size` pixels square: the decoration beside a row's text.
+[[nodiscard]] QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent);
+
 /// A caption in the secondary tone that wraps.
 [[nodiscard]] QLabel* captionLabel(const QString& text, QWidget* parent);
 
