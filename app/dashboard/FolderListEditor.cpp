@@ -31,8 +31,6 @@ public:
         setText(full_);
     }
 
-    [[nodiscard]] const QString& fullText() const { return full_; }
-
     [[nodiscard]] QSize sizeHint() const override {
         return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
     }
