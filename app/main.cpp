@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ApplicationViews.hpp"
 #include "app/shell/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
@@ -17,12 +20,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message->c_str());
         return 2;
     }
+    // OpenSSL's clean-up at exit would free the per-thread state of Qt's network thread while that
+    // thread may still use it; leave the clean-up to the process's end. This must be the first use of
+    // OpenSSL, before Qt loads it.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra"));
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
     tovra::app::applyDesktopAppearance();
 
-    tovra::app::TovraApp app(tovra::app::applicationEnvironment());
+    tovra::app::TovraApp app(tovra::app::applicationEnvironment(), tovra::app::applicationViews());
     if (const auto exit = app.start()) {
         if (!exit->message.empty()) {
             std::fprintf(stderr, "%s\n", exit->message.c_str());

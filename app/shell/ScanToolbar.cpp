@@ -15,7 +15,7 @@ namespace tovra::app {
 ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      scanButton_(new QToolButton(this)),
+      scanButton_(new QPushButton(this)),
       progress_(new QProgressBar(this)),
       cancelButton_(new QPushButton(this)),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
@@ -24,10 +24,8 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     progress_->setObjectName(QStringLiteral("scanProgress"));
     cancelButton_->setObjectName(QStringLiteral("cancelScanButton"));
 
-    scanButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     scanButton_->setIcon(
         SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
-    scanButton_->setAutoRaise(false);
     progress_->setFixedWidth(kProgressWidth);
     progress_->setTextVisible(false);
     progress_->setFixedHeight(8);
@@ -39,7 +37,7 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     row->addWidget(progress_, 0, Qt::AlignVCenter);
     row->addWidget(cancelButton_);
 
-    connect(scanButton_, &QToolButton::clicked, this, [this] { startScan(model_); });
+    connect(scanButton_, &QPushButton::clicked, this, [this] { startScan(model_); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelScan(model_); });
     connect(&model_, &AppModel::scanStateChanged, refresh_, &CoalescedRefresh::request);
     retranslate();

@@ -6,7 +6,6 @@
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QWidget>
 
 namespace tovra::app {
@@ -34,7 +33,7 @@ public:
 
 private:
     AppModel& model_;
-    QToolButton* scanButton_;
+    QPushButton* scanButton_;
     QProgressBar* progress_;
     QPushButton* cancelButton_;
     CoalescedRefresh* refresh_;

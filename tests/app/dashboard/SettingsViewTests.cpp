@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <QComboBox>
+
 #include "app/dashboard/SettingsView.hpp"
+#include "app/shell/SettingsWindow.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
 namespace tovra::test {
@@ -61,6 +64,35 @@ TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
         EXPECT_EQ(view.widget(index)->objectName(), pages[index]);
         EXPECT_EQ(view.size(), QSize(600, 470)) << index;
     }
+}
+
+TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLanguage) {
+    const auto model = makeSettingsModel();
+    auto views = std::make_shared<app::ViewSlots>();
+    views->settings = [this](app::AppModel& shown, QWidget* parent) {
+        return new SettingsView(shown, services(), parent);
+    };
+    app::SettingsWindow window(*model, nullptr, views);
+    window.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* before = qobject_cast<SettingsView*>(&window.content());
+    ASSERT_NE(before, nullptr);
+    before->setCurrentIndex(4);
+    auto& picker = child<QComboBox>(*before, QStringLiteral("languagePicker"));
+    picker.setFocus();
+
+    // The last option is Turkish; the key changes the choice as a user's pick.
+    QTest::keyClick(&picker, Qt::Key_End);
+    EXPECT_EQ(model->settings().language, AppLanguage::tr);
+    settle();
+
+    auto* after = qobject_cast<SettingsView*>(&window.content());
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->currentIndex(), 0);
+    EXPECT_EQ(after->tabText(0), QStringLiteral("Genel"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ayarlar"));
+    EXPECT_EQ(window.size(), QSize(600, 470));
 }
 
 TEST_F(SettingsViewTest, TabReachesEveryControlOfTheScanTab) {
