@@ -10,6 +10,7 @@
 
 #include "app/dashboard/SettingsView.hpp"
 #include "app/shell/SettingsWindow.hpp"
+#include "app/support/FakeUpdateController.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
 namespace tovra::test {
@@ -18,29 +19,6 @@ namespace {
 using app::SettingsView;
 
 class SettingsViewTest : public SettingsFixture {};
-
-/// An update checker whose values the test sets; it may refuse to switch automatic checks on.
-class FakeUpdateController final : public app::UpdateController {
-public:
-    [[nodiscard]] bool canCheck() const override { return canCheck_; }
-    void checkForUpdates() override { ++checks; }
-    [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
-    void setAutomaticallyChecks(bool enabled) override { automatic_ = enabled && !refuses; }
-    [[nodiscard]] std::optional<app::AvailableUpdate> availableUpdate() const override { return {}; }
-    [[nodiscard]] bool lastCheckFailed() const override { return false; }
-
-    void setCanCheck(bool canCheck) {
-        canCheck_ = canCheck;
-        emit changed();
-    }
-
-    int checks = 0;
-    bool refuses = false;
-
-private:
-    bool canCheck_ = false;
-    bool automatic_ = false;
-};
 
 TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
     // No analysis store and no update checker: the analysis tab is there all the same.
@@ -152,8 +130,9 @@ TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
     auto& automatic = child<QCheckBox>(view, QStringLiteral("updateAutomatic"));
     auto& check = child<QPushButton>(view, QStringLiteral("updateCheck"));
 
+    controller->set(false, {}, false);
     EXPECT_FALSE(check.isEnabled());
-    controller->setCanCheck(true);
+    controller->set(true, {}, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return check.isEnabled(); }, 5'000));
     check.click();
     EXPECT_EQ(controller->checks, 1);
