@@ -31,6 +31,7 @@ QString languageName(AppLanguage language) {
 QComboBox* languagePicker(AppModel& model, QWidget* parent) {
     auto* picker = new QComboBox(parent);
     picker->setObjectName(QStringLiteral("languagePicker"));
+    takeWheelOnlyWithFocus(*picker);
     for (const AppLanguage language : GeneralSettings::kLanguages) {
         picker->addItem(languageName(language));
     }

@@ -34,6 +34,7 @@ QSpinBox* addStepperRow(QVBoxLayout& rows, AppModel& model, const StepperField& 
     spin->setKeyboardTracking(false);
     spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spin->setMinimumWidth(90);
+    takeWheelOnlyWithFocus(*spin);
     addLabelledRow(rows, label, spin);
 
     const auto refresh = [&model, field, label, spin] {

@@ -1,5 +1,7 @@
 #include "app/dashboard/SettingsForm.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 
 #include "app/shell/Appearance.hpp"
@@ -26,6 +28,23 @@ QPalette fieldPalette(const QPalette& application) {
     }
     return fields;
 }
+
+/// Passes wheel events of an unfocused field on to its parent instead.
+class WheelWithFocusOnly final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* field = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || field == nullptr || field->hasFocus() ||
+            field->parentWidget() == nullptr) {
+            return false;
+        }
+        QCoreApplication::sendEvent(field->parentWidget(), event);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -91,6 +110,11 @@ QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(SymbolIcons::pixmap(symbol, secondaryColor(), size, label->devicePixelRatioF()));
     return label;
+}
+
+void takeWheelOnlyWithFocus(QWidget& field) {
+    field.setFocusPolicy(Qt::StrongFocus);
+    field.installEventFilter(new WheelWithFocusOnly(&field));
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

@@ -40,6 +40,10 @@ private:
 /// A symbol in the secondary tone, `size` pixels square: the decoration beside a row's text.
 [[nodiscard]] QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent);
 
+/// Lets `field` (a spin box, a combo box) take the wheel only while it has the focus; otherwise the
+/// wheel scrolls the form, so scrolling past a field never changes a setting.
+void takeWheelOnlyWithFocus(QWidget& field);
+
 /// A caption in the secondary tone that wraps.
 [[nodiscard]] QLabel* captionLabel(const QString& text, QWidget* parent);
 

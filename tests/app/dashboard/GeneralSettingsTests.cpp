@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "app/dashboard/GeneralSettings.hpp"
@@ -118,6 +120,33 @@ TEST_F(GeneralSettingsTest, AStoredValueOutsideTheRangeIsShownAndNotRewritten) {
     EXPECT_EQ(child<QSpinBox>(general, QStringLiteral("historyRetention")).value(), 14);
     EXPECT_EQ(settingsSaves() - before, 1);
     EXPECT_EQ(model->settings().alertUsedPercent, 120);
+}
+
+TEST_F(GeneralSettingsTest, TheWheelChangesAFieldOnlyWhileItHasTheFocus) {
+    const auto model = makeSettingsModel();
+    GeneralSettings general(*model);
+    general.resize(600, 300);
+    general.show();
+    general.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&general));
+    auto& spin = child<QSpinBox>(general, QStringLiteral("alertFree"));
+    const int before = settingsSaves();
+    const auto wheelUp = [&spin] {
+        const QPointF at(spin.width() / 2.0, spin.height() / 2.0);
+        QWheelEvent wheel(at, spin.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&spin, &wheel);
+    };
+
+    wheelUp();
+    EXPECT_EQ(model->settings().alertMinFreeGB, 10);
+    EXPECT_EQ(settingsSaves(), before);
+
+    spin.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spin.hasFocus(); }, 5'000));
+    wheelUp();
+    EXPECT_EQ(model->settings().alertMinFreeGB, 11);
+    EXPECT_EQ(settingsSaves() - before, 1);
 }
 
 // Daily scan: only its field changes, and no scan starts.

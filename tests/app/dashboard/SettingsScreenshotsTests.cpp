@@ -7,6 +7,7 @@
 
 #include "app/dashboard/DialogFolderPicker.hpp"
 #include "app/dashboard/SettingsView.hpp"
+#include "app/support/FakeUpdateController.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
 namespace tovra::test {
@@ -26,6 +27,12 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
         applyLook(look);
         env.info.version = QStringLiteral("1.0.0");
         env.info.supportURL = QStringLiteral("https://example.org/support");
+        // A build with an update checker, so the general tab shows all four sections.
+        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+        env.info.updatePublicKey = QStringLiteral("key");
+        env.makeUpdateController = [](const app::AppInfo&) {
+            return std::make_unique<FakeUpdateController>();
+        };
         // The general tab shows both of its notes: a refused login item and refused notifications.
         env.loginItem->refuse = true;
         AppSettings settings = configuredSettings();
