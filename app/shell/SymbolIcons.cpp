@@ -58,6 +58,18 @@ constexpr std::array kTable{
     Entry{"info.circle", "outline/info-circle"},
     Entry{"folder", "outline/folder"},
     Entry{"minus.circle", "outline/circle-minus"},
+    // Dashboard, access row and onboarding.
+    Entry{"checkmark.shield.fill", "filled/shield-check"},
+    Entry{"lock.fill", "filled/lock"},
+    Entry{"checkmark.circle.fill", "filled/circle-check"},
+    Entry{"exclamationmark.circle.fill", "filled/alert-circle"},
+    Entry{"info.circle.fill", "filled/info-circle"},
+    Entry{"chevron.right", "outline/chevron-right"},
+    Entry{"eye", "outline/eye"},
+    Entry{"arrow.uturn.backward.circle", "outline/arrow-back-up"},
+    Entry{"desktopcomputer", "outline/device-desktop"},
+    Entry{"hand.raised.fill", "outline/hand-stop"},
+    Entry{"trash.fill", "filled/trash"},
 };
 
 QString toQString(std::string_view text) {
