@@ -1,0 +1,95 @@
+#include "app/dashboard/DashboardPieces.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/shell/IconTile.hpp"
+#include "app/shell/Labels.hpp"
+#include "app/shell/SymbolIcons.hpp"
+#include "app/shell/Tints.hpp"
+
+namespace tovra::app {
+
+QWidget* applicationIcon(int size, QWidget* parent) {
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) {
+        return new IconTile(QStringLiteral("internaldrive"), tintColor(NamedTint::blue), size, parent);
+    }
+    auto* label = new QLabel(parent);
+    label->setPixmap(icon.pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QWidget* symbolLine(const QString& symbol, const QColor& color, const QString& text, TextStyle style,
+                    QWidget* parent, std::optional<QFont::Weight> weight) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* label = plainLabel(text, style, line, weight);
+    label->setObjectName(QStringLiteral("lineText"));
+    label->setWordWrap(true);
+    const int size = QFontMetrics(label->font()).height();
+    auto* icon = new QLabel(line);
+    icon->setPixmap(SymbolIcons::pixmap(symbol, color, size, line->devicePixelRatioF()));
+    icon->setFixedSize(size, size);
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addWidget(label, 1);
+    return line;
+}
+
+QPixmap dotPixmap(const QColor& color, int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return pixmap;
+}
+
+void clearLayout(QLayout& layout) {
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            clearLayout(*nested);
+        }
+        delete item;
+    }
+}
+
+Disclosure::Disclosure(const QString& title, TextStyle style, QWidget* parent)
+    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_->setText(title);
+    header_->setFont(textFont(style));
+    header_->setCheckable(true);
+    header_->setAutoRaise(true);
+    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header_->setArrowType(Qt::RightArrow);
+    column->addWidget(header_, 0, Qt::AlignLeft);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(4, 4, 0, 0);
+    column->addWidget(content_);
+    content_->setVisible(false);
+    connect(header_, &QToolButton::toggled, this, [this](bool expanded) {
+        header_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+        content_->setVisible(expanded);
+        emit expandedChanged(expanded);
+    });
+}
+
+void Disclosure::setExpanded(bool expanded) {
+    header_->setChecked(expanded);
+}
+
+}  // namespace tovra::app
