@@ -23,14 +23,6 @@
 namespace tovra::app {
 namespace {
 
-QColor mix(const QColor& from, const QColor& to, qreal amount) {
-    const auto blend = [amount](qreal a, qreal b) { return a + (b - a) * amount; };
-    return QColor::fromRgbF(static_cast<float>(blend(from.redF(), to.redF())),
-                            static_cast<float>(blend(from.greenF(), to.greenF())),
-                            static_cast<float>(blend(from.blueF(), to.blueF())),
-                            static_cast<float>(blend(from.alphaF(), to.alphaF())));
-}
-
 bool isActivationKey(const QKeyEvent& event) {
     return event.modifiers() == Qt::NoModifier &&
            (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
@@ -167,7 +159,8 @@ void CategoryTile::paintEvent(QPaintEvent*) {
     }
     painter.setBrush(palette().color(QPalette::Base));
     const QColor rest = withOpacity(palette().color(QPalette::WindowText), 0.07);
-    const QColor border = hasFocus() ? accentColor(palette()) : mix(rest, withOpacity(tint_, 0.5), hover_);
+    const QColor border =
+        hasFocus() ? accentColor(palette()) : mixColor(rest, withOpacity(tint_, 0.5), hover_);
     painter.setPen(QPen(border, hasFocus() ? 2 : 1));
     painter.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 }

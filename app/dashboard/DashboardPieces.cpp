@@ -41,6 +41,12 @@ QWidget* symbolLine(const QString& symbol, const QColor& color, const QString& t
     return line;
 }
 
+QColor mixColor(const QColor& from, const QColor& to, qreal amount) {
+    const auto blend = [amount](float a, float b) { return static_cast<float>(a + (b - a) * amount); };
+    return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
+                            blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
+}
+
 QPixmap dotPixmap(const QColor& color, int size, qreal ratio) {
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);

@@ -25,6 +25,9 @@ namespace tovra::app {
                                   TextStyle style, QWidget* parent,
                                   std::optional<QFont::Weight> weight = std::nullopt);
 
+/// `from` moved towards `to` by `amount` (0 to 1), opacity included.
+[[nodiscard]] QColor mixColor(const QColor& from, const QColor& to, qreal amount);
+
 /// A filled circle of `size` pixels in `color`, drawn for `ratio`.
 [[nodiscard]] QPixmap dotPixmap(const QColor& color, int size, qreal ratio);
 
