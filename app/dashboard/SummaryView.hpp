@@ -26,6 +26,8 @@ public:
     /// Shows the model now (its signals do so on the next event-loop turn).
     void refresh();
     [[nodiscard]] bool showsHero() const { return hero_ != nullptr; }
+    /// Renews the status line's relative time; runs while the page is visible.
+    [[nodiscard]] const QTimer& relativeTimeTimer() const { return relativeTime_; }
 
     static constexpr int kMaximumColumnWidth = 1100;
     static constexpr int kRelativeTimeRefreshMs = 60'000;
