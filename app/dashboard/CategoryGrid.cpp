@@ -70,10 +70,8 @@ CategoryTile::CategoryTile(AppModel& model, const CategorySummary& summary, doub
     auto* top = new QHBoxLayout;
     top->addWidget(new IconTile(symbolName(summary.category), tint_, 30, this));
     top->addStretch(1);
-    auto* chevron = new QLabel(this);
-    chevron->setPixmap(SymbolIcons::pixmap(QStringLiteral("chevron.right"), tertiaryColor(palette()), 12,
-                                           devicePixelRatioF()));
-    top->addWidget(chevron);
+    top->addWidget(
+        new Glyph(Glyph::Shape::symbol, QStringLiteral("chevron.right"), tertiaryColor(palette()), 12, this));
     face->addLayout(top);
     auto* title = plainLabel(name, TextStyle::headline, this);
     title->setObjectName(QStringLiteral("tileName"));

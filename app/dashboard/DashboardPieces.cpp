@@ -33,10 +33,7 @@ QWidget* symbolLine(const QString& symbol, const QColor& color, const QString& t
     label->setObjectName(QStringLiteral("lineText"));
     label->setWordWrap(true);
     const int size = QFontMetrics(label->font()).height();
-    auto* icon = new QLabel(line);
-    icon->setPixmap(SymbolIcons::pixmap(symbol, color, size, line->devicePixelRatioF()));
-    icon->setFixedSize(size, size);
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addWidget(new Glyph(Glyph::Shape::symbol, symbol, color, size, line), 0, Qt::AlignVCenter);
     layout->addWidget(label, 1);
     return line;
 }
@@ -47,16 +44,22 @@ QColor mixColor(const QColor& from, const QColor& to, qreal amount) {
                             blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
 }
 
-QPixmap dotPixmap(const QColor& color, int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+Glyph::Glyph(Shape shape, QString symbol, QColor color, int size, QWidget* parent)
+    : QWidget(parent), shape_(shape), symbol_(std::move(symbol)), color_(std::move(color)) {
+    setFixedSize(size, size);
+}
+
+void Glyph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    return pixmap;
+    if (shape_ == Shape::dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(rect()));
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.drawPixmap(QRect(QPoint(0, 0), size()), SymbolIcons::pixmap(symbol_, color_, width(), ratio));
 }
 
 void clearLayout(QLayout& layout) {

@@ -28,8 +28,24 @@ namespace tovra::app {
 /// `from` moved towards `to` by `amount` (0 to 1), opacity included.
 [[nodiscard]] QColor mixColor(const QColor& from, const QColor& to, qreal amount);
 
-/// A filled circle of `size` pixels in `color`, drawn for `ratio`.
-[[nodiscard]] QPixmap dotPixmap(const QColor& color, int size, qreal ratio);
+/// A symbol, or a filled circle, drawn at paint time for the device it lands on, so it stays crisp at
+/// any scale.
+class Glyph final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shape { symbol, dot };
+
+    Glyph(Shape shape, QString symbol, QColor color, int size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shape shape_;
+    QString symbol_;
+    QColor color_;
+};
 
 /// Deletes every widget and nested layout of `layout`, leaving it empty for a rebuild.
 void clearLayout(QLayout& layout);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include "app/dashboard/LoginItemSwitch.hpp"
 #include "app/dashboard/NotificationsSwitch.hpp"
 #include "app/dashboard/SettingsBindings.hpp"
+#include "app/dashboard/SettingsForm.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CardStyle.hpp"
@@ -110,15 +112,18 @@ QWidget* accessPage(AppModel& model, ActivationNotifier& activation, QWidget* pa
     stack->addWidget(wrapping(QStringLiteral("onboarding.3.title"), TextStyle::title, TextTone::primary, page,
                               QFont::Bold));
     stack->addWidget(card(new FullDiskAccessRow(model, activation), page));
-    auto* preferences = new QWidget;
-    auto* column = new QVBoxLayout(preferences);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new NotificationsSwitch(model, NotificationsSwitch::Note::none, preferences));
-    column->addWidget(new LoginItemSwitch(model, LoginItemSwitch::Note::none, preferences));
-    column->addWidget(
+    auto* preferences = new CardStyle(16, page);
+    QVBoxLayout& column = *preferences->contentLayout();
+    column.setSpacing(8);
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             new NotificationsSwitch(model, NotificationsSwitch::Note::none, preferences),
+             new LoginItemSwitch(model, LoginItemSwitch::Note::none, preferences)}) {
+        field->setPalette(fieldPalette(QGuiApplication::palette()));
+        column.addWidget(field);
+    }
+    column.addWidget(
         wrapping(QStringLiteral("onboarding.3.note"), TextStyle::caption, TextTone::secondary, preferences));
-    stack->addWidget(card(preferences, page));
+    stack->addWidget(preferences);
     stack->addStretch(1);
     return page;
 }

@@ -32,10 +32,7 @@ QWidget* legendItem(const StorageSegment& segment, QWidget* parent) {
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* swatch = new QLabel(item);
-    swatch->setPixmap(dotPixmap(segmentColor(segment, item->palette()), 9, item->devicePixelRatioF()));
-    swatch->setFixedSize(9, 9);
-    row->addWidget(swatch);
+    row->addWidget(new Glyph(Glyph::Shape::dot, {}, segmentColor(segment, item->palette()), 9, item));
     row->addWidget(plainLabel(segmentTitle(segment), TextStyle::callout, item), 1);
     auto* bytes = plainLabel(byteText(segment.bytes), TextStyle::callout, item);
     setTextTone(*bytes, TextTone::secondary);

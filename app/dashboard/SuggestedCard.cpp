@@ -28,9 +28,7 @@ QWidget* groupFigure(const QString& labelKey, const QColor& swatch, const Findin
     column->addWidget(label);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
-    auto* swatchLabel = new QLabel(box);
-    swatchLabel->setPixmap(dotPixmap(swatch, 7, box->devicePixelRatioF()));
-    row->addWidget(swatchLabel);
+    row->addWidget(new Glyph(Glyph::Shape::dot, {}, swatch, 7, box));
     auto* bytes = plainLabel(byteText(figure.bytes), TextStyle::callout, box, QFont::DemiBold);
     bytes->setObjectName(QStringLiteral("figureBytes"));
     row->addWidget(bytes);

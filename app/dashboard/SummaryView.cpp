@@ -51,9 +51,14 @@ QWidget* makeHero(AppModel& model, QWidget* parent) {
     auto* body = plainLabel(L10n::text(QStringLiteral("hero.body")), TextStyle::body, card);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(kHeroBodyWidth);
+    // A wrapping label takes no width of its own in a centred row: give it the column's.
+    body->setFixedWidth(kHeroBodyWidth);
     setTextTone(*body, TextTone::secondary);
-    stack.addWidget(body, 0, Qt::AlignHCenter);
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(body);
+    bodyRow->addStretch(1);
+    stack.addLayout(bodyRow);
     stack.addSpacing(8);
     stack.addWidget(new ScanButton(model, true, card), 0, Qt::AlignHCenter);
     stack.addSpacing(12);
@@ -61,8 +66,11 @@ QWidget* makeHero(AppModel& model, QWidget* parent) {
     points->setSpacing(24);
     points->addStretch(1);
     for (const HeroPoint& point : kHeroPoints) {
-        points->addWidget(symbolLine(QString::fromLatin1(point.symbol), secondaryColor(card->palette()),
-                                     L10n::text(QString::fromLatin1(point.key)), TextStyle::callout, card));
+        QWidget* line = symbolLine(QString::fromLatin1(point.symbol), secondaryColor(card->palette()),
+                                   L10n::text(QString::fromLatin1(point.key)), TextStyle::callout, card);
+        line->findChild<QLabel*>()->setWordWrap(false);
+        setTextTone(*line->findChild<QLabel*>(), TextTone::secondary);
+        points->addWidget(line);
     }
     points->addStretch(1);
     stack.addLayout(points);
