@@ -244,6 +244,19 @@ TEST_F(SummaryViewTest, TheHeroGivesWayToTheCardsAndTheHeaderButtonComesWithTheS
     EXPECT_FALSE(view.relativeTimeTimer().isActive());
 }
 
+TEST_F(SummaryViewTest, TheColumnIsAtMost1100WideAndCentred) {
+    storeSession(dashboardFindings());
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    for (const int width : {1600, 800}) {
+        showAt(view, {width, 900});
+        const QWidget& column = child<QWidget>(view, QStringLiteral("summaryColumn"));
+        const int available = view.viewport()->width();
+        EXPECT_EQ(column.width(), std::min(available, app::SummaryView::kMaximumColumnWidth)) << width;
+        EXPECT_LE(std::abs(column.x() - (available - column.width()) / 2), 1) << width;
+    }
+}
+
 TEST_F(SummaryViewTest, CtrlRInTheWindowStartsOneScanFromTheHero) {
     const auto model = makeSettingsModel();
     auto views = std::make_shared<app::ViewSlots>();
