@@ -62,6 +62,14 @@ void Glyph::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QRect(QPoint(0, 0), size()), SymbolIcons::pixmap(symbol_, color_, width(), ratio));
 }
 
+QLabel* figureLabel(const QString& text, qreal size, QWidget* parent) {
+    auto* label = plainLabel(text, TextStyle::body, parent, QFont::Bold);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * size / 13.0);
+    label->setFont(font);
+    return label;
+}
+
 void clearLayout(QLayout& layout) {
     while (QLayoutItem* item = layout.takeAt(0)) {
         if (QWidget* widget = item->widget()) {

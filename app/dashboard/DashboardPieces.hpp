@@ -47,6 +47,9 @@ private:
     QColor color_;
 };
 
+/// A large bold figure: `size` is its size where the body text is 13.
+[[nodiscard]] QLabel* figureLabel(const QString& text, qreal size, QWidget* parent);
+
 /// Deletes every widget and nested layout of `layout`, leaving it empty for a rebuild.
 void clearLayout(QLayout& layout);
 

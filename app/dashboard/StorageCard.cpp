@@ -166,11 +166,8 @@ void StorageCard::refresh() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    QFont big = textFont(TextStyle::body, QFont::Bold);
-    big.setPointSizeF(big.pointSizeF() * 40.0 / 13.0);
-    auto* available = plainLabel(byteText(disk->freeBytes()), TextStyle::body, this);
+    auto* available = figureLabel(byteText(disk->freeBytes()), 40, this);
     available->setObjectName(QStringLiteral("diskAvailable"));
-    available->setFont(big);
     header->addWidget(available, 0, Qt::AlignBaseline);
     auto* of =
         plainLabel(L10n::format(QStringLiteral("storage.availableOf"), {byteText(disk->totalCapacity)}),

@@ -72,11 +72,8 @@ void SuggestedCard::refresh() {
 
     auto* amount = new QHBoxLayout;
     amount->setSpacing(8);
-    QFont big = textFont(TextStyle::body, QFont::Bold);
-    big.setPointSizeF(big.pointSizeF() * 30.0 / 13.0);
-    auto* bytes = plainLabel(byteText(figures.recommended.bytes), TextStyle::body, this);
+    auto* bytes = figureLabel(byteText(figures.recommended.bytes), 30, this);
     bytes->setObjectName(QStringLiteral("recommendedBytes"));
-    bytes->setFont(big);
     QPalette accent = bytes->palette();
     accent.setColor(QPalette::WindowText, accentColor(palette()));
     bytes->setPalette(accent);
