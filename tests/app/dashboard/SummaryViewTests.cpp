@@ -1,3 +1,4 @@
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -5,6 +6,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app/ApplicationViews.hpp"
 #include "app/dashboard/CategoryGrid.hpp"
 #include "app/dashboard/DashboardFigures.hpp"
 #include "app/dashboard/FullDiskAccessRow.hpp"
@@ -13,6 +15,7 @@
 #include "app/dashboard/SummaryView.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/MainWindow.hpp"
+#include "app/shell/PageFactory.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/dashboard/support/DashboardFixture.hpp"
 
@@ -278,6 +281,32 @@ TEST_F(SummaryViewTest, CtrlRInTheWindowStartsOneScanFromTheHero) {
     EXPECT_EQ(env.scans->runs(), 1);
     env.scans->release();
     ASSERT_TRUE(waitFor(*model, &AppModel::scanStateChanged));
+}
+
+TEST_F(SummaryViewTest, TheApplicationShowsTheDashboardAsItsSummaryPage) {
+    const auto model = makeSettingsModel();
+    const auto views = app::applicationViews();
+    ASSERT_TRUE(views->onboarding);
+    QWidget host;
+    QWidget* page = app::makePage(views.get(), SidebarItem::summary, *model, &host);
+    EXPECT_NE(qobject_cast<app::SummaryView*>(page), nullptr);
+    EXPECT_EQ(page->objectName(), app::pageName(SidebarItem::summary));
+}
+
+TEST_F(SummaryViewTest, HoveringATileDeepensItAndLeavingRestoresIt) {
+    storeSession(dashboardFindings());
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    showAt(view, {1000, 900});
+    auto& tile = child<app::CategoryTile>(view, QStringLiteral("categoryTile.nodeModules"));
+    EXPECT_EQ(tile.hoverAmount(), 0.0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&tile, &enter);
+    EXPECT_LT(tile.hoverAmount(), 1.0) << "the change is eased, not instant";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile.hoverAmount() == 1.0; }, 2'000));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tile, &leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile.hoverAmount() == 0.0; }, 2'000));
 }
 
 TEST_F(SummaryViewTest, ScanButtonProgressAndTwoCancels) {
