@@ -236,14 +236,25 @@ void OnboardingView::finish() {
 void OnboardingView::showStep(int step) {
     step_ = step;
     pages_->setCurrentIndex(step);
-    // The new page fades in with the shared spring.
+    // The new page moves in from the trailing edge while it fades in, with the shared spring.
     QWidget* page = pages_->currentWidget();
     auto* fade = new QGraphicsOpacityEffect(page);
     fade->setOpacity(SharedSpring::isEnabled() ? 0.0 : 1.0);
     page->setGraphicsEffect(fade);
     SharedSpring::animate(*fade, "opacity", 1.0);
+    if (SharedSpring::isEnabled()) {
+        setPageOffset(kSlideDistance);
+    }
+    SharedSpring::animate(*this, "pageOffset", 0);
     indicator_->showStep(step);
     refreshButtons();
+}
+
+void OnboardingView::setPageOffset(int offset) {
+    pageOffset_ = offset;
+    QWidget* page = pages_->currentWidget();
+    const int trailing = layoutDirection() == Qt::RightToLeft ? -offset : offset;
+    page->move(pages_->contentsRect().topLeft() + QPoint(trailing, 0));
 }
 
 void OnboardingView::refreshButtons() {

@@ -44,6 +44,7 @@ private:
 
 class OnboardingView final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(int pageOffset READ pageOffset WRITE setPageOffset)
 
 public:
     OnboardingView(AppModel& model, SettingsServices services, QWidget* parent = nullptr);
@@ -54,7 +55,13 @@ public:
     /// Marks onboarding complete (one save), then starts the first scan unless one runs.
     void finish();
 
+    /// How far the current page stands from its place towards the trailing edge; the shared spring
+    /// brings a new page in from there.
+    [[nodiscard]] int pageOffset() const { return pageOffset_; }
+    void setPageOffset(int offset);
+
     static constexpr QSize kSize{640, 560};
+    static constexpr int kSlideDistance = 40;
     static constexpr int kLastStep = 2;
 
 private:
@@ -64,6 +71,7 @@ private:
     AppModel& model_;
     std::shared_ptr<ActivationNotifier> activation_;
     int step_ = 0;
+    int pageOffset_ = 0;
     QStackedWidget* pages_;
     StepIndicator* indicator_;
     QPushButton* back_;

@@ -155,6 +155,19 @@ TEST_F(OnboardingViewTest, ALateNotificationAnswerIsStoredAfterTheSheetIsGone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->settings().notificationsEnabled; }, 5'000));
 }
 
+TEST_F(OnboardingViewTest, ANewPageSlidesInFromTheTrailingEdgeWithTheSpring) {
+    app::SharedSpring::setEnabled(true);
+    const auto model = makeSettingsModel(firstRun());
+    OnboardingView view(*model, services());
+    showAt(view, OnboardingView::kSize);
+    const QPoint rest = view.findChild<QWidget*>(QStringLiteral("onboardingWelcome"))->pos();
+    view.next();
+    auto& folders = child<QWidget>(view, QStringLiteral("onboardingFolders"));
+    EXPECT_GT(folders.x(), rest.x());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pageOffset() == 0; }, 2'000));
+    EXPECT_EQ(folders.pos(), rest);
+}
+
 TEST_F(OnboardingViewTest, FinishDuringAScanStartsNoSecondOne) {
     AppSettings settings = firstRun();
     settings.selectedRoots = {env.home};
