@@ -1,11 +1,16 @@
 # make build: install what is missing, configure and build.
-# make test:  build, run every test, then the core tests again under ASan and UBSan.
+# make test:  build, run every test, then the programs of SANITIZED_TESTS again under ASan and UBSan.
 # make run:   build and start the application.
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
+# The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAnalysisTests
+
+empty :=
+space := $(empty) $(empty)
 
 .PHONY: all deps configure build test test-main test-sanitizers run clean
 
@@ -28,9 +33,10 @@ test-main: build
 test-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_SANITIZE=ON -DTOVRA_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS) --target TovraCoreTests
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZED_TESTS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
+	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
 run: build
 	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."

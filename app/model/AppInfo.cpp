@@ -1,0 +1,16 @@
+#include "app/model/AppInfo.hpp"
+
+#include "BuildSettings.inc"
+
+namespace tovra::app {
+
+AppInfo AppInfo::current() {
+    return AppInfo{
+        .apiBaseURL = QString::fromUtf8(build_settings::apiBaseURL),
+        .supportURL = QString::fromUtf8(build_settings::supportURL),
+        .updateFeedURL = QString::fromUtf8(build_settings::updateFeedURL),
+        .updatePublicKey = QString::fromUtf8(build_settings::updatePublicKey),
+    };
+}
+
+}  // namespace tovra::app
