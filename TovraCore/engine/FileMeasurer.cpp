@@ -1,14 +1,12 @@
 #include "TovraCore/engine/FileMeasurer.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <limits>
 #include <list>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "TovraCore/engine/TreeWalkJob.hpp"
 #include "TovraCore/model/Saturating.hpp"
 #include "TovraCore/platform/DirectoryWalk.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -61,71 +59,60 @@ void addCounts(MeasureResult& into, const MeasureResult& part) {
 
 }  // namespace
 
-/// One measurement under way: what every walk of its tree shares.
-struct MeasureJob {
-    MeasureJob(std::string rootPath, const SkipNames& names, bool recordsLinkedFiles, WalkPool* walkPool,
-               const std::stop_token& callerStop)
-        : root(std::move(rootPath)),
-          skipNames(names),
-          recordsLinks(recordsLinkedFiles),
-          pool(walkPool),
-          forwardStop(callerStop, StopForward{&stop}) {}
-    MeasureJob(const MeasureJob&) = delete;
-    MeasureJob& operator=(const MeasureJob&) = delete;
+/// One measurement under way: the counts of every part of its tree.
+class MeasureJob final : public TreeWalkJob {
+public:
+    MeasureJob(std::string root, const SkipNames& skipNames, bool recordsLinks, WalkPool* pool,
+               const std::stop_token& stop)
+        : TreeWalkJob(std::move(root), false, pool, stop),
+          skipNames_(skipNames),
+          recordsLinks_(recordsLinks) {}
 
-    struct StopForward {
-        std::stop_source* source;
-        void operator()() const noexcept { source->request_stop(); }
+    /// The sum of every part; read it once `awaitParts` has returned.
+    [[nodiscard]] Tally& total() { return total_; }
+
+private:
+    class Counting final : public Part {
+    public:
+        explicit Counting(const MeasureJob& job) : job_(job) {}
+        bool visit(const WalkEntry& entry, const DirectoryWalk&) override { return countEntry(entry); }
+        Tally tally;
+
+    private:
+        bool countEntry(const WalkEntry& entry);
+        const MeasureJob& job_;
     };
 
-    const std::string root;
-    const SkipNames skipNames;
-    /// Whether hard-linked files wait for the ledger (there is one) or count at once.
-    const bool recordsLinks;
-    /// Where walks hand parts of the tree on; null when the caller walks it all.
-    WalkPool* const pool;
-    /// Set by the caller's token, or when the measurement is given up.
-    std::stop_source stop;
-    const std::stop_callback<StopForward> forwardStop;
-    /// The root's walk waits in the pool's queue until a worker or the caller takes it.
-    bool rootQueued = false;
-    /// The caller has walked the root or found it taken by a worker.
-    bool rootTaken = false;
+    std::unique_ptr<Part> newPart() override { return std::make_unique<Counting>(*this); }
 
-    std::mutex mutex;
-    std::condition_variable walked;
-    /// Walks begun or queued and not yet ended; the root's counts from the start.
-    std::size_t walks = 1;
-    MeasureResult counts;
-    std::int64_t newestSeconds = 0;
-    LinkedFiles linked;
-
-    /// Adds what one walk counted; the last one to end wakes the caller.
-    void endWalk(Tally& tally) noexcept {
-        const std::lock_guard lock(mutex);
-        addCounts(counts, tally.counts);
-        newestSeconds = std::max(newestSeconds, tally.newestSeconds);
-        linked.splice(linked.end(), tally.linked);
-        if (--walks == 0) {
-            walked.notify_all();
+    void joinPart(Part* part, PartEnd end) noexcept override {
+        if (part != nullptr) {
+            Tally& tally = static_cast<Counting*>(part)->tally;
+            addCounts(total_.counts, tally.counts);
+            total_.newestSeconds = std::max(total_.newestSeconds, tally.newestSeconds);
+            total_.linked.splice(total_.linked.end(), tally.linked);
+        }
+        if (end == PartEnd::stopped) {
+            total_.counts.cancelled = true;
+        } else if (end == PartEnd::failed) {
+            // What the part had still to read is not counted.
+            total_.counts.unreadableEntries = saturatingAdd(total_.counts.unreadableEntries, 1);
         }
     }
 
-    void awaitWalks() {
-        std::unique_lock lock(mutex);
-        walked.wait(lock, [this] { return walks == 0; });
-    }
+    const SkipNames skipNames_;
+    /// Whether hard-linked files wait for the ledger (there is one) or count at once.
+    const bool recordsLinks_;
+    Tally total_;
 };
 
-namespace {
-
 /// Counts one entry; true when the walk must keep out of the directory it reports on the way in.
-bool countEntry(const MeasureJob& job, const WalkEntry& entry, Tally& tally) {
+bool MeasureJob::Counting::countEntry(const WalkEntry& entry) {
     const struct stat& st = entry.stat;
     MeasureResult& counts = tally.counts;
     switch (entry.info) {
         case WalkInfo::directoryPre:
-            return entry.level > 0 && !job.skipNames.empty() && job.skipNames.contains(entry.name);
+            return entry.level > 0 && !job_.skipNames_.empty() && job_.skipNames_.contains(entry.name);
         case WalkInfo::directoryPost:
             counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, allocatedBytesOf(st));
             return false;
@@ -139,7 +126,7 @@ bool countEntry(const MeasureJob& job, const WalkEntry& entry, Tally& tally) {
             return false;
         case WalkInfo::file:
             // Only files with more than one link can be met again; the rest never wait for the ledger.
-            if (job.recordsLinks && st.st_nlink >= 2) {
+            if (job_.recordsLinks_ && st.st_nlink >= 2) {
                 if (tally.linked.empty()) {
                     tally.linked.emplace_back();
                 }
@@ -159,112 +146,19 @@ bool countEntry(const MeasureJob& job, const WalkEntry& entry, Tally& tally) {
     return false;
 }
 
-void handOn(const std::shared_ptr<MeasureJob>& job, DirectorySlice slice);
+namespace {
 
-/// Walks one part of the job's tree on the calling thread, handing parts of it on while the pool wants
-/// work, and adds its counts to the job.
-void walkPart(const std::shared_ptr<MeasureJob>& job, DirectoryWalk& walk) noexcept {
-    Tally tally;
-    try {
-        const std::stop_token stop = job->stop.get_token();
-        // A slice can be detached only from what a listing added; after a failed try, wait for the next.
-        std::size_t triedAfter = std::numeric_limits<std::size_t>::max();
-        while (const WalkEntry* entry = walk.next()) {
-            if (stop.stop_requested()) {
-                tally.counts.cancelled = true;
-                break;
-            }
-            if (countEntry(*job, *entry, tally)) {
-                walk.skipDirectory();
-            }
-            if (job->pool != nullptr && walk.listingCount() != triedAfter && job->pool->wantsWork()) {
-                if (auto slice = walk.detachSlice()) {
-                    handOn(job, std::move(*slice));
-                } else {
-                    triedAfter = walk.listingCount();
-                }
-            }
-        }
-    } catch (...) {
-        // Only allocations can fail here: what this walk had still to read is not counted.
-        tally.counts.unreadableEntries = saturatingAdd(tally.counts.unreadableEntries, 1);
-    }
-    job->endWalk(tally);
-}
-
-/// Walks the part of the tree that a walk made of `arguments` reports; a walk that cannot even be made
-/// counts as one unreadable entry.
-template <typename... Arguments>
-void runWalk(const std::shared_ptr<MeasureJob>& job, Arguments&&... arguments) noexcept {
-    std::optional<DirectoryWalk> walk;
-    try {
-        walk.emplace(std::forward<Arguments>(arguments)...);
-    } catch (...) {
-        Tally failed;
-        failed.counts.unreadableEntries = 1;
-        job->endWalk(failed);
-        return;
-    }
-    walkPart(job, *walk);
-}
-
-class RootWalk final : public WalkPool::Task {
-public:
-    explicit RootWalk(std::shared_ptr<MeasureJob> job) : job_(std::move(job)) {}
-
-    void run() noexcept override { runWalk(job_, job_->root, false); }
-    [[nodiscard]] const void* owner() const noexcept override { return job_.get(); }
-
-private:
-    std::shared_ptr<MeasureJob> job_;
-};
-
-class SliceWalk final : public WalkPool::Task {
-public:
-    SliceWalk(std::shared_ptr<MeasureJob> job, DirectorySlice slice)
-        : job_(std::move(job)), slice_(std::move(slice)) {}
-
-    void run() noexcept override {
-        if (job_->stop.stop_requested()) {
-            Tally stopped;
-            stopped.counts.cancelled = true;
-            job_->endWalk(stopped);
-            return;
-        }
-        runWalk(job_, std::move(slice_));
-    }
-    [[nodiscard]] const void* owner() const noexcept override { return job_.get(); }
-
-private:
-    std::shared_ptr<MeasureJob> job_;
-    DirectorySlice slice_;
-};
-
-void handOn(const std::shared_ptr<MeasureJob>& job, DirectorySlice slice) {
-    {
-        const std::lock_guard lock(job->mutex);
-        ++job->walks;
-    }
-    try {
-        job->pool->handOn(std::make_unique<SliceWalk>(job, std::move(slice)));
-    } catch (...) {
-        Tally lost;
-        lost.counts.unreadableEntries = 1;
-        job->endWalk(lost);
-    }
-}
-
-/// Counts the job's hard-linked files that the ledger lets it claim; the others are skipped.
-void claimLinkedFiles(const MeasureJob& job, const FileMeasurer& measurer, MeasureResult& result,
+/// Counts the hard-linked files that the ledger lets the measurement claim; the others are skipped.
+void claimLinkedFiles(const LinkedFiles& linked, const FileMeasurer& measurer, MeasureResult& result,
                       std::int64_t& newestSeconds) {
-    if (std::all_of(job.linked.begin(), job.linked.end(), [](const auto& chunk) { return chunk.empty(); })) {
+    if (std::all_of(linked.begin(), linked.end(), [](const auto& chunk) { return chunk.empty(); })) {
         return;
     }
     if (measurer.turn && measurer.turn->turns) {
         measurer.turn->await();
     }
     Tally claimed;
-    for (const auto& chunk : job.linked) {
+    for (const auto& chunk : linked) {
         for (const LinkedFile& file : chunk) {
             if (measurer.ledger->insert(FileIdentity{file.device, file.inode, FileKind::file})) {
                 countFile(claimed, file.size, file.allocated, file.modifiedSeconds);
@@ -308,8 +202,7 @@ PendingMeasurement FileMeasurer::begin(const std::string& path, const SkipNames&
     try {
         auto job = std::make_shared<MeasureJob>(path, skipNames, ledger != nullptr, pool.get(), stop);
         if (queueRoot) {
-            job->rootQueued = true;
-            pool->submit(std::make_unique<RootWalk>(job));
+            job->queueRoot();
         }
         return PendingMeasurement(std::move(job), *this);
     } catch (...) {
@@ -344,30 +237,14 @@ PendingMeasurement::~PendingMeasurement() {
 }
 
 void PendingMeasurement::abandon() noexcept {
-    if (!job_) {
-        return;
-    }
-    // Nobody will take the result: stop the walk, and drop it when no worker has begun it.
-    const std::shared_ptr<MeasureJob> job = std::move(job_);
-    job->stop.request_stop();
-    if (job->rootQueued && !job->rootTaken && measurer_.pool) {
-        if (std::unique_ptr<WalkPool::Task> queued = measurer_.pool->takeBack(job.get())) {
-            queued.reset();
-            Tally dropped;
-            job->endWalk(dropped);
-        }
+    if (job_) {
+        std::exchange(job_, nullptr)->abandon();
     }
 }
 
 void PendingMeasurement::walkWhatIsQueued() {
-    if (!job_ || job_->rootTaken) {
-        return;
-    }
-    job_->rootTaken = true;
-    if (!job_->rootQueued) {
-        RootWalk(job_).run();
-    } else if (std::unique_ptr<WalkPool::Task> queued = measurer_.pool->takeBack(job_.get())) {
-        queued->run();
+    if (job_) {
+        job_->walkRootHere();
     }
 }
 
@@ -378,14 +255,15 @@ MeasureResult PendingMeasurement::wait() {
     if (!job_) {
         return {};
     }
-    walkWhatIsQueued();
     const std::shared_ptr<MeasureJob> job = std::move(job_);
-    job->awaitWalks();
+    job->walkRootHere();
+    job->awaitParts();
 
-    MeasureResult result = job->counts;
-    std::int64_t newestSeconds = job->newestSeconds;
+    Tally& total = job->total();
+    MeasureResult result = total.counts;
+    std::int64_t newestSeconds = total.newestSeconds;
     try {
-        claimLinkedFiles(*job, measurer_, result, newestSeconds);
+        claimLinkedFiles(total.linked, measurer_, result, newestSeconds);
     } catch (...) {
         // The ledger could not grow: the files it did not take are not counted.
         result.unreadableEntries = saturatingAdd(result.unreadableEntries, 1);

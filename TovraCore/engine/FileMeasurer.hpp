@@ -19,7 +19,7 @@ namespace tovra {
 /// copying them.
 using SkipNames = std::set<std::string, std::less<>>;
 
-struct MeasureJob;
+class MeasureJob;
 class PendingMeasurement;
 
 /// Measures how many bytes a path holds: a directory tree, or a single file as a one-entry tree.

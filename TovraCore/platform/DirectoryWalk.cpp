@@ -62,6 +62,8 @@ struct DirectoryWalk::Level {
     std::size_t namesEnd = 0;
     std::size_t cursor = 0;
     std::size_t remaining = 0;
+    /// The listing index of the name at `cursor`.
+    std::uint32_t index = 0;
     /// Every name was read; false when the listing failed partway or the directory could not be
     /// opened again after it was closed.
     bool isComplete = true;
@@ -81,6 +83,7 @@ DirectoryWalk::DirectoryWalk(DirectorySlice slice)
       isSlice_(true),
       baseLevel_(slice.folderLevel),
       ancestors_(std::move(slice.ancestors)),
+      basePosition_(std::move(slice.folderPosition)),
       step_(Step::advance),
       path_(std::move(slice.folderPath)),
       names_(std::move(slice.names)) {
@@ -91,12 +94,14 @@ DirectoryWalk::DirectoryWalk(DirectorySlice slice)
     level.needsSeparator = path_.empty() || path_.back() != '/';
     level.namesEnd = names_.size();
     level.remaining = slice.nameCount;
+    level.index = slice.firstIndex;
 }
 
 DirectoryWalk::~DirectoryWalk() = default;
 
 const WalkEntry* DirectoryWalk::next() {
     const bool skip = std::exchange(skipRequested_, false);
+    reportedOnTheWayOut_ = false;
     switch (step_) {
         case Step::root: return reportRoot();
         case Step::enter:
@@ -135,6 +140,7 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     step_ = levels_.empty() ? Step::done : Step::advance;
     if (skip || (!crossDevices_ && entry_.stat.st_dev != rootDevice_)) {
         entry_.info = WalkInfo::directoryPost;
+        reportedOnTheWayOut_ = true;
         return &entry_;
     }
     FileDescriptor fd;
@@ -151,6 +157,7 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     }
     if (!fd.isOpen()) {
         entry_.info = WalkInfo::unreadable;
+        reportedOnTheWayOut_ = true;
         return &entry_;
     }
 
@@ -183,6 +190,7 @@ const WalkEntry* DirectoryWalk::advance() {
     entryNameOffset_ = level.cursor;
     level.cursor += nameLength + 1;
     --level.remaining;
+    ++level.index;
 
     path_.resize(level.pathLength);
     if (level.needsSeparator) {
@@ -222,6 +230,7 @@ const WalkEntry* DirectoryWalk::leaveDirectory() {
                          : entry_.path.substr(path_.size() - std::strlen(nameAt(level.nameOffset)));
     entry_.stat = level.stat;
     entry_.info = level.isComplete ? WalkInfo::directoryPost : WalkInfo::unreadable;
+    reportedOnTheWayOut_ = true;
 
     names_.resize(level.namesBegin);
     const FileDescriptor child = std::move(level.fd);
@@ -317,6 +326,11 @@ std::optional<DirectorySlice> DirectoryWalk::detachSlice() {
 
     slice.folderPath = path_.substr(0, level.pathLength);
     slice.folderLevel = baseLevel_ + static_cast<int>(shallowest - levels_.begin());
+    slice.folderPosition = basePosition_;
+    for (auto above = levels_.begin(); above != shallowest; ++above) {
+        slice.folderPosition.push_back(above->index - 1);
+    }
+    slice.firstIndex = level.index + static_cast<std::uint32_t>(kept);
     slice.folderStat = level.stat;
     slice.rootDevice = rootDevice_;
     slice.crossDevices = crossDevices_;
@@ -325,6 +339,18 @@ std::optional<DirectorySlice> DirectoryWalk::detachSlice() {
         slice.ancestors.push_back({above->stat.st_dev, above->stat.st_ino});
     }
     return slice;
+}
+
+WalkPosition DirectoryWalk::position() const {
+    WalkPosition position = basePosition_;
+    position.reserve(position.size() + levels_.size() + 1);
+    for (const Level& level : levels_) {
+        position.push_back(level.index - 1);
+    }
+    if (reportedOnTheWayOut_) {
+        position.push_back(kAfterEntries);
+    }
+    return position;
 }
 
 /// Keeps the descriptors of the root and of the deepest directories open, and closes the one that falls

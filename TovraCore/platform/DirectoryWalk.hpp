@@ -22,11 +22,13 @@
 //
 // Several threads can share one tree: a walk hands part of what it has still to report to another walk
 // (`detachSlice`), which reports those entries and everything below them exactly as the first walk would
-// have, and nothing else. The two walks together report every entry once.
+// have, and nothing else. The two walks together report every entry once, and the position of each entry
+// (`position`) tells where a single walk would have reported it.
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +40,14 @@
 
 namespace tovra {
 
-/// A directory and where it lies, as the walk that hands it on knows it.
+/// Where an entry comes in the order of a walk of the whole tree on one thread: the listing index of each
+/// directory on the way from the root (and of the entry itself), followed by `kAfterEntries` for a
+/// directory reported on the way out (or as unreadable in place of that). Positions compare in that
+/// order: a directory before its entries, its entries before it on the way out, and so on.
+using WalkPosition = std::vector<std::uint32_t>;
+inline constexpr std::uint32_t kAfterEntries = UINT32_MAX;
+
+/// A directory on the way from the root to a slice.
 struct WalkedDirectory {
     dev_t device = 0;
     ino_t inode = 0;
@@ -51,14 +60,15 @@ struct WalkedDirectory {
 struct DirectorySlice {
     /// The directory, open (its own descriptor, closed with the slice).
     FileDescriptor folder;
-    /// Its path and level as the walk reports them, and its status as reported on the way in.
+    /// Its path, level and position as the walk reports them, and its status as reported on the way in.
     std::string folderPath;
     int folderLevel = 0;
+    WalkPosition folderPosition;
     struct stat folderStat {};
-    /// The names to report, each followed by a NUL byte.
+    /// The names to report, each followed by a NUL byte, and the listing index of the first one.
     std::vector<char> names;
-    /// How many names `names` holds.
     std::size_t nameCount = 0;
+    std::uint32_t firstIndex = 0;
     /// The device of the walk's root, and whether other devices are entered.
     dev_t rootDevice = 0;
     bool crossDevices = false;
@@ -107,6 +117,9 @@ public:
     /// How many directories this walk has listed so far: a slice can be detached only after a listing.
     [[nodiscard]] std::size_t listingCount() const { return listingCount_; }
 
+    /// The position of the entry that the last `next` reported.
+    [[nodiscard]] WalkPosition position() const;
+
 private:
     struct Level;
     enum class Step { root, enter, advance, done };
@@ -130,8 +143,11 @@ private:
     /// leaves, and whose level is `baseLevel_` (0 for the walk of a root).
     const bool isSlice_ = false;
     int baseLevel_ = 0;
-    /// The directories above the first level, for a slice.
+    /// The directories above the first level, and the first level's position, for a slice.
     std::vector<WalkedDirectory> ancestors_;
+    WalkPosition basePosition_;
+    /// The last entry reported is a directory on the way out (or unreadable in place of that).
+    bool reportedOnTheWayOut_ = false;
     std::size_t listingCount_ = 0;
     Step step_ = Step::root;
     bool skipRequested_ = false;
