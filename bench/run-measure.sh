@@ -26,14 +26,8 @@ tree=${1:?usage: bench/run-measure.sh [--cold] TREE [RUNS]}
 runs=${2:-5}
 measure=${MEASURE:-build/bin/measure}
 
-missing=()
-[ -x /usr/bin/time ] || missing+=(time)
-command -v gdu >/dev/null || missing+=(gdu)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source bench/timing.sh
+install_missing
 if [ ! -x "$measure" ]; then
   make build JOBS=4 >/dev/null
 fi
@@ -41,19 +35,13 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-drop_cache() { sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; }
-if $cold && ! drop_cache; then
-  echo "cold: this machine does not let the page cache be dropped (not root, or /proc/sys read-only);"
-  echo "      the runs below are warm"
-  cold=false
-fi
+check_cold
 
 kinds=(ours ours-1 du gdu-3 gdu)
 
 # Runs one program; prints "<wall ms> <peak KB> <allocated bytes or ->".
 run() {
   local kind=$1 start end bytes=-
-  $cold && drop_cache
   start=$(date +%s%N)
   case $kind in
     # du reports unreadable folders on stderr and exits 1; its total still counts what it saw.
@@ -71,43 +59,15 @@ run() {
   echo "$(( (end - start) / 1000000 )) $(tail -n1 "$scratch/rss") $bytes"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-echo "cache: $($cold && echo cold || echo warm); load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
-if ! $cold; then
-  for kind in "${kinds[@]}"; do run "$kind" >/dev/null; done
-fi
-
-printf '%-4s' run
-for kind in "${kinds[@]}"; do printf ' %10s %8s' "$kind ms" KB; done
-printf ' %s\n' load
-for kind in "${kinds[@]}"; do : >"$scratch/$kind"; done
-for i in $(seq 1 "$runs"); do
-  printf '%-4s' "$i"
-  for kind in "${kinds[@]}"; do
-    read -r ms kb bytes < <(run "$kind")
-    echo "$ms $kb $bytes" >>"$scratch/$kind"
-    printf ' %10s %8s' "$ms" "$kb"
-  done
-  printf ' %s\n' "$(cut -d' ' -f1 /proc/loadavg)"
-done
-echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-
-median_ms() { cut -d' ' -f1 "$scratch/$1" | median; }
-peak_kb() { cut -d' ' -f2 "$scratch/$1" | sort -n | tail -n1; }
+time_rounds
 echo
 echo "entries:          $(find "$tree" 2>/dev/null | wc -l)"
-printf 'median wall ms:  '
-for kind in "${kinds[@]}"; do printf ' %s %s,' "$kind" "$(median_ms "$kind")"; done
-echo
+print_figures
 target=$($cold && echo 1.00 || echo 0.80)
 echo "ratios:           ours/gdu $(ratio "$(median_ms ours)" "$(median_ms gdu)") (target <= $target)," \
      "ours/gdu-3 $(ratio "$(median_ms ours)" "$(median_ms gdu-3)"), ours/du $(ratio "$(median_ms ours)" "$(median_ms du)")," \
      "ours-1/du $(ratio "$(median_ms ours-1)" "$(median_ms du)")"
-printf 'peak memory KB:  '
-for kind in "${kinds[@]}"; do printf ' %s %s,' "$kind" "$(peak_kb "$kind")"; done
-echo " (target for ours < 65536)"
+echo "                  (target for our peak memory < 65536 KB)"
 
 du_bytes=$(cut -d' ' -f3 "$scratch/du" | sort -u)
 status=0

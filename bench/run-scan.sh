@@ -41,14 +41,8 @@ scan=${TOVRA_SCAN:-build/bin/tovra-scan}
 baseline=${TOVRA_SCAN_BASELINE:-}
 phases=build/bin/scan-phases
 
-missing=()
-[ -x /usr/bin/time ] || missing+=(time)
-command -v gdu >/dev/null || missing+=(gdu)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source bench/timing.sh
+install_missing
 if [ ! -x "$scan" ] || [ ! -x "$phases" ]; then
   make build JOBS=4 >/dev/null
 fi
@@ -68,12 +62,7 @@ unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-drop_cache() { sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; }
-if $cold && ! drop_cache; then
-  echo "cold: this machine does not let the page cache be dropped (not root, or /proc/sys read-only);"
-  echo "      the runs below are warm"
-  cold=false
-fi
+check_cold
 
 kinds=(scan scan-1)
 [ -n "$baseline" ] && kinds+=(before)
@@ -82,7 +71,6 @@ kinds+=(du gdu-3 gdu)
 # Runs one program; prints "<wall ms> <peak KB>".
 run() {
   local kind=$1 start end
-  $cold && drop_cache
   start=$(date +%s%N)
   case $kind in
     scan)   /usr/bin/time -f %M -o "$scratch/rss" "$scan" --home "$home" "${folders[@]}" \
@@ -100,46 +88,18 @@ run() {
   echo "$(( (end - start) / 1000000 )) $(tail -n1 "$scratch/rss")"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-echo "cache: $($cold && echo cold || echo warm); load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
-if ! $cold; then
-  for kind in "${kinds[@]}"; do run "$kind" >/dev/null; done
-fi
-
-printf '%-4s' run
-for kind in "${kinds[@]}"; do printf ' %10s %8s' "$kind ms" KB; done
-printf ' %s\n' load
-for kind in "${kinds[@]}"; do : >"$scratch/$kind"; done
-for i in $(seq 1 "$runs"); do
-  printf '%-4s' "$i"
-  for kind in "${kinds[@]}"; do
-    read -r ms kb < <(run "$kind")
-    echo "$ms $kb" >>"$scratch/$kind"
-    printf ' %10s %8s' "$ms" "$kb"
-  done
-  printf ' %s\n' "$(cut -d' ' -f1 /proc/loadavg)"
-done
-echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-
-median_ms() { cut -d' ' -f1 "$scratch/$1" | median; }
-peak_kb() { cut -d' ' -f2 "$scratch/$1" | sort -n | tail -n1; }
+time_rounds
 echo
 echo "entries:          $(find "$home" 2>/dev/null | wc -l) below $home"
 echo "last scan:        $(tail -n1 "$scratch/scan-errors")"
-printf 'median wall ms:  '
-for kind in "${kinds[@]}"; do printf ' %s %s,' "$kind" "$(median_ms "$kind")"; done
-echo
+print_figures
 target=$($cold && echo 1.00 || echo 0.80)
 echo "ratios:           scan/gdu $(ratio "$(median_ms scan)" "$(median_ms gdu)") (target <= $target)," \
      "scan/gdu-3 $(ratio "$(median_ms scan)" "$(median_ms gdu-3)"), scan/du $(ratio "$(median_ms scan)" "$(median_ms du)")"
 if [ -n "$baseline" ]; then
   echo "                  scan-1/before $(ratio "$(median_ms scan-1)" "$(median_ms before)") (target <= 1.00)"
 fi
-printf 'peak memory KB:  '
-for kind in "${kinds[@]}"; do printf ' %s %s,' "$kind" "$(peak_kb "$kind")"; done
-echo " (target for the scan < 65536)"
+echo "                  (target for the scan's peak memory < 65536 KB)"
 
 if $cold; then
   exit 0
