@@ -20,11 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
-#include "bench/AppScan.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace {
 
@@ -113,10 +114,9 @@ int main(int argc, char** argv) {
     for (auto& adapter : tovra::DefaultAdapters::all()) {
         adapters.push_back(std::make_shared<TimedAdapter>(std::move(adapter), timeline));
     }
-    const tovra::DiskScanner scanner =
-        tovra::bench::appScanner(std::move(adapters), std::make_shared<TimedListing>(timeline), *home);
-    tovra::ScanOptions options =
-        tovra::bench::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
+    const tovra::DiskScanner scanner = tovra::appScanner(std::move(adapters), tovra::RuleBook::load(),
+                                                         std::make_shared<TimedListing>(timeline), *home);
+    tovra::ScanOptions options = tovra::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
     options.poolSize = poolSize;
 
     const auto scanStart = Clock::now();

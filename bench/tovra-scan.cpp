@@ -31,13 +31,13 @@
 #include <variant>
 #include <vector>
 
+#include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
-#include "bench/AppScan.hpp"
 
 namespace {
 
@@ -206,10 +206,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> folders = arguments.folders.empty()
                                                  ? tovra::defaultScanFolders(tovra::readUserFolders(*home))
                                                  : arguments.folders;
-    tovra::ScanOptions options = tovra::bench::appScanOptions(folders, arguments.largeFileMB);
+    tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
     options.poolSize = arguments.poolSize;
-    const tovra::DiskScanner scanner = tovra::bench::appScanner(
-        std::get<AdapterList>(std::move(selected)), std::make_shared<tovra::SystemProcessListing>(), *home);
+    const tovra::DiskScanner scanner =
+        tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
+                          std::make_shared<tovra::SystemProcessListing>(), *home);
 
     const auto start = std::chrono::steady_clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());

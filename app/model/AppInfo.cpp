@@ -10,6 +10,7 @@ AppInfo AppInfo::current() {
         .supportURL = QString::fromUtf8(build_settings::supportURL),
         .updateFeedURL = QString::fromUtf8(build_settings::updateFeedURL),
         .updatePublicKey = QString::fromUtf8(build_settings::updatePublicKey),
+        .version = QString::fromUtf8(build_settings::version),
     };
 }
 

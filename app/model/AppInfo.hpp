@@ -15,9 +15,12 @@ struct AppInfo {
     /// The signed update feed and the public key that verifies it.
     QString updateFeedURL;
     QString updatePublicKey;
+    /// The version of this build ("1.2.3"), which the update checker compares the feed's with.
+    QString version;
 
     /// The settings compiled into this program (the CMake cache variables TOVRA_API_BASE_URL,
-    /// TOVRA_SUPPORT_URL, TOVRA_UPDATE_FEED_URL and TOVRA_UPDATE_PUBLIC_KEY; empty by default).
+    /// TOVRA_SUPPORT_URL, TOVRA_UPDATE_FEED_URL and TOVRA_UPDATE_PUBLIC_KEY; empty by default) and the
+    /// project's version.
     [[nodiscard]] static AppInfo current();
 
     friend bool operator==(const AppInfo&, const AppInfo&) = default;

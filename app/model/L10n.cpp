@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/engine/ByteFormat.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
 
@@ -67,13 +68,43 @@ QString text(const QString& key) {
     return state().table.value(key, key);
 }
 
-QString format(const QString& key, const QStringList& arguments) {
+QString format(const QString& key, const std::vector<FormatArgument>& arguments) {
+    const QLocale formatting = locale();
     std::vector<std::string> values;
-    values.reserve(static_cast<std::size_t>(arguments.size()));
-    for (const QString& argument : arguments) {
-        values.push_back(argument.toStdString());
+    values.reserve(arguments.size());
+    for (const FormatArgument& argument : arguments) {
+        if (const auto* number = std::get_if<std::int64_t>(&argument)) {
+            values.push_back(formatting.toString(static_cast<qlonglong>(*number)).toStdString());
+        } else {
+            values.push_back(std::get<QString>(argument).toStdString());
+        }
     }
-    return QString::fromStdString(Localizer::format(text(key).toStdString(), values));
+    return QString::fromStdString(
+        Localizer::format(text(key).toStdString(), values, Localizer::Placeholders::textAndInteger));
+}
+
+QString plural(const QString& stem, std::int64_t count) {
+    return format(stem + (count == 1 ? QStringLiteral(".one") : QStringLiteral(".other")), {count});
+}
+
+QString sizeText(const ByteMeasurement& measurement) {
+    if (measurement.confidence == MeasurementConfidence::unavailable) {
+        return text(QStringLiteral("size.unknown"));
+    }
+    const QString bytes = QString::fromStdString(
+        ByteFormat::string(measurement.allocatedOrLogicalBytes(), locale().name().toStdString()));
+    if (measurement.confidence == MeasurementConfidence::partial) {
+        return format(QStringLiteral("size.atLeast"), {bytes});
+    }
+    return bytes;
+}
+
+QString protectionKey(ProtectionState state) {
+    return QStringLiteral("protection.") + QString::fromUtf8(storedText(state));
+}
+
+QString reversibilityKey(Reversibility reversibility) {
+    return QStringLiteral("reversibility.") + QString::fromUtf8(storedText(reversibility));
 }
 
 QLocale locale() {
