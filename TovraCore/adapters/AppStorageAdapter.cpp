@@ -32,9 +32,7 @@ void scanFixedLocations(const ScanContext& context, AdapterOutput& output) {
     std::vector<PathCandidate> candidates;
     addFixedLocations(context, AppStorageAdapter::appDataLocations, candidates);
     addFixedLocations(context, AppStorageAdapter::modelStores, candidates);
-    for (auto& outcome : context.pathFindings(std::move(candidates))) {
-        output.append(std::move(outcome));
-    }
+    output.appendAll(context.pathFindings(std::move(candidates)));
 }
 
 /// A folder of the caches or logs folder and its measurement.

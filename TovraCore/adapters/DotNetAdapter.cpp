@@ -62,9 +62,7 @@ AdapterOutput DotNetAdapter::scan(const ScanContext& context) const {
         }
     });
     AdapterOutput output;
-    for (auto& outcome : context.pathFindings(std::move(candidates))) {
-        output.append(std::move(outcome));
-    }
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

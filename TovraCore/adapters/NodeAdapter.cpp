@@ -70,9 +70,7 @@ AdapterOutput NodeAdapter::scan(const ScanContext& context) const {
         }
     });
     AdapterOutput output;
-    for (auto& outcome : context.pathFindings(std::move(candidates))) {
-        output.append(std::move(outcome));
-    }
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

@@ -24,9 +24,7 @@ AdapterOutput PackageCacheAdapter::scan(const ScanContext& context) const {
                               .evidence = {LocalizedText{std::string(location.hintKey), {}}}});
     }
     AdapterOutput output;
-    for (auto& outcome : context.pathFindings(std::move(candidates))) {
-        output.append(std::move(outcome));
-    }
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

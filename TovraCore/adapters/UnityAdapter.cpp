@@ -93,9 +93,7 @@ AdapterOutput UnityAdapter::scan(const ScanContext& context) const {
         }
     });
     AdapterOutput output;
-    for (auto& outcome : context.pathFindings(std::move(candidates))) {
-        output.append(std::move(outcome));
-    }
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 
