@@ -81,7 +81,7 @@ public:
 
 private:
     friend struct FileMeasurer;
-    /// Every field of `FileMeasurer` the measurement needs after it began.
+    /// `measurer` keeps the ledger, the pool and the turn the measurement needs once begun.
     PendingMeasurement(std::shared_ptr<MeasureJob> job, FileMeasurer measurer);
     explicit PendingMeasurement(MeasureResult result) : result_(std::move(result)) {}
     void abandon() noexcept;
