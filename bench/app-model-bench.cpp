@@ -1,5 +1,6 @@
 // Times the app model where the user waits on it: start-up with a large stored session and history,
-// the lists after a selection change, and the search over every finding as the user types.
+// the lists after a selection change, the search over every finding as the user types, protecting a
+// whole category, and the finish of a cleanup run that removes 1,000 of the findings.
 //
 //   app-model-bench [FINDINGS] [REPORTS] [RUNS]      (defaults 10000, 200, 15)
 //
@@ -7,9 +8,11 @@
 // temporary data folder, then starts the model over it RUNS times and prints the best, the median and
 // the worst of each figure in milliseconds (on a shared machine the best is the closest to an idle
 // one). Targets: ready within 300 ms; lists after a selection change and after a search keystroke within
-// 16 ms (one frame).
+// 16 ms (one frame). The protection and the run's finish each save the whole session, so they are
+// reported without a target.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include <algorithm>
@@ -21,8 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -101,6 +108,42 @@ ExecutionReport syntheticReport(std::size_t index, Date now) {
         report.items.push_back(result);
     }
     return report;
+}
+
+/// No process runs: the run's usage checks pass without reading /proc for every item.
+class NoProcesses final : public ProcessListing {
+public:
+    [[nodiscard]] ProcessTable list() const override { return {}; }
+};
+
+/// A node-modules folder "<root>/Run<index>/node_modules" holding one small file, and its finding.
+Finding realFinding(const std::string& root, std::size_t index) {
+    const std::string project = root + "/Run" + std::to_string(index);
+    const std::string path = project + "/node_modules";
+    std::filesystem::create_directories(path);
+    std::FILE* file = std::fopen((path + "/index.js").c_str(), "w");
+    if (file == nullptr) {
+        std::abort();
+    }
+    std::fputs("module.exports = 1;\n", file);
+    std::fclose(file);
+    Finding finding;
+    finding.id = "node.modules:" + path;
+    finding.adapterID = "node";
+    finding.ruleID = "node.modules";
+    finding.ruleVersion = 1;
+    finding.category = FindingCategory::nodeModules;
+    finding.title = LocalizedText{"rule.node.modules.title", {"Run"}};
+    finding.technicalName = "node_modules";
+    finding.ownerPath = project;
+    finding.targets = {Target::forPath(path, FS::identity(path))};
+    finding.size.allocatedBytes = 4096;
+    finding.size.estimatedReclaimableBytes = 4096;
+    finding.size.confidence = MeasurementConfidence::measured;
+    finding.dataClass = DataClass::regenerable;
+    finding.protection = ProtectionState::inactiveVerified;
+    finding.operation = OperationKind::moveToTrash;
+    return finding;
 }
 
 struct Figures {
@@ -194,6 +237,11 @@ int main(int argc, char** argv) {
         };
         environment.loadRules = [] { return RuleBook::load(); };
         environment.userFolders = [home] { return readUserFolders(home); };
+        environment.makeCommandRunner = [] {
+            return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
+        };
+        environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
+        environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
         return environment;
     };
 
@@ -232,12 +280,67 @@ int main(int argc, char** argv) {
         }));
     }
 
+    // Protection and a run's finish change the stored session: each run starts from the same files.
+    // 1,000 of the findings are real folders that the run moves to a Trash of the temporary folder.
+    const std::size_t cleaned = std::min<std::size_t>(1'000, findingCount);
+    Figures sessionSave, protect, finish;
+    for (std::size_t run = 0; run < runs; ++run) {
+        ScanSession withFolders = session;
+        for (std::size_t i = 0; i < cleaned; ++i) {
+            withFolders.findings[i] = realFinding(home + "/Documents/" + std::to_string(run), i);
+        }
+        // Both of the figures below include one such save.
+        sessionSave.add(
+            timed([&] { JSONFileStore<ScanSession>(data + "/last-scan.json").save(withFolders); }));
+        JSONFileStore<HistoryLog>(data + "/history.json").save(history);
+        JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+        app::AppModel model(environment());
+
+        const Finding& logs =
+            *std::find_if(model.visibleFindings().begin(), model.visibleFindings().end(),
+                          [](const Finding& f) { return f.category == FindingCategory::appLogs; });
+        protect.add(timed([&] { model.protect(logs, ProtectedEntry::Kind::category); }));
+
+        model.setSelection(
+            {withFolders.findings.begin(), withFolders.findings.begin() + static_cast<long>(cleaned)}, true);
+        model.buildPlan();
+        const auto* reviewing = std::get_if<app::ExecutionReviewing>(&model.execution());
+        if (reviewing == nullptr || reviewing->plan.items.size() != cleaned) {
+            std::fprintf(stderr, "the plan does not hold the %zu folders\n", cleaned);
+            return 1;
+        }
+        // The finish runs on the main thread from the history's change to the finished state.
+        Clock::time_point finishStarted{};
+        QEventLoop loop;
+        QObject::connect(&model, &app::AppModel::historyChanged, [&] { finishStarted = Clock::now(); });
+        QObject::connect(&model, &app::AppModel::executionChanged, [&] {
+            if (std::holds_alternative<app::ExecutionFinished>(model.execution())) {
+                finish.add(Clock::now() - finishStarted);
+                loop.quit();
+            }
+        });
+        model.execute(reviewing->plan);
+        loop.exec();
+        const auto& report = std::get<app::ExecutionFinished>(model.execution()).report;
+        const auto succeeded =
+            std::count_if(report.items.begin(), report.items.end(),
+                          [](const ItemResult& r) { return r.status == ItemStatus::succeeded; });
+        if (static_cast<std::size_t>(succeeded) != cleaned ||
+            model.session()->findings.size() != findingCount - cleaned) {
+            std::fprintf(stderr, "the run cleaned %td of %zu folders\n", succeeded, cleaned);
+            return 1;
+        }
+    }
+
     ready.print("model ready (start-up)");
     firstLists.print("first lists (visible, recommended, summaries)");
     selection.print("selection change + lists");
     searchColdEn.print("search, first keystroke (texts folded), en");
     searchEn.print("search keystroke, en");
     searchTr.print("search keystroke, tr");
+    sessionSave.print("session save alone");
+    protect.print("protect a category (marks + session save)");
+    finish.print("run's finish removing 1,000 (saves included)");
     std::filesystem::remove_all(root);
     return 0;
 }

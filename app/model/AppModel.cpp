@@ -58,6 +58,12 @@ AppModel::~AppModel() {
     if (executionTask_.joinable()) {
         executionTask_.join();
     }
+    // A run stopped here has moved items to the Trash whose report never reached the main thread: it
+    // still goes into the history, so that they can be found and put back.
+    if (finishedReport_) {
+        history_.record(std::move(*finishedReport_), settings_.historyRetentionDays, environment_.now());
+        stores_.history->save(history_);
+    }
 }
 
 void AppModel::assertMainThread() const {

@@ -2,21 +2,32 @@
 
 // The application's one model: it owns every piece of app state (settings, last session, scan and
 // execution state, selection and manual overrides, history, disk reading, navigation, the access flag),
-// the rule book, the stores, the analysis store and the update wrapper, and it drives the scans.
+// the rule book, the stores, the analysis store and the update wrapper, and it drives the scans, the
+// cleanup runs, restores, protections, the disk monitor and the login item.
 //
 // Each published value is a private member with a const getter and a signal of its own, emitted after
 // the change and only when the value really changed. Everything here belongs to the main thread: every
-// mutator asserts it. The scan runs on a thread the model owns; its progress and its session come back
-// as queued calls, and the destructor stops and joins it, so no worker outlives the model.
+// mutator asserts it. The scan and the cleanup run each run on a thread the model owns; their progress
+// and results come back as queued calls, and the destructor stops and joins them, so no worker outlives
+// the model.
+//
+// Quitting goes through `requestQuit`: during a cleanup run the model stops it and announces
+// `readyToQuit` only once the run's report is in the saved history, so no item moved to the Trash is
+// left without its history entry.
 //
 // The sources are split by concern: AppModel.cpp (state and start-up), AppModelScanning.cpp,
-// AppModelFindings.cpp (lists, selection, search) and AppModelMonitor.cpp.
+// AppModelFindings.cpp (lists, selection, search), AppModelCleanup.cpp (plans, runs, restore, quit),
+// AppModelProtection.cpp, AppModelMonitor.cpp and AppModelSystem.cpp (login item, language, hand-over
+// to the main thread, support link).
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -26,6 +37,8 @@
 
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
@@ -36,6 +49,7 @@
 #include "app/model/ExecutionState.hpp"
 #include "app/model/FindingLists.hpp"
 #include "app/model/FindingSearch.hpp"
+#include "app/model/RestoreResult.hpp"
 #include "app/model/ScanState.hpp"
 #include "app/model/SelectionRules.hpp"
 #include "app/model/SidebarItem.hpp"
@@ -56,7 +70,8 @@ public:
     /// configured (the only save of start-up), starts the disk monitor and, when the stored session was
     /// made under other rules and onboarding is complete, queues one scan for the next event-loop turn.
     explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
-    /// Stops a running scan and waits for its thread.
+    /// Stops a running scan and cleanup run and waits for their threads. A run's report that has not
+    /// reached the main thread by then is still recorded in the saved history.
     ~AppModel() override;
 
     AppModel(const AppModel&) = delete;
@@ -114,7 +129,8 @@ public:
 
     // Scanning.
 
-    /// Starts a scan of the configured folders when none is running; otherwise does nothing.
+    /// Starts a scan of the configured folders when none is running and the application is not
+    /// quitting; otherwise does nothing.
     void startScan();
     /// Asks the running scan to stop; it then ends early through the ordinary finish, with a session
     /// marked cancelled. Nothing happens when no scan is running.
@@ -148,10 +164,70 @@ public:
     [[nodiscard]] bool matchesSearch(const Finding& finding) const;
     [[nodiscard]] const std::vector<CategorySummary>& categorySummaries() const;
 
+    // Cleanup, history and restore.
+
+    /// Builds a plan of the selection and shows it for review. Nothing happens without a session,
+    /// while a run is under way or once quitting has begun.
+    void buildPlan();
+    /// Starts the run of a confirmed plan on the model's thread and returns at once. Ignored while a
+    /// run is under way (the one running could otherwise no longer be stopped) and once quitting has
+    /// begun.
+    void execute(const CleanupPlan& plan);
+    /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
+    /// report arrives; in any other state closes the sheet.
+    void closeExecution();
+    /// Whether a run has started and its report has not been applied yet.
+    [[nodiscard]] bool isExecuting() const { return executing_; }
+    /// Puts one trashed item back: to where it came from (`destination` absent) or to the path the user
+    /// chose, whose folder is taken in canonical form. No value when that place is taken or its folder
+    /// is missing (ask for another); `failure` when it cannot be put back at all. Never replaces.
+    [[nodiscard]] std::optional<RestoreResult> restore(const ItemResult& item,
+                                                       const std::optional<std::string>& destination);
+
+    // Quitting.
+
+    /// Every quit of the application comes here. Without a run `readyToQuit` is emitted at once;
+    /// during one the run is asked to stop and `readyToQuit` follows once its report is recorded and
+    /// saved. From here on no scan, plan or run starts.
+    void requestQuit();
+    [[nodiscard]] bool isQuitting() const { return quitting_; }
+
+    // Protection and active projects.
+
+    /// Protects what `finding` stands for (one target, its project or its category): stores the entry
+    /// unless an equal one is stored, then marks every finding of the session it covers and drops them
+    /// from the selection. The session is saved even when nothing was covered.
+    void protect(const Finding& finding, ProtectedEntry::Kind kind);
+    /// Removes every stored entry with the identity of `entry` and saves the settings (always). Marks
+    /// already given stay until the next scan.
+    void unprotect(const ProtectedEntry& entry);
+    /// Adds the project folder to the active projects, or removes its first occurrence, saves the
+    /// settings and deselects the findings owned by exactly that folder.
+    void toggleActiveProject(const std::string& path);
+
     // Disk monitor.
 
-    /// Reads the disk and keeps the reading; an unreadable disk changes nothing.
+    /// Reads the disk and keeps the reading, saves a changed alert state, posts the low-disk
+    /// notification when it is due and allowed, and starts the daily scan when that is due. An
+    /// unreadable disk changes nothing.
     void monitorTick();
+    /// Whether the last reading is below the alert limits (false without a reading).
+    [[nodiscard]] bool isDiskLow() const;
+
+    // Login item, language, support link.
+
+    /// Registers or unregisters the login item and saves the settings. True when the system took the
+    /// change, which `launchAtLogin` then holds; after a refusal it holds what the system reports.
+    bool setLaunchAtLogin(bool enabled);
+    /// Switches every text to `language` and saves it.
+    void setLanguage(AppLanguage language);
+    /// Calls `callback` with `value` on the main thread, later; callable from any thread. Dropped when
+    /// the model is gone by then.
+    void runOnMain(bool value, std::function<void(bool)> callback);
+    /// Asks whether notifications can be shown; the answer reaches `handler` on the main thread.
+    void requestNotificationAuthorization(std::function<void(bool authorized)> handler);
+    /// The support page, when the build configures an https address.
+    [[nodiscard]] std::optional<QUrl> supportURL() const;
 
 signals:
     void settingsChanged();
@@ -168,6 +244,8 @@ signals:
     void categorySheetChanged();
     void expandedGroupsChanged();
     void hasFullDiskAccessChanged();
+    /// The application may end now: no cleanup run is under way and the last one's report is saved.
+    void readyToQuit();
 
 private:
     void assertMainThread() const;
@@ -192,6 +270,17 @@ private:
     // Monitor.
     /// What a tick does with a successful reading.
     void applyMonitorReading(DiskMetrics reading);
+
+    // Cleanup.
+    void applyExecutionProgress(std::int64_t done);
+    /// Applies the report the run left in `finishedReport_`, if it is still there.
+    void finishExecution();
+    /// Records the report in the history and saves it.
+    void recordReport(ExecutionReport report);
+    void assignHistory(HistoryLog history);
+    /// Marks the session's findings that the stored entries cover, drops them from the selection and
+    /// saves the session.
+    void applyProtections();
 
     /// The lists of the current session and active projects.
     void resetFindingLists();
@@ -223,6 +312,14 @@ private:
     std::jthread scanTask_;
     /// The running or last cleanup run.
     std::jthread executionTask_;
+    /// From `execute` until its report is applied.
+    bool executing_ = false;
+    /// Set by `requestQuit`.
+    bool quitting_ = false;
+    /// The report a run hands over, taken by `finishExecution` (or by the destructor, when the model
+    /// goes before the hand-over arrives).
+    std::mutex finishedReportMutex_;
+    std::optional<ExecutionReport> finishedReport_;
     /// A child of the model.
     QTimer* monitorTimer_ = nullptr;
 

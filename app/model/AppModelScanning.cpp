@@ -10,7 +10,7 @@ namespace tovra::app {
 
 void AppModel::startScan() {
     assertMainThread();
-    if (isScanning(scanState_) || !environment_.makeScanRunner) {
+    if (isScanning(scanState_) || quitting_ || !environment_.makeScanRunner) {
         return;
     }
     ScanRequest request{appScanOptions(settings_.selectedRoots, settings_.largeFileThresholdMB),

@@ -1,13 +1,21 @@
 #include "app/platform/SystemEnvironment.hpp"
 
+#include <QDBusConnection>
+
 #include <chrono>
 
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "app/analysis/AIStore.hpp"
+#include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
+#include "app/platform/FreedesktopNotifier.hpp"
 #include "app/platform/SecretServiceCredentialStore.hpp"
 
 namespace tovra::app {
@@ -25,6 +33,13 @@ AppEnvironment systemEnvironment() {
     environment.loadRules = [] { return RuleBook::load(); };
     environment.userFolders = [home = environment.home] { return readUserFolders(home); };
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
+    environment.makeCommandRunner = [] {
+        return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
+    };
+    environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
+    environment.makeTrasher = [] { return std::make_shared<SystemTrasher>(); };
+    environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
+    environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {
         return std::make_unique<FeedUpdateController>(info, dataFolder);
     };

@@ -23,6 +23,16 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     EXPECT_TRUE(environment.readDisk().has_value());
     EXPECT_EQ(environment.loadRules(), RuleBook::load());
     EXPECT_EQ(environment.userFolders().documents, dir / "home/Documents");
+    EXPECT_NE(environment.makeCommandRunner(), nullptr);
+    EXPECT_NE(environment.makeProcessListing(), nullptr);
+    EXPECT_NE(environment.makeTrasher(), nullptr);
+    EXPECT_NE(environment.notifier, nullptr);
+    // The login item is this test program's entry in the home's autostart folder.
+    ASSERT_NE(environment.loginItem, nullptr);
+    EXPECT_FALSE(environment.loginItem->isEnabled());
+    EXPECT_TRUE(environment.loginItem->setRegistered(true));
+    EXPECT_TRUE(test::pathExists(dir / "home/.config/autostart/tovra.desktop"));
+    EXPECT_TRUE(environment.loginItem->setRegistered(false));
 
     const AppModel model(std::move(environment));
     EXPECT_NE(model.ai(), nullptr);

@@ -1,7 +1,7 @@
 #include "app/support/FakeEnvironment.hpp"
 
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
-
 #include "TovraCore/platform/Date.hpp"
 
 namespace tovra::test {
@@ -68,7 +68,8 @@ FakeEnvironment::FakeEnvironment()
     : home(dir / "home"),
       dataFolder(dir / "data"),
       now(*parseIso8601("2026-12-14T09:30:00Z")),
-      disk(diskReading(500'000'000'000, 100'000'000'000, now)) {
+      disk(diskReading(500'000'000'000, 100'000'000'000, now)),
+      trasher(std::make_shared<SystemTrasher>(home + "/.local/share")) {
     makeDirs(home);
     info.version = QStringLiteral("1.0.0");
 }
@@ -93,6 +94,11 @@ app::AppEnvironment FakeEnvironment::make() {
     environment.loadRules = [this] { return rules; };
     environment.userFolders = [this] { return userFolders.value_or(UserFolders::defaultsFor(home)); };
     environment.makeScanRunner = [scans = scans] { return std::make_unique<FakeScanRunner>(scans); };
+    environment.makeCommandRunner = [this] { return runner; };
+    environment.makeProcessListing = [this] { return processes; };
+    environment.makeTrasher = [this] { return trasher; };
+    environment.notifier = notifier;
+    environment.loginItem = loginItem;
     environment.makeUpdateController = makeUpdateController;
     environment.openStores = [counts = counts](const std::string& folder) {
         ensurePrivateFolder(folder);

@@ -2,9 +2,10 @@
 
 // An app environment for tests: a temporary home and data folder, a clock the test sets, an access
 // probe and a disk reader the test steers (the reader counts its reads), a given rule book, the user's
-// folders of the temporary home, scans through a shared `ScanControl`, and the model's stores in the
-// temporary data folder with their loads and saves counted. No analysis store and no update checker
-// unless the test sets a factory.
+// folders of the temporary home, scans through a shared `ScanControl`, cleanup runs with the real Trash
+// of the temporary home, a scripted runner and a process table the test sets, a recording notifier, a
+// login item in memory, and the model's stores in the temporary data folder with their loads and saves
+// counted. No analysis store and no update checker unless the test sets a factory.
 //
 // Each `make()` wires a new environment to the same state, so a test may build a second model over
 // the same folders (a restart).
@@ -18,6 +19,9 @@
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "app/model/AppEnvironment.hpp"
 #include "app/support/FakeScanRunner.hpp"
+#include "app/support/FakeSystemServices.hpp"
+#include "support/ScanFixture.hpp"
+#include "support/ScriptedRunner.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra::test {
@@ -66,6 +70,13 @@ public:
     app::AppInfo info;
     app::Updater::ControllerFactory makeUpdateController;
     std::shared_ptr<ScanControl> scans = std::make_shared<ScanControl>();
+    /// What each cleanup run is given (read when the run starts).
+    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::shared_ptr<FixedProcessListing> processes = std::make_shared<FixedProcessListing>();
+    /// The real Trash of the home: "home/.local/share/Trash".
+    std::shared_ptr<Trashing> trasher;
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<StoreCounts> counts = std::make_shared<StoreCounts>();
 };
 
