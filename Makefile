@@ -7,7 +7,7 @@ ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests
 
 empty :=
 space := $(empty) $(empty)
@@ -39,7 +39,7 @@ test-sanitizers: deps
 	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
 run: build
-	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."
+	@$(BUILD_DIR)/bin/tovra
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

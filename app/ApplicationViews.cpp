@@ -1,0 +1,12 @@
+#include "app/ApplicationViews.hpp"
+
+namespace tovra::app {
+
+std::shared_ptr<const ViewSlots> applicationViews() {
+    auto views = std::make_shared<ViewSlots>();
+    // Each view folder registers its pages and sheet contents here as it lands; an empty slot shows
+    // the shell's placeholder.
+    return views;
+}
+
+}  // namespace tovra::app
