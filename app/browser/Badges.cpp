@@ -7,7 +7,8 @@ namespace tovra::app {
 namespace {
 
 QString keyOf(const char* prefix, std::string_view stored) {
-    return QString::fromLatin1(prefix) + QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
+    return QString::fromLatin1(prefix) +
+           QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
 }
 
 }  // namespace
@@ -30,10 +31,12 @@ QColor toneColor(Tone tone, const QPalette& palette) {
 Badge protectionBadge(ProtectionState state) {
     const QString key = L10n::protectionKey(state);
     switch (state) {
-        case ProtectionState::inactiveVerified: return {key, QStringLiteral("checkmark.circle"), Tone::secondary};
+        case ProtectionState::inactiveVerified:
+            return {key, QStringLiteral("checkmark.circle"), Tone::secondary};
         case ProtectionState::inUse: return {key, QStringLiteral("bolt.circle"), Tone::red};
         case ProtectionState::userProtected: return {key, QStringLiteral("lock.circle"), Tone::purple};
-        case ProtectionState::usageUncertain: return {key, QStringLiteral("exclamationmark.circle"), Tone::yellow};
+        case ProtectionState::usageUncertain:
+            return {key, QStringLiteral("exclamationmark.circle"), Tone::yellow};
         case ProtectionState::permissionDenied: return {key, QStringLiteral("eye.slash.circle"), Tone::gray};
     }
     return {key, QStringLiteral("exclamationmark.circle"), Tone::secondary};

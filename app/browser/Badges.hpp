@@ -50,7 +50,7 @@ struct Badge {
 namespace tovra {
 template <>
 struct EnumTexts<app::Tone> {
-    static constexpr std::array<std::string_view, 9> texts{"accent", "secondary", "red",    "orange", "yellow",
-                                                           "green",  "blue",      "purple", "gray"};
+    static constexpr std::array<std::string_view, 9> texts{
+        "accent", "secondary", "red", "orange", "yellow", "green", "blue", "purple", "gray"};
 };
 }  // namespace tovra

@@ -59,7 +59,8 @@ SelectAllState BlockSelection::state() const {
     return selected == selectable ? SelectAllState::all : SelectAllState::some;
 }
 
-BlockSelection blockSelection(const FindingRefs& items, const FindingIDs& selection, const FindingIDs& overrides) {
+BlockSelection blockSelection(const FindingRefs& items, const FindingIDs& selection,
+                              const FindingIDs& overrides) {
     BlockSelection counts;
     for (const Finding* finding : items) {
         if (isSelectable(*finding, overrides)) {

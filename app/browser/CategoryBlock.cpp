@@ -120,11 +120,11 @@ void GroupHeader::refreshSelection() {
                                                                       ? secondaryColor(palette())
                                                                       : accentColor(palette())));
     selectAll_->setEnabled(any);
-    selectAll_->setToolTip(L10n::text(any ? QStringLiteral("group.selectAll.help")
-                                          : QStringLiteral("row.notSelectable.help")));
+    selectAll_->setToolTip(
+        L10n::text(any ? QStringLiteral("group.selectAll.help") : QStringLiteral("row.notSelectable.help")));
     selectedPill_->setVisible(selection_.selected > 0);
-    selectedPill_->setText(
-        L10n::format(QStringLiteral("group.selectedCount"), {static_cast<std::int64_t>(selection_.selected)}));
+    selectedPill_->setText(L10n::format(QStringLiteral("group.selectedCount"),
+                                        {static_cast<std::int64_t>(selection_.selected)}));
 }
 
 void GroupHeader::pressSelectAll() {
@@ -144,8 +144,9 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
       header_(new QWidget(this)),
       chevron_(new QLabel(header_)),
       groupHeader_(new GroupHeader(model, category, header_)),
-      list_(new FindingList(model, {.showIcon = false, .focusOnClick = true, .dividerInset = 48, .dividerAboveFirst = true},
-                            true, this)) {
+      list_(new FindingList(
+          model, {.showIcon = false, .focusOnClick = true, .dividerInset = 48, .dividerAboveFirst = true},
+          true, this)) {
     setObjectName(QStringLiteral("categoryBlock.") + QString::fromStdString(key_));
     header_->setObjectName(QStringLiteral("blockHeader"));
     header_->setCursor(Qt::PointingHandCursor);
@@ -230,8 +231,10 @@ GroupSectionHeader::GroupSectionHeader(RecommendationGroup group, QWidget* paren
     auto* dotColumn = new QVBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = plainLabel(L10n::text(QStringLiteral("group.%1.title").arg(name)), TextStyle::headline, this);
-    auto* subtitle = plainLabel(L10n::text(QStringLiteral("group.%1.subtitle").arg(name)), TextStyle::caption, this);
+    auto* title =
+        plainLabel(L10n::text(QStringLiteral("group.%1.title").arg(name)), TextStyle::headline, this);
+    auto* subtitle =
+        plainLabel(L10n::text(QStringLiteral("group.%1.subtitle").arg(name)), TextStyle::caption, this);
     subtitle->setWordWrap(true);
     setTextTone(*subtitle, TextTone::secondary);
     texts->addWidget(title);

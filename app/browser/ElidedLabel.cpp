@@ -6,7 +6,8 @@
 
 namespace tovra::app {
 
-ElidedLabel::ElidedLabel(const QString& text, TextStyle style, QWidget* parent, std::optional<QFont::Weight> weight)
+ElidedLabel::ElidedLabel(const QString& text, TextStyle style, QWidget* parent,
+                         std::optional<QFont::Weight> weight)
     : QWidget(parent) {
     setFont(textFont(style, weight));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

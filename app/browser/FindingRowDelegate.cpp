@@ -55,7 +55,8 @@ QString checkboxHelpKey(bool selectable, bool manualTrashAllowed) {
 }
 
 FindingRowDelegate::FindingRowDelegate(Options options, QObject* parent)
-    : QStyledItemDelegate(parent), options_(options) {}
+    : QStyledItemDelegate(parent), options_(options) {
+}
 
 QRect FindingRowDelegate::checkboxRect(const QRect& rowRect) const {
     const int side = indicatorSize();
@@ -123,8 +124,8 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString date = finding.lastModified ? formattedDate(*finding.lastModified) : QString();
     const QFontMetrics sizeMetrics(sizeFont());
     const QFontMetrics dateMetrics(dateFont());
-    const int trailingWidth =
-        std::max(sizeMetrics.horizontalAdvance(size), date.isEmpty() ? 0 : dateMetrics.horizontalAdvance(date));
+    const int trailingWidth = std::max(sizeMetrics.horizontalAdvance(size),
+                                       date.isEmpty() ? 0 : dateMetrics.horizontalAdvance(date));
     const int trailingRight = row.right() - kTrailingInset;
     const int trailingHeight = sizeMetrics.height() + (date.isEmpty() ? 0 : 1 + dateMetrics.height());
     int y = row.top() + (row.height() - trailingHeight) / 2;
@@ -135,8 +136,8 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (!date.isEmpty()) {
         painter->setPen(tertiaryColor(palette));
         painter->setFont(dateFont());
-        painter->drawText(QRect(trailingRight - trailingWidth, y + sizeMetrics.height() + 1, trailingWidth + 1,
-                                dateMetrics.height()),
+        painter->drawText(QRect(trailingRight - trailingWidth, y + sizeMetrics.height() + 1,
+                                trailingWidth + 1, dateMetrics.height()),
                           Qt::AlignRight | Qt::AlignVCenter, date);
     }
 
@@ -158,13 +159,14 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideMiddle, titleRoom);
     painter->setPen(palette.color(QPalette::WindowText));
     painter->setFont(titleFont());
-    painter->drawText(QRect(x, y, titleRoom, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+    painter->drawText(QRect(x, y, titleRoom, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      shownTitle);
     if (state.pill && pillWidth > 0) {
         const int pillX = x + titleMetrics.horizontalAdvance(shownTitle) + kPillGap;
         paintPill(*painter,
                   QRect(pillX, y + (titleMetrics.height() - pill.height()) / 2, pillWidth, pill.height()),
-                  pillText, L10n::text(state.pill->key), state.pill->symbol, toneColor(state.pill->tone, palette),
-                  ratio);
+                  pillText, L10n::text(state.pill->key), state.pill->symbol,
+                  toneColor(state.pill->tone, palette), ratio);
     }
     painter->setPen(secondaryColor(palette));
     painter->setFont(subtitleFont());
@@ -189,7 +191,8 @@ bool FindingRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     const Finding& finding = model->finding(index.row());
     AppModel& app = model->appModel();
     // A little slack around the box, so a click on its edge is not taken for the row.
-    const bool onCheckbox = checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint());
+    const bool onCheckbox =
+        checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint());
     if (onCheckbox) {
         if (type == QEvent::MouseButtonPress) {
             app.toggleSelection(finding);
@@ -206,18 +209,18 @@ bool FindingRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     return true;
 }
 
-bool FindingRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool FindingRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     const FindingListModel* model = listModel(index);
     if (!model || !event || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     if (checkboxRect(option.rect).contains(event->pos())) {
         const Finding& finding = model->finding(index.row());
-        QToolTip::showText(event->globalPos(),
-                           L10n::text(checkboxHelpKey(model->state(index.row()).selectable,
-                                                      finding.manualTrashAllowed)),
-                           view);
+        QToolTip::showText(
+            event->globalPos(),
+            L10n::text(checkboxHelpKey(model->state(index.row()).selectable, finding.manualTrashAllowed)),
+            view);
         return true;
     }
     QToolTip::hideText();

@@ -1,6 +1,7 @@
 #include "app/browser/FindingText.hpp"
 
 #include <QStringList>
+#include <QTextDocument>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/model/L10n.hpp"
@@ -77,6 +78,14 @@ QString ownerList(const FindingRefs& items) {
     return joined;
 }
 
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</qt>");
+}
+
 QString categoryName(FindingCategory category) {
     const std::string_view stored = storedText(category);
     return L10n::text(QStringLiteral("category.") +
@@ -85,8 +94,8 @@ QString categoryName(FindingCategory category) {
 
 QString itemsAndSize(const FindingRefs& items) {
     const std::int64_t total = totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); });
-    return L10n::plural(QStringLiteral("summary.items"), static_cast<std::int64_t>(items.size())) + kSeparator +
-           byteText(total);
+    return L10n::plural(QStringLiteral("summary.items"), static_cast<std::int64_t>(items.size())) +
+           kSeparator + byteText(total);
 }
 
 }  // namespace tovra::app

@@ -33,6 +33,10 @@ namespace tovra::app {
 /// more.
 [[nodiscard]] QString ownerList(const FindingRefs& items);
 
+/// A tooltip that shows `text` as it is. Qt reads a tooltip that looks like markup as rich text, so such
+/// a text is escaped inside a rich-text wrapper; any other stays as it is.
+[[nodiscard]] QString plainToolTip(const QString& text);
+
 /// The app's text of "category." + the stored text.
 [[nodiscard]] QString categoryName(FindingCategory category);
 

@@ -17,7 +17,7 @@ public:
 };
 
 /// The centred placeholder of unavailable content: a symbol, a title and a message.
-[[nodiscard]] QWidget* makeUnavailableContent(const QString& symbol, const QString& title, const QString& message,
-                                              QWidget* parent);
+[[nodiscard]] QWidget* makeUnavailableContent(const QString& symbol, const QString& title,
+                                              const QString& message, QWidget* parent);
 
 }  // namespace tovra::app

@@ -21,7 +21,8 @@ namespace tovra::app {
 SelectionFigures selectionFigures(const AppModel& model) {
     const std::vector<Finding> selected = model.selectedFindings();
     return {static_cast<std::int64_t>(selected.size()),
-            totalOf(refsOf(selected), [&model](const Finding& finding) { return model.countedBytes(finding, true); })};
+            totalOf(refsOf(selected),
+                    [&model](const Finding& finding) { return model.countedBytes(finding, true); })};
 }
 
 SelectionBar::SelectionBar(AppModel& model, QWidget& page)
@@ -48,7 +49,8 @@ SelectionBar::SelectionBar(AppModel& model, QWidget& page)
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto* mark = new QLabel(this);
-    mark->setPixmap(SymbolIcons::pixmap(QStringLiteral("checkmark.circle.fill"), accentColor(), 22, devicePixelRatioF()));
+    mark->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("checkmark.circle.fill"), accentColor(), 22, devicePixelRatioF()));
     row->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -106,7 +108,8 @@ void SelectionBar::place() {
 }
 
 bool SelectionBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &page_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && isVisible()) {
+    if (watched == &page_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        isVisible()) {
         place();
         raise();
     }

@@ -30,12 +30,14 @@ ScanButton::ScanButton(AppModel& model, bool prominent, QWidget* parent)
     start_->setObjectName(QStringLiteral("scanButtonStart"));
     if (prominent) {
         start_->setText(L10n::text(QStringLiteral("action.scanNow")));
-        start_->setIcon(SymbolIcons::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::ButtonText)));
+        start_->setIcon(
+            SymbolIcons::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::ButtonText)));
         start_->setDefault(true);
         start_->setAutoDefault(true);
     } else {
         start_->setText(L10n::text(QStringLiteral("action.scanAgain")));
-        start_->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
+        start_->setIcon(
+            SymbolIcons::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
         start_->setToolTip(L10n::text(QStringLiteral("action.scan.help")));
     }
 
@@ -63,7 +65,8 @@ void ScanButton::refresh() {
     if (scanning) {
         // A total of 0 would divide by zero: the bar counts to at least 1.
         progress_->setRange(0, static_cast<int>(std::max<std::int64_t>(scanning->total, 1)));
-        progress_->setValue(static_cast<int>(std::min(scanning->completed, std::max<std::int64_t>(scanning->total, 1))));
+        progress_->setValue(
+            static_cast<int>(std::min(scanning->completed, std::max<std::int64_t>(scanning->total, 1))));
     }
 }
 
