@@ -38,7 +38,7 @@ public:
 
     [[nodiscard]] const std::optional<std::string>& pickedID() const { return picked_; }
     [[nodiscard]] FindingList& list() const { return *list_; }
-    [[nodiscard]] QWidget& detailPane() const { return *detail_; }
+    [[nodiscard]] QWidget& detailPane() const { return *detailPane_; }
     [[nodiscard]] QLabel& summaryLabel() const { return *summary_; }
     [[nodiscard]] QLabel& footerLabel() const { return *footer_; }
     [[nodiscard]] QPushButton& previewButton() const { return *preview_; }

@@ -193,16 +193,18 @@ bool FindingRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     // A little slack around the box, so a click on its edge is not taken for the row.
     const bool onCheckbox =
         checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint());
-    if (onCheckbox) {
-        if (type == QEvent::MouseButtonPress) {
-            app.toggleSelection(finding);
-        }
-        return true;
-    }
-    if (!options_.focusOnClick) {
+    if (!onCheckbox && !options_.focusOnClick) {
         return false;
     }
-    if (type == QEvent::MouseButtonPress) {
+    // Presses and double-clicks are taken so the list's current row and selection stay; the click acts on
+    // its release. The view does not hand on the release that ends a double-click, so a double-click acts
+    // once.
+    if (type != QEvent::MouseButtonRelease) {
+        return true;
+    }
+    if (onCheckbox) {
+        app.toggleSelection(finding);
+    } else {
         const bool focused = app.focusedFindingID() == finding.id;
         app.setFocusedFindingID(focused ? std::nullopt : std::optional<std::string>(finding.id));
     }

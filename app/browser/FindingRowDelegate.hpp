@@ -4,10 +4,10 @@
 // title with its status pill, the subtitle, and the size with the date of last change; a focused row
 // on a faint accent wash, a hovered one on a fainter wash of the text colour.
 //
-// Clicks are handled here. A press on the checkbox asks the app model to toggle the finding (the model
+// Clicks are handled here. A click on the checkbox asks the app model to toggle the finding (the model
 // decides whether it may) and goes no further, so it never moves the focus or the list's current row;
-// the rest of a double-click on it is swallowed, so a double-click toggles once. With `focusOnClick`,
-// a press on the rest of the row focuses the finding, or clears the focus when it is focused already.
+// a double-click toggles once. With `focusOnClick`, a click on the rest of the row focuses the finding,
+// or clears the focus when it is focused already.
 // Row heights come from the font metrics of the text styles, so they follow the desktop's font size.
 
 #include <QStyledItemDelegate>
