@@ -15,6 +15,7 @@
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
+#include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
@@ -35,14 +36,9 @@ QString core(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
 }
 
-/// A wrapping plain-text label that never widens the inspector: a word longer than the pane is cut.
 QLabel* wrapping(const QString& text, TextStyle style, QWidget* parent,
                  std::optional<QFont::Weight> weight = std::nullopt) {
-    auto* label = plainLabel(text, style, parent, weight);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(0);
-    return label;
+    return new WrappingLabel(text, style, parent, weight);
 }
 
 Pill* pillOf(const Badge& badge, QWidget* parent) {
@@ -176,6 +172,8 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
     analysisSlot_->setObjectName(QStringLiteral("analysisSlot"));
     analysisSlot_->setLayout(new QVBoxLayout);
     analysisSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    // Empty, it takes no room; whoever fills it shows it.
+    analysisSlot_->hide();
     sections->addWidget(analysisSlot_);
     auto* reasons = new QWidget(content);
     reasons_ = new QVBoxLayout(reasons);

@@ -8,6 +8,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/Confirmer.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
@@ -27,10 +28,9 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, const QString& 
     auto* icon = new QLabel(line);
     icon->setPixmap(SymbolIcons::pixmap(symbol, color, 16, parent->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* label =
-        plainLabel(text, TextStyle::callout, line, semibold ? std::optional(QFont::DemiBold) : std::nullopt);
+    auto* label = new WrappingLabel(text, TextStyle::callout, line,
+                                    semibold ? std::optional(QFont::DemiBold) : std::nullopt);
     label->setObjectName(QStringLiteral("manualText"));
-    label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -108,12 +108,11 @@ void ManualCleanupSection::refresh() {
         case ManualState::blocked: {
             column_->addWidget(symbolLabel(QStringLiteral("lock.fill"), palette().color(QPalette::WindowText),
                                            L10n::text(QStringLiteral("manual.unlock.title")), true, this));
-            auto* body =
-                plainLabel(L10n::text(*state == ManualState::blocked ? blockedTextKey(finding_.protection)
-                                                                     : QStringLiteral("manual.unlock.body")),
-                           TextStyle::callout, this);
+            auto* body = new WrappingLabel(
+                L10n::text(*state == ManualState::blocked ? blockedTextKey(finding_.protection)
+                                                          : QStringLiteral("manual.unlock.body")),
+                TextStyle::callout, this);
             body->setObjectName(QStringLiteral("manualBody"));
-            body->setWordWrap(true);
             setTextTone(*body, TextTone::secondary);
             column_->addWidget(body);
             if (*state == ManualState::unlockOffered) {

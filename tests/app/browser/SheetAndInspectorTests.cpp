@@ -241,7 +241,7 @@ TEST_F(InspectorTest, SectionsAndDetails) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
     EXPECT_EQ(path->toolTip(), QString::fromStdString(env.home + "/proj/node_modules"));
-    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("analysisSlot")), nullptr);
+    EXPECT_EQ(&view->analysisSlot(), view->findChild<QWidget*>(QStringLiteral("analysisSlot")));
 }
 
 }  // namespace
