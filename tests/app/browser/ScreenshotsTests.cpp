@@ -146,6 +146,10 @@ TEST_F(ScreenshotsOfTheBrowser, Pages) {
         app::AppsProjectsView page(*model);
         shoot(page, QStringLiteral("apps-projects"), look, {860, 760});
     }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, BeforeTheFirstScan) {
     for (const Look& look : looks()) {
         applyLook(look);
         AppSettings settings = configuredSettings();
