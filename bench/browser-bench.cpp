@@ -114,6 +114,18 @@ int main(int argc, char** argv) {
                 model.findingsInSection(FindingSection::largeFiles).size(),
                 app::RecommendationsView::allBlockKeys(model).size());
 
+    // The model folds every finding's texts for search once per session, at its first search (its own
+    // benchmark times that); the keystrokes below time the pages.
+    model.setSearchQuery(QStringLiteral("p"));
+    const auto folding = timed([&] {
+        for (const Finding& finding : model.visibleFindings()) {
+            static_cast<void>(model.matchesSearch(finding));
+        }
+    });
+    model.setSearchQuery({});
+    std::printf("the model's first search over the session: %.2f ms\n",
+                std::chrono::duration<double, std::milli>(folding).count());
+
     Figures largeFiles, recommendations, scroll, keystroke;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {

@@ -47,6 +47,7 @@ void FindingListModel::setFindings(FindingSnapshot snapshot, FindingRefs rows) {
         for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
             const auto at = static_cast<std::size_t>(row);
             if (before[at] != rows_[at] && !(*before[at] == *rows_[at])) {
+                texts_[at].reset();
                 emit dataChanged(index(row), index(row));
             }
         }
@@ -55,6 +56,7 @@ void FindingListModel::setFindings(FindingSnapshot snapshot, FindingRefs rows) {
     beginResetModel();
     snapshot_ = std::move(snapshot);
     rows_ = std::move(rows);
+    texts_.assign(rows_.size(), std::nullopt);
     rowByID_.clear();
     rowByID_.reserve(rows_.size());
     for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
@@ -71,11 +73,10 @@ QVariant FindingListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const Finding& shown = finding(index.row());
     switch (role) {
-        case Qt::DisplayRole: return oneLine(titleText(shown));
+        case Qt::DisplayRole: return texts(index.row()).title;
         case Qt::AccessibleTextRole:
-            return L10n::format(QStringLiteral("row.select.accessibility"), {oneLine(titleText(shown))});
+            return L10n::format(QStringLiteral("row.select.accessibility"), {texts(index.row()).title});
         default: return {};
     }
 }
@@ -84,6 +85,16 @@ RowState FindingListModel::state(int row) const {
     const Finding& shown = finding(row);
     return {selection_.contains(shown.id), isSelectable(shown, overrides_), focused_ == shown.id,
             rowPill(shown, overrides_, model_.rules(), activeProjects_)};
+}
+
+const RowTexts& FindingListModel::texts(int row) const {
+    std::optional<RowTexts>& texts = texts_[static_cast<std::size_t>(row)];
+    if (!texts) {
+        const Finding& shown = finding(row);
+        texts = RowTexts{oneLine(titleText(shown)), oneLine(subtitleText(shown)), L10n::sizeText(shown.size),
+                         shown.lastModified ? formattedDate(*shown.lastModified) : QString()};
+    }
+    return *texts;
 }
 
 std::optional<int> FindingListModel::rowOf(std::string_view id) const {

@@ -34,6 +34,14 @@ struct RowState {
     friend bool operator==(const RowState&, const RowState&) = default;
 };
 
+/// The texts of a row, made once per finding shown (dates and sizes go through the locale's formatters).
+struct RowTexts {
+    QString title;
+    QString subtitle;
+    QString size;
+    QString date;
+};
+
 class FindingListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -50,6 +58,8 @@ public:
     [[nodiscard]] const FindingRefs& rows() const { return rows_; }
     [[nodiscard]] const Finding& finding(int row) const { return *rows_[static_cast<std::size_t>(row)]; }
     [[nodiscard]] RowState state(int row) const;
+    /// The row's texts: the title and subtitle on one line, the size text and the date (empty without one).
+    [[nodiscard]] const RowTexts& texts(int row) const;
     /// The row of the finding with this id.
     [[nodiscard]] std::optional<int> rowOf(std::string_view id) const;
 
@@ -68,6 +78,7 @@ private:
     FindingSnapshot snapshot_;
     FindingRefs rows_;
     std::unordered_map<std::string_view, int> rowByID_;
+    mutable std::vector<std::optional<RowTexts>> texts_;
     /// What the rows were last drawn with.
     FindingIDs selection_;
     FindingIDs overrides_;

@@ -120,8 +120,9 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     // Trailing column: size, and the date of last change when known.
-    const QString size = L10n::sizeText(finding.size);
-    const QString date = finding.lastModified ? formattedDate(*finding.lastModified) : QString();
+    const RowTexts& texts = model->texts(index.row());
+    const QString& size = texts.size;
+    const QString& date = texts.date;
     const QFontMetrics sizeMetrics(sizeFont());
     const QFontMetrics dateMetrics(dateFont());
     const int trailingWidth = std::max(sizeMetrics.horizontalAdvance(size),
@@ -147,7 +148,7 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics subtitleMetrics(subtitleFont());
     y = row.top() + (row.height() - (titleMetrics.height() + 2 + subtitleMetrics.height())) / 2;
-    const QString title = oneLine(titleText(finding));
+    const QString& title = texts.title;
     int pillWidth = 0;
     QSize pill;
     const QFont pillText = pillFont();
@@ -172,7 +173,7 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(subtitleFont());
     painter->drawText(QRect(x, y + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(oneLine(subtitleText(finding)), Qt::ElideMiddle, textWidth));
+                      subtitleMetrics.elidedText(texts.subtitle, Qt::ElideMiddle, textWidth));
     painter->restore();
 }
 

@@ -59,16 +59,24 @@ QString displayName(const Finding& finding) {
 }
 
 QString ownerList(const FindingRefs& items) {
+    // Four distinct entries are enough: three are shown, a fourth adds the ellipsis.
+    constexpr qsizetype kEnough = 4;
     QStringList entries;
     for (const Finding* finding : items) {
         if (finding->owner) {
             appendDistinct(entries, QString::fromStdString(*finding->owner));
+            if (entries.size() == kEnough) {
+                break;
+            }
         }
     }
     if (items.size() >= 2 && entries.size() < 2) {
         entries.clear();
         for (const Finding* finding : items) {
             appendDistinct(entries, displayName(*finding));
+            if (entries.size() == kEnough) {
+                break;
+            }
         }
     }
     QString joined = entries.mid(0, 3).join(QStringLiteral(", "));
