@@ -8,8 +8,8 @@
 
 namespace tovra::app {
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr<const ViewSlots> views)
+    : QWidget(parent, Qt::Window), model_(model), views_(std::move(views)) {
     setObjectName(QStringLiteral("settingsWindow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +38,7 @@ void SettingsWindow::rebuild() {
         content_->hide();
         content_->deleteLater();
     }
-    content_ = makeSettingsContent(model_, this);
+    content_ = makeSettingsContent(views_.get(), model_, this);
     layout()->addWidget(content_);
 }
 
