@@ -17,6 +17,7 @@
 #include "app/browser/PageHeader.hpp"
 #include "app/browser/RecommendationsView.hpp"
 #include "app/browser/SelectionBar.hpp"
+#include "app/dashboard/ScanButton.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
@@ -221,6 +222,30 @@ TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     QTest::keyClick(&large->list(), Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(std::holds_alternative<app::ExecutionReviewing>(model->execution()));
+}
+
+TEST_F(PagesTest, TheNoScanStatesButtonStartsAScanAndThenShowsItsProgress) {
+    const auto model = makeModel();
+    app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+    page.show();
+    settle();
+    auto* button = page.findChild<app::ScanButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->startButton().text(), app::L10n::text(QStringLiteral("action.scanNow")));
+    EXPECT_TRUE(button->startButton().shortcut().isEmpty());
+    button->startButton().click();
+    ASSERT_TRUE(env.scans->waitUntilRunning());
+    settle();
+    EXPECT_FALSE(button->startButton().isVisible());
+    EXPECT_TRUE(button->progress().isVisible());
+    // However many adapters a scan reports, the bar counts to at least one.
+    EXPECT_GE(button->progress().maximum(), 1);
+    button->cancelButton().click();
+    EXPECT_TRUE(waitFor(*model, &app::AppModel::sessionChanged));
+    settle();
+    // The scan ended (cancelled): the button is idle again, and the page now shows the session.
+    EXPECT_TRUE(button->startButton().isVisibleTo(button));
+    EXPECT_FALSE(button->isVisible());
 }
 
 TEST_F(PagesTest, ClearKeepsTheOverrides) {

@@ -1,16 +1,20 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the inspector of a finding in use
 // and of one whose unlock is offered, the category sheet; English and Turkish, one page dark.
 
+#include <QDialog>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/ApplicationViews.hpp"
 #include "app/browser/AppsProjectsView.hpp"
 #include "app/browser/CategorySheet.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingListView.hpp"
 #include "app/browser/RecommendationsView.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/SheetPresenter.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 
 namespace tovra::test {
@@ -177,6 +181,33 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
             *model, FindingCategory::nodeModules, [] {}, browserEnvironment());
         shoot(sheet, QStringLiteral("category-sheet"), look, app::CategorySheet::kStartSize);
     }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {
+    const Look look{AppLanguage::en, app::ColorScheme::light};
+    const auto model = modelFor(look);
+    app::MainWindow window(
+        *model, [] { return false; }, nullptr, app::applicationViews());
+    window.resize(app::MainWindow::kPreferredSize);
+    model->setSidebar(app::SidebarItem::recommendations);
+    model->setExpandedGroups({"regenerable-nodeModules"});
+    model->setFocusedFindingID("n2");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    settle();
+    EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window"), look));
+
+    model->setCategorySheet(FindingCategory::packageCache);
+    settle();
+    QDialog* sheet = window.sheets().dialog(app::SheetPresenter::Sheet::category);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    EXPECT_GE(sheet->width(), app::CategorySheet::kMinimumSize.width());
+    EXPECT_GE(sheet->height(), app::CategorySheet::kMinimumSize.height());
+    EXPECT_TRUE(saveScreenshot(*sheet, kArea, QStringLiteral("main-window-category-sheet"), look));
     applyLook({});
 }
 
