@@ -9,6 +9,7 @@
 #include "app/browser/FindingList.hpp"
 #include "app/browser/FindingListModel.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/browser/ListCard.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CardStyle.hpp"
@@ -211,12 +212,7 @@ bool CategoryBlock::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CategoryBlock::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.setPen(QPen(withOpacity(palette().color(QPalette::WindowText), 0.07), 1));
-    painter.drawRoundedRect(card, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
+    paintListCard(*this);
 }
 
 GroupSectionHeader::GroupSectionHeader(RecommendationGroup group, QWidget* parent)

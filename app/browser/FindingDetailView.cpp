@@ -14,6 +14,7 @@
 #include "app/browser/Confirmer.hpp"
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/browser/ListCard.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
@@ -449,13 +450,7 @@ void FindingDetailView::refresh() {
 }
 
 void FindingDetailView::refreshReasons() {
-    while (QLayoutItem* item = reasons_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(*reasons_);
     const auto& paths = model_.settings().activeProjects;
     const ActiveProjects activeProjects(paths.begin(), paths.end());
     QWidget* parent = reasons_->parentWidget();

@@ -1,36 +1,18 @@
 #include "app/browser/FindingListView.hpp"
 
-#include <QPainter>
-
 #include "app/browser/FindingList.hpp"
 #include "app/browser/FindingListModel.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/browser/ListCard.hpp"
 #include "app/browser/NoScanState.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/shell/CardStyle.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 namespace {
-
-/// The rounded card behind a list of rows.
-class ListCard final : public QWidget {
-public:
-    explicit ListCard(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.setPen(QPen(withOpacity(palette().color(QPalette::WindowText), 0.07), 1));
-        painter.drawRoundedRect(card, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
-    }
-};
 
 QString subtitleOf(const AppModel& model) {
     return L10n::format(QStringLiteral("page.largeFiles.subtitle"),

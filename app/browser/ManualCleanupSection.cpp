@@ -8,6 +8,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/Confirmer.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/browser/ListCard.hpp"
 #include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -83,13 +84,7 @@ void ManualCleanupSection::refresh() {
     }
     built_ = true;
     shown_ = state;
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(*column_);
     if (!state) {
         return;
     }
