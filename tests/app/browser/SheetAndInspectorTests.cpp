@@ -244,5 +244,38 @@ TEST_F(InspectorTest, SectionsAndDetails) {
     EXPECT_EQ(&view->analysisSlot(), view->findChild<QWidget*>(QStringLiteral("analysisSlot")));
 }
 
+TEST_F(InspectorTest, HostileNamesStayTextAndNeverWidenThePane) {
+    const std::string longName = "<a href='x'>link</a>\n\u202E" + std::string(4'000, 'w');
+    Finding finding = sampleFinding("h");
+    finding.title = LocalizedText{longName, {}};
+    finding.technicalName = longName;
+    finding.owner = longName;
+    finding.targets = {Target{TargetKind::path, "/tmp/" + longName, std::nullopt, std::nullopt}};
+    const auto model = makeModel(std::vector{finding});
+    const auto view = inspect(*model, "h");
+    EXPECT_LT(view->minimumSizeHint().width(), 400);
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        // Symbols are pixmap labels without text.
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().left(40).toStdString();
+        }
+    }
+    EXPECT_FALSE(view->grab().isNull());
+
+    // The row draws it on one line, elided.
+    app::FindingList list(
+        *model, {.showIcon = true, .focusOnClick = true, .dividerInset = 60, .dividerAboveFirst = false},
+        false);
+    const auto snapshot = std::make_shared<const std::vector<Finding>>(model->visibleFindings());
+    list.listModel().setFindings(snapshot, app::refsOf(*snapshot));
+    list.resize(500, 200);
+    list.show();
+    settle();
+    const QString title = list.listModel().index(0).data().toString();
+    EXPECT_FALSE(title.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(title.contains(QChar(QChar::ReplacementCharacter)));
+    EXPECT_FALSE(list.grab().isNull());
+}
+
 }  // namespace
 }  // namespace tovra::test
