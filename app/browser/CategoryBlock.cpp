@@ -108,24 +108,34 @@ void GroupHeader::setItems(const FindingRefs& items, const QString& subtitle) {
     items_ = items;
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
-    count_->setText(L10n::plural(QStringLiteral("summary.items"), static_cast<std::int64_t>(items_.size())));
-    size_->setText(byteText(totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })));
+    // Formatting goes through the locale's formatters: only figures that changed are written again.
+    const Figures figures{static_cast<std::int64_t>(items_.size()),
+                          totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })};
+    if (figures != shownFigures_) {
+        shownFigures_ = figures;
+        count_->setText(L10n::plural(QStringLiteral("summary.items"), figures.count));
+        size_->setText(byteText(figures.bytes));
+    }
     refreshSelection();
 }
 
 void GroupHeader::refreshSelection() {
-    selection_ = blockSelection(items_, model_.selection(), model_.manualOverrides());
-    const SelectAllState state = selection_.state();
-    const bool any = selection_.selectable > 0;
+    const BlockSelection selection = blockSelection(items_, model_.selection(), model_.manualOverrides());
+    if (shownSelection_ == selection) {
+        return;
+    }
+    shownSelection_ = selection;
+    const SelectAllState state = selection.state();
+    const bool any = selection.selectable > 0;
     selectAll_->setIcon(SymbolIcons::icon(selectAllSymbol(state), state == SelectAllState::none
                                                                       ? secondaryColor(palette())
                                                                       : accentColor(palette())));
     selectAll_->setEnabled(any);
     selectAll_->setToolTip(
         L10n::text(any ? QStringLiteral("group.selectAll.help") : QStringLiteral("row.notSelectable.help")));
-    selectedPill_->setVisible(selection_.selected > 0);
-    selectedPill_->setText(L10n::format(QStringLiteral("group.selectedCount"),
-                                        {static_cast<std::int64_t>(selection_.selected)}));
+    selectedPill_->setVisible(selection.selected > 0);
+    selectedPill_->setText(
+        L10n::format(QStringLiteral("group.selectedCount"), {static_cast<std::int64_t>(selection.selected)}));
 }
 
 void GroupHeader::pressSelectAll() {
@@ -134,7 +144,7 @@ void GroupHeader::pressSelectAll() {
     for (const Finding* finding : items_) {
         findings.push_back(*finding);
     }
-    model_.setSelection(findings, selection_.pressSelects());
+    model_.setSelection(findings, shownSelection_->pressSelects());
 }
 
 CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory category, QWidget* parent)

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/browser/BlockLayout.hpp"
@@ -42,14 +44,23 @@ public:
     [[nodiscard]] Pill& selectedPill() const { return *selectedPill_; }
     [[nodiscard]] QLabel& countLabel() const { return *count_; }
     [[nodiscard]] QLabel& sizeLabel() const { return *size_; }
-    [[nodiscard]] SelectAllState selectAllState() const { return selection_.state(); }
+    [[nodiscard]] SelectAllState selectAllState() const { return shownSelection_->state(); }
 
 private:
+    struct Figures {
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+
+        friend bool operator==(const Figures&, const Figures&) = default;
+    };
+
     void pressSelectAll();
 
     AppModel& model_;
     FindingRefs items_;
-    BlockSelection selection_;
+    /// What the header shows now; absent before the first `setItems`.
+    std::optional<Figures> shownFigures_;
+    std::optional<BlockSelection> shownSelection_;
     QToolButton* selectAll_;
     ElidedLabel* subtitle_;
     Pill* selectedPill_;

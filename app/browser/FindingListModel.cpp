@@ -40,10 +40,7 @@ void FindingListModel::setFindings(FindingSnapshot snapshot, FindingRefs rows) {
         // The same findings: only rows whose finding changed are drawn again.
         const FindingSnapshot previous = std::exchange(snapshot_, std::move(snapshot));
         const FindingRefs before = std::exchange(rows_, std::move(rows));
-        rowByID_.clear();
-        for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
-            rowByID_.emplace(rows_[static_cast<std::size_t>(row)]->id, row);
-        }
+        rowByID_.reset();
         for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
             const auto at = static_cast<std::size_t>(row);
             if (before[at] != rows_[at] && !(*before[at] == *rows_[at])) {
@@ -57,11 +54,7 @@ void FindingListModel::setFindings(FindingSnapshot snapshot, FindingRefs rows) {
     snapshot_ = std::move(snapshot);
     rows_ = std::move(rows);
     texts_.assign(rows_.size(), std::nullopt);
-    rowByID_.clear();
-    rowByID_.reserve(rows_.size());
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
-        rowByID_.emplace(rows_[static_cast<std::size_t>(row)]->id, row);
-    }
+    rowByID_.reset();
     endResetModel();
 }
 
@@ -98,8 +91,16 @@ const RowTexts& FindingListModel::texts(int row) const {
 }
 
 std::optional<int> FindingListModel::rowOf(std::string_view id) const {
-    const auto found = rowByID_.find(id);
-    return found == rowByID_.end() ? std::nullopt : std::optional<int>(found->second);
+    if (!rowByID_) {
+        // Made on first use: a search that refills the list many times over never needs it.
+        rowByID_.emplace();
+        rowByID_->reserve(rows_.size());
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+            rowByID_->emplace(rows_[static_cast<std::size_t>(row)]->id, row);
+        }
+    }
+    const auto found = rowByID_->find(id);
+    return found == rowByID_->end() ? std::nullopt : std::optional<int>(found->second);
 }
 
 void FindingListModel::announceRow(const std::optional<std::string>& id) {

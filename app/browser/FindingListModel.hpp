@@ -77,7 +77,7 @@ private:
     AppModel& model_;
     FindingSnapshot snapshot_;
     FindingRefs rows_;
-    std::unordered_map<std::string_view, int> rowByID_;
+    mutable std::optional<std::unordered_map<std::string_view, int>> rowByID_;
     mutable std::vector<std::optional<RowTexts>> texts_;
     /// What the rows were last drawn with.
     FindingIDs selection_;

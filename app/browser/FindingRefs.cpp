@@ -1,5 +1,6 @@
 #include "app/browser/FindingRefs.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -17,10 +18,15 @@ FindingRefs refsOf(const std::vector<Finding>& findings) {
 }
 
 std::int64_t totalOf(const FindingRefs& findings, const std::function<std::int64_t(const Finding&)>& value) {
+    // The ids are needed only when some finding names a container.
+    const bool anyContained = std::any_of(findings.begin(), findings.end(),
+                                          [](const Finding* finding) { return finding->containedIn; });
     std::unordered_set<std::string_view> ids;
-    ids.reserve(findings.size());
-    for (const Finding* finding : findings) {
-        ids.insert(finding->id);
+    if (anyContained) {
+        ids.reserve(findings.size());
+        for (const Finding* finding : findings) {
+            ids.insert(finding->id);
+        }
     }
     std::int64_t total = 0;
     for (const Finding* finding : findings) {
