@@ -65,7 +65,8 @@ void FindingList::keyPressEvent(QKeyEvent* event) {
             app.toggleSelection(finding);
             return;
         }
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            delegate_->options().focusOnClick) {
             app.setFocusedFindingID(finding.id);
             return;
         }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The list view of the finding lists: a FindingListModel painted by a FindingRowDelegate, every row of
-// one height. Space toggles the current row's checkbox and Return focuses its finding, as the mouse
-// does.
+// one height. Space toggles the current row's checkbox and, in the lists whose clicks focus, Return
+// focuses its finding, as the mouse does.
 //
 // With `fitsContents` the list is as tall as its rows and never scrolls by itself: the page around it
 // scrolls, and only the rows in sight are painted.

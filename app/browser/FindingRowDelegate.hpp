@@ -33,6 +33,8 @@ public:
 
     explicit FindingRowDelegate(Options options, QObject* parent = nullptr);
 
+    [[nodiscard]] const Options& options() const { return options_; }
+
     /// Where the checkbox of the row in `rowRect` is drawn (and takes clicks).
     [[nodiscard]] QRect checkboxRect(const QRect& rowRect) const;
     /// The height of every row.
