@@ -14,6 +14,7 @@
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Pill.hpp"
+#include "app/shell/SymbolIcons.hpp"
 #include "app/shell/TextStyles.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -41,8 +42,9 @@ const FindingListModel* listModel(const QModelIndex& index) {
     return qobject_cast<const FindingListModel*>(index.model());
 }
 
+/// The checkbox: a little larger than the text's x-height, as the block headers' boxes.
 int indicatorSize() {
-    return QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    return std::max(16, QFontMetrics(textFont(TextStyle::body)).height());
 }
 
 }  // namespace
@@ -100,18 +102,15 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                           QPointF(row.right(), row.top() + 0.5));
     }
 
-    // Checkbox: disabled and faded when the finding cannot be selected.
-    QStyleOptionButton box;
-    box.rect = checkboxRect(row);
-    box.palette = palette;
-    box.state = (state.selected ? QStyle::State_On : QStyle::State_Off) |
-                (state.selectable ? QStyle::State_Enabled : QStyle::State_None);
+    // Checkbox: the same marks as a block's select-all box, faded when the finding cannot be selected.
+    const QRect box = checkboxRect(row);
     painter->setOpacity(state.selectable ? 1.0 : 0.35);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    painter->drawPixmap(
+        box, SymbolIcons::pixmap(
+                 state.selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                 state.selected ? accentColor(palette) : secondaryColor(palette), box.width(), ratio));
     painter->setOpacity(1.0);
-    int x = box.rect.right() + 1 + kSpacing;
+    int x = box.right() + 1 + kSpacing;
 
     if (options_.showIcon) {
         paintIconTile(*painter, QRectF(x, row.top() + (row.height() - kIconSize) / 2.0, kIconSize, kIconSize),
