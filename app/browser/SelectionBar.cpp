@@ -13,6 +13,7 @@
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/SharedSpring.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -88,10 +89,17 @@ void SelectionBar::refresh() {
         count_->setText(L10n::format(QStringLiteral("selection.count"), {figures.count}));
         size_->setText(L10n::format(QStringLiteral("selection.size"), {byteText(figures.reclaimableBytes)}));
     }
+    const bool appearing = shown && isHidden();
     setVisible(shown);
     if (shown) {
         place();
         raise();
+    }
+    if (appearing && page_.isVisible()) {
+        // It rises from the page's bottom edge with the shared spring.
+        const QPoint end = pos();
+        move(end.x(), page_.height());
+        SharedSpring::animate(*this, "pos", end);
     }
 }
 

@@ -2,7 +2,8 @@
 
 // The floating bar over the bottom of a finding page while anything is selected: how many findings
 // and how many bytes the selection would free, a clear button (the manual overrides stay) and the
-// preview button that builds the plan. With nothing selected it is hidden and takes no room.
+// preview button that builds the plan. With nothing selected it is hidden and takes no room. It rises
+// into place with the shared spring.
 //
 // Ctrl+Return previews. The shortcut belongs to the page that holds the bar and answers only while the
 // focus is inside that page, so of several pages built at once only the shown one answers.
