@@ -52,6 +52,12 @@ constexpr std::array kTable{
     Entry{"power", "outline/power"},
     Entry{"exclamationmark.triangle.fill", "filled/alert-triangle"},
     Entry{"xmark", "outline/x"},
+    // Settings window.
+    Entry{"gearshape", "outline/settings"},
+    Entry{"magnifyingglass", "outline/search"},
+    Entry{"info.circle", "outline/info-circle"},
+    Entry{"folder", "outline/folder"},
+    Entry{"minus.circle", "outline/circle-minus"},
     // Finding browser: rows, blocks, pages, inspector.
     Entry{"person.fill.checkmark", "outline/user-check"},
     Entry{"bolt.circle", "outline/bolt"},
@@ -65,7 +71,6 @@ constexpr std::array kTable{
     Entry{"checkmark.square.fill", "filled/square-check"},
     Entry{"minus.square.fill", "filled/square-minus"},
     Entry{"chevron.right", "outline/chevron-right"},
-    Entry{"magnifyingglass", "outline/search"},
     Entry{"checkmark.circle", "outline/circle-check"},
     Entry{"checkmark.circle.fill", "filled/circle-check"},
     Entry{"rectangle.compress.vertical", "outline/fold"},
@@ -75,7 +80,6 @@ constexpr std::array kTable{
     Entry{"lock.open.fill", "outline/lock-open"},
     Entry{"lock.open", "outline/lock-open"},
     Entry{"lock", "outline/lock"},
-    Entry{"info.circle", "outline/info-circle"},
     Entry{"arrow.triangle.2.circlepath", "outline/refresh"},
     Entry{"icloud.and.arrow.down", "outline/cloud-download"},
     Entry{"person.crop.square", "outline/user-square"},
@@ -84,7 +88,6 @@ constexpr std::array kTable{
     Entry{"exclamationmark.triangle", "outline/alert-triangle"},
     Entry{"arrow.uturn.backward", "outline/arrow-back-up"},
     Entry{"list.bullet", "outline/list"},
-    Entry{"folder", "outline/folder"},
 };
 
 QString toQString(std::string_view text) {
