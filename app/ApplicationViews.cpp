@@ -9,8 +9,8 @@
 #include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingListView.hpp"
 #include "app/browser/RecommendationsView.hpp"
-#include "app/platform/FileViewer.hpp"
 #include "app/dashboard/SettingsView.hpp"
+#include "app/platform/FileViewer.hpp"
 
 namespace tovra::app {
 
@@ -24,7 +24,9 @@ std::shared_ptr<const ViewSlots> applicationViews() {
     auto confirmer = std::make_shared<MessageBoxConfirmer>();
     auto fileViewer = std::make_shared<FreedesktopFileViewer>(
         QDBusConnection::sessionBus(), [](const QUrl& folder) { QDesktopServices::openUrl(folder); });
-    const auto browser = [confirmer, fileViewer]() -> BrowserEnvironment { return {*confirmer, *fileViewer}; };
+    const auto browser = [confirmer, fileViewer]() -> BrowserEnvironment {
+        return {*confirmer, *fileViewer};
+    };
     views->pages[SidebarItem::recommendations] = [](AppModel& model, QWidget* parent) -> QWidget* {
         return new RecommendationsView(model, parent);
     };
