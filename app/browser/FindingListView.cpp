@@ -58,7 +58,9 @@ void FindingListView::layOutLists() {
     if (!filtered.empty()) {
         trailing_->setText(itemsAndSize(filtered));
     }
-    const bool empty = filtered.empty();
+    // Nothing found, or nothing that matches the search (before the first scan the page shows the
+    // no-scan state instead).
+    const bool empty = filtered.empty() && model_.session().has_value();
     list_->listModel().setFindings(snapshot_, std::move(filtered));
     showPlaceholder(empty ? makeUnavailableContent(QStringLiteral("checkmark.circle"),
                                                    L10n::text(QStringLiteral("empty.title")),

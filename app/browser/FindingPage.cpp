@@ -57,9 +57,6 @@ FindingPage::FindingPage(AppModel& model, const QString& title, const QString& s
 
 void FindingPage::refresh() {
     const bool hasSession = model_.session().has_value();
-    if (!hasSession) {
-        content_->setCurrentWidget(noScan_);
-    }
     if (listsStale_ || hasSession != hadSession_) {
         takeLists();
         listsStale_ = false;
