@@ -186,7 +186,12 @@ bool CategoryBlock::isOpen() const {
 }
 
 void CategoryBlock::refresh() {
+    groupHeader_->refreshSelection();
     const bool open = isOpen();
+    if (shownOpen_ == open) {
+        return;
+    }
+    shownOpen_ = open;
     list_->setVisible(open);
     QTransform turn;
     turn.rotate(open ? 90 : 0);
@@ -195,7 +200,6 @@ void CategoryBlock::refresh() {
                             .transformed(turn, Qt::SmoothTransformation));
     header_->setAccessibleDescription(
         L10n::text(open ? QStringLiteral("action.collapseAll") : QStringLiteral("action.expandAll")));
-    groupHeader_->refreshSelection();
 }
 
 void CategoryBlock::toggle() {

@@ -100,6 +100,8 @@ private:
     QLabel* chevron_;
     GroupHeader* groupHeader_;
     FindingList* list_;
+    /// Whether the block shows open now; absent before the first refresh.
+    std::optional<bool> shownOpen_;
 };
 
 /// The line above a recommendation group's blocks: a dot of the group's colour, its title and
