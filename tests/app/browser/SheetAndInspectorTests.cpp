@@ -74,6 +74,27 @@ TEST_F(SheetTest, AnEmptyCategoryShowsThePlaceholder) {
     EXPECT_NE(sheet.detailPane().findChild<QWidget*>(QStringLiteral("unavailable")), nullptr);
 }
 
+TEST_F(SheetTest, APickedFindingThatLeftTheSessionShowsThePlaceholder) {
+    const auto model = makeModel(std::vector{sampleFinding("n1"), sampleFinding("n2")});
+    app::CategorySheet sheet(
+        *model, FindingCategory::nodeModules, [] {}, browserEnvironment());
+    sheet.show();
+    settle();
+    ASSERT_EQ(sheet.pickedID(), "n1");
+    // A new scan no longer finds the picked finding.
+    env.scans->prepareSession(sampleSession({sampleFinding("n2")}));
+    env.scans->finishAtOnce(true);
+    model->startScan();
+    ASSERT_TRUE(waitFor(*model, &app::AppModel::sessionChanged));
+    settle();
+    EXPECT_EQ(sheet.pickedID(), "n1");
+    EXPECT_EQ(sheet.list().listModel().rowCount(), 1);
+    EXPECT_EQ(sheet.detailPane().findChild<app::FindingDetailView*>(), nullptr);
+    auto* placeholder = sheet.detailPane().findChild<QWidget*>(QStringLiteral("unavailable"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisible());
+}
+
 TEST_F(SheetTest, PreviewClosesFirstAndPlansTheWholeSelectionOneTurnLater) {
     const auto model =
         makeModel(std::vector{sampleFinding("n1"), sampleFinding("other", FindingCategory::appCache)});
