@@ -18,6 +18,7 @@
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/Pill.hpp"
+#include "app/shell/SharedSpring.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -191,8 +192,13 @@ void CategoryBlock::refresh() {
     if (shownOpen_ == open) {
         return;
     }
+    // The first state is shown as it is; later changes open and close with the shared spring.
+    if (shownOpen_) {
+        SharedSpring::animate(*list_, "revealed", open ? 1.0 : 0.0);
+    } else {
+        list_->setRevealed(open ? 1.0 : 0.0);
+    }
     shownOpen_ = open;
-    list_->setVisible(open);
     QTransform turn;
     turn.rotate(open ? 90 : 0);
     chevron_->setPixmap(SymbolIcons::pixmap(QStringLiteral("chevron.right"), secondaryColor(palette()), 12,

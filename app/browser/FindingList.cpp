@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "app/browser/FindingListModel.hpp"
 #include "app/model/AppModel.hpp"
 
@@ -37,15 +39,21 @@ QSize FindingList::sizeHint() const {
     if (!fitsContents_) {
         return QListView::sizeHint();
     }
-    return {QListView::sizeHint().width(), model_->rowCount() * delegate_->rowHeight()};
+    return {QListView::sizeHint().width(), qRound(model_->rowCount() * delegate_->rowHeight() * revealed_)};
 }
 
 QSize FindingList::minimumSizeHint() const {
     return fitsContents_ ? QSize(0, sizeHint().height()) : QListView::minimumSizeHint();
 }
 
+void FindingList::setRevealed(qreal fraction) {
+    revealed_ = std::clamp(fraction, 0.0, 1.0);
+    fitRows();
+    setVisible(revealed_ > 0);
+}
+
 void FindingList::fitRows() {
-    setFixedHeight(model_->rowCount() * delegate_->rowHeight());
+    setFixedHeight(qRound(model_->rowCount() * delegate_->rowHeight() * revealed_));
     updateGeometry();
 }
 

@@ -5,7 +5,8 @@
 // focuses its finding, as the mouse does.
 //
 // With `fitsContents` the list is as tall as its rows and never scrolls by itself: the page around it
-// scrolls, and only the rows in sight are painted.
+// scrolls, and only the rows in sight are painted. Such a list opens and closes through `revealed`, the
+// part of its height it shows (hidden at 0), which the shared spring animates.
 
 #include <QListView>
 
@@ -18,6 +19,7 @@ class FindingListModel;
 
 class FindingList final : public QListView {
     Q_OBJECT
+    Q_PROPERTY(qreal revealed READ revealed WRITE setRevealed)
 
 public:
     FindingList(AppModel& model, FindingRowDelegate::Options options, bool fitsContents,
@@ -25,6 +27,10 @@ public:
 
     [[nodiscard]] FindingListModel& listModel() const { return *model_; }
     [[nodiscard]] FindingRowDelegate& rowDelegate() const { return *delegate_; }
+
+    [[nodiscard]] qreal revealed() const { return revealed_; }
+    /// Shows this part (0 to 1) of the rows' height; hidden at 0.
+    void setRevealed(qreal fraction);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -39,6 +45,7 @@ private:
     FindingListModel* model_;
     FindingRowDelegate* delegate_;
     bool fitsContents_;
+    qreal revealed_ = 1.0;
 };
 
 }  // namespace tovra::app

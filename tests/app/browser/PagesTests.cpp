@@ -21,6 +21,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
+#include "app/shell/SharedSpring.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -81,6 +82,30 @@ TEST_F(PagesTest, AHeaderClickOpensAndClosesItsBlockAndSelectAllOnlySelects) {
     settle();
     EXPECT_TRUE(model->expandedGroups().empty());
     EXPECT_EQ(page.blocks().block("apps-nodeModules"), block);
+}
+
+TEST_F(PagesTest, WithTheSpringABlockOpensAndClosesOverTime) {
+    const auto model = makeModel(std::vector{sampleFinding("a"), sampleFinding("b")});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    struct SpringOn {
+        SpringOn() { app::SharedSpring::setEnabled(true); }
+        ~SpringOn() { app::SharedSpring::setEnabled(false); }
+    } const spring;
+    const int full = 2 * block->list().rowDelegate().rowHeight();
+    model->setExpandedGroups({"apps-nodeModules"});
+    settle();
+    // Not there at once: the rows unfold.
+    EXPECT_LT(block->list().height(), full);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return block->list().isVisible() && block->list().height() == full; }, 2'000));
+    model->setExpandedGroups({});
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return block->list().isHidden(); }, 2'000));
 }
 
 TEST_F(PagesTest, DuringASearchEveryBlockIsOpenAndAClickOnlyDropsItsKey) {
