@@ -70,18 +70,6 @@ QLabel* figureLabel(const QString& text, qreal size, QWidget* parent) {
     return label;
 }
 
-void clearLayout(QLayout& layout) {
-    while (QLayoutItem* item = layout.takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* nested = item->layout()) {
-            clearLayout(*nested);
-        }
-        delete item;
-    }
-}
-
 Disclosure::Disclosure(const QString& title, TextStyle style, QWidget* parent)
     : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)) {
     auto* column = new QVBoxLayout(this);

@@ -50,9 +50,6 @@ private:
 /// A large bold figure: `size` is its size where the body text is 13.
 [[nodiscard]] QLabel* figureLabel(const QString& text, qreal size, QWidget* parent);
 
-/// Deletes every widget and nested layout of `layout`, leaving it empty for a rebuild.
-void clearLayout(QLayout& layout);
-
 /// A title with a disclosure arrow that shows or hides the content below it; starts collapsed.
 class Disclosure final : public QWidget {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {

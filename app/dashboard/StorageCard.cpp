@@ -16,6 +16,7 @@
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/Tints.hpp"
 

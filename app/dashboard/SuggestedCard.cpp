@@ -11,6 +11,7 @@
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
