@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 
+#include "app/analysis/views/AIAnalysisSection.hpp"
+#include "app/analysis/views/AISettingsSection.hpp"
 #include "app/browser/AppsProjectsView.hpp"
 #include "app/browser/CategorySheet.hpp"
 #include "app/browser/Confirmer.hpp"
@@ -12,13 +14,20 @@
 #include "app/dashboard/OnboardingView.hpp"
 #include "app/dashboard/SettingsView.hpp"
 #include "app/dashboard/SummaryView.hpp"
+#include "app/model/AppModel.hpp"
 #include "app/platform/FileViewer.hpp"
 
 namespace tovra::app {
 
 std::shared_ptr<const ViewSlots> applicationViews() {
     auto views = std::make_shared<ViewSlots>();
-    views->settings = makeSettingsView;
+    views->settings = [](AppModel& model, QWidget* parent) -> QWidget* {
+        SettingsServices services = SettingsServices::application();
+        services.analysisSection = [](AppModel& model, QWidget* parent) -> QWidget* {
+            return new AISettingsSection(model, model.ai(), parent);
+        };
+        return new SettingsView(model, std::move(services), parent);
+    };
     views->pages[SidebarItem::summary] = makeSummaryView;
     views->onboarding = makeOnboardingView;
     // Each view folder registers its pages and sheet contents here as it lands; an empty slot shows
@@ -29,7 +38,7 @@ std::shared_ptr<const ViewSlots> applicationViews() {
     auto fileViewer = std::make_shared<FreedesktopFileViewer>(
         QDBusConnection::sessionBus(), [](const QUrl& folder) { QDesktopServices::openUrl(folder); });
     const auto browser = [confirmer, fileViewer]() -> BrowserEnvironment {
-        return {*confirmer, *fileViewer};
+        return {*confirmer, *fileViewer, makeAnalysisCard};
     };
     views->pages[SidebarItem::recommendations] = [](AppModel& model, QWidget* parent) -> QWidget* {
         return new RecommendationsView(model, parent);

@@ -153,6 +153,14 @@ std::string AIPayload::compactJSON() const {
     return json::encode(*this).dump(-1, ' ', false, json::Json::error_handler_t::replace);
 }
 
+std::string AIPayload::previewJSON() const {
+    try {
+        return json::encode(*this).dump(2, ' ', false, json::Json::error_handler_t::strict);
+    } catch (const json::Json::exception&) {
+        return {};
+    }
+}
+
 FTSWalker::Decision ExtensionTally::visit(const FTSWalker::Entry& entry) {
     if (entry.info == FTSWalker::Info::file) {
         ++fileCount;

@@ -67,6 +67,9 @@ struct AIPayload {
 
     /// The body as sent: compact JSON. Malformed UTF-8 (which `make` never produces) is replaced.
     [[nodiscard]] std::string compactJSON() const;
+    /// The same members and values as `compactJSON`, indented for reading: one member per line, names
+    /// sorted, slashes as they are. Empty when the body cannot be encoded as UTF-8.
+    [[nodiscard]] std::string previewJSON() const;
 
     friend bool operator==(const AIPayload&, const AIPayload&) = default;
 };

@@ -169,13 +169,18 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
                                          wrapping(core(finding_.reuse), TextStyle::callout, content)));
     manual_ = new ManualCleanupSection(model_, finding_, environment_.confirmer, content);
     sections->addWidget(manual_);
-    // The analysis card goes here once the analysis views exist.
     analysisSlot_ = new QWidget(content);
     analysisSlot_->setObjectName(QStringLiteral("analysisSlot"));
     analysisSlot_->setLayout(new QVBoxLayout);
     analysisSlot_->layout()->setContentsMargins(0, 0, 0, 0);
-    // Empty, it takes no room; whoever fills it shows it.
-    analysisSlot_->hide();
+    // Empty, it takes no room.
+    QWidget* analysisCard =
+        environment_.analysisCard ? environment_.analysisCard(model_, finding_, analysisSlot_) : nullptr;
+    if (analysisCard != nullptr) {
+        analysisSlot_->layout()->addWidget(analysisCard);
+    } else {
+        analysisSlot_->hide();
+    }
     sections->addWidget(analysisSlot_);
     auto* reasons = new QWidget(content);
     reasons_ = new QVBoxLayout(reasons);

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
+
 #include "TovraCore/model/Finding.hpp"
 #include "app/model/SelectionRules.hpp"
 
@@ -31,6 +33,8 @@ class ManualCleanupSection;
 struct BrowserEnvironment {
     Confirmer& confirmer;
     FileViewer& fileViewer;
+    /// The inspector's analysis card for a finding, or null when it shows none. May be empty.
+    std::function<QWidget*(AppModel& model, const Finding& finding, QWidget* parent)> analysisCard = {};
 };
 
 /// Which optional parts the inspector shows for a finding.

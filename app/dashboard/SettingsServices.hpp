@@ -5,6 +5,7 @@
 // opens, no browser starts, and activations come when the test fires them.
 
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -14,11 +15,15 @@
 
 namespace tovra::app {
 
+class AppModel;
+
 struct SettingsServices {
     std::shared_ptr<FolderPicker> folderPicker;
     std::function<void(const QUrl&)> openURL;
     /// Never null.
     std::shared_ptr<ActivationNotifier> activation = std::make_shared<ActivationNotifier>();
+    /// The analysis tab's content. May be empty: the tab then stays empty.
+    std::function<QWidget*(AppModel& model, QWidget* parent)> analysisSection;
 
     /// Qt's folder dialog, the desktop's default browser and the application's state.
     [[nodiscard]] static SettingsServices application();

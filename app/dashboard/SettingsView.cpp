@@ -22,6 +22,10 @@ SettingsView::SettingsView(AppModel& model, SettingsServices services, QWidget* 
         .rows->addWidget(new FullDiskAccessRow(model, *activation_, access));
     auto* analysis = new SettingsForm(this);
     analysis->setObjectName(QStringLiteral("aiSettings"));
+    if (services.analysisSection) {
+        analysis->addSection(QStringLiteral("aiSection"), L10n::text(QStringLiteral("ai.settings.title")))
+            .rows->addWidget(services.analysisSection(model, analysis));
+    }
 
     const std::array<QWidget*, kTabs.size()> pages{
         new GeneralSettings(model, this), new ScanSettings(model, std::move(services.folderPicker), this),
@@ -32,10 +36,6 @@ SettingsView::SettingsView(AppModel& model, SettingsServices services, QWidget* 
                L10n::text(QString::fromLatin1(kTabs[index].titleKey)));
     }
     setCurrentIndex(0);
-}
-
-QWidget* makeSettingsView(AppModel& model, QWidget* parent) {
-    return new SettingsView(model, SettingsServices::application(), parent);
 }
 
 }  // namespace tovra::app

@@ -37,7 +37,4 @@ private:
     std::shared_ptr<ActivationNotifier> activation_;
 };
 
-/// The settings content of the application, with its own folder dialog and browser.
-[[nodiscard]] QWidget* makeSettingsView(AppModel& model, QWidget* parent);
-
 }  // namespace tovra::app

@@ -1,5 +1,6 @@
 #include "app/shell/Labels.hpp"
 
+#include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -10,6 +11,13 @@ QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent,
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(textFont(style, weight));
+    return label;
+}
+
+QLabel* tintedSymbolLabel(const QString& symbol, int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(SymbolIcons::pixmap(symbol, color, size, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
     return label;
 }
 

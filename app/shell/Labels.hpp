@@ -18,6 +18,9 @@ enum class TextTone { primary, secondary, tertiary };
 [[nodiscard]] QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent,
                                  std::optional<QFont::Weight> weight = std::nullopt);
 
+/// A symbol drawn in `color`, `size` pixels square.
+[[nodiscard]] QLabel* tintedSymbolLabel(const QString& symbol, int size, const QColor& color, QWidget* parent);
+
 /// Colours the widget's text in a tone of its palette's window text (see Tints).
 void setTextTone(QWidget& widget, TextTone tone);
 

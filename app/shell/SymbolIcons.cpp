@@ -95,6 +95,13 @@ constexpr std::array kTable{
     Entry{"arrow.uturn.backward.circle", "outline/arrow-back-up"},
     Entry{"desktopcomputer", "outline/device-desktop"},
     Entry{"hand.raised.fill", "outline/hand-stop"},
+    Entry{"hand.raised", "outline/hand-stop"},
+    Entry{"app.badge.checkmark", "outline/app-window"},
+    Entry{"eye.circle.fill", "outline/eye"},
+    Entry{"exclamationmark.shield", "outline/shield-exclamation"},
+    Entry{"checkmark.shield", "outline/shield-check"},
+    Entry{"arrow.up.doc", "outline/file-upload"},
+    Entry{"lock.doc", "outline/file-lock"},
     Entry{"trash.fill", "filled/trash"},
 };
 

@@ -1,0 +1,98 @@
+#pragma once
+
+// The inspector's analysis card for one finding: it offers an explanation, asks for consent with the
+// request body in view, shows a running request and the stored explanation, and the last error.
+//
+// Requests belong to the store: the card starts them and forgets them, so a card that goes away (or
+// an inspector that moves to another finding) cancels nothing, and coming back shows the outcome. The
+// request body is built on a worker thread (a folder walk and a process listing) and handed back
+// queued; a card that goes away stops the worker and drops its result.
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "TovraCore/model/Finding.hpp"
+#include "app/analysis/AIPayload.hpp"
+#include "app/analysis/views/AISheets.hpp"
+
+namespace tovra::app {
+
+class AIResultCard;
+class AIStore;
+class AppModel;
+
+/// "tr" for a Turkish formatting locale, "en" otherwise.
+[[nodiscard]] std::string payloadLanguage(const QLocale& locale);
+
+/// Whether the inspector shows the card: a configured service and a finding offered an analysis.
+[[nodiscard]] bool showsAnalysisCard(const AIStore* ai, const Finding& finding);
+
+class AIAnalysisSection final : public QWidget {
+    Q_OBJECT
+
+public:
+    AIAnalysisSection(AppModel& model, AIStore& ai, Finding finding, QWidget* parent = nullptr);
+    ~AIAnalysisSection() override;
+
+    enum class Form { result, loading, offer };
+    [[nodiscard]] Form form() const { return form_; }
+
+    /// "ai.analyze" and "ai.again": sends at once with consent, otherwise opens the consent sheet.
+    void requestAnalysis();
+    /// "ai.showPayload": opens the payload sheet; sends nothing.
+    void showPayload();
+
+    [[nodiscard]] bool isBuildingPayload() const { return building_.has_value(); }
+    /// Null unless the form has it.
+    [[nodiscard]] QPushButton* analyzeButton() const { return analyze_; }
+    [[nodiscard]] QPushButton* payloadButton() const { return showPayload_; }
+    [[nodiscard]] QPushButton* againButton() const { return again_; }
+    [[nodiscard]] AIResultCard* resultCard() const { return resultCard_; }
+    [[nodiscard]] QLabel& errorLabel() const { return *error_; }
+    /// The open sheets, if any.
+    [[nodiscard]] AIConsentSheet* consentSheet() const { return consentSheet_; }
+    [[nodiscard]] AIPayloadSheet* payloadSheet() const { return payloadSheet_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum class PayloadUse { consent, send, preview };
+
+    void refresh();
+    void buildPayload(PayloadUse use);
+    void payloadBuilt(PayloadUse use, const AIPayload& payload);
+    void openConsentSheet(AIPayload payload);
+    void openPayloadSheet(const AIPayload& payload);
+    void acceptConsent(const AIPayload& shown);
+
+    AppModel& model_;
+    AIStore& ai_;
+    Finding finding_;
+    Form form_ = Form::offer;
+    std::optional<PayloadUse> building_;
+    QWidget* state_;
+    QLabel* error_;
+    QPushButton* analyze_ = nullptr;
+    QPushButton* showPayload_ = nullptr;
+    QPushButton* again_ = nullptr;
+    QProgressBar* busy_ = nullptr;
+    AIResultCard* resultCard_ = nullptr;
+    QPointer<AIConsentSheet> consentSheet_;
+    QPointer<AIPayloadSheet> payloadSheet_;
+    /// Last: it stops and joins before anything else of the card goes.
+    std::jthread worker_;
+};
+
+/// The card for the inspector, or null when it is not shown (no store, no service, or a finding the
+/// app judges by itself).
+[[nodiscard]] QWidget* makeAnalysisCard(AppModel& model, const Finding& finding, QWidget* parent);
+
+}  // namespace tovra::app

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the user sees before anything about a finding leaves the machine: the request body as text, the
+// consent sheet that asks for acceptance with that body in view, and the payload sheet that only shows
+// it. Both sheets are window-modal and opened with `open()`, so nothing waits in a nested event loop.
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/analysis/AIPayload.hpp"
+
+namespace tovra::app {
+
+/// The request body as indented JSON: read-only, selectable, scrolling, in the fixed font; never rich
+/// text. Empty when the body cannot be encoded.
+class AIPayloadText final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit AIPayloadText(const AIPayload& payload, QWidget* parent = nullptr);
+};
+
+class AIConsentSheet final : public QDialog {
+    Q_OBJECT
+
+public:
+    AIConsentSheet(AIPayload payload, QWidget* parent);
+
+    /// The body shown, which is the body sent on acceptance.
+    [[nodiscard]] const AIPayload& payload() const { return payload_; }
+    [[nodiscard]] AIPayloadText& payloadText() const { return *text_; }
+    [[nodiscard]] QPushButton& acceptButton() const { return *accept_; }
+    [[nodiscard]] QPushButton& cancelButton() const { return *cancel_; }
+
+    static constexpr int kWidth = 560;
+    static constexpr int kTextHeight = 180;
+
+private:
+    AIPayload payload_;
+    AIPayloadText* text_;
+    QPushButton* accept_;
+    QPushButton* cancel_;
+};
+
+class AIPayloadSheet final : public QDialog {
+    Q_OBJECT
+
+public:
+    AIPayloadSheet(const AIPayload& payload, QWidget* parent);
+
+    [[nodiscard]] AIPayloadText& payloadText() const { return *text_; }
+    [[nodiscard]] QPushButton& closeButton() const { return *close_; }
+
+    static constexpr QSize kSize{560, 460};
+    static constexpr int kMinimumTextHeight = 280;
+
+private:
+    AIPayloadText* text_;
+    QPushButton* close_;
+};
+
+}  // namespace tovra::app
