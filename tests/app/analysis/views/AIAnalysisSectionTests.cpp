@@ -1,0 +1,230 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "TovraCore/model/Json.hpp"
+#include "app/analysis/views/AIAnalysisSection.hpp"
+#include "app/analysis/views/AIResultCard.hpp"
+#include "app/analysis/views/AISettingsSection.hpp"
+#include "tests/app/analysis/views/support/AIViewFixture.hpp"
+
+namespace tovra::app {
+namespace {
+
+using test::eventually;
+using test::explainableFinding;
+using Form = AIAnalysisSection::Form;
+
+class AIAnalysisSectionTest : public test::AIViewFixture {
+protected:
+    /// Presses "ai.analyze" and waits for the consent sheet.
+    [[nodiscard]] static AIConsentSheet* pressAnalyzeForConsent(AIAnalysisSection& card) {
+        card.analyzeButton()->click();
+        return eventually([&] { return card.consentSheet() != nullptr && card.consentSheet()->isVisible(); })
+                   ? card.consentSheet()
+                   : nullptr;
+    }
+
+    [[nodiscard]] static bool hasResult(const AIStore& ai, const Finding& finding) {
+        return ai.results().contains(finding.id);
+    }
+
+    Finding finding_ = explainableFinding();
+};
+
+TEST_F(AIAnalysisSectionTest, WithoutConsentAnalyzeOpensTheSheetAndEscapeSendsNothing) {
+    auto model = makeAIModel({});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.show();
+    const int saves = settingsSaves();
+
+    AIConsentSheet* sheet = pressAnalyzeForConsent(card);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), AIConsentSheet::kWidth);
+    EXPECT_EQ(sheet->payloadText().height(), AIConsentSheet::kTextHeight);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return card.consentSheet() == nullptr; }));
+    settle();
+
+    EXPECT_FALSE(model->settings().aiEnabled);
+    EXPECT_EQ(settingsSaves(), saves);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(card.form(), Form::offer);
+}
+
+TEST_F(AIAnalysisSectionTest, AcceptSendsTheShownPayload) {
+    auto model = makeAIModel({});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    AISettingsSection settings(*model, model->ai());
+    card.show();
+    ASSERT_FALSE(settings.enabledSwitch()->isChecked());
+    const int saves = settingsSaves();
+
+    AIConsentSheet* sheet = pressAnalyzeForConsent(card);
+    ASSERT_NE(sheet, nullptr);
+    const std::string shown = sheet->payloadText().toPlainText().toStdString();
+    ASSERT_FALSE(shown.empty());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return hasResult(*model->ai(), finding_); }));
+
+    const auto sent = analyzeRequests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(json::Json::parse(sent[0].body.toStdString()), json::Json::parse(shown));
+    EXPECT_TRUE(model->settings().aiEnabled);
+    EXPECT_EQ(settingsSaves(), saves + 1);
+    // The open settings follow the consent given here at once.
+    EXPECT_TRUE(settings.enabledSwitch()->isChecked());
+    EXPECT_EQ(card.form(), Form::result);
+}
+
+TEST_F(AIAnalysisSectionTest, WithConsentSendsAtOnceAndShowsTheResult) {
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.show();
+
+    card.analyzeButton()->click();
+    EXPECT_TRUE(card.isBuildingPayload());
+    EXPECT_FALSE(card.analyzeButton()->isEnabled());
+    ASSERT_TRUE(eventually([&] { return card.form() == Form::result; }));
+
+    EXPECT_EQ(card.consentSheet(), nullptr);
+    EXPECT_EQ(analyzeRequests().size(), 1U);
+    ASSERT_NE(card.resultCard(), nullptr);
+    EXPECT_EQ(card.resultCard()->stored().analysis, test::sampleAnalysis());
+    EXPECT_TRUE(card.againButton()->isEnabled());
+    EXPECT_FALSE(card.errorLabel().isVisible());
+}
+
+TEST_F(AIAnalysisSectionTest, WhileTheServiceHoldsTheCardShowsLoadingAndAgainIsDisabled) {
+    service.script("/v1/analyze", test::ScriptedAnswer::hanging());
+    service.script("/v1/analyze", test::ScriptedAnswer::hanging());
+    const Finding other = explainableFinding("cache:/home/al/.cache/other");
+    AIResults stored{{other.id, StoredAnalysis{test::sampleAnalysis(), "en", env.now, env.now}}};
+    auto model = makeAIModel({.consent = true, .stored = stored});
+
+    AIAnalysisSection fresh(*model, *model->ai(), finding_);
+    fresh.show();
+    fresh.analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return fresh.form() == Form::loading; }));
+    EXPECT_EQ(fresh.analyzeButton(), nullptr);
+
+    AIAnalysisSection known(*model, *model->ai(), other);
+    known.show();
+    ASSERT_EQ(known.form(), Form::result);
+    known.againButton()->click();
+    ASSERT_TRUE(eventually([&] { return model->ai()->loading().contains(other.id); }));
+    // The stored explanation stays while the repeat runs; only the button waits.
+    EXPECT_EQ(known.form(), Form::result);
+    EXPECT_FALSE(known.againButton()->isEnabled());
+}
+
+TEST_F(AIAnalysisSectionTest, AFailureShowsTheServiceTextLiterallyInOrangeAndOffersAgain) {
+    service.script("/v1/analyze", {500, R"({"error":"<b>boom</b>"})", {}});
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.show();
+
+    card.analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding_.id); }));
+    settle();
+
+    EXPECT_TRUE(card.errorLabel().isVisible());
+    EXPECT_TRUE(card.errorLabel().text().contains("<b>boom</b>")) << card.errorLabel().text().toStdString();
+    EXPECT_EQ(card.errorLabel().textFormat(), Qt::PlainText);
+    EXPECT_EQ(card.errorLabel().palette().color(QPalette::WindowText), tintColor(NamedTint::orange));
+    EXPECT_EQ(card.form(), Form::offer);
+    ASSERT_NE(card.analyzeButton(), nullptr);
+    EXPECT_TRUE(card.analyzeButton()->isEnabled());
+}
+
+TEST_F(AIAnalysisSectionTest, PreviewSendsNothing) {
+    auto model = makeAIModel({});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.show();
+
+    card.payloadButton()->click();
+    ASSERT_TRUE(eventually([&] { return card.payloadSheet() != nullptr && card.payloadSheet()->isVisible(); }));
+    AIPayloadSheet* sheet = card.payloadSheet();
+    EXPECT_EQ(sheet->size(), AIPayloadSheet::kSize);
+    EXPECT_GE(sheet->payloadText().height(), AIPayloadSheet::kMinimumTextHeight);
+    EXPECT_FALSE(sheet->payloadText().toPlainText().isEmpty());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return card.payloadSheet() == nullptr; }));
+    settle();
+
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(model->settings().aiEnabled);
+}
+
+TEST_F(AIAnalysisSectionTest, ACardThatGoesAwayCancelsNothingAndAStoredResultShowsAtOnce) {
+    auto model = makeAIModel({.consent = true});
+    auto card = std::make_unique<AIAnalysisSection>(*model, *model->ai(), finding_);
+    // Gone while the body is being built: the worker stops and nothing is sent.
+    card->analyzeButton()->click();
+    card.reset();
+    settle();
+    EXPECT_TRUE(service.requests().empty());
+
+    // Gone while the request runs: the store still records the answer.
+    card = std::make_unique<AIAnalysisSection>(*model, *model->ai(), finding_);
+    card->analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return !card->isBuildingPayload(); }));
+    card.reset();
+    ASSERT_TRUE(eventually([&] { return hasResult(*model->ai(), finding_); }));
+
+    // A new store on the same data folder shows it as soon as the finding is inspected.
+    model.reset();
+    model = makeAIModel({.consent = true});
+    AIAnalysisSection again(*model, *model->ai(), finding_);
+    EXPECT_EQ(again.form(), Form::result);
+    EXPECT_TRUE(again.againButton()->isEnabled());
+}
+
+TEST_F(AIAnalysisSectionTest, TheCardShowsOnlyForAConfiguredServiceAndAnExplainableFinding) {
+    Finding judged = test::sampleFinding("node:/home/al/app/node_modules");
+    judged.dataClass = DataClass::regenerable;
+    ASSERT_FALSE(offersAnalysis(judged));
+    auto model = makeAIModel({});
+    QWidget parent;
+    EXPECT_NE(makeAnalysisCard(*model, finding_, &parent), nullptr);
+    EXPECT_EQ(makeAnalysisCard(*model, judged, &parent), nullptr);
+
+    auto unconfigured = makeAIModel({.configured = false});
+    EXPECT_EQ(makeAnalysisCard(*unconfigured, finding_, &parent), nullptr);
+}
+
+class AISettingsSectionTest : public test::AIViewFixture {};
+
+TEST_F(AISettingsSectionTest, UnconfiguredShowsOnlyTheNote) {
+    auto model = makeAIModel({.configured = false, .consent = true});
+    AISettingsSection section(*model, model->ai());
+    ASSERT_NE(section.notConfiguredLabel(), nullptr);
+    EXPECT_EQ(section.notConfiguredLabel()->text(), L10n::text("ai.error.notConfigured"));
+    EXPECT_EQ(section.enabledSwitch(), nullptr);
+    EXPECT_TRUE(model->settings().aiEnabled);
+}
+
+TEST_F(AISettingsSectionTest, EachFlipSavesOnceAndWithdrawnConsentAsksAgain) {
+    auto model = makeAIModel({.consent = true});
+    AISettingsSection section(*model, model->ai());
+    ASSERT_NE(section.enabledSwitch(), nullptr);
+    ASSERT_TRUE(section.enabledSwitch()->isChecked());
+    const int saves = settingsSaves();
+
+    section.enabledSwitch()->click();
+    EXPECT_FALSE(model->settings().aiEnabled);
+    EXPECT_EQ(settingsSaves(), saves + 1);
+
+    AIAnalysisSection card(*model, *model->ai(), explainableFinding());
+    card.show();
+    card.analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return card.consentSheet() != nullptr; }));
+    EXPECT_TRUE(service.requests().empty());
+
+    section.enabledSwitch()->click();
+    EXPECT_TRUE(model->settings().aiEnabled);
+    EXPECT_EQ(settingsSaves(), saves + 2);
+}
+
+}  // namespace
+}  // namespace tovra::app

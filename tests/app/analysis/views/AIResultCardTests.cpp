@@ -1,0 +1,130 @@
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "TovraCore/model/Json.hpp"
+#include "app/analysis/views/AIResultCard.hpp"
+#include "app/analysis/views/AISheets.hpp"
+#include "app/model/L10n.hpp"
+#include "app/shell/Pill.hpp"
+#include "support/JsonTestSupport.hpp"
+
+namespace tovra::app {
+namespace {
+
+class AIResultCardTest : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::apply(AppLanguage::en); }
+};
+
+TEST_F(AIResultCardTest, CodeTablesMatchExactCodesAndFallBack) {
+    struct RiskRow {
+        QString code;
+        std::optional<NamedTint> tint;
+    };
+    for (const RiskRow& row : {RiskRow{"none", NamedTint::green}, RiskRow{"low", NamedTint::green},
+                               RiskRow{"medium", NamedTint::orange}, RiskRow{"high", NamedTint::red},
+                               RiskRow{"High", std::nullopt}, RiskRow{"", std::nullopt}}) {
+        EXPECT_EQ(riskTint(row.code), row.tint) << row.code.toStdString();
+    }
+    EXPECT_EQ(riskColor("High"), secondaryColor());
+
+    struct RecommendationRow {
+        QString code;
+        QString symbol;
+        NamedTint tint;
+    };
+    for (const RecommendationRow& row :
+         {RecommendationRow{"removeIsReasonable", "checkmark.circle.fill", NamedTint::green},
+          RecommendationRow{"cleanInsideTheApp", "app.badge.checkmark", NamedTint::blue},
+          RecommendationRow{"keep", "hand.raised.fill", NamedTint::purple},
+          RecommendationRow{"Keep", "eye.circle.fill", NamedTint::orange},
+          RecommendationRow{"", "eye.circle.fill", NamedTint::orange}}) {
+        EXPECT_EQ(recommendationSymbol(row.code), row.symbol) << row.code.toStdString();
+        EXPECT_EQ(recommendationTint(row.code), row.tint) << row.code.toStdString();
+    }
+
+    EXPECT_EQ(codeText("ai.risk.", "high"), "High data-loss risk");
+    EXPECT_EQ(codeText("ai.rec.", "burnIt"), "ai.rec.burnIt");
+    EXPECT_EQ(codeText("ai.needed.", ""), "ai.needed.");
+}
+
+StoredAnalysis storedWith(AIAnalysis analysis) {
+    return StoredAnalysis{std::move(analysis), "en", test::at("2026-12-14T09:30:00Z"),
+                          test::at("2026-12-14T09:00:00Z")};
+}
+
+TEST_F(AIResultCardTest, ShowsServiceTextsLiterallyAndOnlyTheRowsThatApply) {
+    AIAnalysis analysis;
+    analysis.summary = "<b>x</b> <a href=\"https://example.org\">link</a>";
+    analysis.purpose = "<img src=\"x.png\">";
+    analysis.recommendation = "burnIt";
+    analysis.confidence = "high";
+    AIResultCard card(storedWith(analysis), false);
+
+    EXPECT_EQ(card.summaryLabel().text(), QString::fromStdString(analysis.summary));
+    for (QLabel* label : card.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            EXPECT_FALSE(label->openExternalLinks());
+        }
+    }
+    EXPECT_EQ(card.fieldValue("ai.field.purpose")->text(), "<img src=\"x.png\">");
+    EXPECT_TRUE(card.fieldValue("ai.field.purpose")->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Always-shown rows without a value show a dash; the safer row goes altogether.
+    EXPECT_EQ(card.fieldValue("ai.field.ifDeleted")->text(), QString(AIResultCard::kEmptyValue));
+    EXPECT_EQ(card.fieldValue("ai.field.recover")->text(), QString(AIResultCard::kEmptyValue));
+    EXPECT_EQ(card.fieldValue("ai.field.safer"), nullptr);
+    EXPECT_EQ(card.recommendationDetail(), nullptr);
+    EXPECT_EQ(card.recommendationTitle().text(), "ai.rec.burnIt");
+    // Badges carry their text: the colour is never the only cue.
+    EXPECT_EQ(card.riskBadge().text(), "ai.risk.");
+    EXPECT_EQ(card.riskBadge().tint(), secondaryColor());
+    EXPECT_EQ(card.technicalToggle(), nullptr);
+
+    const QString footer = card.footerLabel().text();
+    const QString date = formattedDateTime(test::at("2026-12-14T09:30:00Z"));
+    ASSERT_TRUE(footer.contains("high confidence") && footer.contains(date)) << footer.toStdString();
+    EXPECT_LT(footer.indexOf("high confidence"), footer.indexOf(date));
+}
+
+TEST_F(AIResultCardTest, TechnicalNoteStartsFoldedAndEmptyNoteShowsNothing) {
+    AIAnalysis analysis;
+    analysis.saferAlternative = "Move it";
+    analysis.technicalNote = "";
+    EXPECT_EQ(AIResultCard(storedWith(analysis), false).technicalToggle(), nullptr);
+
+    analysis.technicalNote = std::string(10'000, 'n');
+    AIResultCard card(storedWith(analysis), false);
+    card.show();
+    ASSERT_NE(card.technicalToggle(), nullptr);
+    EXPECT_FALSE(card.technicalNote()->isVisible());
+    EXPECT_EQ(card.fieldValue("ai.field.safer")->text(), "Move it");
+    card.technicalToggle()->click();
+    EXPECT_TRUE(card.technicalNote()->isVisible());
+    EXPECT_EQ(card.technicalNote()->text().size(), 10'000);
+    EXPECT_TRUE(card.technicalNote()->wordWrap());
+}
+
+TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
+    AIPayload payload;
+    payload.language = "en";
+    payload.title = "<b>Cache</b>";
+    payload.path = "~/.cache/thing";
+    payload.category = "appData";
+    AIPayloadText text(payload);
+
+    const QString shown = text.toPlainText();
+    EXPECT_TRUE(shown.contains("\"path\": \"~/.cache/thing\"")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("fileCount") || shown.contains("sizeBytes") || shown.contains("logicalBytes"));
+    EXPECT_LT(shown.indexOf("\"category\""), shown.indexOf("\"childNames\""));
+    EXPECT_LT(shown.indexOf("\"technicalName\""), shown.indexOf("\"title\""));
+    EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON()));
+    EXPECT_TRUE(text.isReadOnly());
+    EXPECT_TRUE(text.textInteractionFlags() & Qt::TextSelectableByMouse);
+    // Invalid UTF-8 cannot be encoded: the text is empty rather than altered.
+    payload.title = "\xff";
+    EXPECT_TRUE(AIPayloadText(payload).toPlainText().isEmpty());
+}
+
+}  // namespace
+}  // namespace tovra::app

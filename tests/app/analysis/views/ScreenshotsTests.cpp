@@ -1,0 +1,155 @@
+// Screenshots of the analysis views (build/screenshots/analysis/): the card in each of its forms, both
+// sheets and the settings tab; English and Turkish, the result also dark. The result comes from a
+// fixture with long texts and an unknown recommendation code.
+
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "app/ApplicationViews.hpp"
+#include "app/analysis/views/AIAnalysisSection.hpp"
+#include "app/analysis/views/AIResultCard.hpp"
+#include "app/shell/ViewSlots.hpp"
+#include "tests/app/analysis/views/support/AIViewFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+const QString kArea = QStringLiteral("analysis");
+constexpr int kInspectorWidth = 380;
+
+app::StoredAnalysis longResult(Date at) {
+    app::AIAnalysis analysis;
+    analysis.summary =
+        "A cache of a chat application's downloaded images and videos, kept so that older conversations "
+        "open quickly. <b>Not bold.</b>";
+    analysis.purpose = "Speeds up scrolling through old conversations; the app downloads anything missing again.";
+    analysis.neededAssessment = "maybeNeeded";
+    analysis.dataLossRisk = "low";
+    analysis.ifDeleted = "Old pictures load again from the server the next time you open them.";
+    analysis.howToRecover = "";
+    analysis.recommendation = "archiveSomewhere";
+    analysis.recommendationDetail =
+        "The service suggested an action the app does not know; it is shown as sent, and the recommendation "
+        "key itself stands in for a title.";
+    analysis.saferAlternative = "Clear the cache from the app's own storage settings.";
+    analysis.confidence = "medium";
+    analysis.technicalNote = "Cache-Control headers set a 30-day lifetime.";
+    return app::StoredAnalysis{analysis, "en", at, at};
+}
+
+class ScreenshotsOfTheAnalysisViews : public AIViewFixture {
+protected:
+    std::unique_ptr<app::AppModel> modelFor(const Look& look, Options options) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        auto model = makeAIModel(std::move(options));
+        AppSettings chosen = model->settings();
+        chosen.language = look.language;
+        model->setSettings(chosen);
+        return model;
+    }
+
+    void shoot(QWidget& widget, const QString& name, const Look& look) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        settle();
+        settle();
+        EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
+    }
+
+    /// A card in an inspector-wide host.
+    static std::unique_ptr<QWidget> host(app::AppModel& model, const Finding& finding,
+                                         app::AIAnalysisSection*& card) {
+        auto frame = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(frame.get());
+        column->setContentsMargins(16, 16, 16, 16);
+        card = new app::AIAnalysisSection(model, *model.ai(), finding, frame.get());
+        column->addWidget(card);
+        column->addStretch(1);
+        frame->setFixedWidth(kInspectorWidth);
+        frame->adjustSize();
+        return frame;
+    }
+
+    static std::vector<Look> looks() {
+        return {{AppLanguage::en, app::ColorScheme::light},
+                {AppLanguage::tr, app::ColorScheme::light},
+                {AppLanguage::en, app::ColorScheme::dark}};
+    }
+};
+
+TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
+    const Finding finding = explainableFinding();
+    for (const Look& look : looks()) {
+        const bool dark = look.scheme == app::ColorScheme::dark;
+        {
+            auto model = modelFor(look, {.stored = app::AIResults{{finding.id, longResult(env.now)}}});
+            app::AIAnalysisSection* card = nullptr;
+            auto frame = host(*model, finding, card);
+            card->resultCard()->setShowTechnical(true);
+            frame->adjustSize();
+            shoot(*frame, QStringLiteral("result"), look);
+        }
+        if (dark) {
+            continue;
+        }
+        auto model = modelFor(look, {});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, finding, card);
+        shoot(*frame, QStringLiteral("offer"), look);
+
+        card->analyzeButton()->click();
+        ASSERT_TRUE(eventually([&] { return card->consentSheet() != nullptr; }));
+        shoot(*card->consentSheet(), QStringLiteral("consent"), look);
+        card->consentSheet()->reject();
+        settle();
+        card->payloadButton()->click();
+        ASSERT_TRUE(eventually([&] { return card->payloadSheet() != nullptr; }));
+        shoot(*card->payloadSheet(), QStringLiteral("payload"), look);
+        card->payloadSheet()->accept();
+        settle();
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
+    const Finding finding = explainableFinding();
+    for (const Look& look : {Look{AppLanguage::en}, Look{AppLanguage::tr}}) {
+        {
+            service.script("/v1/analyze", ScriptedAnswer::hanging());
+            auto model = modelFor(look, {.consent = true});
+            app::AIAnalysisSection* card = nullptr;
+            auto frame = host(*model, finding, card);
+            card->analyzeButton()->click();
+            ASSERT_TRUE(eventually([&] { return card->form() == app::AIAnalysisSection::Form::loading; }));
+            frame->adjustSize();
+            shoot(*frame, QStringLiteral("loading"), look);
+        }
+        {
+            service.script("/v1/analyze", {500, R"({"error":"<b>boom</b>"})", {}});
+            auto model = modelFor(look, {.consent = true});
+            app::AIAnalysisSection* card = nullptr;
+            auto frame = host(*model, finding, card);
+            card->analyzeButton()->click();
+            ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding.id); }));
+            settle();
+            frame->adjustSize();
+            shoot(*frame, QStringLiteral("error"), look);
+        }
+        {
+            auto model = modelFor(look, {.consent = true});
+            QWidget parent;
+            auto* settings = qobject_cast<QTabWidget*>(app::applicationViews()->settings(*model, &parent));
+            ASSERT_NE(settings, nullptr);
+            settings->setCurrentIndex(3);
+            shoot(*settings, QStringLiteral("settings"), look);
+        }
+    }
+    applyLook({});
+}
+
+}  // namespace
+}  // namespace tovra::test
