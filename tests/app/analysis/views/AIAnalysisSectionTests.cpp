@@ -53,8 +53,13 @@ TEST_F(AIAnalysisSectionTest, WithoutConsentAnalyzeOpensTheSheetAndEscapeSendsNo
 }
 
 TEST_F(AIAnalysisSectionTest, AcceptSendsTheShownPayload) {
+    // A folder that changes while the sheet is open: a body built again at acceptance would differ.
+    const std::string folder = env.home + "/.cache/thing";
+    test::writeFile(folder + "/a.bin", "a");
+    Finding finding = finding_;
+    finding.targets = {Target{TargetKind::path, folder, std::nullopt, std::nullopt}};
     auto model = makeAIModel({});
-    AIAnalysisSection card(*model, *model->ai(), finding_);
+    AIAnalysisSection card(*model, *model->ai(), finding);
     AISettingsSection settings(*model, model->ai());
     card.show();
     ASSERT_FALSE(settings.enabledSwitch()->isChecked());
@@ -63,9 +68,10 @@ TEST_F(AIAnalysisSectionTest, AcceptSendsTheShownPayload) {
     AIConsentSheet* sheet = pressAnalyzeForConsent(card);
     ASSERT_NE(sheet, nullptr);
     const std::string shown = sheet->payloadText().toPlainText().toStdString();
-    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(json::Json::parse(shown).at("fileCount"), 1);
+    test::writeFile(folder + "/b.bin", "b");
     QTest::keyClick(sheet, Qt::Key_Return);
-    ASSERT_TRUE(eventually([&] { return hasResult(*model->ai(), finding_); }));
+    ASSERT_TRUE(eventually([&] { return hasResult(*model->ai(), finding); }));
 
     const auto sent = analyzeRequests();
     ASSERT_EQ(sent.size(), 1U);
