@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/ApplicationViews.hpp"
 #include "app/analysis/views/AIAnalysisSection.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
@@ -43,8 +45,8 @@ class ScreenshotsOfTheAnalysisViews : public AIViewFixture {
 protected:
     std::unique_ptr<app::AppModel> modelFor(const Look& look, Options options) {
         applyLook(look);
-        AppSettings settings = configuredSettings();
-        settings.language = look.language;
+        // Each shot starts from its own results file (or none).
+        std::filesystem::remove(env.dataFolder + "/" + app::kAIResultsFileName);
         auto model = makeAIModel(std::move(options));
         AppSettings chosen = model->settings();
         chosen.language = look.language;
@@ -124,7 +126,10 @@ TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
             app::AIAnalysisSection* card = nullptr;
             auto frame = host(*model, finding, card);
             card->analyzeButton()->click();
-            ASSERT_TRUE(eventually([&] { return card->form() == app::AIAnalysisSection::Form::loading; }));
+            // The held answer is used up only once the request has arrived.
+            const std::size_t before = analyzeRequests().size();
+            ASSERT_TRUE(eventually([&] { return analyzeRequests().size() > before; }));
+            ASSERT_EQ(card->form(), app::AIAnalysisSection::Form::loading);
             frame->adjustSize();
             shoot(*frame, QStringLiteral("loading"), look);
         }
@@ -141,8 +146,8 @@ TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
         }
         {
             auto model = modelFor(look, {.consent = true});
-            QWidget parent;
-            auto* settings = qobject_cast<QTabWidget*>(app::applicationViews()->settings(*model, &parent));
+            std::unique_ptr<QWidget> view(app::applicationViews()->settings(*model, nullptr));
+            auto* settings = qobject_cast<QTabWidget*>(view.get());
             ASSERT_NE(settings, nullptr);
             settings->setCurrentIndex(3);
             shoot(*settings, QStringLiteral("settings"), look);
