@@ -168,6 +168,10 @@ void AIAnalysisSection::refresh() {
     const auto error = ai_.errors().find(finding_.id);
     error_->setText(error == ai_.errors().end() ? QString() : error->second);
     error_->setVisible(error != ai_.errors().end());
+    // New wrapped texts change the height the card needs at its width.
+    column->invalidate();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 void AIAnalysisSection::requestAnalysis() {

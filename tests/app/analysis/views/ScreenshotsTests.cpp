@@ -47,11 +47,8 @@ protected:
         applyLook(look);
         // Each shot starts from its own results file (or none).
         std::filesystem::remove(env.dataFolder + "/" + app::kAIResultsFileName);
-        auto model = makeAIModel(std::move(options));
-        AppSettings chosen = model->settings();
-        chosen.language = look.language;
-        model->setSettings(chosen);
-        return model;
+        options.language = look.language;
+        return makeAIModel(std::move(options));
     }
 
     void shoot(QWidget& widget, const QString& name, const Look& look) {
@@ -60,6 +57,14 @@ protected:
         settle();
         settle();
         EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
+    }
+
+    /// The inspector's width, and the height the wrapped texts need at it.
+    static void fit(QWidget& frame) {
+        frame.layout()->activate();
+        const int height = frame.hasHeightForWidth() ? frame.heightForWidth(kInspectorWidth)
+                                                      : frame.sizeHint().height();
+        frame.resize(kInspectorWidth, height);
     }
 
     /// A card in an inspector-wide host.
@@ -72,8 +77,21 @@ protected:
         column->addWidget(card);
         column->addStretch(1);
         frame->setFixedWidth(kInspectorWidth);
-        frame->adjustSize();
+        fit(*frame);
         return frame;
+    }
+
+    /// A chat app's cache folder in the home, with a few files.
+    [[nodiscard]] Finding findingInHome() const {
+        const std::string folder = env.home + "/.cache/chat-app";
+        writeFile(folder + "/images/a.jpg", "a");
+        writeFile(folder + "/images/b.jpg", "b");
+        writeFile(folder + "/index.db", "i");
+        Finding finding = explainableFinding("cache:" + folder);
+        finding.title = LocalizedText{"Chat app cache", {}};
+        finding.technicalName = "chat-app";
+        finding.targets = {Target{TargetKind::path, folder, std::nullopt, std::nullopt}};
+        return finding;
     }
 
     static std::vector<Look> looks() {
@@ -84,7 +102,7 @@ protected:
 };
 
 TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
-    const Finding finding = explainableFinding();
+    const Finding finding = findingInHome();
     for (const Look& look : looks()) {
         const bool dark = look.scheme == app::ColorScheme::dark;
         {
@@ -92,7 +110,7 @@ TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
             app::AIAnalysisSection* card = nullptr;
             auto frame = host(*model, finding, card);
             card->resultCard()->setShowTechnical(true);
-            frame->adjustSize();
+            fit(*frame);
             shoot(*frame, QStringLiteral("result"), look);
         }
         if (dark) {
@@ -118,7 +136,7 @@ TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
 }
 
 TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
-    const Finding finding = explainableFinding();
+    const Finding finding = findingInHome();
     for (const Look& look : {Look{AppLanguage::en}, Look{AppLanguage::tr}}) {
         {
             service.script("/v1/analyze", ScriptedAnswer::hanging());
@@ -130,7 +148,7 @@ TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
             const std::size_t before = analyzeRequests().size();
             ASSERT_TRUE(eventually([&] { return analyzeRequests().size() > before; }));
             ASSERT_EQ(card->form(), app::AIAnalysisSection::Form::loading);
-            frame->adjustSize();
+            fit(*frame);
             shoot(*frame, QStringLiteral("loading"), look);
         }
         {
@@ -141,7 +159,7 @@ TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
             card->analyzeButton()->click();
             ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding.id); }));
             settle();
-            frame->adjustSize();
+            fit(*frame);
             shoot(*frame, QStringLiteral("error"), look);
         }
         {

@@ -22,12 +22,14 @@ protected:
         bool configured = true;
         bool consent = false;
         std::optional<app::AIResults> stored = std::nullopt;
+        AppLanguage language = AppLanguage::en;
     };
 
     [[nodiscard]] std::unique_ptr<app::AppModel> makeAIModel(Options options) {
         env.rules = sampleRules(1);
         AppSettings settings = configuredSettings();
         settings.aiEnabled = options.consent;
+        settings.language = options.language;
         store(app::AppStores::kSettingsFileName, settings);
         if (options.stored) {
             store(app::kAIResultsFileName, *options.stored);
