@@ -7,8 +7,10 @@
 namespace tovra::app {
 
 SettingsServices SettingsServices::application() {
-    return {std::make_shared<DialogFolderPicker>(), [](const QUrl& url) { QDesktopServices::openUrl(url); },
-            std::shared_ptr<ActivationNotifier>(ActivationNotifier::forApplication(nullptr)), {}};
+    return {std::make_shared<DialogFolderPicker>(),
+            [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            std::shared_ptr<ActivationNotifier>(ActivationNotifier::forApplication(nullptr)),
+            {}};
 }
 
 }  // namespace tovra::app

@@ -19,7 +19,8 @@ enum class TextTone { primary, secondary, tertiary };
                                  std::optional<QFont::Weight> weight = std::nullopt);
 
 /// A symbol drawn in `color`, `size` pixels square.
-[[nodiscard]] QLabel* tintedSymbolLabel(const QString& symbol, int size, const QColor& color, QWidget* parent);
+[[nodiscard]] QLabel* tintedSymbolLabel(const QString& symbol, int size, const QColor& color,
+                                        QWidget* parent);
 
 /// Colours the widget's text in a tone of its palette's window text (see Tints).
 void setTextTone(QWidget& widget, TextTone tone);

@@ -12,8 +12,8 @@
 #include "app/analysis/views/AISheets.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -59,10 +59,10 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     const QFont subheadline = textFont(TextStyle::subheadline, QFont::DemiBold);
     header->addWidget(tintedSymbolLabel(QStringLiteral("sparkles"), QFontMetrics(subheadline).height(),
                                         palette().color(QPalette::WindowText), this));
-    header->addWidget(plainLabel(L10n::text(QStringLiteral("ai.title")), TextStyle::subheadline, this,
-                                 QFont::DemiBold));
-    header->addWidget(new Pill(L10n::text(QStringLiteral("ai.opinion")), std::nullopt,
-                               tintColor(NamedTint::purple), this));
+    header->addWidget(
+        plainLabel(L10n::text(QStringLiteral("ai.title")), TextStyle::subheadline, this, QFont::DemiBold));
+    header->addWidget(
+        new Pill(L10n::text(QStringLiteral("ai.opinion")), std::nullopt, tintColor(NamedTint::purple), this));
     header->addStretch(1);
     column->addLayout(header);
 
@@ -113,53 +113,54 @@ void AIAnalysisSection::refresh() {
         return row;
     };
     switch (form_) {
-    case Form::result: {
-        resultCard_ = new AIResultCard(result->second, wasTechnicalShown, state_);
-        column->addWidget(resultCard_);
-        QHBoxLayout* row = buttonRow();
-        again_ = new QPushButton(L10n::text(QStringLiteral("ai.again")), state_);
-        again_->setObjectName(QStringLiteral("againButton"));
-        again_->setFlat(true);
-        again_->setEnabled(!loading && !building_);
-        connect(again_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
-        row->addWidget(again_);
-        busy_ = busyIndicator(state_);
-        row->addWidget(busy_);
-        row->addStretch(1);
-        break;
-    }
-    case Form::loading: {
-        QHBoxLayout* row = buttonRow();
-        row->addWidget(busyIndicator(state_));
-        QLabel* text = plainLabel(L10n::text(QStringLiteral("ai.loading")), TextStyle::body, state_);
-        setTextTone(*text, TextTone::secondary);
-        row->addWidget(text);
-        row->addStretch(1);
-        break;
-    }
-    case Form::offer: {
-        QLabel* pitch = wrapping(L10n::text(QStringLiteral("ai.pitch")), TextStyle::callout, state_);
-        setTextTone(*pitch, TextTone::secondary);
-        column->addWidget(pitch);
-        QHBoxLayout* row = buttonRow();
-        analyze_ = new QPushButton(SymbolIcons::icon(QStringLiteral("sparkles"), palette().color(QPalette::ButtonText)),
-                                   L10n::text(QStringLiteral("ai.analyze")), state_);
-        analyze_->setObjectName(QStringLiteral("analyzeButton"));
-        analyze_->setDefault(true);
-        showPayload_ = new QPushButton(L10n::text(QStringLiteral("ai.showPayload")), state_);
-        showPayload_->setObjectName(QStringLiteral("showPayloadButton"));
-        showPayload_->setFlat(true);
-        analyze_->setEnabled(!building_);
-        showPayload_->setEnabled(!building_);
-        connect(analyze_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
-        connect(showPayload_, &QPushButton::clicked, this, &AIAnalysisSection::showPayload);
-        row->addWidget(analyze_);
-        row->addWidget(showPayload_);
-        busy_ = busyIndicator(state_);
-        row->addWidget(busy_);
-        row->addStretch(1);
-        break;
-    }
+        case Form::result: {
+            resultCard_ = new AIResultCard(result->second, wasTechnicalShown, state_);
+            column->addWidget(resultCard_);
+            QHBoxLayout* row = buttonRow();
+            again_ = new QPushButton(L10n::text(QStringLiteral("ai.again")), state_);
+            again_->setObjectName(QStringLiteral("againButton"));
+            again_->setFlat(true);
+            again_->setEnabled(!loading && !building_);
+            connect(again_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
+            row->addWidget(again_);
+            busy_ = busyIndicator(state_);
+            row->addWidget(busy_);
+            row->addStretch(1);
+            break;
+        }
+        case Form::loading: {
+            QHBoxLayout* row = buttonRow();
+            row->addWidget(busyIndicator(state_));
+            QLabel* text = plainLabel(L10n::text(QStringLiteral("ai.loading")), TextStyle::body, state_);
+            setTextTone(*text, TextTone::secondary);
+            row->addWidget(text);
+            row->addStretch(1);
+            break;
+        }
+        case Form::offer: {
+            QLabel* pitch = wrapping(L10n::text(QStringLiteral("ai.pitch")), TextStyle::callout, state_);
+            setTextTone(*pitch, TextTone::secondary);
+            column->addWidget(pitch);
+            QHBoxLayout* row = buttonRow();
+            analyze_ = new QPushButton(
+                SymbolIcons::icon(QStringLiteral("sparkles"), palette().color(QPalette::ButtonText)),
+                L10n::text(QStringLiteral("ai.analyze")), state_);
+            analyze_->setObjectName(QStringLiteral("analyzeButton"));
+            analyze_->setDefault(true);
+            showPayload_ = new QPushButton(L10n::text(QStringLiteral("ai.showPayload")), state_);
+            showPayload_->setObjectName(QStringLiteral("showPayloadButton"));
+            showPayload_->setFlat(true);
+            analyze_->setEnabled(!building_);
+            showPayload_->setEnabled(!building_);
+            connect(analyze_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
+            connect(showPayload_, &QPushButton::clicked, this, &AIAnalysisSection::showPayload);
+            row->addWidget(analyze_);
+            row->addWidget(showPayload_);
+            busy_ = busyIndicator(state_);
+            row->addWidget(busy_);
+            row->addStretch(1);
+            break;
+        }
     }
     if (busy_ != nullptr) {
         busy_->setVisible(building_.has_value());
@@ -206,15 +207,9 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
 void AIAnalysisSection::payloadBuilt(PayloadUse use, const AIPayload& payload) {
     building_.reset();
     switch (use) {
-    case PayloadUse::consent:
-        openConsentSheet(payload);
-        break;
-    case PayloadUse::send:
-        ai_.analyze(finding_, payload);
-        break;
-    case PayloadUse::preview:
-        openPayloadSheet(payload);
-        break;
+        case PayloadUse::consent: openConsentSheet(payload); break;
+        case PayloadUse::send: ai_.analyze(finding_, payload); break;
+        case PayloadUse::preview: openPayloadSheet(payload); break;
     }
     refresh();
 }

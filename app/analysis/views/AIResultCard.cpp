@@ -113,8 +113,8 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    summary_ = serviceText(QString::fromStdString(analysis.summary), TextStyle::body, this, false,
-                           QFont::DemiBold);
+    summary_ =
+        serviceText(QString::fromStdString(analysis.summary), TextStyle::body, this, false, QFont::DemiBold);
     column->addWidget(summary_);
 
     // Each badge carries its text, so colour is never the only cue.
@@ -138,9 +138,9 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
     blockRow->setContentsMargins(12, 12, 12, 12);
     blockRow->setSpacing(8);
     const int symbolSize = QFontMetrics(textFont(TextStyle::title3)).height();
-    blockRow->addWidget(tintedSymbolLabel(recommendationSymbol(recommendation), symbolSize,
-                                          recommendationColor, block),
-                        0, Qt::AlignTop);
+    blockRow->addWidget(
+        tintedSymbolLabel(recommendationSymbol(recommendation), symbolSize, recommendationColor, block), 0,
+        Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     recommendationTitle_ = serviceText(codeText(QStringLiteral("ai.rec."), analysis.recommendation),
@@ -179,8 +179,8 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
         technicalToggle_->setCheckable(true);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(textFont(TextStyle::callout).pointSizeF());
-        technicalNote_ = serviceText(QString::fromStdString(*analysis.technicalNote), TextStyle::callout,
-                                     this, true);
+        technicalNote_ =
+            serviceText(QString::fromStdString(*analysis.technicalNote), TextStyle::callout, this, true);
         technicalNote_->setFont(mono);
         technicalNote_->setContentsMargins(0, 4, 0, 0);
         setTextTone(*technicalNote_, TextTone::secondary);

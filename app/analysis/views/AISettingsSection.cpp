@@ -23,7 +23,8 @@ AISettingsSection::AISettingsSection(AppModel& model, const AIStore* ai, QWidget
         const int size = QFontMetrics(textFont(TextStyle::body)).height();
         row->addWidget(tintedSymbolLabel(QStringLiteral("info.circle"), size, secondaryColor(), this), 0,
                        Qt::AlignTop);
-        notConfigured_ = plainLabel(L10n::text(QStringLiteral("ai.error.notConfigured")), TextStyle::body, this);
+        notConfigured_ =
+            plainLabel(L10n::text(QStringLiteral("ai.error.notConfigured")), TextStyle::body, this);
         notConfigured_->setWordWrap(true);
         setTextTone(*notConfigured_, TextTone::secondary);
         row->addWidget(notConfigured_, 1);

@@ -104,7 +104,8 @@ AIPayloadSheet::AIPayloadSheet(const AIPayload& payload, QWidget* parent) : QDia
     column->setSpacing(12);
     column->addWidget(
         plainLabel(L10n::text(QStringLiteral("ai.payload.title")), TextStyle::title3, this, QFont::DemiBold));
-    QLabel* explain = wrappingLabel(L10n::text(QStringLiteral("ai.payload.explain")), TextStyle::callout, this);
+    QLabel* explain =
+        wrappingLabel(L10n::text(QStringLiteral("ai.payload.explain")), TextStyle::callout, this);
     setTextTone(*explain, TextTone::secondary);
     column->addWidget(explain);
     text_ = new AIPayloadText(payload, this);

@@ -149,7 +149,8 @@ TEST_F(AIAnalysisSectionTest, PreviewSendsNothing) {
     card.show();
 
     card.payloadButton()->click();
-    ASSERT_TRUE(eventually([&] { return card.payloadSheet() != nullptr && card.payloadSheet()->isVisible(); }));
+    ASSERT_TRUE(
+        eventually([&] { return card.payloadSheet() != nullptr && card.payloadSheet()->isVisible(); }));
     AIPayloadSheet* sheet = card.payloadSheet();
     EXPECT_EQ(sheet->size(), AIPayloadSheet::kSize);
     EXPECT_GE(sheet->payloadText().height(), AIPayloadSheet::kMinimumTextHeight);

@@ -115,7 +115,8 @@ TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
 
     const QString shown = text.toPlainText();
     EXPECT_TRUE(shown.contains("\"path\": \"~/.cache/thing\"")) << shown.toStdString();
-    EXPECT_FALSE(shown.contains("fileCount") || shown.contains("sizeBytes") || shown.contains("logicalBytes"));
+    EXPECT_FALSE(shown.contains("fileCount") || shown.contains("sizeBytes") ||
+                 shown.contains("logicalBytes"));
     EXPECT_LT(shown.indexOf("\"category\""), shown.indexOf("\"childNames\""));
     EXPECT_LT(shown.indexOf("\"technicalName\""), shown.indexOf("\"title\""));
     EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON()));

@@ -26,7 +26,8 @@ app::StoredAnalysis longResult(Date at) {
     analysis.summary =
         "A cache of a chat application's downloaded images and videos, kept so that older conversations "
         "open quickly. <b>Not bold.</b>";
-    analysis.purpose = "Speeds up scrolling through old conversations; the app downloads anything missing again.";
+    analysis.purpose =
+        "Speeds up scrolling through old conversations; the app downloads anything missing again.";
     analysis.neededAssessment = "maybeNeeded";
     analysis.dataLossRisk = "low";
     analysis.ifDeleted = "Old pictures load again from the server the next time you open them.";
@@ -62,8 +63,8 @@ protected:
     /// The inspector's width, and the height the wrapped texts need at it.
     static void fit(QWidget& frame) {
         frame.layout()->activate();
-        const int height = frame.hasHeightForWidth() ? frame.heightForWidth(kInspectorWidth)
-                                                      : frame.sizeHint().height();
+        const int height =
+            frame.hasHeightForWidth() ? frame.heightForWidth(kInspectorWidth) : frame.sizeHint().height();
         frame.resize(kInspectorWidth, height);
     }
 
