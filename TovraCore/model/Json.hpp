@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -270,14 +271,28 @@ private:
     Json object_ = Json::object();
 };
 
-/// The document's value, or absent when the text is not JSON or not the record's form.
+/// The document's value, or absent when the text is not JSON or not the record's form; read as one
+/// tree.
 template <class T>
-[[nodiscard]] std::optional<T> decodeDocument(std::string_view text) noexcept {
+[[nodiscard]] std::optional<T> decodeDocumentTree(std::string_view text) noexcept {
     try {
         const Json document = Json::parse(text.begin(), text.end());
         return Codec<T>::decode(document);
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+/// The document's value, or absent when the text is not JSON or not the record's form. A record whose
+/// documents grow large may read them its own way (`Codec<T>::decodeDocument`), to the same result.
+template <class T>
+[[nodiscard]] std::optional<T> decodeDocument(std::string_view text) noexcept {
+    if constexpr (requires {
+                      { Codec<T>::decodeDocument(text) } -> std::same_as<std::optional<T>>;
+                  }) {
+        return Codec<T>::decodeDocument(text);
+    } else {
+        return decodeDocumentTree<T>(text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TovraCore/model/ScanSession.hpp"
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/model/JsonStream.hpp"
 
 namespace tovra {
 
@@ -43,6 +44,10 @@ ScanSession Codec<ScanSession>::decode(const Json& j) {
     session.cancelled = r.required<bool>("cancelled");
     session.ruleSetVersion = r.required<std::int64_t>("ruleSetVersion");
     return session;
+}
+
+std::optional<ScanSession> Codec<ScanSession>::decodeDocument(std::string_view text) noexcept {
+    return decodeDocumentStreaming(text, "findings", &ScanSession::findings);
 }
 
 }  // namespace json
