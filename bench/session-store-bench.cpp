@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::printf("session: %zu findings, %ju bytes\n", findingCount,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(path)));
 
-    Figures read, parse, decode, release, streamed, load, encode, dump, saveFresh, saveAgain;
+    Figures read, parse, decode, release, streamed, load, encode, dump, printed, saveFresh, saveAgain;
     for (std::size_t run = 0; run < runs; ++run) {
         store_file::ReadResult bytes;
         read.time([&] { bytes = store_file::readWholeFile(path); });
@@ -89,6 +89,13 @@ int main(int argc, char** argv) {
         encode.time([&] { encoded = json::encode(session); });
         std::string text;
         dump.time([&] { text = encoded.dump(2); });
+        encoded = json::Json();
+        std::optional<std::string> printedText;
+        printed.time([&] { printedText = json::encodeDocument(session); });
+        if (!printedText || *printedText != text + "\n") {
+            std::fprintf(stderr, "session-store-bench: the printed session differs\n");
+            return 1;
+        }
 
         // A store that has not seen the file yet, and one that has just written it.
         JSONFileStore<ScanSession> store(path);
@@ -101,8 +108,9 @@ int main(int argc, char** argv) {
     release.print("as a tree: release the document");
     streamed.print("decode the text (as the store does)");
     load.print("store load (read and decode)");
-    encode.print("encode the session");
-    dump.print("print the document");
+    encode.print("as a tree: encode the session");
+    dump.print("as a tree: print the document");
+    printed.print("print the session (as the store does)");
     saveFresh.print("store save, file not yet seen");
     saveAgain.print("store save over its own file");
     std::filesystem::remove_all(root);

@@ -297,15 +297,29 @@ template <class T>
 }
 
 /// The pretty-printed document with sorted keys, or absent when it cannot be encoded
-/// (for example a text that is not valid UTF-8).
+/// (for example a text that is not valid UTF-8); printed from one tree.
 template <class T>
-[[nodiscard]] std::optional<std::string> encodeDocument(const T& value) noexcept {
+[[nodiscard]] std::optional<std::string> encodeDocumentTree(const T& value) noexcept {
     try {
         std::string text = Codec<T>::encode(value).dump(2);
         text.push_back('\n');
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+/// The pretty-printed document with sorted keys, or absent when it cannot be encoded (for example a
+/// text that is not valid UTF-8). A record whose documents grow large may print them its own way
+/// (`Codec<T>::encodeDocument`), to the same text.
+template <class T>
+[[nodiscard]] std::optional<std::string> encodeDocument(const T& value) noexcept {
+    if constexpr (requires {
+                      { Codec<T>::encodeDocument(value) } -> std::same_as<std::optional<std::string>>;
+                  }) {
+        return Codec<T>::encodeDocument(value);
+    } else {
+        return encodeDocumentTree(value);
     }
 }
 

@@ -1,7 +1,11 @@
 #include "TovraCore/model/JsonStream.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace tovra::json {
@@ -259,6 +263,69 @@ std::optional<Json> parseStreamingArray(std::string_view text, std::string_view 
         return std::nullopt;
     }
     return skeleton;
+}
+
+/// More threads than this gain little: the allocator and the memory bus are shared.
+constexpr std::size_t kMaxPrintParts = 4;
+
+std::string printWithArray(const Json& rest, std::string_view key, std::size_t count,
+                           const std::function<Json(std::size_t)>& element) {
+    std::string text = rest.dump(2);
+    if (count > 0) {
+        // The empty array of a top-level key, printed two spaces in; printed strings hold no newline.
+        const std::string empty = "\n  \"" + std::string(key) + "\": []";
+        const auto at = text.find(empty);
+        if (at == std::string::npos) {
+            throw std::logic_error("the array's key is not in the document");
+        }
+        // Everything up to the closing bracket, the elements, then the rest from that bracket on.
+        const std::size_t close = at + empty.size() - 1;
+        // Slices of elements printed side by side, each by the library's own printer started at the
+        // depth of the array's elements, as `dump` reaches them.
+        const std::size_t parts = std::min<std::size_t>(
+            {kMaxPrintParts, std::max(1u, std::thread::hardware_concurrency()), (count + 255) / 256});
+        std::vector<std::string> slices(parts);
+        std::vector<std::exception_ptr> failures(parts);
+        const auto printSlice = [&](std::size_t k) {
+            try {
+                nlohmann::detail::serializer<Json> printer(nlohmann::detail::output_adapter<char>(slices[k]),
+                                                           ' ');
+                for (std::size_t i = count * k / parts; i < count * (k + 1) / parts; ++i) {
+                    slices[k].append(i == 0 ? "\n    " : ",\n    ");
+                    printer.dump(element(i), true, false, 2, 4);
+                }
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t k = 1; k < parts; ++k) {
+                workers.emplace_back(printSlice, k);
+            }
+            printSlice(0);
+        }
+        for (const auto& failure : failures) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+        std::size_t size = text.size() + 4;
+        for (const auto& slice : slices) {
+            size += slice.size();
+        }
+        std::string printed;
+        printed.reserve(size);
+        printed.append(text, 0, close);
+        for (const auto& slice : slices) {
+            printed.append(slice);
+        }
+        printed.append("\n  ");
+        printed.append(text, close);
+        text = std::move(printed);
+    }
+    text.push_back('\n');
+    return text;
 }
 
 }  // namespace tovra::json

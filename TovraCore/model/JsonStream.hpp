@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -53,6 +54,13 @@ struct ArrayLayout {
 
 /// Parses `text`, which must be a JSON array, handing each element to `sink`. False when it is not.
 [[nodiscard]] bool parseArrayElements(std::string_view text, ArrayElementSink& sink);
+
+/// The text `encodeDocument` gives for a document whose tree is `rest` with the array under the
+/// top-level key `key` (a name that needs no escaping) filled with `count` elements, the element at
+/// index i being `element(i)`: each element is built and printed in turn, never the whole tree at
+/// once. Throws what printing throws (a text that is not valid UTF-8).
+[[nodiscard]] std::string printWithArray(const Json& rest, std::string_view key, std::size_t count,
+                                         const std::function<Json(std::size_t)>& element);
 
 namespace detail {
 

@@ -129,6 +129,12 @@ TEST(JsonStream, ALargeDocumentIsReadInPartsToTheSameResult) {
     const ScanSession session = sessionOf(1500);
     const std::string text = *json::encodeDocument(session);
     ASSERT_GE(text.size(), json::detail::kPartsFromBytes);
+    // Printed in parts too, to the tree's text; a text that is not UTF-8 in the last part spoils it all.
+    EXPECT_EQ(text, json::encodeDocumentTree(session));
+    ScanSession notUtf8 = session;
+    notUtf8.findings[1490].ownerPath = "/home/al/\xff";
+    EXPECT_FALSE(json::encodeDocument(notUtf8));
+
     const auto layout = json::findArrayLayout(text, "findings");
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->commas.size(), 1499u);
@@ -151,6 +157,23 @@ TEST(JsonStream, ALargeDocumentIsReadInPartsToTheSameResult) {
     for (const auto& row : rows) {
         expectSameAsTree(row.text, row.loads, row.name);
     }
+}
+
+TEST(JsonStream, PrintingFindingByFindingGivesTheTreesText) {
+    ScanSession full = sessionOf(3);
+    full.finishedAt = at("2026-12-14T09:31:00Z");
+    full.disk = DiskMetrics{"/", "Home", 1000, 400, std::nullopt, at("2026-12-14T09:30:00Z"), "statvfs"};
+    full.issues.push_back(ScanIssue{"files", ScanIssueKind::permissionDenied, "/x", {"issue.x", {"a"}}});
+    ScanSession notUtf8 = sessionOf(2);
+    notUtf8.findings[1].ownerPath = "/home/al/\xff";
+    for (const ScanSession& session : {sessionOf(0), sessionOf(1), full, notUtf8}) {
+        const auto printed = json::encodeDocument(session);
+        EXPECT_EQ(printed, json::encodeDocumentTree(session)) << session.findings.size();
+        if (printed) {
+            EXPECT_EQ(json::decodeDocument<ScanSession>(*printed), session);
+        }
+    }
+    EXPECT_FALSE(json::encodeDocument(notUtf8));
 }
 
 TEST(JsonStream, ArrayLayoutLooksOnlyAtTheTopLevelKey) {
