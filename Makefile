@@ -7,7 +7,8 @@ ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests \
+                   TovraDashboardTests
 
 empty :=
 space := $(empty) $(empty)

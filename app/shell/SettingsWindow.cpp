@@ -13,12 +13,18 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr
     setObjectName(QStringLiteral("settingsWindow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    resize(620, 460);
-    connect(&model_, &AppModel::settingsChanged, this, [this] {
-        if (language_ != model_.settings().language) {
-            rebuild();
-        }
-    });
+    // The window is as large as its content, which keeps one size whichever tab is shown.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // In the next turn of the event loop: the change may come from a control of the content itself
+    // (the language picker), which must outlive its own signal.
+    connect(
+        &model_, &AppModel::settingsChanged, this,
+        [this] {
+            if (language_ != model_.settings().language) {
+                rebuild();
+            }
+        },
+        Qt::QueuedConnection);
     rebuild();
 }
 

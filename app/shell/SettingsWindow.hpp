@@ -1,6 +1,7 @@
 #pragma once
 
-// The settings window: a window of its own whose content is built anew when the language changes.
+// The settings window: a window of its own, as large as its content, which is built anew (in the next
+// turn of the event loop) when the language changes.
 
 #include <QWidget>
 

@@ -52,6 +52,12 @@ constexpr std::array kTable{
     Entry{"power", "outline/power"},
     Entry{"exclamationmark.triangle.fill", "filled/alert-triangle"},
     Entry{"xmark", "outline/x"},
+    // Settings window.
+    Entry{"gearshape", "outline/settings"},
+    Entry{"magnifyingglass", "outline/search"},
+    Entry{"info.circle", "outline/info-circle"},
+    Entry{"folder", "outline/folder"},
+    Entry{"minus.circle", "outline/circle-minus"},
 };
 
 QString toQString(std::string_view text) {
