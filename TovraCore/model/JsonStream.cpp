@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -301,7 +302,11 @@ std::string printWithArray(const Json& rest, std::string_view key, std::size_t c
         {
             std::vector<std::jthread> workers;
             for (std::size_t k = 1; k < parts; ++k) {
-                workers.emplace_back(printSlice, k);
+                try {
+                    workers.emplace_back(printSlice, k);
+                } catch (const std::system_error&) {
+                    printSlice(k);  // no thread to be had: print it here
+                }
             }
             printSlice(0);
         }

@@ -1,11 +1,12 @@
 #pragma once
 
-// Decoding a document whose top-level object holds one large array, one element at a time.
+// Reading and printing a document whose top-level object holds one large array, one element at a time.
 //
 // The text is read by the same parser as `decodeDocument` (so it accepts and refuses the same texts),
 // but each element of the array is handed on as soon as it is complete and then dropped: the whole
 // document never exists as one tree. For a session of thousands of findings that tree costs more time
-// to build and to free than everything else in reading the file.
+// to build and to free than everything else in reading the file. A large document is read and printed
+// in slices side by side; the result is the same text or value as from one tree.
 
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -100,61 +102,62 @@ inline constexpr std::size_t kMaxParts = 4;
 /// the authoritative answer, so this never has to judge an invalid text.
 template <class T, class Element>
 std::optional<T> decodeInParts(std::string_view text, std::string_view key, std::vector<Element> T::*member,
-                               const ArrayLayout& layout) {
-    const std::size_t elements = layout.commas.size() + 1;
-    const std::size_t parts =
-        std::min<std::size_t>({kMaxParts, std::max(1u, std::thread::hardware_concurrency()), elements});
-    // Slice k holds the elements from first[k] to first[k + 1]; a slice is its text between the
-    // commas around it, bracketed.
-    std::vector<std::size_t> first(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) {
-        first[k] = elements * k / parts;
-    }
-    std::vector<ElementDecoder<Element>> decoders(parts);
-    std::vector<char> parsed(parts, 0);
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t k = 1; k < parts; ++k) {
-            workers.emplace_back([&, k] {
-                const std::size_t from = layout.commas[first[k] - 1] + 1;
-                const std::size_t to =
-                    first[k + 1] == elements ? layout.close : layout.commas[first[k + 1] - 1];
+                               const ArrayLayout& layout) noexcept {
+    try {
+        const std::size_t elements = layout.commas.size() + 1;
+        const std::size_t parts =
+            std::min<std::size_t>({kMaxParts, std::max(1u, std::thread::hardware_concurrency()), elements});
+        std::vector<ElementDecoder<Element>> decoders(parts);
+        std::vector<char> parsed(parts, 0);
+        // Slice k: its elements' text between the commas around them, bracketed.
+        const auto parseSlice = [&](std::size_t k) {
+            const std::size_t first = elements * k / parts;
+            const std::size_t end = elements * (k + 1) / parts;
+            const std::size_t from = first == 0 ? layout.open + 1 : layout.commas[first - 1] + 1;
+            const std::size_t to = end == elements ? layout.close : layout.commas[end - 1];
+            try {
+                std::string slice = "[";
+                slice.append(text.substr(from, to - from));
+                slice.push_back(']');
+                parsed[k] = parseArrayElements(slice, decoders[k]) ? 1 : 0;
+            } catch (const std::exception&) {
+                parsed[k] = 0;
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t k = 1; k < parts; ++k) {
                 try {
-                    std::string slice = "[";
-                    slice.append(text.substr(from, to - from));
-                    slice.push_back(']');
-                    parsed[k] = parseArrayElements(slice, decoders[k]) ? 1 : 0;
-                } catch (const std::exception&) {
-                    parsed[k] = 0;
+                    workers.emplace_back(parseSlice, k);
+                } catch (const std::system_error&) {
+                    parseSlice(k);  // no thread to be had: read it here
                 }
-            });
+            }
+            parseSlice(0);
         }
-        const std::size_t to = first[1] == elements ? layout.close : layout.commas[first[1] - 1];
-        std::string slice = "[";
-        slice.append(text.substr(layout.open + 1, to - layout.open - 1));
-        slice.push_back(']');
-        parsed[0] = parseArrayElements(slice, decoders[0]) ? 1 : 0;
-    }
-    for (std::size_t k = 0; k < parts; ++k) {
-        if (!parsed[k] || decoders[k].failed || decoders[k].arrays != 1) {
+        for (std::size_t k = 0; k < parts; ++k) {
+            if (!parsed[k] || decoders[k].failed || decoders[k].arrays != 1) {
+                return std::nullopt;
+            }
+        }
+        std::string rest(text.substr(0, layout.open + 1));
+        rest.append(text.substr(layout.close));
+        ElementDecoder<Element> none;
+        const auto document = parseStreamingArray(rest, key, none);
+        if (!document || none.arrays != 1 || none.failed || !none.values.empty()) {
             return std::nullopt;
         }
-    }
-    std::string rest(text.substr(0, layout.open + 1));
-    rest.append(text.substr(layout.close));
-    ElementDecoder<Element> none;
-    const auto document = parseStreamingArray(rest, key, none);
-    if (!document || none.arrays != 1 || none.failed || !none.values.empty()) {
+        T value = Codec<T>::decode(*document);
+        std::vector<Element> all;
+        all.reserve(elements);
+        for (auto& decoder : decoders) {
+            std::move(decoder.values.begin(), decoder.values.end(), std::back_inserter(all));
+        }
+        value.*member = std::move(all);
+        return value;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    T value = Codec<T>::decode(*document);
-    std::vector<Element> all;
-    all.reserve(elements);
-    for (auto& decoder : decoders) {
-        std::move(decoder.values.begin(), decoder.values.end(), std::back_inserter(all));
-    }
-    value.*member = std::move(all);
-    return value;
 }
 
 }  // namespace detail
