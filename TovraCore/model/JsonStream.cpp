@@ -266,8 +266,29 @@ std::optional<Json> parseStreamingArray(std::string_view text, std::string_view 
     return skeleton;
 }
 
-/// More threads than this gain little: the allocator and the memory bus are shared.
-constexpr std::size_t kMaxPrintParts = 4;
+/// Fewer elements than one part's are printed on the calling thread.
+constexpr std::size_t kElementsPerPrintPart = 256;
+
+namespace detail {
+
+void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::vector<std::jthread> workers;
+    for (std::size_t k = 1; k < parts; ++k) {
+        try {
+            workers.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            part(k);  // no thread to be had: done here
+        }
+    }
+    part(0);
+}
+
+std::size_t partCount(std::size_t items, std::size_t itemsPerPart, std::size_t most) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min({most, processors, (items + itemsPerPart - 1) / itemsPerPart}));
+}
+
+}  // namespace detail
 
 std::string printWithArray(const Json& rest, std::string_view key, std::size_t count,
                            const std::function<Json(std::size_t)>& element) {
@@ -283,8 +304,7 @@ std::string printWithArray(const Json& rest, std::string_view key, std::size_t c
         const std::size_t close = at + empty.size() - 1;
         // Slices of elements printed side by side, each by the library's own printer started at the
         // depth of the array's elements, as `dump` reaches them.
-        const std::size_t parts = std::min<std::size_t>(
-            {kMaxPrintParts, std::max(1u, std::thread::hardware_concurrency()), (count + 255) / 256});
+        const std::size_t parts = detail::partCount(count, kElementsPerPrintPart, detail::kMaxParts);
         std::vector<std::string> slices(parts);
         std::vector<std::exception_ptr> failures(parts);
         const auto printSlice = [&](std::size_t k) {
@@ -299,17 +319,7 @@ std::string printWithArray(const Json& rest, std::string_view key, std::size_t c
                 failures[k] = std::current_exception();
             }
         };
-        {
-            std::vector<std::jthread> workers;
-            for (std::size_t k = 1; k < parts; ++k) {
-                try {
-                    workers.emplace_back(printSlice, k);
-                } catch (const std::system_error&) {
-                    printSlice(k);  // no thread to be had: print it here
-                }
-            }
-            printSlice(0);
-        }
+        detail::runParts(parts, printSlice);
         for (const auto& failure : failures) {
             if (failure) {
                 std::rethrow_exception(failure);

@@ -15,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "TovraCore/model/Json.hpp"
@@ -66,6 +64,15 @@ struct ArrayLayout {
 
 namespace detail {
 
+/// Runs `part(k)` for every k below `parts`: the first on the calling thread, the others side by side
+/// on threads of their own (or on the calling thread when none can be started); returns when all are
+/// done. `part` must not throw.
+void runParts(std::size_t parts, const std::function<void(std::size_t)>& part);
+
+/// How many parts to split `items` into, at most `most` and one per `itemsPerPart` begun, and no more
+/// than the processors.
+[[nodiscard]] std::size_t partCount(std::size_t items, std::size_t itemsPerPart, std::size_t most);
+
 /// Collects the decoded elements of one array; one that cannot be decoded spoils them all.
 template <class Element>
 class ElementDecoder final : public ArrayElementSink {
@@ -95,6 +102,7 @@ public:
 
 /// Below this many bytes a document is read in one pass: threads would cost more than they save.
 inline constexpr std::size_t kPartsFromBytes = std::size_t{1} << 20;
+/// More parts than this gain little: the allocator and the memory bus are shared.
 inline constexpr std::size_t kMaxParts = 4;
 
 /// The document read in parts side by side: the array's elements in slices, the rest with the array
@@ -105,8 +113,7 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
                                const ArrayLayout& layout) noexcept {
     try {
         const std::size_t elements = layout.commas.size() + 1;
-        const std::size_t parts =
-            std::min<std::size_t>({kMaxParts, std::max(1u, std::thread::hardware_concurrency()), elements});
+        const std::size_t parts = partCount(elements, 1, kMaxParts);
         std::vector<ElementDecoder<Element>> decoders(parts);
         std::vector<char> parsed(parts, 0);
         // Slice k: its elements' text between the commas around them, bracketed.
@@ -124,17 +131,7 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
                 parsed[k] = 0;
             }
         };
-        {
-            std::vector<std::jthread> workers;
-            for (std::size_t k = 1; k < parts; ++k) {
-                try {
-                    workers.emplace_back(parseSlice, k);
-                } catch (const std::system_error&) {
-                    parseSlice(k);  // no thread to be had: read it here
-                }
-            }
-            parseSlice(0);
-        }
+        runParts(parts, parseSlice);
         for (std::size_t k = 0; k < parts; ++k) {
             if (!parsed[k] || decoders[k].failed || decoders[k].arrays != 1) {
                 return std::nullopt;
