@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/model/Json.hpp"
+#include "app/ApplicationViews.hpp"
 #include "app/analysis/views/AIAnalysisSection.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISettingsSection.hpp"
+#include "app/browser/FindingDetailView.hpp"
+#include "app/shell/ViewSlots.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 
 namespace tovra::app {
@@ -198,6 +201,23 @@ TEST_F(AIAnalysisSectionTest, TheCardShowsOnlyForAConfiguredServiceAndAnExplaina
 
     auto unconfigured = makeAIModel({.configured = false});
     EXPECT_EQ(makeAnalysisCard(*unconfigured, finding_, &parent), nullptr);
+}
+
+TEST_F(AIAnalysisSectionTest, TheApplicationPutsTheViewsIntoTheInspectorAndTheSettings) {
+    Finding judged = test::sampleFinding("node:/home/al/app/node_modules");
+    judged.dataClass = DataClass::regenerable;
+    auto model = makeAIModel({});
+    const auto views = applicationViews();
+
+    for (const auto& [finding, shown] : {std::pair{finding_, true}, std::pair{judged, false}}) {
+        std::unique_ptr<QWidget> inspector(views->inspector(*model, finding, nullptr));
+        auto* detail = qobject_cast<FindingDetailView*>(inspector.get());
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->analysisSlot().findChild<AIAnalysisSection*>() != nullptr, shown);
+        EXPECT_EQ(detail->analysisSlot().isHidden(), !shown);
+    }
+    std::unique_ptr<QWidget> settings(views->settings(*model, nullptr));
+    EXPECT_NE(settings->findChild<AISettingsSection*>(), nullptr);
 }
 
 class AISettingsSectionTest : public test::AIViewFixture {};
