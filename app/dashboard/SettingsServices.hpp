@@ -23,7 +23,7 @@ struct SettingsServices {
     /// Never null.
     std::shared_ptr<ActivationNotifier> activation = std::make_shared<ActivationNotifier>();
     /// The analysis tab's content. May be empty: the tab then stays empty.
-    std::function<QWidget*(AppModel& model, QWidget* parent)> analysisSection;
+    std::function<QWidget*(AppModel& model, QWidget* parent)> analysisSection = {};
 
     /// Qt's folder dialog, the desktop's default browser and the application's state.
     [[nodiscard]] static SettingsServices application();
