@@ -60,6 +60,11 @@ RestoreOutcome restore(const std::string& trashedPath, const std::string& destin
         return RestoreOutcome::of(Kind::identityChanged);
     }
 
+    // Something at the destination is the first thing the user must hear of, even where its
+    // folder is reached through a link (which alone would refuse the restore as parentMissing).
+    if (FS::lstat(destination)) {
+        return RestoreOutcome::of(Kind::destinationOccupied);
+    }
     const FolderChain target = openFolderChain(FS::parentPath(destination));
     if (!target.isComplete()) {
         return isAbsentOnTheWay(target.error)

@@ -51,8 +51,10 @@ namespace TrashRestorer {
 ///   1. nothing at `trashedPath` (or a folder on its way is gone, a file or a link): notInTrash;
 ///   2. `identity` given and the trashed item's inode or kind differs from it: identityChanged (the
 ///      device is not compared, so a volume that now has another device number still matches);
-///   3. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing;
-///   4. anything at the destination, a dangling link included: destinationOccupied;
+///   3. anything at the destination, a dangling link included, however its folder is reached:
+///      destinationOccupied;
+///   4. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing
+///      (what appears at the destination meanwhile is still found occupied);
 ///   5. the move, relative to both parents' descriptors, with RENAME_NOREPLACE: a destination taken
 ///      meanwhile gives destinationOccupied and nothing is replaced; another device gives failed
 ///      (nothing is ever copied). The moved item is checked against the one examined in step 2 and

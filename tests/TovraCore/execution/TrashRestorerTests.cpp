@@ -210,6 +210,14 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
              return RestoreRequest{t.trashedPath, t.original, t.identity};
          },
          "parentMissing"},
+        {"occupiedBehindALinkedParent",
+         [](const Trashed& t, auto& w) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             writeFile(w + "/real/x", "someone else's");
+             makeLink(w + "/real", FS::parentPath(t.original));
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "destinationOccupied"},
         {"linkFurtherUpTheWay",
          [](const Trashed& t, auto& w) {
              test::makeDirs(w + "/real/sub");
