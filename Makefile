@@ -1,13 +1,20 @@
 # make build: install what is missing, configure and build.
-# make test:  build, run every test, then the core tests again under ASan and UBSan.
+# make test:  build, run every test (saved fuzz inputs replayed included), then the core tests and
+#             the replays again under ASan and UBSan.
+# make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
+#             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build and start the application.
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= 2
+FUZZ_HARNESSES ?=
 
-.PHONY: all deps configure build test test-main test-sanitizers run clean
+.PHONY: all deps configure build test test-main test-sanitizers fuzz run clean
 
 all: build
 
@@ -28,12 +35,18 @@ test-main: build
 test-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_SANITIZE=ON -DTOVRA_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS) --target TovraCoreTests
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target TovraCoreTests TovraFuzzReplay
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
+	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
 
 run: build
 	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
