@@ -1,6 +1,7 @@
 # make build: install what is missing, configure and build.
 # make test:  build, run every test (saved fuzz inputs replayed included), then the core tests and
 #             the replays again under ASan and UBSan.
+# make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build and start the application.
@@ -9,12 +10,16 @@ BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
+TSAN_DIR     ?= build-tsan
+# The test targets and the suites (a ctest regular expression) whose code runs on several threads.
+TSAN_TARGETS ?= TovraCoreTests
+TSAN_TESTS   ?= ^(DiskScanner|FullScan|Executor|CleanupCycle|ProcessCommandRunner|JSONFileStore|Localizer|CoreResourceBundle|FileMeasurer)
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= 2
 FUZZ_HARNESSES ?=
 
-.PHONY: all deps configure build test test-main test-sanitizers fuzz run clean
+.PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run clean
 
 all: build
 
@@ -39,6 +44,12 @@ test-sanitizers: deps
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
 	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
@@ -49,4 +60,4 @@ run: build
 	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
