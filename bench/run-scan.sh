@@ -14,8 +14,8 @@
 #   tovra-scan  --home HOME --folder HOME/Projects --folder HOME/Downloads (the scan folders that exist):
 #               the scan folders once for the inventory (without dependency, build-output and
 #               version-control folders), then what the adapters measure: project outputs, the package
-#               caches, model stores, app data, caches and logs, tool data and the home Trash, all below
-#               HOME. .NET "obj" and "bin" and Unity "Logs" and "Build" folders are read twice (walked by the
+#               caches, model stores, editor data, application caches, tool data and the home Trash, all
+#               below HOME (the XDG variables are cleared, so HOME's default folders are the ones read). .NET "obj" and "bin" and Unity "Logs" and "Build" folders are read twice (walked by the
 #               inventory, then measured). It also lists the processes and asks for the Docker engine. Its
 #               time includes writing the session JSON (to /dev/null).
 #   du -s HOME and gdu -nps -m 3 HOME: every entry below HOME, which covers everything the scan reads.
@@ -48,6 +48,9 @@ for name in Projects Downloads; do
     folders+=(--folder "$home/$name")
   fi
 done
+
+# The user folders of HOME, not those of whoever runs the benchmark.
+unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -2,7 +2,9 @@
 //
 //   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--output FILE]
 //
-// The session goes to standard output, or to FILE, in the form of last-scan.json. One line of figures
+// Without --folder the scan folders are those a new user of the application gets: the Desktop,
+// Documents and Download folders of HOME that exist (as its user-dirs.dirs names them). The session
+// goes to standard output, or to FILE, in the form of last-scan.json. One line of figures
 // goes to standard error: wall seconds, peak resident memory, findings and issues. SIGINT or SIGTERM
 // cancel the scan, which still ends with its (cancelled) session.
 //
@@ -31,6 +33,7 @@
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 #include "bench/AppScan.hpp"
 
 namespace {
@@ -190,7 +193,10 @@ int main(int argc, char** argv) {
         return usage(*problem);
     }
 
-    const tovra::ScanOptions options = tovra::bench::appScanOptions(arguments.folders, arguments.largeFileMB);
+    const std::vector<std::string> folders = arguments.folders.empty()
+                                                 ? tovra::defaultScanFolders(tovra::readUserFolders(*home))
+                                                 : arguments.folders;
+    const tovra::ScanOptions options = tovra::bench::appScanOptions(folders, arguments.largeFileMB);
     const tovra::DiskScanner scanner = tovra::bench::appScanner(
         std::get<AdapterList>(std::move(selected)), std::make_shared<tovra::SystemProcessListing>(), *home);
 

@@ -1,8 +1,9 @@
 #include "TovraCore/adapters/AppStorageAdapter.hpp"
 
+#include <algorithm>
 #include <exception>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "TovraCore/adapters/CandidateFolders.hpp"
 #include "TovraCore/adapters/PackageCacheAdapter.hpp"
@@ -16,35 +17,56 @@ template <std::size_t N>
 void scanFixedLocations(const ScanContext& context, const std::array<AppStorageLocation, N>& locations,
                         AdapterOutput& output) {
     for (const auto& location : locations) {
-        const std::string path = context.homePath(std::string(location.relativePath));
-        if (!FS::isDirectory(path)) {
+        const auto path = context.location(location.relativePath);
+        if (!path || !FS::isDirectory(*path)) {
             continue;
         }
         const std::string name(location.displayName);
         output.append(context.pathFinding(
-            {.ruleID = std::string(location.ruleID), .path = path, .owner = name, .titleArgs = {name}}));
+            {.ruleID = std::string(location.ruleID), .path = *path, .owner = name, .titleArgs = {name}}));
     }
 }
 
-/// The package caches below the home folder; the package cache adapter reports them.
-std::set<std::string> packageCachePaths(const ScanContext& context) {
-    std::set<std::string> paths;
-    for (const auto& location : PackageCacheAdapter::locations) {
-        paths.insert(context.homePath(std::string(location.relativePath)));
+template <class Table>
+void addLocations(const ScanContext& context, const Table& table, std::vector<std::string>& paths) {
+    for (const auto& row : table) {
+        if (auto path = context.location(row.relativePath)) {
+            paths.push_back(std::move(*path));
+        }
     }
+}
+
+/// The folders that rows of their own report with their full size: the package caches (the package
+/// cache adapter's), the model stores and the app data folders, wherever this platform puts them.
+std::vector<std::string> reportedElsewhere(const ScanContext& context) {
+    std::vector<std::string> paths;
+    addLocations(context, PackageCacheAdapter::locations, paths);
+    addLocations(context, AppStorageAdapter::modelStores, paths);
+    addLocations(context, AppStorageAdapter::appDataLocations, paths);
     return paths;
 }
 
+/// Whether `folder` is one of `paths` or holds one.
+bool holdsAny(const std::string& folder, const std::vector<std::string>& paths) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+    });
+}
+
 void scanCaches(const ScanContext& context, AdapterOutput& output) {
-    const std::string cachesPath = context.homePath(std::string(AppStorageAdapter::kCachesFolder));
-    const auto excluded = packageCachePaths(context);
+    const auto cachesPath = context.location(AppStorageAdapter::kCachesFolder);
+    if (!cachesPath) {
+        return;
+    }
+    const auto excluded = reportedElsewhere(context);
     const FileMeasurer measurer{context.ledger};
     std::int64_t unreadable = 0;
-    for (const auto& folder : candidateFolders(cachesPath)) {
+    for (const auto& folder : candidateFolders(*cachesPath)) {
         if (context.stop.stop_requested()) {
             break;
         }
-        if (excluded.contains(folder.path)) {
+        // A package cache or model store in the cache folder is its own row's, counted there in full.
+        if (holdsAny(folder.path, excluded)) {
             continue;
         }
         MeasureResult measured = measurer.measure(folder.path, {}, context.stop);
@@ -55,7 +77,7 @@ void scanCaches(const ScanContext& context, AdapterOutput& output) {
         if (measured.allocatedBytes < AppStorageAdapter::kSizeCutOff) {
             continue;
         }
-        auto usage = DynamicGuards::owningAppRunning(folder.path, context.processes);
+        auto usage = DynamicGuards::owningAppRunning(folder.path, context.processes, *cachesPath);
         if (folder.name.ends_with(AppStorageAdapter::kUpdaterSuffix)) {
             const std::string application =
                 folder.name.substr(0, folder.name.size() - AppStorageAdapter::kUpdaterSuffix.size());
@@ -78,15 +100,18 @@ void scanCaches(const ScanContext& context, AdapterOutput& output) {
     }
     if (unreadable > 0) {
         output.issues.push_back(
-            ScanIssue{std::string(AppStorageAdapter::kID), ScanIssueKind::permissionDenied, cachesPath,
+            ScanIssue{std::string(AppStorageAdapter::kID), ScanIssueKind::permissionDenied, *cachesPath,
                       LocalizedText{"issue.cachesUnreadable", {std::to_string(unreadable)}}});
     }
 }
 
 void scanLogs(const ScanContext& context, AdapterOutput& output) {
+    const auto logsPath = context.location(AppStorageAdapter::kLogsFolder);
+    if (!logsPath) {
+        return;
+    }
     const FileMeasurer measurer{context.ledger};
-    for (const auto& folder :
-         candidateFolders(context.homePath(std::string(AppStorageAdapter::kLogsFolder)))) {
+    for (const auto& folder : candidateFolders(*logsPath)) {
         // A log folder that cannot be opened measures nothing and falls below the cut-off.
         MeasureResult measured = measurer.measure(folder.path, {}, context.stop);
         if (measured.allocatedBytes < AppStorageAdapter::kSizeCutOff) {

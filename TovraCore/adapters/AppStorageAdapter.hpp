@@ -11,7 +11,8 @@
 
 namespace tovra {
 
-/// A fixed folder of one application, relative to the home folder.
+/// A fixed folder of one application: its home-relative location, which `homeLocation` places on this
+/// platform.
 struct AppStorageLocation {
     std::string_view displayName;
     std::string_view relativePath;
@@ -20,12 +21,15 @@ struct AppStorageLocation {
 };
 
 /// Four passes in a fixed order: the app data folders, the model stores (each reported whatever its
-/// size), then every folder in "Library/Caches" and in "Library/Logs" of at least
-/// `kSizeCutOff` allocated bytes. Only real directories are candidates (never a link), and only names
-/// that are valid UTF-8. The package caches are left to the package cache adapter. A cache folder
-/// whose application runs is in use; cache folders that cannot be opened are counted into one
-/// "issue.cachesUnreadable" issue. Cancellation is checked before each cache folder and ends that
-/// pass; the log pass still runs (its measurements stop at once).
+/// size), then every folder in the cache folder ("Library/Caches") and in the log folder
+/// ("Library/Logs", which has no counterpart here) of at least `kSizeCutOff` allocated bytes. Every
+/// location is placed by `homeLocation`; one with no meaning here is passed over. Only real
+/// directories are candidates (never a link), and only names that are valid UTF-8. A cache folder that
+/// is or holds a package cache, model store or app data folder is left to that row, so each is
+/// reported once with its full size. A cache folder whose application runs is in use; cache folders
+/// that cannot be opened are counted into one "issue.cachesUnreadable" issue. Cancellation is
+/// checked before each cache folder and ends that pass; the log pass still runs (its measurements
+/// stop at once).
 class AppStorageAdapter final : public ScannerAdapter {
 public:
     static constexpr std::string_view kID = "apps";

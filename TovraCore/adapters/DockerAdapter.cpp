@@ -77,7 +77,7 @@ Finding diskImageFinding(const CleanupRule& rule, const std::string& path, const
                                    ByteFormat::string(record.sizeBytes) + std::string(kSeparator) +
                                        reclaimable + " " + ByteFormat::string(record.reclaimableBytes)});
     }
-    finding.lastModified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    finding.lastModified = dateFromSeconds(st.st_mtim.tv_sec);
     return finding;
 }
 
@@ -200,15 +200,18 @@ std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePre
 
 AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
     AdapterOutput output;
-    const DockerClient client = socketCandidates_
-                                    ? DockerClient(*context.runner, context.home, *socketCandidates_)
-                                    : DockerClient(*context.runner, context.home);
+    const DockerClient client =
+        socketCandidates_ ? DockerClient(*context.runner, context.home, *socketCandidates_, rootlessSocket_)
+                          : DockerClient(*context.runner, context.home);
     const std::string diskImagePath = client.dockerRawPath();
     const bool diskImagePresent = FS::lstat(diskImagePath).has_value();
 
     // Worth telling, though the scan goes on: every command addresses the local socket explicitly.
-    if (const auto current = client.currentContext();
-        current && std::find(localContexts.begin(), localContexts.end(), *current) == localContexts.end()) {
+    const auto isLocal = [&](const std::string& name) {
+        return std::find(localContexts.begin(), localContexts.end(), name) != localContexts.end() ||
+               (name == rootlessContext && client.usesRootlessEngine());
+    };
+    if (const auto current = client.currentContext(); current && !isLocal(*current)) {
         output.issues.push_back(
             dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.otherContext", {*current}));
     }

@@ -18,14 +18,17 @@ namespace tovra {
 class DockerAdapter final : public ScannerAdapter {
 public:
     static constexpr std::string_view adapterID = "docker";
-    /// Docker contexts that address the local engine; any other one is worth an issue.
+    /// Docker contexts that address the local engine; any other one is worth an issue, except the
+    /// "rootless" context (`rootlessContext`) while the engine asked is the user's own rootless one.
     static constexpr std::array<std::string_view, 2> localContexts{"default", "desktop-linux"};
+    static constexpr std::string_view rootlessContext = "rootless";
 
     /// The adapter over the usual engine sockets of the scan's home folder.
     DockerAdapter() = default;
-    /// The adapter over other socket locations (tests).
-    explicit DockerAdapter(std::vector<std::string> socketCandidates)
-        : socketCandidates_(std::move(socketCandidates)) {}
+    /// The adapter over other socket locations (tests); `rootlessSocket` as for `DockerClient`.
+    explicit DockerAdapter(std::vector<std::string> socketCandidates,
+                           std::optional<std::string> rootlessSocket = std::nullopt)
+        : socketCandidates_(std::move(socketCandidates)), rootlessSocket_(std::move(rootlessSocket)) {}
 
     [[nodiscard]] std::string_view id() const override { return adapterID; }
 
@@ -39,6 +42,7 @@ public:
 
 private:
     std::optional<std::vector<std::string>> socketCandidates_;
+    std::optional<std::string> rootlessSocket_;
 };
 
 }  // namespace tovra

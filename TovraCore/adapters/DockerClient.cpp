@@ -32,17 +32,28 @@ bool isTrustedSocket(const struct stat& st) {
 }  // namespace
 
 DockerClient::DockerClient(const CommandRunning& runner, std::string home)
-    : DockerClient(runner, home, defaultSocketCandidates(home, ::getuid())) {
+    : DockerClient(runner, home, defaultSocketCandidates(home, ::getuid()), rootlessSocketPath(::getuid())) {
 }
 
 DockerClient::DockerClient(const CommandRunning& runner, std::string home,
-                           std::vector<std::string> socketCandidates)
-    : runner_(&runner), home_(std::move(home)), socketCandidates_(std::move(socketCandidates)) {
+                           std::vector<std::string> socketCandidates,
+                           std::optional<std::string> rootlessSocket)
+    : runner_(&runner),
+      home_(std::move(home)),
+      socketCandidates_(std::move(socketCandidates)),
+      rootlessSocket_(std::move(rootlessSocket)) {
 }
 
 std::vector<std::string> DockerClient::defaultSocketCandidates(const std::string& home, uid_t uid) {
-    return {home + "/.docker/desktop/docker.sock", "/run/user/" + std::to_string(uid) + "/docker.sock",
-            "/var/run/docker.sock"};
+    return {home + "/.docker/desktop/docker.sock", rootlessSocketPath(uid), "/var/run/docker.sock"};
+}
+
+std::string DockerClient::rootlessSocketPath(uid_t uid) {
+    return "/run/user/" + std::to_string(uid) + "/docker.sock";
+}
+
+bool DockerClient::usesRootlessEngine() const {
+    return rootlessSocket_ && socketPath() == *rootlessSocket_;
 }
 
 std::string DockerClient::socketPath() const {

@@ -68,17 +68,24 @@ public:
 
     /// A client over the engine sockets of `defaultSocketCandidates(home, getuid())`.
     DockerClient(const CommandRunning& runner, std::string home);
-    /// A client over other socket locations (tests).
-    DockerClient(const CommandRunning& runner, std::string home, std::vector<std::string> socketCandidates);
+    /// A client over other socket locations (tests); `rootlessSocket` is the one among them that a
+    /// rootless engine of this user listens on, if any.
+    DockerClient(const CommandRunning& runner, std::string home, std::vector<std::string> socketCandidates,
+                 std::optional<std::string> rootlessSocket = std::nullopt);
 
-    /// The desktop engine's socket under `home`, the rootless engine's in /run/user/<uid>, and the system
-    /// engine's, in that order.
+    /// The desktop engine's socket under `home`, the rootless engine's (`rootlessSocketPath`), and the
+    /// system engine's, in that order.
     [[nodiscard]] static std::vector<std::string> defaultSocketCandidates(const std::string& home, uid_t uid);
+    /// Where the user's rootless engine listens: /run/user/<uid>/docker.sock.
+    [[nodiscard]] static std::string rootlessSocketPath(uid_t uid);
 
     [[nodiscard]] const std::string& home() const { return home_; }
 
     /// The first socket candidate that exists (without following a final link), else the first one.
     [[nodiscard]] std::string socketPath() const;
+    /// Whether `socketPath()` is the user's own rootless engine (the engine Docker's "rootless"
+    /// context names).
+    [[nodiscard]] bool usesRootlessEngine() const;
     /// "-H" and "unix://" + `socketPath()`; they stand first in every command.
     [[nodiscard]] std::vector<std::string> hostArguments() const;
     /// The desktop engine's virtual disk image (the client never touches it).
@@ -153,6 +160,7 @@ private:
     const CommandRunning* runner_;
     std::string home_;
     std::vector<std::string> socketCandidates_;
+    std::optional<std::string> rootlessSocket_;
 };
 
 }  // namespace tovra

@@ -7,8 +7,8 @@ namespace tovra {
 AdapterOutput PackageCacheAdapter::scan(const ScanContext& context) const {
     AdapterOutput output;
     for (const auto& location : locations) {
-        const std::string path = context.homePath(std::string(location.relativePath));
-        if (!FS::isDirectory(path)) {
+        const auto path = context.location(location.relativePath);
+        if (!path || !FS::isDirectory(*path)) {
             continue;
         }
         if (context.stop.stop_requested()) {
@@ -16,7 +16,7 @@ AdapterOutput PackageCacheAdapter::scan(const ScanContext& context) const {
         }
         const std::string name(location.displayName);
         output.append(context.pathFinding({.ruleID = "packages.cache",
-                                           .path = path,
+                                           .path = *path,
                                            .owner = name,
                                            .titleArgs = {name},
                                            .evidence = {LocalizedText{std::string(location.hintKey), {}}}}));

@@ -9,8 +9,8 @@
 
 namespace tovra {
 
-/// One package cache: its display name, its folder relative to the home folder and the key of the
-/// hint text that explains it.
+/// One package cache: its display name, its home-relative location (placed on this platform by
+/// `homeLocation`) and the key of the hint text that explains it.
 struct PackageCacheLocation {
     std::string_view displayName;
     std::string_view relativePath;
@@ -19,7 +19,7 @@ struct PackageCacheLocation {
     friend bool operator==(const PackageCacheLocation&, const PackageCacheLocation&) = default;
 };
 
-/// Reports each cache folder of `locations` that exists (a real directory, never a link) as one
+/// Reports each cache folder of `locations` that exists here (a real directory, never a link) as one
 /// finding of the rule "packages.cache", in table order. Runs no command and reads no inventory.
 class PackageCacheAdapter final : public ScannerAdapter {
 public:

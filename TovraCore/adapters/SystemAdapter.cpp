@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
-#include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
@@ -49,10 +47,6 @@ Finding snapshotFinding(const CleanupRule& rule, std::optional<std::size_t> coun
 
 }  // namespace
 
-std::string homeTrashFilesPath(const std::optional<std::string>& xdgDataHome, const std::string& home) {
-    return dataHomePathFor(xdgDataHome, home) + "/Trash/files";
-}
-
 std::size_t countLocalSnapshots(std::string_view listing) {
     std::size_t count = 0;
     while (!listing.empty()) {
@@ -89,11 +83,9 @@ AdapterOutput SystemAdapter::scan(const ScanContext& context) const {
         output.findings.push_back(snapshotFinding(*rule, count));
     }
 
-    const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string trash = homeTrashFilesPath(
-        xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, context.home);
+    const std::string trash = context.folders.dataHome + "/Trash/files";
     if (FS::lstat(trash)) {
-        output.append(context.pathFinding({.ruleID = "system.trash", .path = trash, .owner = "Finder"}));
+        output.append(context.pathFinding({.ruleID = "system.trash", .path = trash, .owner = "Trash"}));
     }
     return output;
 }

@@ -5,7 +5,6 @@
 // `tmutil`) and the home Trash's "files" folder.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,17 +18,12 @@ public:
 
     [[nodiscard]] std::string_view id() const override { return adapterID; }
 
-    /// The snapshot finding (and the "issue.tmutil" issue when the listing fails), then the Trash
-    /// finding. Without a "system.snapshots" rule nothing is run and nothing is said about snapshots;
-    /// without a Trash folder nothing is said about the Trash. A cancelled listing ends the scan here
-    /// without an issue of its own.
+    /// The snapshot finding (and the "issue.tmutil" issue when the listing fails), then the finding of
+    /// the home Trash's "files" folder in the user's data home (owner "Trash"). Without a "system.snapshots"
+    /// rule nothing is run and nothing is said about snapshots; without a Trash folder nothing is said about
+    /// the Trash. A cancelled listing ends the scan here without an issue of its own.
     [[nodiscard]] AdapterOutput scan(const ScanContext& context) const override;
 };
-
-/// The home Trash's "files" folder: $XDG_DATA_HOME/Trash/files when `xdgDataHome` is an absolute
-/// path, else home + "/.local/share/Trash/files".
-[[nodiscard]] std::string homeTrashFilesPath(const std::optional<std::string>& xdgDataHome,
-                                             const std::string& home);
 
 /// How many lines of a `tmutil listlocalsnapshots` listing name a backup snapshot. Lines end at any
 /// line break of Unicode (LF, VT, FF, CR, NEL, LS, PS).

@@ -15,6 +15,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 namespace {
@@ -117,10 +118,12 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
 
     ScanContext context;
     context.home = home;
+    context.folders = readUserFolders(home);
     context.options = options;
     context.rules = rules;
-    context.inventory = WorkspaceInventory::build(options.selectedRoots, options, home + "/Downloads", stop);
-    context.policy = SafetyPolicy::forEnvironment(home);
+    context.inventory =
+        WorkspaceInventory::build(options.selectedRoots, options, context.folders.downloads, stop);
+    context.policy = SafetyPolicy(context.folders);
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;
     context.ledger = std::make_shared<InodeLedger>();

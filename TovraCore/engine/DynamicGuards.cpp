@@ -31,17 +31,13 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-/// `inUse` for the first process whose application id passes `test`, or the verdict of a table that
-/// could not be listed.
+/// `inUse` for the first process that passes `test`, or the verdict of a table that could not be listed.
 template <class Test>
 std::optional<UsageVerdict> runningApp(const ProcessTable& processes, const std::string& id, Test test) {
     if (!processes.listed) {
         return UsageVerdict::processListUnavailable();
     }
-    const bool running =
-        std::any_of(processes.processes.begin(), processes.processes.end(),
-                    [&](const ProcessInfoSnapshot& p) { return p.bundleID && test(*p.bundleID); });
-    if (!running) {
+    if (std::none_of(processes.processes.begin(), processes.processes.end(), test)) {
         return std::nullopt;
     }
     return UsageVerdict{ProtectionState::inUse, LocalizedText{"usage.appRunning", {id}}};
@@ -50,18 +46,29 @@ std::optional<UsageVerdict> runningApp(const ProcessTable& processes, const std:
 }  // namespace
 
 std::optional<UsageVerdict> owningAppRunning(const std::optional<std::string>& path,
-                                             const ProcessTable& processes) {
+                                             const ProcessTable& processes, std::string_view cacheFolder) {
     if (!path) {
         return std::nullopt;
     }
     const std::string name = FS::lastPathComponent(*path);
-    if (FS::parentPath(*path).ends_with("/Library/Caches") && isReverseDomainName(name)) {
-        return runningApp(processes, name,
-                          [&](const std::string& id) { return equalsIgnoringAsciiCase(id, name); });
-    }
+    // An updater's folder names the application it updates, wherever it lies.
     if (name.ends_with(kUpdaterSuffix)) {
         const std::string id = name.substr(0, name.size() - kUpdaterSuffix.size());
-        return runningApp(processes, id, [&](const std::string& bundleID) { return bundleID == id; });
+        return runningApp(processes, id,
+                          [&](const ProcessInfoSnapshot& p) { return p.bundleID && *p.bundleID == id; });
+    }
+    const std::string parent = FS::parentPath(*path);
+    if (!name.empty() && !cacheFolder.empty() && parent == cacheFolder) {
+        return runningApp(processes, name, [&](const ProcessInfoSnapshot& p) {
+            const auto executable = p.executableName();
+            return (p.bundleID && equalsIgnoringAsciiCase(*p.bundleID, name)) ||
+                   (executable && equalsIgnoringAsciiCase(*executable, name));
+        });
+    }
+    if (parent.ends_with("/Library/Caches") && isReverseDomainName(name)) {
+        return runningApp(processes, name, [&](const ProcessInfoSnapshot& p) {
+            return p.bundleID && equalsIgnoringAsciiCase(*p.bundleID, name);
+        });
     }
     return std::nullopt;
 }

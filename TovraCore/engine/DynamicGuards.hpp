@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
@@ -9,12 +10,17 @@
 namespace tovra::DynamicGuards {
 
 /// Whether the application that owns a per-application folder is running, independent of any rule:
-/// a ".../Library/Caches/<reverse-domain id>" folder (three or more dot-separated parts) is in use while a
-/// process with that application id runs (compared ignoring ASCII case); a "<id>.ShipIt" folder anywhere
-/// is in use while a process with exactly that id runs. Gives `inUse` with "usage.appRunning" and the
-/// id; `usageUncertain` with "usage.processListUnavailable" for such a folder when the table could not be
+/// - a "<id>.ShipIt" folder anywhere is in use while a process with exactly that id runs;
+/// - any other folder directly in `cacheFolder` (the user's cache folder) is in use while a process
+///   runs whose application id (a sandboxed application's) or executable name equals the folder's
+///   name, ignoring ASCII case ("~/.cache/thunderbird" while "thunderbird" runs);
+/// - a ".../Library/Caches/<reverse-domain id>" folder (three or more dot-separated parts) is in use
+///   while a process with that application id runs (compared ignoring ASCII case).
+/// Gives `inUse` with "usage.appRunning" and the folder's name (for an updater folder, the id);
+/// `usageUncertain` with "usage.processListUnavailable" for such a folder when the table could not be
 /// listed; absent (no objection) for anything else, an absent path included.
 [[nodiscard]] std::optional<UsageVerdict> owningAppRunning(const std::optional<std::string>& path,
-                                                           const ProcessTable& processes);
+                                                           const ProcessTable& processes,
+                                                           std::string_view cacheFolder);
 
 }  // namespace tovra::DynamicGuards

@@ -81,7 +81,7 @@ MeasureResult FileMeasurer::measure(const std::string& path, const SkipNames& sk
         result.rootUnreadable = true;
     }
     if (newestSeconds >= 1) {
-        result.newestModification = Date{std::chrono::seconds{newestSeconds}};
+        result.newestModification = dateFromSeconds(newestSeconds);
     }
     return result;
 }

@@ -1,10 +1,9 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
 namespace {
@@ -52,7 +51,33 @@ constexpr auto kHomeSubtrees = std::to_array<std::string_view>(
 constexpr auto kLinuxSystemSubtrees = std::to_array<std::string_view>(
     {"/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/etc", "/snap"});
 
-constexpr auto kLinuxHomeSubtrees = std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings"});
+/// Where the desktop keeps configuration, application data, state and sandboxed applications: the
+/// folders themselves are never a target.
+constexpr auto kLinuxHomeRoots =
+    std::to_array<std::string_view>({"/.config", "/.local", "/.local/share", "/.local/state", "/.local/bin",
+                                     "/.var", "/.var/app", "/snap", "/.cache/huggingface"});
+
+/// Key stores, mail and browser profiles, and the data of sandboxed applications and containers.
+constexpr auto kLinuxHomeSubtrees =
+    std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings", "/.password-store", "/.mozilla",
+                                     "/.thunderbird", "/.local/share/flatpak", "/.local/share/containers"});
+
+/// The same folders where the data home lies elsewhere (the tools follow XDG_DATA_HOME).
+constexpr auto kDataHomeSubtrees = std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers"});
+
+/// The root placeholders of the rule file that stand for one of the user's folders.
+constexpr std::array<std::pair<std::string_view, std::string UserFolders::*>, 4> kFolderPlaceholders{{
+    {"{cacheHome}", &UserFolders::cacheHome},
+    {"{configHome}", &UserFolders::configHome},
+    {"{dataHome}", &UserFolders::dataHome},
+    {"{downloads}", &UserFolders::downloads},
+}};
+
+void addOnce(std::vector<std::string>& list, std::string path) {
+    if (std::find(list.begin(), list.end(), path) == list.end()) {
+        list.push_back(std::move(path));
+    }
+}
 
 std::string joinPath(const std::string& folder, std::string_view name) {
     return (folder == "/" ? std::string{} : folder) + "/" + std::string(name);
@@ -108,8 +133,8 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view val
 
 }  // namespace
 
-SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::string> xdgDataHome)
-    : home_(normalize(home)) {
+SafetyPolicy::SafetyPolicy(UserFolders folders)
+    : home_(normalize(folders.home)), folders_(std::move(folders)) {
     for (const auto root : kSystemRoots) {
         protectedRoots_.emplace_back(root);
     }
@@ -117,6 +142,20 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::string> xdgDataH
     for (const auto relative : kHomeRoots) {
         protectedRoots_.push_back(home_ + std::string(relative));
     }
+    for (const auto relative : kLinuxHomeRoots) {
+        addOnce(protectedRoots_, home_ + std::string(relative));
+    }
+    // The user's folders as they are placed here; most of them equal a root above.
+    const std::string dataHome = normalize(folders_.dataHome);
+    for (const std::string* folder :
+         {&folders_.cacheHome, &folders_.configHome, &folders_.dataHome, &folders_.stateHome,
+          &folders_.desktop, &folders_.documents, &folders_.downloads}) {
+        addOnce(protectedRoots_, normalize(*folder));
+    }
+    // A model store's own folder also holds the tool's access token; only the store inside it is ever
+    // a target.
+    addOnce(protectedRoots_, joinPath(normalize(folders_.cacheHome), "huggingface"));
+    addOnce(protectedRoots_, joinPath(dataHome, "pnpm"));
 
     for (const auto subtree : kSystemSubtrees) {
         protectedSubtrees_.emplace_back(subtree);
@@ -130,23 +169,39 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::string> xdgDataH
     for (const auto relative : kLinuxHomeSubtrees) {
         protectedSubtrees_.push_back(home_ + std::string(relative));
     }
+    for (const auto relative : kDataHomeSubtrees) {
+        addOnce(protectedSubtrees_, dataHome + std::string(relative));
+    }
     // The home Trash (emptying it is the user's call) and our own stores.
-    const std::string dataHome = normalize(dataHomePathFor(xdgDataHome, home_));
     protectedSubtrees_.push_back(joinPath(dataHome, "Trash"));
     protectedSubtrees_.push_back(joinPath(dataHome, "tovra"));
 }
 
-SafetyPolicy SafetyPolicy::forEnvironment(std::string home) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    return SafetyPolicy(std::move(home), xdg ? std::optional<std::string>(xdg) : std::nullopt);
+SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
+}
+
+SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home) {
+    return SafetyPolicy(readUserFolders(home));
 }
 
 bool SafetyPolicy::hasUsableHome() const {
     return home_ != "/" && isCanonical(home_);
 }
 
-bool SafetyPolicy::isTooBroadToTrust(const std::string& scanFolder) const {
-    return contains(kSystemRoots, scanFolder) || isInside(home_, scanFolder);
+bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
+    return contains(kSystemRoots, folder) || isInside(home_, folder);
+}
+
+std::optional<SafetyPolicy::PlaceholderRoot> SafetyPolicy::expandPlaceholder(const std::string& root) const {
+    for (const auto& [placeholder, field] : kFolderPlaceholders) {
+        if (root.starts_with(placeholder) &&
+            (root.size() == placeholder.size() || root[placeholder.size()] == '/')) {
+            std::string folder = normalize(folders_.*field);
+            std::string expanded = normalize(folder + root.substr(placeholder.size()));
+            return PlaceholderRoot{std::move(folder), std::move(expanded)};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string SafetyPolicy::normalize(std::string_view root) {
@@ -226,6 +281,13 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
             }
             continue;
         }
+        if (auto expanded = expandPlaceholder(entry)) {
+            // The user's own setting may name a folder far too wide to clean in, such as the home.
+            if (keep(expanded->root) && !isTooBroadToTrust(expanded->folder)) {
+                roots.push_back(std::move(expanded->root));
+            }
+            continue;
+        }
         std::string root = entry.starts_with("~/") ? home_ + "/" + entry.substr(2) : normalize(entry);
         if (keep(root)) {
             roots.push_back(std::move(root));
@@ -256,7 +318,7 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     const auto components = componentsOf(path);
     for (const auto component : components) {
         const bool protectedName =
-            contains(protectedComponents, component) ||
+            contains(protectedComponents, component) || isTrashFolderName(component) ||
             std::any_of(protectedComponentSuffixes.begin(), protectedComponentSuffixes.end(),
                         [&](std::string_view suffix) { return hasProperSuffix(component, suffix); });
         if (protectedName) {

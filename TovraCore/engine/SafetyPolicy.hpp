@@ -12,6 +12,7 @@
 #include "TovraCore/engine/CleanupRule.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 
@@ -33,17 +34,22 @@ struct PolicyVerdict {
 /// except by `revalidate`, which looks at the file system as it is at that moment.
 class SafetyPolicy {
 public:
-    /// `home` is stored without trailing slashes. `xdgDataHome` is the XDG_DATA_HOME value as the
-    /// environment gives it (absent when unset); it places the home Trash and Tovra's data folder,
-    /// both protected. A home that is not a canonical absolute path other than "/" makes every
-    /// verdict a denial ("policy.denied.invalidHome"): without a home the home-relative
-    /// protections would mean nothing.
-    explicit SafetyPolicy(std::string home, std::optional<std::string> xdgDataHome = std::nullopt);
+    /// The policy for the user whose folders are `folders`: `home` is stored without trailing slashes,
+    /// and the other folders place protections (the data home holds the home Trash and Tovra's data
+    /// folder; the user folders and every base folder are never a target themselves) and the rule
+    /// roots "{cacheHome}", "{configHome}", "{dataHome}" and "{downloads}". A home that is not a
+    /// canonical absolute path other than "/" makes every verdict a denial
+    /// ("policy.denied.invalidHome"): without a home the home-relative protections would mean nothing.
+    explicit SafetyPolicy(UserFolders folders);
 
-    /// The policy for `home` with XDG_DATA_HOME read from this process's environment.
-    [[nodiscard]] static SafetyPolicy forEnvironment(std::string home);
+    /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
+    explicit SafetyPolicy(std::string_view home);
+
+    /// The policy for `home` with the user's folders as this process reads them now.
+    [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home);
 
     [[nodiscard]] const std::string& home() const { return home_; }
+    [[nodiscard]] const UserFolders& folders() const { return folders_; }
 
     /// Exact paths that are never a target (tested for equality only).
     [[nodiscard]] const std::vector<std::string>& protectedRoots() const { return protectedRoots_; }
@@ -52,9 +58,10 @@ public:
 
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree (the
-    /// subtree as argument), a protected component (the component as argument), a leaf the rule
-    /// does not allow (the leaf as argument), and finally outside every trusted root of the rule
-    /// within its depth limit.
+    /// subtree as argument), a protected component or a device's Trash folder (".Trash",
+    /// ".Trash-<uid>": what is already in a Trash is never trashed again) anywhere on the path (the
+    /// component as argument), a leaf the rule does not allow (the leaf as argument), and finally
+    /// outside every trusted root of the rule within its depth limit.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
@@ -65,9 +72,11 @@ public:
                                            const std::optional<FileIdentity>& expectedIdentity) const;
 
     /// The rule's roots made absolute: "{selectedRoots}" becomes every selected root (normalised),
-    /// "~/x" becomes home + "/x", anything else is normalised. Then dropped: roots that are not
-    /// canonical, "/", roots equal to a protected subtree, and selected roots that are too broad
-    /// to trust (equal to a system protected root, or the home folder or a folder holding it).
+    /// "~/x" becomes home + "/x", a root that begins with "{cacheHome}", "{configHome}",
+    /// "{dataHome}" or "{downloads}" (alone or followed by "/") begins with that folder instead,
+    /// anything else is normalised. Then dropped: roots that are not canonical, "/", roots equal to a
+    /// protected subtree, and selected roots and user folders that are too broad to trust (equal to a
+    /// system protected root, or the home folder or a folder holding it).
     [[nodiscard]] std::vector<std::string> expandTrustedRoots(
         const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
 
@@ -103,9 +112,18 @@ public:
 
 private:
     [[nodiscard]] bool hasUsableHome() const;
-    [[nodiscard]] bool isTooBroadToTrust(const std::string& scanFolder) const;
+    [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
+    /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with
+    /// the placeholder replaced by that folder.
+    struct PlaceholderRoot {
+        std::string folder;
+        std::string root;
+    };
+    /// Absent when `root` begins with no placeholder.
+    [[nodiscard]] std::optional<PlaceholderRoot> expandPlaceholder(const std::string& root) const;
 
     std::string home_;
+    UserFolders folders_;
     std::vector<std::string> protectedRoots_;
     std::vector<std::string> protectedSubtrees_;
 };

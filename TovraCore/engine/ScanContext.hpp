@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/engine/CommandRunning.hpp"
@@ -22,6 +23,8 @@
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/ScanIssue.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/HomeLocations.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 
@@ -55,6 +58,8 @@ struct FactoryOutcome {
 
 struct ScanContext {
     std::string home;
+    /// The user's folders, read once for the scan: every location an adapter looks at lies in them.
+    UserFolders folders;
     ScanOptions options;
     RuleBook rules;
     SafetyPolicy policy{"/"};
@@ -72,6 +77,12 @@ struct ScanContext {
 
     /// `home` + "/" + `relative`.
     [[nodiscard]] std::string homePath(const std::string& relative) const { return home + "/" + relative; }
+
+    /// Where a home-relative location of an adapter's table lies for this user on this platform;
+    /// absent for one that has no meaning here.
+    [[nodiscard]] std::optional<std::string> location(std::string_view homeRelative) const {
+        return homeLocation(homeRelative, folders);
+    }
 
     /// Builds the finding of one candidate: rule lookup, measurement, usage check, safety check, id,
     /// data class and protection. A missing rule gives the "issue.ruleMissing" issue (adapter id

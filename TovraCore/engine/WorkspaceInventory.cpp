@@ -9,6 +9,7 @@
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/model/Saturating.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
 namespace {
@@ -111,7 +112,8 @@ private:
 
     Decision visitDirectory(const FTSWalker::Entry& entry) {
         const std::string_view name = entry.name;
-        if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes)) {
+        // What lies in another device's Trash is no project, large file or installer of the user's.
+        if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
             return Decision::skip;
         }
         if (name.ends_with(".xcodeproj")) {
@@ -148,7 +150,7 @@ private:
     static LargeFileRef largeFileRef(const FTSWalker::Entry& entry) {
         return LargeFileRef{std::string(entry.path), static_cast<std::int64_t>(entry.stat.st_size),
                             saturatingMul(static_cast<std::int64_t>(entry.stat.st_blocks), 512),
-                            Date{std::chrono::seconds{entry.stat.st_mtim.tv_sec}}, false};
+                            dateFromSeconds(entry.stat.st_mtim.tv_sec), false};
     }
 
     void addProject(ProjectKind kind, std::string_view folder) {

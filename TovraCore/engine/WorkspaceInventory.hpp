@@ -46,8 +46,8 @@ struct WorkspaceInventory {
     /// Walks each root in order (a root listed twice is walked twice). A root that is missing or is not a
     /// directory (a link to one included) is ignored. Uses the options' thresholds and whether other
     /// volumes may be entered. Installers are looked for below `downloadsPath` only. Version-control,
-    /// dependency and build-output folders, bundles, Xcode project packages and Unity output folders are
-    /// not entered. `stop` is checked at every entry.
+    /// dependency and build-output folders, bundles, Xcode project packages, Unity output folders and
+    /// Trash folders (".Trash", ".Trash-<uid>") are not entered. `stop` is checked at every entry.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
                                                   const ScanOptions& options,
                                                   const std::string& downloadsPath,

@@ -42,7 +42,8 @@ public:
     /// it durably while the run goes on. Must not throw.
     using ItemFinished = std::function<void(const ItemResult& result)>;
 
-    /// `policy` vets paths for the user's home folder; `home` is that folder as the system gives it
+    /// `policy` vets paths for the user's folders (its cache folder also tells which folders belong to
+    /// a running application); `home` is the home folder as the system gives it
     /// (the Docker actions find the engine's socket below it, and the disk readings are taken of the
     /// volume holding it). The runner, listing and trasher must not be null.
     Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const CommandRunning> runner,

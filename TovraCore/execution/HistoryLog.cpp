@@ -22,9 +22,21 @@ Date cutOff(std::int64_t days, Date now) {
 
 }  // namespace
 
-void HistoryLog::record(ExecutionReport report, std::int64_t retentionDays, Date now) {
+bool HistoryLog::record(ExecutionReport report, std::int64_t retentionDays, Date now) {
+    if (!json::canEncode(report)) {
+        return false;
+    }
     reports.insert(reports.begin(), std::move(report));
     prune(retentionDays, now);
+    return true;
+}
+
+bool HistoryLog::noteRestored(const Uuid& itemID, std::string path) {
+    if (!json::canEncode(path)) {
+        return false;
+    }
+    restored.insert_or_assign(itemID, std::move(path));
+    return true;
 }
 
 void HistoryLog::prune(std::int64_t retentionDays, Date now) {

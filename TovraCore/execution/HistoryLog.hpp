@@ -24,15 +24,21 @@ struct HistoryLog {
 
     /// Newest first: a recorded report always goes to index 0.
     std::vector<ExecutionReport> reports;
-    /// Plan item id → the path the item was restored to. Only ever added to.
+    /// Plan item id → the path the item was restored to. Only ever added to, through `noteRestored`.
     std::map<Uuid, std::string> restored;
 
     /// No reports and no restored items.
     [[nodiscard]] static HistoryLog empty() { return {}; }
 
     /// Puts `report` first, then applies the retention rule (so a report older than the cut-off
-    /// is dropped again at once).
-    void record(ExecutionReport report, std::int64_t retentionDays, Date now);
+    /// is dropped again at once). A report that cannot be written to history.json (a text in it is
+    /// not valid UTF-8) is not taken: it would make every later save of the log fail. Returns
+    /// whether the report was taken.
+    bool record(ExecutionReport report, std::int64_t retentionDays, Date now);
+
+    /// Notes that the item of the plan item `itemID` was put back at `path`. A path that cannot be
+    /// written to history.json is not taken, for the same reason. Returns whether it was taken.
+    bool noteRestored(const Uuid& itemID, std::string path);
 
     /// Removes every report that finished strictly before `now` minus `retentionDays` days of
     /// 86,400 s (fewer than 1 day counts as 1). The others keep their order; `restored` is kept whole.

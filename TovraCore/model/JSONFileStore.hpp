@@ -67,27 +67,23 @@ public:
     /// The decoded value, or absent when the file is missing or cannot be decoded.
     [[nodiscard]] std::optional<T> load() const { return loadResult().value; }
 
-    /// Encodes and writes the value. A file that exists but cannot be decoded is renamed aside first.
-    /// Returns whether the file now holds the value; callers may ignore it (the file then keeps its
-    /// previous content).
+    /// Encodes and writes the value. A file that exists but cannot be decoded at that moment is renamed
+    /// aside first. Returns whether the file now holds the value; callers may ignore it (the file then
+    /// keeps its previous content).
     bool save(const T& value) {
         std::lock_guard lock(mutex_);
         const auto text = json::encodeDocument(value);
         if (!text) {
             return false;
         }
-        if (!fileKnownGood_) {
-            if (loadLocked().status == StoreLoadStatus::unreadable &&
-                !store_file::moveAside(path_, std::chrono::system_clock::now())) {
-                // Never write over a file we could neither read nor keep.
-                return false;
-            }
-        }
-        if (!store_file::writeFileAtomically(path_, *text)) {
+        // Looked at before every save, not only the first: the file may have been damaged or
+        // replaced by hand since this store last wrote it.
+        if (loadLocked().status == StoreLoadStatus::unreadable &&
+            !store_file::moveAside(path_, std::chrono::system_clock::now())) {
+            // Never write over a file we could neither read nor keep.
             return false;
         }
-        fileKnownGood_ = true;
-        return true;
+        return store_file::writeFileAtomically(path_, *text);
     }
 
 private:
@@ -98,18 +94,14 @@ private:
         }
         if (read.status == store_file::ReadStatus::ok) {
             if (auto value = json::decodeDocument<T>(read.bytes)) {
-                fileKnownGood_ = true;
                 return {StoreLoadStatus::loaded, std::move(value)};
             }
         }
-        fileKnownGood_ = false;
         return {StoreLoadStatus::unreadable, std::nullopt};
     }
 
     std::string path_;
     mutable std::mutex mutex_;
-    /// The file on disk was last read or written by this store as a valid document.
-    mutable bool fileKnownGood_ = false;
 };
 
 /// The data folder (created when missing) joined with `fileName`.

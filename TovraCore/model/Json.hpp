@@ -294,4 +294,15 @@ template <class T>
     }
 }
 
+/// Whether `encodeDocument` would succeed: every text in the value is valid UTF-8.
+template <class T>
+[[nodiscard]] bool canEncode(const T& value) noexcept {
+    try {
+        (void)Codec<T>::encode(value).dump();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace tovra::json

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "TovraCore/platform/UserFolders.hpp"
+
 namespace tovra {
 
 std::string homeFolder() {
@@ -25,10 +27,7 @@ std::string homeFolder() {
 }
 
 std::string dataHomePathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {
-    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/') {
-        return *xdgDataHome;
-    }
-    return home + "/.local/share";
+    return xdgBaseFolder(xdgDataHome, home + "/.local/share");
 }
 
 std::string dataFolderPathFor(const std::optional<std::string>& xdgDataHome, const std::string& home) {

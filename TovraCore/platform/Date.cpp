@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace tovra {
@@ -42,6 +43,14 @@ std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t co
 }
 
 }  // namespace
+
+Date dateFromSeconds(std::int64_t seconds) {
+    using namespace std::chrono;
+    // The whole seconds inside the clock's range, so that the result is a whole second itself.
+    constexpr std::int64_t kLatest = duration_cast<std::chrono::seconds>(Date::duration::max()).count();
+    constexpr std::int64_t kEarliest = -kLatest;
+    return Date{std::chrono::seconds{std::clamp(seconds, kEarliest, kLatest)}};
+}
 
 Date wholeSeconds(Date date) {
     return std::chrono::floor<std::chrono::seconds>(date);
@@ -93,16 +102,13 @@ std::optional<Date> parseIso8601(std::string_view text) {
         offsetSeconds = (*oh * 3600 + *om * 60) * (zone[0] == '+' ? 1 : -1);
     }
     const sys_seconds utc = sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s} - seconds{offsetSeconds};
-    // A date outside what the clock can hold (about 1678 to 2261) is not a date this system wrote.
-    const auto limit = duration_cast<seconds>(Date::duration::max()) - seconds{1};
-    if (utc.time_since_epoch() > limit || utc.time_since_epoch() < -limit) {
-        return std::nullopt;
-    }
-    return Date{utc};
+    return dateFromSeconds(utc.time_since_epoch().count());
 }
 
 double secondsBetween(Date earlier, Date later) {
-    return std::chrono::duration<double>(later - earlier).count();
+    // Each date on its own fits a double of seconds; their difference in the clock's ticks may not.
+    using Seconds = std::chrono::duration<double>;
+    return Seconds(later.time_since_epoch()).count() - Seconds(earlier.time_since_epoch()).count();
 }
 
 }  // namespace tovra

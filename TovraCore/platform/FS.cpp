@@ -166,7 +166,7 @@ std::optional<Date> modificationDate(const std::string& path) {
     if (!st) {
         return std::nullopt;
     }
-    return Date{std::chrono::seconds{st->st_mtim.tv_sec}};
+    return dateFromSeconds(st->st_mtim.tv_sec);
 }
 
 std::optional<std::uint64_t> deviceNumber(const std::string& path) {

@@ -1,14 +1,21 @@
 #include "TovraCore/platform/MountTable.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra::MountTable {
 namespace {
+
+constexpr std::size_t kMaxMountInfoBytes = 16 * 1024 * 1024;
 
 /// Decodes the kernel's "\ooo" escapes (space, tab, newline and backslash are written so).
 std::string decodeOctalEscapes(std::string_view text) {
@@ -94,8 +101,33 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
 }
 
 std::vector<MountEntry> readMountInfo() {
-    const auto text = FS::readDataFile("/proc/self/mountinfo", 16 * 1024 * 1024);
-    return text ? parseMountInfo(*text) : std::vector<MountEntry>{};
+    int error = 0;
+    return readMountTable(error).value_or(std::vector<MountEntry>{});
+}
+
+std::optional<std::vector<MountEntry>> readMountTable(int& error) {
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    const auto text = readRegularFile(fd, kMaxMountInfoBytes);
+    ::close(fd);
+    auto entries = text ? parseMountInfo(*text) : std::vector<MountEntry>{};
+    if (entries.empty()) {
+        error = EIO;
+        return std::nullopt;
+    }
+    return entries;
+}
+
+bool hasMountAtOrBelow(std::string_view canonicalPath, const std::vector<MountEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
+        const std::string_view mountPoint = entry.mountPoint;
+        return mountPoint == canonicalPath ||
+               (mountPoint.size() > canonicalPath.size() && mountPoint.starts_with(canonicalPath) &&
+                (canonicalPath == "/" || mountPoint[canonicalPath.size()] == '/'));
+    });
 }
 
 std::optional<MountEntry> entryHolding(const std::string& canonicalPath,

@@ -30,6 +30,14 @@ struct MountEntry {
 /// The entries of this process's mount namespace; empty when they cannot be read.
 [[nodiscard]] std::vector<MountEntry> readMountInfo();
 
+/// The same, or absent with the errno of the failure in `error` when /proc/self/mountinfo cannot be
+/// read (a readable table always lists at least the root).
+[[nodiscard]] std::optional<std::vector<MountEntry>> readMountTable(int& error);
+
+/// Whether a file system is mounted on `canonicalPath` (an absolute path without links) or anywhere
+/// below it.
+[[nodiscard]] bool hasMountAtOrBelow(std::string_view canonicalPath, const std::vector<MountEntry>& entries);
+
 /// The entry whose mount point holds `canonicalPath` (an absolute path without links): the longest mount
 /// point that equals the path or is a folder above it; of equal ones the last listed, which is mounted
 /// over the others. Absent when none does.

@@ -11,6 +11,7 @@
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
@@ -32,6 +33,36 @@ struct DataHome {
     FileDescriptor folder;
     dev_t device = 0;
 };
+
+/// The device that holds the data home, or would hold it: that of the nearest folder of its path that
+/// can be looked at. Nothing is created. Absent when not even "/" can be.
+std::optional<dev_t> dataHomeDevice(std::string path) {
+    while (true) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            return st.st_dev;
+        }
+        if (path == "/" || !path.starts_with('/')) {
+            return std::nullopt;
+        }
+        path = FS::parentPath(path);
+    }
+}
+
+/// Why a folder must not be moved although it lies on one device with its parent: another file
+/// system is mounted on it or somewhere inside it, and emptying the Trash would then delete that file
+/// system's files. Absent when no mount is in the way.
+std::optional<LocalizedText> mountInTheWay(const std::string& path) {
+    int error = 0;
+    const auto mounts = MountTable::readMountTable(error);
+    if (!mounts) {
+        return trash_reason::unreadable(path, error);
+    }
+    if (MountTable::hasMountAtOrBelow(path, *mounts)) {
+        return trash_reason::crossDevice(path);
+    }
+    return std::nullopt;
+}
 
 std::optional<DataHome> openDataHome(const std::string& configured) {
     ensurePrivateFolder(configured);
@@ -86,15 +117,20 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         return TrashResult::refused(trash_reason::crossDevice(path));
     }
 
-    const auto dataHome = openDataHome(dataHomePath);
-    if (!dataHome) {
-        return TrashResult::refused(trash_reason::trashUnusable(dataHomePath + "/Trash"));
-    }
     const uid_t uid = ::geteuid();
     std::string infoPath = path;
-    TrashDirectoryOpening opening = [&] {
-        if (dataHome->device == itemDevice) {
-            return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
+    TrashDirectoryOpening opening = [&]() -> TrashDirectoryOpening {
+        // The home Trash is made and used only for items on its own device, so that an unusable one
+        // never stands in the way of another device's Trash.
+        const auto homeDevice = dataHomeDevice(dataHomePath);
+        if (!homeDevice || *homeDevice == itemDevice) {
+            const auto dataHome = openDataHome(dataHomePath);
+            if (!dataHome) {
+                return trash_reason::trashUnusable(dataHomePath + "/Trash");
+            }
+            if (dataHome->device == itemDevice) {
+                return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
+            }
         }
         // The top folder of the item's device: the highest folder above it on the same device.
         std::size_t top = devices.size() - 1;
@@ -108,8 +144,18 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     if (const auto* failure = std::get_if<LocalizedText>(&opening)) {
         return TrashResult::refused(*failure);
     }
-    return std::get<TrashDirectory>(opening).moveIn(parent, name, path, infoPath, expected,
-                                                    std::chrono::system_clock::now());
+    const TrashDirectory& trash = std::get<TrashDirectory>(opening);
+    // Where the item goes is recorded in the history, which holds text only.
+    if (!FS::isValidUtf8(trash.path())) {
+        return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
+    }
+    // Mounts are looked at last, as close to the move as can be.
+    if (found->kind == FileKind::directory) {
+        if (auto refusal = mountInTheWay(path)) {
+            return TrashResult::refused(std::move(*refusal));
+        }
+    }
+    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now());
 }
 
 }  // namespace tovra

@@ -13,10 +13,13 @@ namespace tovra {
 /// Moves the item at the absolute `path` to the Trash, with the home Trash in the folder `dataHomePath`,
 /// provided that it is still the item `expected` describes at the moment of the move.
 /// Refusals: "trash.error.badPath" (not a plain absolute path), ".missing", ".unreadable" (the
-/// item or a folder on its way cannot be examined), ".parentChanged" (a folder on its way is a
-/// link or not a folder), ".identityChanged", ".crossDevice" (a mount point, or a rename the
-/// system could only do by copying), ".noTrashOnDevice", ".trashUnusable", ".noFreeName",
-/// ".moveFailed". The data home is created (mode 0700) when missing.
+/// item or a folder on its way cannot be examined, or the mount table cannot be read for a folder),
+/// ".parentChanged" (a folder on its way is a link or not a folder), ".identityChanged",
+/// ".crossDevice" (a mount point; a folder with another file system mounted anywhere inside it,
+/// which emptying the Trash would wipe; or a rename the system could only do by copying),
+/// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
+/// where the item went could not be recorded), ".noFreeName", ".moveFailed". The data home is looked
+/// at only for items on its own device, and then created (mode 0700) when missing.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                                       const std::string& dataHomePath);
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <optional>
 #include <set>
@@ -122,6 +124,21 @@ TEST(TovraScanOnAHome, ProjectAndPackageAdaptersReportWhatIsThere) {
         }
     }
     EXPECT_TRUE(session->issues.empty()) << session->issues.size();
+}
+
+TEST_F(TovraScanTest, WithoutFoldersTheUsersOwnFoldersAreScanned) {
+    // The Download folder has a Turkish name; there is no Desktop.
+    test::writeFile(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+    test::makeDirs(home / "Documents");
+    test::writeFile(home / "İndirilenler/setup.iso", "");
+    ASSERT_EQ(::truncate((home / "İndirilenler/setup.iso").c_str(), 51'000'000), 0);
+    const ToolRun run = runTool({"--home", home.path(), "--adapter", "files"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto session = json::decodeDocument<ScanSession>(run.output);
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(session->roots, (std::vector<std::string>{home / "Documents", home / "İndirilenler"}));
+    ASSERT_EQ(session->findings.size(), 1u);
+    EXPECT_EQ(session->findings.front().id, "files.installer:" + home / "İndirilenler/setup.iso");
 }
 
 TEST_F(TovraScanTest, BadArgumentsGiveUsage) {

@@ -79,7 +79,7 @@ ExecutorTest::ExecutorTest() {
 }
 
 Executor ExecutorTest::executor() const {
-    return Executor(rules, SafetyPolicy(home, dataHome), runner, processes, trasher, home, clock.clock());
+    return Executor(rules, SafetyPolicy(home), runner, processes, trasher, home, clock.clock());
 }
 
 CleanupPlan ExecutorTest::planOf(std::vector<PlanItem> items) const {

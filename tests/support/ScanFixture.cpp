@@ -20,6 +20,18 @@ std::shared_ptr<const CommandRunning> noToolRunner() {
     return std::make_shared<NoToolRunner>();
 }
 
+UserFolders foldersElsewhere(const std::string& home) {
+    UserFolders folders = UserFolders::defaultsFor(home);
+    folders.cacheHome = "/data/cache";
+    folders.configHome = "/data/config";
+    folders.dataHome = "/data/share";
+    folders.stateHome = "/data/state";
+    folders.desktop = home + "/Masaüstü";
+    folders.documents = home + "/Belgeler";
+    folders.downloads = home + "/İndirilenler";
+    return folders;
+}
+
 std::vector<std::string> findingIDs(const AdapterOutput& output) {
     std::vector<std::string> ids;
     for (const auto& finding : output.findings) {
@@ -31,15 +43,16 @@ std::vector<std::string> findingIDs(const AdapterOutput& output) {
 ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options) {
     ScanContext context;
     context.home = home;
+    context.folders = options.folders ? std::move(*options.folders) : UserFolders::defaultsFor(home);
     context.options.selectedRoots = options.roots;
     context.options.largeFileThreshold = options.largeFileThreshold;
     context.options.installerThreshold = options.installerThreshold;
     context.rules = options.rules ? std::move(*options.rules) : RuleBook::load();
-    context.policy = SafetyPolicy(home, home + "/.local/share");
+    context.policy = SafetyPolicy(context.folders);
     context.processes = std::move(options.processes);
     context.runner = options.runner ? std::move(options.runner) : noToolRunner();
     context.ledger = std::make_shared<InodeLedger>();
-    context.inventory = WorkspaceInventory::build(options.roots, context.options, home + "/Downloads");
+    context.inventory = WorkspaceInventory::build(options.roots, context.options, context.folders.downloads);
     context.now = std::chrono::system_clock::now();
     return context;
 }

@@ -26,11 +26,18 @@ struct ScanFixtureOptions {
     std::int64_t installerThreshold = 50'000'000;
     /// Absent: the shipped rule book.
     std::optional<RuleBook> rules{};
+    /// Absent: the default folders of the home (no XDG variable, no user-dirs.dirs).
+    std::optional<UserFolders> folders{};
 };
 
-/// The context for `home` (an absolute folder): the rule book, the safety policy of `home` (with
-/// its data home inside it), a fresh ledger, the inventory of the scan folders, and now.
+/// The context for `home` (an absolute folder): the user's folders, the rule book, the safety policy
+/// of those folders, a fresh ledger, the inventory of the scan folders, and now.
 [[nodiscard]] ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options = {});
+
+/// The folders of `home` for a user whose XDG variables and user-dirs.dirs place everything away from
+/// the defaults: the base folders in "/data" (cache, config, share, state), the user folders under
+/// their Turkish names (Masaüstü, Belgeler, İndirilenler).
+[[nodiscard]] UserFolders foldersElsewhere(const std::string& home);
 
 /// The ids of the output's findings, in order.
 [[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);

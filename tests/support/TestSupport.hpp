@@ -78,4 +78,18 @@ private:
     std::optional<std::string> previous_;
 };
 
+/// Unsets XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME for the lifetime of the
+/// object, so that code reading the user's folders sees a home's defaults whatever the environment
+/// the tests run in.
+class DefaultXdgFolders {
+public:
+    DefaultXdgFolders() = default;
+
+private:
+    ScopedEnv cache_{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnv data_{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnv state_{"XDG_STATE_HOME", std::nullopt};
+};
+
 }  // namespace tovra::test

@@ -164,14 +164,18 @@ ToolDataHome writeToolDataHome(const std::string& home) {
     writeFileOfSize(backup + "/Manifest.db", 4096);
     expect("iosBackups", "ios.backup", backup);
 
-    const std::string editor = home + "/Library/Application Support/Code";
+    const std::string editor = home + "/.config/Code";
     writeFile(editor + "/User/settings.json", "{}");
     expect("apps", "apps.data.vscode", editor);
     const std::string models = home + "/.ollama/models";
     writeFileOfSize(models + "/blobs/sha256-0001", 8192);
     expect("apps", "apps.models", models);
+    // The model store lies in the cache folder, beside the tool's access token.
+    const std::string caches = home + "/.cache";
+    writeFileOfSize(caches + "/huggingface/hub/models--org--tiny/blobs/0002", 8192);
+    writeFile(caches + "/huggingface/token", "hf_0000");
+    expect("apps", "apps.models", caches + "/huggingface/hub");
 
-    const std::string caches = home + "/Library/Caches";
     makeFolderOfAllocatedSize(caches + "/Homebrew", kLarge);
     expected.findingIDs["packages"].push_back("packages.cache:" + caches + "/Homebrew");
     makeFolderOfAllocatedSize(caches + "/com.example.App", kLarge);
@@ -179,8 +183,6 @@ ToolDataHome writeToolDataHome(const std::string& home) {
     makeFolderOfAllocatedSize(caches + "/com.example.App.ShipIt", kLarge);
     expect("apps", "apps.updaterCache", caches + "/com.example.App.ShipIt");
     writeFileOfSize(caches + "/com.example.Small/cache.db", 4096);
-    makeFolderOfAllocatedSize(home + "/Library/Logs/DiagnosticReports", kLarge);
-    expect("apps", "apps.logs", home + "/Library/Logs/DiagnosticReports");
 
     const std::string avd = home + "/.android/avd";
     // A description file whose "path" climbs out of the folder: the folder beside it is used.

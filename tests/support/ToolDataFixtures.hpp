@@ -34,10 +34,11 @@ struct ToolDataHome {
 };
 
 /// Writes Xcode derived data (with and without "info.plist", a shared cache), an archive, device
-/// support, two simulator devices, a device backup, editor data, a model store, one application
-/// cache above the size cut-off and one below, an updater cache, a package cache, a large log folder,
-/// two virtual Android devices (one with a hostile "path") and a home Trash holding one item at its
-/// default place (where XDG_DATA_HOME is unset) below `home`.
+/// support, two simulator devices, a device backup, editor data, two model stores (one in the cache
+/// folder, beside an access token), one application cache above the size cut-off and one below, an
+/// updater cache, a package cache in the cache folder, two virtual Android devices (one with a
+/// hostile "path") and a home Trash holding one item, each at its default place on this platform
+/// (no XDG variable set) below `home`.
 ToolDataHome writeToolDataHome(const std::string& home);
 
 }  // namespace tovra::test

@@ -32,13 +32,16 @@ ProcessInfoSnapshot process(std::string executable, std::optional<std::string> a
 class AppStorageAdapterTest : public ::testing::Test {
 protected:
     test::TempDir home_;
-    const std::string caches_ = home_ / "Library/Caches";
-    const std::string logs_ = home_ / "Library/Logs";
+    const std::string caches_ = home_ / ".cache";
+
+    [[nodiscard]] ScanContext context(test::ScanFixtureOptions options = {}) const {
+        return test::makeScanContext(home_.path(), std::move(options));
+    }
 
     [[nodiscard]] AdapterOutput scan(test::ScanFixtureOptions options = {}, std::stop_token stop = {}) const {
-        ScanContext context = test::makeScanContext(home_.path(), std::move(options));
-        context.stop = stop;
-        return AppStorageAdapter{}.scan(context);
+        ScanContext scanContext = context(std::move(options));
+        scanContext.stop = stop;
+        return AppStorageAdapter{}.scan(scanContext);
     }
 
     /// A folder just above or just below the cut-off; checks that the fixture landed on its side.
@@ -56,15 +59,18 @@ protected:
 };
 
 TEST_F(AppStorageAdapterTest, AppDataAndModelStoresWhateverTheirSize) {
-    test::writeFile(home_ / "Library/Application Support/Cursor/state", "0123456789");
-    test::writeFile(home_ / "Library/Application Support/Code - Insiders/state", "x");
-    test::writeFile(home_ / "Library/Application Support/Claude/vm_bundles/disk", "vm");
-    test::writeFile(home_ / "Library/Application Support/Code", "a file, not the editor's folder");
+    test::writeFile(home_ / ".config/Cursor/state", "0123456789");
+    test::writeFile(home_ / ".config/Code - Insiders/state", "x");
+    test::writeFile(home_ / ".config/Code", "a file, not the editor's folder");
     test::writeFile(home_ / "models-elsewhere/blob", "model");
     test::makeDirs(home_ / ".ollama");
     test::makeLink(home_ / "models-elsewhere", home_ / ".ollama/models");
     test::writeFile(home_ / ".cache/huggingface/hub/model", "weights");
+    test::writeFile(home_ / ".cache/huggingface/token", "hf_secret");
     test::writeFile(home_ / ".lmstudio/models/model.gguf", "weights");
+    // The original platform's folders mean nothing here.
+    test::writeFile(home_ / "Library/Application Support/Claude/vm_bundles/disk", "vm");
+    test::writeFile(home_ / "Library/Application Support/Code/state", "x");
 
     const AdapterOutput output = scan();
     EXPECT_TRUE(output.issues.empty());
@@ -74,10 +80,10 @@ TEST_F(AppStorageAdapterTest, AppDataAndModelStoresWhateverTheirSize) {
         std::string owner;
     };
     const std::vector<Expected> expected{
-        {"apps.data.claudeVM", "Library/Application Support/Claude/vm_bundles", "Claude (VM)"},
-        {"apps.data.cursor", "Library/Application Support/Cursor", "Cursor"},
-        {"apps.data.vscodeInsiders", "Library/Application Support/Code - Insiders", "VS Code Insiders"},
-        {"apps.models", ".cache/huggingface", "Hugging Face"},
+        {"apps.data.cursor", ".config/Cursor", "Cursor"},
+        {"apps.data.vscodeInsiders", ".config/Code - Insiders", "VS Code Insiders"},
+        // The store only: the tool's folder also holds the access token.
+        {"apps.models", ".cache/huggingface/hub", "Hugging Face"},
         {"apps.models", ".lmstudio/models", "LM Studio"},
     };
     ASSERT_EQ(output.findings.size(), expected.size());
@@ -90,67 +96,89 @@ TEST_F(AppStorageAdapterTest, AppDataAndModelStoresWhateverTheirSize) {
         EXPECT_TRUE(finding.evidence.empty());
     }
     // No cut-off: the Cursor folder holds ten bytes.
-    EXPECT_EQ(output.findings[1].size.logicalBytes, 10);
+    EXPECT_EQ(output.findings[0].size.logicalBytes, 10);
+    // The model store can be cleaned; nothing else of the tool's folder is ever a target.
+    EXPECT_EQ(output.findings[2].operation, OperationKind::moveToTrash);
+    EXPECT_EQ(output.findings[2].size.logicalBytes, 7);
 }
 
-TEST_F(AppStorageAdapterTest, CachesAndLogsFromTheCutOffOn) {
+TEST_F(AppStorageAdapterTest, CachesFromTheCutOffOn) {
     makeCache(caches_ + "/com.example.App", true);
     makeCache(caches_ + "/com.example.Below", false);
     makeCache(caches_ + "/com.example.App.ShipIt", true);
     makeCache(caches_ + "/com.example.Tool.shipit", true);  // the suffix is case-sensitive
-    // The package caches are the package cache adapter's; a name that only starts alike is not.
-    for (const auto& location : PackageCacheAdapter::locations) {
-        if (location.relativePath.starts_with("Library/Caches/")) {
-            makeCache(home_ / std::string(location.relativePath), true);
-        }
-    }
-    makeCache(caches_ + "/Homebrew2", true);
     makeCache(home_ / "large-file-folder", true);
     ASSERT_EQ(::rename((home_ / "large-file-folder/blob").c_str(), (caches_ + "/large.bin").c_str()), 0);
-    makeCache(logs_ + "/DiagnosticReports", true);
-    makeCache(logs_ + "/Small", false);
+    // Logs have no folder of their own here: the state folder also holds state and is never offered.
+    makeCache(home_ / "Library/Logs/DiagnosticReports", true);
+    makeCache(home_ / ".local/state/app", true);
 
     const AdapterOutput output = scan();
     EXPECT_TRUE(output.issues.empty());
     EXPECT_EQ(idsOf(output), (std::vector<std::string>{
-                                 "apps.cache:" + caches_ + "/Homebrew2",
                                  "apps.cache:" + caches_ + "/com.example.App",
                                  "apps.updaterCache:" + caches_ + "/com.example.App.ShipIt",
                                  "apps.cache:" + caches_ + "/com.example.Tool.shipit",
-                                 "apps.logs:" + logs_ + "/DiagnosticReports",
                              }));
 
-    const Finding& cache = output.findings[1];
+    const Finding& cache = output.findings[0];
     EXPECT_EQ(cache.owner, "com.example.App");
     EXPECT_EQ(cache.ownerPath, std::nullopt);
     EXPECT_EQ(cache.title.args, std::vector<std::string>{"com.example.App"});
     EXPECT_TRUE(cache.evidence.empty());
     EXPECT_GE(*cache.size.allocatedBytes, kCutOff);  // the adapter's measurement is the finding's size
     EXPECT_EQ(cache.protection, ProtectionState::inactiveVerified);
+    EXPECT_EQ(cache.operation, OperationKind::moveToTrash);
 
-    const Finding& updater = output.findings[2];
+    const Finding& updater = output.findings[1];
     EXPECT_EQ(updater.owner, "com.example.App");
     EXPECT_EQ(updater.ownerPath, caches_ + "/com.example.App.ShipIt");
     EXPECT_EQ(updater.title.args, std::vector<std::string>{"com.example.App"});
     EXPECT_EQ(updater.evidence, (std::vector<LocalizedText>{{"evidence.shipit", {}}}));
+}
 
-    const Finding& log = output.findings[4];
-    EXPECT_EQ(log.owner, "DiagnosticReports");
-    EXPECT_EQ(log.title.args, std::vector<std::string>{"DiagnosticReports"});
+TEST_F(AppStorageAdapterTest, EachFolderReportedElsewhereIsLeftOutOfTheCaches) {
+    // Every package cache and model store that lies in the cache folder, above the cut-off, and a
+    // folder whose name only starts alike.
+    std::vector<std::string> elsewhere;
+    const ScanContext scanContext = context();
+    for (const auto& location : PackageCacheAdapter::locations) {
+        if (const auto path = scanContext.location(location.relativePath);
+            path && path->starts_with(caches_)) {
+            elsewhere.push_back(*path);
+        }
+    }
+    for (const auto& store : AppStorageAdapter::modelStores) {
+        if (const auto path = scanContext.location(store.relativePath); path && path->starts_with(caches_)) {
+            elsewhere.push_back(*path);
+        }
+    }
+    ASSERT_EQ(elsewhere.size(), 5u);
+    for (const auto& path : elsewhere) {
+        makeCache(path, true);
+    }
+    makeCache(caches_ + "/Homebrew2", true);
+
+    const AdapterOutput output = scan();
+    EXPECT_TRUE(output.issues.empty());
+    EXPECT_EQ(idsOf(output), (std::vector<std::string>{"apps.models:" + caches_ + "/huggingface/hub",
+                                                       "apps.cache:" + caches_ + "/Homebrew2"}));
 }
 
 TEST_F(AppStorageAdapterTest, RunningApplicationsKeepTheirCachesAndDataInUse) {
     makeCache(caches_ + "/com.example.App", true);
     makeCache(caches_ + "/com.example.Other", true);
-    test::writeFile(home_ / "Library/Application Support/Code/User/settings.json", "{}");
+    makeCache(caches_ + "/thunderbird", true);
+    test::writeFile(home_ / ".config/Code/User/settings.json", "{}");
     test::writeFile(home_ / ".ollama/models/blobs/x", "model");
-    // Application ids are only known for sandboxed apps; the editor and the model server are known by
-    // their executables.
+    // Application ids are only known for sandboxed apps; the editor, the model server and the mail
+    // program are known by their executables.
     const ProcessTable processes{{process("/app/bin/app", "com.example.app"), process("/usr/share/code/code"),
-                                  process("/usr/local/bin/ollama")}};
+                                  process("/usr/local/bin/ollama"),
+                                  process("/usr/lib/thunderbird/thunderbird")}};
 
     const AdapterOutput output = scan({.processes = processes});
-    ASSERT_EQ(output.findings.size(), 4u);
+    ASSERT_EQ(output.findings.size(), 5u);
     const auto protection = [&](std::size_t i) {
         return std::pair{output.findings[i].protection, output.findings[i].protectionReason};
     };
@@ -166,10 +194,13 @@ TEST_F(AppStorageAdapterTest, RunningApplicationsKeepTheirCachesAndDataInUse) {
                         std::optional<LocalizedText>({"usage.appRunning", {"com.example.App"}})));
     EXPECT_EQ(output.findings[3].owner, "com.example.Other");
     EXPECT_EQ(output.findings[3].protection, ProtectionState::inactiveVerified);
+    EXPECT_EQ(output.findings[4].owner, "thunderbird");
+    EXPECT_EQ(protection(4), std::pair(ProtectionState::inUse,
+                                       std::optional<LocalizedText>({"usage.appRunning", {"thunderbird"}})));
 
     // When the process table could not be read, nothing guarded counts as inactive.
     const AdapterOutput unlisted = scan({.processes = ProcessTable{{}, false}});
-    ASSERT_EQ(unlisted.findings.size(), 4u);
+    ASSERT_EQ(unlisted.findings.size(), 5u);
     for (const auto& finding : unlisted.findings) {
         EXPECT_EQ(finding.protection, ProtectionState::usageUncertain) << finding.id;
     }
@@ -181,11 +212,11 @@ TEST_F(AppStorageAdapterTest, CachesThatCannotBeOpenedAreCountedInOneIssue) {
         test::changeMode(caches_ + "/" + name, 0700);  // root's, and the scan runs as another user
     }
     makeCache(caches_ + "/com.example.Open", true);
-    test::makeDirs(logs_ + "/Locked");
-    test::changeMode(logs_ + "/Locked", 0700);
 
+    // The rules are read here: the child may not reach the build folder.
+    const ScanContext scanContext = context();
     const auto result = test::runUnprivileged([&] {
-        const AdapterOutput output = scan();
+        const AdapterOutput output = AppStorageAdapter{}.scan(scanContext);
         std::string text;
         for (const auto& finding : output.findings) {
             text += finding.id + "\n";
@@ -202,10 +233,11 @@ TEST_F(AppStorageAdapterTest, CachesThatCannotBeOpenedAreCountedInOneIssue) {
 }
 
 TEST_F(AppStorageAdapterTest, UnreadableAppDataStillGivesAFinding) {
-    test::writeFile(home_ / "Library/Application Support/Cursor/state", "x");
-    test::changeMode(home_ / "Library/Application Support/Cursor", 0700);
+    test::writeFile(home_ / ".config/Cursor/state", "x");
+    test::changeMode(home_ / ".config/Cursor", 0700);
+    const ScanContext scanContext = context();
     const auto result = test::runUnprivileged([&] {
-        const AdapterOutput output = scan();
+        const AdapterOutput output = AppStorageAdapter{}.scan(scanContext);
         if (output.findings.size() != 1) {
             return std::string("findings: ") + std::to_string(output.findings.size());
         }
@@ -218,17 +250,14 @@ TEST_F(AppStorageAdapterTest, UnreadableAppDataStillGivesAFinding) {
 }
 
 TEST_F(AppStorageAdapterTest, ACancelledScanStillReportsTheFixedLocations) {
-    test::writeFile(home_ / "Library/Application Support/Cursor/state", "x");
+    test::writeFile(home_ / ".config/Cursor/state", "x");
     makeCache(caches_ + "/com.example.App", true);
-    makeCache(logs_ + "/DiagnosticReports", true);
     std::stop_source stopped;
     stopped.request_stop();
 
     const AdapterOutput output = scan({}, stopped.get_token());
     EXPECT_TRUE(output.issues.empty());
-    // The log pass runs, but its measurement stops at once and so stays below the cut-off.
-    EXPECT_EQ(idsOf(output),
-              std::vector<std::string>{"apps.data.cursor:" + home_ / "Library/Application Support/Cursor"});
+    EXPECT_EQ(idsOf(output), std::vector<std::string>{"apps.data.cursor:" + home_ / ".config/Cursor"});
 }
 
 TEST_F(AppStorageAdapterTest, AMissingRuleIsReportedOnlyForLargeFolders) {

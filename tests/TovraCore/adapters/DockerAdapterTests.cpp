@@ -325,6 +325,15 @@ TEST_F(DockerAdapterTest, OtherContextsAreToldAndTheLocalEngineIsStillAsked) {
         EXPECT_EQ(issuesOf(output), issues);
         EXPECT_EQ(output.findings.size(), 3u);
     }
+    // Docker's own "rootless" context is this user's engine exactly when its socket is the one asked.
+    test::writeFile(home / ".docker/config.json", R"({"currentContext":"rootless"})");
+    const ScanContext scanContext = context();
+    EXPECT_EQ(issuesOf(DockerAdapter({socket()}, socket()).scan(scanContext)), std::vector<std::string>{});
+    EXPECT_EQ(issuesOf(DockerAdapter({socket()}, home / "rootless.sock").scan(scanContext)),
+              std::vector<std::string>{"remoteEngine issue.docker.otherContext|rootless"});
+    EXPECT_EQ(issuesOf(DockerAdapter({socket()}).scan(scanContext)),
+              std::vector<std::string>{"remoteEngine issue.docker.otherContext|rootless"});
+
     // The issue comes before those of the engine.
     runner->answers = {{"version", ok("\"19.03.1\"\n")}};
     test::writeFile(home / ".docker/config.json", R"({"currentContext":"ci-remote"})");

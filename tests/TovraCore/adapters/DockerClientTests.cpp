@@ -34,7 +34,8 @@ class DockerClientTest : public ::testing::Test {
 protected:
     [[nodiscard]] DockerClient client() const {
         return DockerClient(runner, home.path(),
-                            {home / "desktop.sock", home / "rootless.sock", home / "system.sock"});
+                            {home / "desktop.sock", home / "rootless.sock", home / "system.sock"},
+                            home / "rootless.sock");
     }
 
     test::TempDir home;
@@ -51,10 +52,15 @@ TEST_F(DockerClientTest, DerivedPaths) {
 
     // No socket at all: commands still name the desktop engine's socket, never another engine.
     EXPECT_EQ(client().hostArguments(), (std::vector<std::string>{"-H", "unix://" + home / "desktop.sock"}));
+    EXPECT_EQ(DockerClient::rootlessSocketPath(1000), "/run/user/1000/docker.sock");
     makeSocket(home / "system.sock");
     EXPECT_EQ(client().socketPath(), home / "system.sock");
+    EXPECT_FALSE(client().usesRootlessEngine());
     makeSocket(home / "rootless.sock");
     EXPECT_EQ(client().socketPath(), home / "rootless.sock");
+    EXPECT_TRUE(client().usesRootlessEngine());
+    makeSocket(home / "desktop.sock");
+    EXPECT_FALSE(client().usesRootlessEngine());
 }
 
 TEST_F(DockerClientTest, StateFromTheSocket) {

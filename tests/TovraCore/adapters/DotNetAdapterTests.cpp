@@ -124,8 +124,10 @@ TEST(DotNetAdapter, AnObjThatCannotBeOpenedIsUnknownAndDenied) {
     DeveloperHome home;
     const std::string root = home.addDotNetProject("Projects/Api", {.binEntries = {}});
     test::changeMode(root + "/obj", 0);
+    // The rules are read here: the child may not reach the build folder.
+    const ScanContext context = test::makeScanContext(home.home(), {.roots = home.scanFolders()});
     const auto summary = test::runUnprivileged([&] {
-        const AdapterOutput output = scanHome(home);
+        const AdapterOutput output = DotNetAdapter{}.scan(context);
         if (output.findings.size() != 1) {
             return std::string("findings: ") + std::to_string(output.findings.size());
         }

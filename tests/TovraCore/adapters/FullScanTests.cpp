@@ -56,7 +56,7 @@ std::int64_t distinctFileBytes(const std::vector<std::string>& paths) {
 }
 
 TEST(FullScan, EveryAdapterOverOneDeveloperHome) {
-    const test::ScopedEnv defaultDataHome("XDG_DATA_HOME", std::nullopt);
+    const test::DefaultXdgFolders defaultFolders;
     TypicalDeveloperHome fixture;
     test::DeveloperHome& home = fixture.home;
 

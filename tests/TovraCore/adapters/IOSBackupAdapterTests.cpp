@@ -107,8 +107,10 @@ TEST_F(IOSBackupAdapterTest, ABackupFolderThatCannotBeOpenedIsReportedAsAWhole) 
         }
         return text;
     };
+    // The rules are read here: the child may not reach the build folder.
+    const RuleBook rules = RuleBook::load();
     const auto result = test::runUnprivileged(
-        [&] { return describe(scan()) + "--\n" + describe(scan({.rules = withoutRule})); });
+        [&] { return describe(scan({.rules = rules})) + "--\n" + describe(scan({.rules = withoutRule})); });
     ASSERT_TRUE(result);
     const std::string issue =
         "iosBackups|permissionDenied|" + backups_ + "|issue.iosBackups.fullDiskAccess\n";

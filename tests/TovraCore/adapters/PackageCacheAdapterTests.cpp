@@ -14,24 +14,33 @@ using test::DeveloperHome;
 using test::findingPaths;
 using Strings = std::vector<std::string>;
 
+/// The row's cache folder where this platform keeps it, with one data file; absent for a row that has
+/// no place here.
+std::optional<std::string> addCache(DeveloperHome& home, std::size_t row) {
+    const auto path = homeLocation(PackageCacheAdapter::locations.at(row).relativePath,
+                                   UserFolders::defaultsFor(home.home()));
+    if (!path) {
+        return std::nullopt;
+    }
+    return home.addCacheFolder(path->substr(home.home().size() + 1));
+}
+
 class PackageCacheAdapterTest : public ::testing::Test {
 protected:
     [[nodiscard]] ScanContext context() const { return test::makeScanContext(home_.home()); }
 
-    std::string addCache(std::size_t row) {
-        return home_.addCacheFolder(std::string(PackageCacheAdapter::locations.at(row).relativePath));
-    }
+    std::optional<std::string> addCache(std::size_t row) { return tovra::addCache(home_, row); }
 
     DeveloperHome home_;
 };
 
 TEST_F(PackageCacheAdapterTest, OneCacheGivesOneFinding) {
-    const std::string path = addCache(5);
+    const std::string path = *addCache(5);
     const AdapterOutput output = PackageCacheAdapter{}.scan(context());
     ASSERT_EQ(output.findings.size(), 1U);
     EXPECT_TRUE(output.issues.empty());
     const Finding& finding = output.findings.front();
-    EXPECT_EQ(path, home_.path("Library/Caches/Homebrew"));
+    EXPECT_EQ(path, home_.path(".cache/Homebrew"));
     EXPECT_EQ(finding.id, "packages.cache:" + path);
     EXPECT_EQ(finding.adapterID, "packages");
     EXPECT_EQ(finding.category, FindingCategory::packageCache);
@@ -47,18 +56,27 @@ TEST_F(PackageCacheAdapterTest, OneCacheGivesOneFinding) {
 
 TEST_F(PackageCacheAdapterTest, EveryCacheIsReportedInTableOrder) {
     Strings expected;
-    for (std::size_t row = PackageCacheAdapter::locations.size(); row-- > 0;) {
-        expected.insert(expected.begin(), addCache(row));
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < PackageCacheAdapter::locations.size(); ++row) {
+        if (auto path = addCache(row)) {
+            expected.push_back(std::move(*path));
+            rows.push_back(row);
+        }
     }
+    // CocoaPods has no place here; its folder of the original platform is not looked at.
+    EXPECT_EQ(rows.size(), PackageCacheAdapter::locations.size() - 1);
+    home_.addCacheFolder("Library/Caches/CocoaPods");
+
     const AdapterOutput output = PackageCacheAdapter{}.scan(context());
     EXPECT_EQ(findingPaths(output), expected);
-    for (std::size_t row = 0; row < output.findings.size(); ++row) {
-        const auto& location = PackageCacheAdapter::locations.at(row);
-        EXPECT_EQ(output.findings[row].owner, std::string(location.displayName));
-        EXPECT_EQ(output.findings[row].evidence.front().key, location.hintKey);
+    ASSERT_EQ(output.findings.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& location = PackageCacheAdapter::locations.at(rows[i]);
+        EXPECT_EQ(output.findings[i].owner, std::string(location.displayName));
+        EXPECT_EQ(output.findings[i].evidence.front().key, location.hintKey);
         // Every cache the adapter offers is one its rule lets it clean.
-        EXPECT_EQ(output.findings[row].operation, OperationKind::moveToTrash) << location.relativePath;
-        EXPECT_TRUE(output.findings[row].uncertainty.empty()) << location.relativePath;
+        EXPECT_EQ(output.findings[i].operation, OperationKind::moveToTrash) << location.relativePath;
+        EXPECT_TRUE(output.findings[i].uncertainty.empty()) << location.relativePath;
     }
 }
 
@@ -67,7 +85,7 @@ TEST_F(PackageCacheAdapterTest, LinksAndFilesAtACacheLocationArePassedOver) {
     test::makeDirs(home_.path(".npm"));
     test::makeLink(home_.path("elsewhere/_cacache"), home_.path(".npm/_cacache"));
     test::writeFile(home_.path(".nuget/packages"), "not a folder");
-    const std::string gradle = addCache(4);
+    const std::string gradle = *addCache(4);
     EXPECT_EQ(findingPaths(PackageCacheAdapter{}.scan(context())), Strings{gradle});
 }
 
@@ -101,7 +119,7 @@ TEST_F(PackageCacheAdapterTest, ARunningPackageManagerMakesItsCacheUncertain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeveloperHome home;
-        home.addCacheFolder(std::string(PackageCacheAdapter::locations.at(c.row).relativePath));
+        ASSERT_TRUE(tovra::addCache(home, c.row));
         ScanContext scan = test::makeScanContext(home.home(), {.processes = {{c.process}}});
         const AdapterOutput output = PackageCacheAdapter{}.scan(scan);
         ASSERT_EQ(output.findings.size(), 1U);
@@ -110,10 +128,12 @@ TEST_F(PackageCacheAdapterTest, ARunningPackageManagerMakesItsCacheUncertain) {
 }
 
 TEST_F(PackageCacheAdapterTest, AnUnreadableCacheIsDeniedWithoutASize) {
-    const std::string npm = addCache(0);
+    const std::string npm = *addCache(0);
     test::changeMode(npm, 0);
+    // The rules are read here: the child may not reach the build folder.
+    const ScanContext scanContext = context();
     const auto summary = test::runUnprivileged([&] {
-        const AdapterOutput output = PackageCacheAdapter{}.scan(context());
+        const AdapterOutput output = PackageCacheAdapter{}.scan(scanContext);
         if (output.findings.size() != 1) {
             return std::string("findings: ") + std::to_string(output.findings.size());
         }

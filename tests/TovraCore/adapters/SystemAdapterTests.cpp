@@ -62,19 +62,6 @@ std::vector<std::string> issuesOf(const AdapterOutput& output) {
     return lines;
 }
 
-TEST(SystemAdapterHelpers, HomeTrashFilesFolder) {
-    const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
-        {std::nullopt, "/home/al/.local/share/Trash/files"},
-        {"/data/al", "/data/al/Trash/files"},
-        // Only an absolute setting counts.
-        {"data", "/home/al/.local/share/Trash/files"},
-        {"", "/home/al/.local/share/Trash/files"},
-    };
-    for (const auto& [xdgDataHome, expected] : cases) {
-        EXPECT_EQ(homeTrashFilesPath(xdgDataHome, "/home/al"), expected) << xdgDataHome.value_or("(unset)");
-    }
-}
-
 TEST(SystemAdapterHelpers, CountsSnapshotLines) {
     const std::string snapshot = "com.apple.TimeMachine.2024-05-01-101500.local";
     const std::vector<std::pair<std::string, std::size_t>> cases{
@@ -99,13 +86,14 @@ class SystemAdapterTest : public ::testing::Test {
 protected:
     [[nodiscard]] std::string trash() const { return home / ".local/share/Trash/files"; }
 
-    [[nodiscard]] ScanContext context(std::optional<RuleBook> rules = std::nullopt) const {
-        return test::makeScanContext(home.path(), {.runner = runner, .rules = std::move(rules)});
+    [[nodiscard]] ScanContext context(std::optional<RuleBook> rules = std::nullopt,
+                                      std::optional<UserFolders> folders = std::nullopt) const {
+        return test::makeScanContext(
+            home.path(), {.runner = runner, .rules = std::move(rules), .folders = std::move(folders)});
     }
 
     test::TempDir home;
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
-    test::ScopedEnv noDataHome{"XDG_DATA_HOME", std::nullopt};
 };
 
 TEST_F(SystemAdapterTest, TheTrashFolderIsOneFinding) {
@@ -122,7 +110,7 @@ TEST_F(SystemAdapterTest, TheTrashFolderIsOneFinding) {
     EXPECT_EQ(finding.category, FindingCategory::system);
     EXPECT_EQ(finding.title, (LocalizedText{"rule.system.trash.title", {}}));
     EXPECT_EQ(finding.technicalName, "files");
-    EXPECT_EQ(finding.owner, "Finder");
+    EXPECT_EQ(finding.owner, "Trash");
     EXPECT_EQ(finding.ownerPath, std::nullopt);
     EXPECT_EQ(finding.primaryPath(), trash());
     // The trashed items only, not their info files.
@@ -138,8 +126,9 @@ TEST_F(SystemAdapterTest, TheTrashFolderIsOneFinding) {
 TEST_F(SystemAdapterTest, TheTrashFollowsTheDataHomeSetting) {
     test::makeDirs(trash());
     test::writeFileOfSize(home / "data/Trash/files/a.bin", 5'000);
-    const test::ScopedEnv dataHome("XDG_DATA_HOME", home / "data");
-    const AdapterOutput output = SystemAdapter().scan(context());
+    UserFolders folders = UserFolders::defaultsFor(home.path());
+    folders.dataHome = home / "data";
+    const AdapterOutput output = SystemAdapter().scan(context(std::nullopt, folders));
     EXPECT_EQ(test::findingIDs(output),
               std::vector<std::string>{"system.trash:" + home / "data/Trash/files"});
 }

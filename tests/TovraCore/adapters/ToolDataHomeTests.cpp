@@ -19,7 +19,6 @@ namespace tovra {
 namespace {
 
 TEST(ToolDataHome, EachAdapterReportsWhatTheHomeHolds) {
-    const test::ScopedEnv defaultDataHome("XDG_DATA_HOME", std::nullopt);
     test::TempDir home;
     const test::ToolDataHome expected = test::writeToolDataHome(home.path());
     const ScanContext context = test::makeScanContext(home.path());

@@ -323,8 +323,10 @@ TEST_F(XcodeAdapterTest, ABootedDeviceDoesNotWeakenAStrongerVerdict) {
     test::writePlist(devices_ + "/A/device.plist", {{"state", PlistValue{std::uint64_t{3}}}},
                      PlistFormat::xml);
     test::changeMode(devices_ + "/A", 0711);  // readable plist, folder that cannot be listed
+    // The rules are read here: the child may not reach the build folder.
+    const RuleBook rules = RuleBook::load();
     const auto result = test::runUnprivileged([&] {
-        const AdapterOutput output = scan();
+        const AdapterOutput output = scan({.rules = rules});
         return output.findings.size() == 1 ? std::string(storedText(output.findings[0].protection)) : "none";
     });
     ASSERT_TRUE(result);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
+#include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "support/TestSupport.hpp"
@@ -206,6 +208,23 @@ TEST(FileMeasurer, CountsEveryKindOfEntryOfATree) {
     EXPECT_EQ(bareResult.allocatedBytes, allocatedOfTree(bare));
     EXPECT_GT(bareResult.allocatedBytes, 0);
     EXPECT_FALSE(bareResult.newestModification);
+}
+
+TEST(FileMeasurer, FileTimesBeyondTheClockAreClamped) {
+    test::TempDir dir;
+    // 2286-11-20, past the clock's last date: converted without care it wraps around to 1702.
+    test::writeFileOfSize(dir / "tree/future.bin", 2'000);
+    setModified(dir / "tree/future.bin", 9'999'999'999);
+    const Date latest = dateFromSeconds(std::numeric_limits<std::int64_t>::max());
+    ASSERT_EQ(formatIso8601(latest), "2262-04-11T23:47:16Z");
+
+    EXPECT_EQ(FS::modificationDate(dir / "tree/future.bin"), latest);
+    EXPECT_EQ(FileMeasurer{}.measure(dir / "tree").newestModification, latest);
+    ScanOptions options;
+    options.largeFileThreshold = 1'000;
+    const auto inventory = WorkspaceInventory::build({dir / "tree"}, options, dir / "Downloads");
+    ASSERT_EQ(inventory.largeFiles.size(), 1u);
+    EXPECT_EQ(inventory.largeFiles.front().modified, latest);
 }
 
 TEST(FileMeasurer, HardLinksCountOnceAcrossMeasurersSharingALedger) {

@@ -7,6 +7,7 @@
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -168,6 +169,15 @@ TEST(SafetyPolicy, CheckVerdicts) {
          denied("policy.denied.protectedComponent", {"App.xcworkspace"})},
         {"/data/.app", underData, noRoots, PolicyVerdict::allowed()},  // the bare suffix is a plain name
         {"/data/assets/x.git", underData, noRoots, PolicyVerdict::allowed()},
+        // What already lies in a device's Trash, and such a Trash itself.
+        {"/data/.Trash-1000/files/x", underData, noRoots,
+         denied("policy.denied.protectedComponent", {".Trash-1000"})},
+        {"/data/.Trash-0", underData, noRoots, denied("policy.denied.protectedComponent", {".Trash-0"})},
+        {"/data/.Trash/1000/files/x", underData, noRoots,
+         denied("policy.denied.protectedComponent", {".Trash"})},
+        {"/data/.Trash-", underData, noRoots, PolicyVerdict::allowed()},
+        {"/data/.Trash-1000x/x", underData, noRoots, PolicyVerdict::allowed()},
+        {"/data/.Trashcan/x", underData, noRoots, PolicyVerdict::allowed()},
         // Leaves.
         {"/home/al/Library/Caches/x", trashRule({"~/Library/Caches"}, {}), noRoots,
          denied("policy.denied.leafNotAllowed", {"x"})},
@@ -224,12 +234,22 @@ TEST(SafetyPolicy, CheckVerdicts) {
                                              "/.nuget",
                                              "/.gradle",
                                              "/.cache",
-                                             "/.ollama"};
+                                             "/.ollama",
+                                             "/.config",
+                                             "/.local",
+                                             "/.local/share",
+                                             "/.local/state",
+                                             "/.local/bin",
+                                             "/.var",
+                                             "/.var/app",
+                                             "/snap",
+                                             "/.cache/huggingface",
+                                             "/.local/share/pnpm"};
     std::vector<std::string> protectedRoots = systemRoots;
     for (const auto& relative : homeRoots) {
         protectedRoots.push_back(kHome + relative);
     }
-    ASSERT_EQ(protectedRoots.size(), 50u);
+    ASSERT_EQ(protectedRoots.size(), 60u);
     EXPECT_EQ(policy.protectedRoots().size(), protectedRoots.size());
     const std::set<std::string> rootsThatAreSubtrees{
         "/System", "/Library", "/Applications", "/usr", "/bin", "/sbin",  "/etc", "/boot",
@@ -278,6 +298,11 @@ TEST(SafetyPolicy, CheckVerdicts) {
                                             "/snap",
                                             kHome + "/.pki",
                                             kHome + "/.local/share/keyrings",
+                                            kHome + "/.password-store",
+                                            kHome + "/.mozilla",
+                                            kHome + "/.thunderbird",
+                                            kHome + "/.local/share/flatpak",
+                                            kHome + "/.local/share/containers",
                                             kHome + "/.local/share/Trash",
                                             kHome + "/.local/share/tovra"};
     EXPECT_EQ(policy.protectedSubtrees(), subtrees);
@@ -300,22 +325,103 @@ TEST(SafetyPolicy, CheckVerdicts) {
     }
 }
 
-TEST(SafetyPolicy, DataHomeFollowsXdgDataHome) {
-    const SafetyPolicy policy(kHome, "/data/xdg/");
-    const CleanupRule rule = trashRule({"/data"}, {"*"});
-    EXPECT_EQ(policy.check("/data/xdg/Trash/files/x", rule, {}),
-              denied("policy.denied.protectedSubtree", {"/data/xdg/Trash"}));
-    EXPECT_EQ(policy.check("/data/xdg/tovra/history.json", rule, {}),
-              denied("policy.denied.protectedSubtree", {"/data/xdg/tovra"}));
-    // The default location is then an ordinary folder.
-    EXPECT_TRUE(policy.check("/data/home/.local/share/Trash/x", rule, {}).isAllowed());
+TEST(SafetyPolicy, TheUserFoldersPlaceProtections) {
+    const SafetyPolicy policy(test::foldersElsewhere(kHome));
+    const CleanupRule anywhere = trashRule({"/data", "/home"}, {"*"});
+    const CleanupRule storeRule = trashRule({"{dataHome}/pnpm"}, {"store"}, 1);
+    const CleanupRule modelRule = trashRule({"{cacheHome}/huggingface"}, {"hub"}, 1);
+    struct Row {
+        std::string path;
+        CleanupRule rule;
+        PolicyVerdict expected;
+    };
+    const auto root = denied("policy.denied.protectedRoot");
+    const auto subtree = [](std::string folder) {
+        return denied("policy.denied.protectedSubtree", {std::move(folder)});
+    };
+    const Row rows[] = {
+        // Every base folder and user folder where the user keeps it, and the folders that hold a
+        // store or an access token.
+        {"/data/cache", anywhere, root},
+        {"/data/config", anywhere, root},
+        {"/data/share", anywhere, root},
+        {"/data/state", anywhere, root},
+        {kHome + "/Masaüstü", anywhere, root},
+        {kHome + "/Belgeler", anywhere, root},
+        {kHome + "/İndirilenler", anywhere, root},
+        {"/data/share/pnpm", anywhere, root},
+        {"/data/cache/huggingface", anywhere, root},
+        {kHome + "/.cache/huggingface", anywhere, root},
+        // What lies in them is up to the rule.
+        {"/data/share/pnpm/store", storeRule, PolicyVerdict::allowed()},
+        {"/data/cache/huggingface/hub", modelRule, PolicyVerdict::allowed()},
+        {"/data/cache/huggingface/token", modelRule, denied("policy.denied.leafNotAllowed", {"token"})},
+        {kHome + "/.local/share/pnpm/store", storeRule, denied("policy.denied.outsideTrustedRoot")},
+        // The data home's Trash, our own folder and the data of the tools that follow it.
+        {"/data/share/Trash/files/x", anywhere, subtree("/data/share/Trash")},
+        {"/data/share/tovra/history.json", anywhere, subtree("/data/share/tovra")},
+        {"/data/share/flatpak/app/x", anywhere, subtree("/data/share/flatpak")},
+        {"/data/share/containers/storage", anywhere, subtree("/data/share/containers")},
+        {"/data/share/keyrings/login.keyring", anywhere, subtree("/data/share/keyrings")},
+        // The default places stay protected too.
+        {kHome + "/.local/share/flatpak/x", anywhere, subtree(kHome + "/.local/share/flatpak")},
+        {kHome + "/.local/share/Trash/x", anywhere, PolicyVerdict::allowed()},
+        {kHome + "/.mozilla/firefox/x", anywhere, subtree(kHome + "/.mozilla")},
+        {kHome + "/.password-store/mail.gpg", anywhere, subtree(kHome + "/.password-store")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(policy.check(row.path, row.rule, {}), row.expected)
+            << row.path << " gave " << describe(policy.check(row.path, row.rule, {}));
+    }
+}
 
-    // A relative value is ignored, as it is for the data folder itself.
-    const SafetyPolicy relative(kHome, "relative/xdg");
-    EXPECT_EQ(relative.protectedSubtrees(), SafetyPolicy(kHome).protectedSubtrees());
+TEST(SafetyPolicy, FolderPlaceholdersOfTrustedRoots) {
+    struct Row {
+        const char* name;
+        UserFolders folders;
+        std::vector<std::string> ruleRoots;
+        std::vector<std::string> expected;
+    };
+    UserFolders cacheIsHome = UserFolders::defaultsFor(kHome);
+    cacheIsHome.cacheHome = kHome;
+    UserFolders cacheAboveHome = UserFolders::defaultsFor(kHome);
+    cacheAboveHome.cacheHome = "/home";
+    UserFolders cacheIsRoot = UserFolders::defaultsFor(kHome);
+    cacheIsRoot.cacheHome = "/";
+    const std::vector<std::string> all{"{cacheHome}", "{configHome}/", "{dataHome}/pnpm", "{downloads}"};
+    const Row rows[] = {
+        {"defaults",
+         UserFolders::defaultsFor(kHome),
+         all,
+         {kHome + "/.cache", kHome + "/.config", kHome + "/.local/share/pnpm", kHome + "/Downloads"}},
+        {"elsewhere",
+         test::foldersElsewhere(kHome),
+         all,
+         {"/data/cache", "/data/config", "/data/share/pnpm", kHome + "/İndirilenler"}},
+        // A setting that would open the home folder, or more, to a rule is not followed.
+        {"cacheIsHome", cacheIsHome, {"{cacheHome}", "{cacheHome}/yarn"}, {}},
+        {"cacheAboveHome", cacheAboveHome, {"{cacheHome}/yarn"}, {}},
+        {"cacheIsRoot", cacheIsRoot, {"{cacheHome}/yarn"}, {}},
+        // Only whole placeholders count.
+        {"unknown", UserFolders::defaultsFor(kHome), {"{cacheHomes}", "{cacheHome}x", "{home}/x"}, {}},
+        {"protectedSubtree", UserFolders::defaultsFor(kHome), {"{dataHome}/Trash"}, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(SafetyPolicy(row.folders).expandTrustedRoots(row.ruleRoots, {}), row.expected) << row.name;
+    }
+}
 
-    test::ScopedEnv xdg("XDG_DATA_HOME", "/elsewhere");
-    EXPECT_EQ(SafetyPolicy::forEnvironment(kHome), SafetyPolicy(kHome, "/elsewhere"));
+TEST(SafetyPolicy, ForEnvironmentReadsTheUsersFolders) {
+    test::TempDir home;
+    test::writeFile(home / "config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    const test::ScopedEnv data("XDG_DATA_HOME", "/elsewhere/");
+    const test::ScopedEnv cache("XDG_CACHE_HOME", "relative");
+    const SafetyPolicy policy = SafetyPolicy::forEnvironment(home.path());
+    EXPECT_EQ(policy.folders().dataHome, "/elsewhere");
+    EXPECT_EQ(policy.folders().cacheHome, home / ".cache");
+    EXPECT_EQ(policy.folders().downloads, home / "İndirilenler");
+    EXPECT_EQ(policy, SafetyPolicy(policy.folders()));
 }
 
 TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {

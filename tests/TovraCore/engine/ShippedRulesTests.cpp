@@ -2,15 +2,20 @@
 
 #include <map>
 #include <set>
+#include <span>
 
 #include <gtest/gtest.h>
 
+#include "TovraCore/adapters/AppStorageAdapter.hpp"
+#include "TovraCore/adapters/PackageCacheAdapter.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/model/CoreResourceBundle.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/HomeLocations.hpp"
+#include "support/ScanFixture.hpp"
 
 namespace tovra {
 namespace {
@@ -19,8 +24,8 @@ const std::string kHome = "/home/tester";
 const std::vector<std::string> kScanFolders{"/home/tester/Projects"};
 
 /// Every rule an adapter looks up, with the number of title arguments the adapter passes and, for
-/// path rules, a typical candidate as the adapter builds it ("~" for the home folder, "@" for a
-/// scan folder).
+/// path rules whose places no table of an adapter gives, a typical candidate as the adapter builds it
+/// ("~" for the home folder, "@" for a scan folder).
 struct AdapterRule {
     const char* id;
     const char* adapterID;
@@ -31,7 +36,7 @@ struct AdapterRule {
 const std::vector<AdapterRule>& adapterRules() {
     static const std::vector<AdapterRule> rules{
         {"files.large", "files", 0, {"@/media/recording.mkv", "@/deep/a/b/c/disk.img"}},
-        {"files.installer", "files", 0, {"~/Downloads/tool.dmg", "~/Downloads/old/Setup.ZIP"}},
+        {"files.installer", "files", 0, {}},
         {"xcode.derivedData", "xcode", 1, {"~/Library/Developer/Xcode/DerivedData/MyApp-abcdef"}},
         {"xcode.sharedCache", "xcode", 1, {"~/Library/Developer/Xcode/DerivedData/ModuleCache.noindex"}},
         {"xcode.archive", "xcode", 1, {"~/Library/Developer/Xcode/Archives/2024-03-05/App 5-3-24.xcarchive"}},
@@ -57,36 +62,67 @@ const std::vector<AdapterRule>& adapterRules() {
          {"@/web/.next", "@/web/.nuxt", "@/web/.turbo", "@/web/.svelte-kit", "@/web/.parcel-cache",
           "@/web/.angular"}},
         {"dotnet.build", "dotnet", 2, {"@/Api/obj", "@/Api/bin"}},
-        {"packages.cache",
-         "packages",
-         1,
-         {"~/.npm/_cacache", "~/Library/pnpm/store", "~/Library/Caches/Yarn", "~/.nuget/packages",
-          "~/.gradle/caches", "~/Library/Caches/Homebrew", "~/Library/Caches/CocoaPods",
-          "~/Library/Caches/org.swift.swiftpm", "~/Library/Caches/pip"}},
-        {"apps.data.claudeVM", "apps", 1, {"~/Library/Application Support/Claude/vm_bundles"}},
-        {"apps.data.cursor", "apps", 1, {"~/Library/Application Support/Cursor"}},
-        {"apps.data.vscode", "apps", 1, {"~/Library/Application Support/Code"}},
-        {"apps.data.vscodeInsiders", "apps", 1, {"~/Library/Application Support/Code - Insiders"}},
-        {"apps.models", "apps", 1, {"~/.ollama/models", "~/.cache/huggingface", "~/.lmstudio/models"}},
-        {"apps.cache", "apps", 1, {"~/Library/Caches/com.example.App"}},
-        {"apps.updaterCache", "apps", 1, {"~/Library/Caches/com.example.App.ShipIt"}},
-        {"apps.logs", "apps", 1, {"~/Library/Logs/DiagnosticReports"}},
+        {"packages.cache", "packages", 1, {}},
+        {"apps.data.claudeVM", "apps", 1, {}},
+        {"apps.data.cursor", "apps", 1, {}},
+        {"apps.data.vscode", "apps", 1, {}},
+        {"apps.data.vscodeInsiders", "apps", 1, {}},
+        {"apps.models", "apps", 1, {}},
+        {"apps.cache", "apps", 1, {}},
+        {"apps.updaterCache", "apps", 1, {}},
+        {"apps.logs", "apps", 1, {}},
         {"ios.backup", "iosBackups", 1, {"~/Library/Application Support/MobileSync/Backup/device-1"}},
         {"android.avd", "android", 1, {"~/.android/avd/Pixel_7_API_34.avd"}},
         {"docker.disk", "docker", 0, {}},
         {"docker.containersVolumes", "docker", 0, {}},
         {"docker.buildCache", "docker", 0, {}},
         {"docker.image", "docker", 1, {}},
-        {"system.trash", "system", 0, {"~/.local/share/Trash/files"}},
+        {"system.trash", "system", 0, {}},
     };
     return rules;
 }
 
-std::string candidatePath(std::string_view candidate) {
-    if (candidate.starts_with("~")) {
-        return kHome + std::string(candidate.substr(1));
+/// Rule id and path of every candidate the adapters offer for the user with `folders`: the typical
+/// ones above, and every place of the adapters' tables as this platform puts it.
+std::vector<std::pair<std::string, std::string>> candidates(const UserFolders& folders) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& rule : adapterRules()) {
+        for (const std::string_view candidate : rule.candidates) {
+            list.emplace_back(rule.id, (candidate.starts_with("~") ? kHome : kScanFolders.front()) +
+                                           std::string(candidate.substr(1)));
+        }
     }
-    return kScanFolders.front() + std::string(candidate.substr(1));
+    const auto place = [&](std::string_view location) { return homeLocation(location, folders); };
+    for (const auto& row : PackageCacheAdapter::locations) {
+        if (const auto path = place(row.relativePath)) {
+            list.emplace_back("packages.cache", *path);
+        }
+    }
+    for (const auto& table : {std::span<const AppStorageLocation>(AppStorageAdapter::appDataLocations),
+                              std::span<const AppStorageLocation>(AppStorageAdapter::modelStores)}) {
+        for (const auto& row : table) {
+            if (const auto path = place(row.relativePath)) {
+                list.emplace_back(std::string(row.ruleID), *path);
+            }
+        }
+    }
+    if (const auto caches = place(AppStorageAdapter::kCachesFolder)) {
+        list.emplace_back("apps.cache", *caches + "/com.example.App");
+        list.emplace_back("apps.cache", *caches + "/google-chrome");
+        list.emplace_back("apps.updaterCache", *caches + "/com.example.App.ShipIt");
+    }
+    if (const auto logs = place(AppStorageAdapter::kLogsFolder)) {
+        list.emplace_back("apps.logs", *logs + "/DiagnosticReports");
+    }
+    list.emplace_back("files.installer", folders.downloads + "/tool.dmg");
+    list.emplace_back("files.installer", folders.downloads + "/old/Setup.ZIP");
+    list.emplace_back("system.trash", folders.dataHome + "/Trash/files");
+    return list;
+}
+
+/// The default folders, and folders that the XDG variables and user-dirs.dirs place elsewhere.
+std::vector<UserFolders> userFolderLayouts() {
+    return {UserFolders::defaultsFor(kHome), test::foldersElsewhere(kHome)};
 }
 
 bool canMoveToTrash(const CleanupRule& rule) {
@@ -158,10 +194,19 @@ TEST_F(ShippedRules, EveryTextKeyExistsInBothTables) {
     }
 }
 
-TEST_F(ShippedRules, TrustedRootsLieInsideTheHomeFolder) {
+TEST_F(ShippedRules, TrustedRootsLieInTheUsersFolders) {
+    const auto startsWithFolder = [](const std::string& root) {
+        for (const std::string_view folder : {"{cacheHome}", "{configHome}", "{dataHome}", "{downloads}"}) {
+            if (root == folder || root.starts_with(std::string(folder) + "/")) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const auto& [id, rule] : book_.rules) {
         for (const auto& root : rule.trustedRoots) {
-            EXPECT_TRUE(root == "{selectedRoots}" || (root.starts_with("~/") && root.size() > 2))
+            EXPECT_TRUE(root == "{selectedRoots}" || (root.starts_with("~/") && root.size() > 2) ||
+                        startsWithFolder(root))
                 << id << ": " << root;
         }
     }
@@ -180,35 +225,37 @@ TEST_F(ShippedRules, WildcardLeavesBelowFixedFoldersHaveADepthLimit) {
     }
 }
 
-TEST_F(ShippedRules, NothingInAProtectedFolderCanReachTheTrash) {
-    const SafetyPolicy policy(kHome);
-    const auto insideSubtree = [&](const std::string& path) {
-        return std::any_of(
-            policy.protectedSubtrees().begin(), policy.protectedSubtrees().end(),
-            [&](const std::string& subtree) { return path == subtree || path.starts_with(subtree + "/"); });
-    };
-    for (const auto& [id, rule] : book_.rules) {
-        if (!canMoveToTrash(rule)) {
-            continue;
+TEST_F(ShippedRules, EveryPlaceTheAdaptersOfferPassesThePolicyUnderItsRule) {
+    for (const UserFolders& folders : userFolderLayouts()) {
+        SCOPED_TRACE(folders.cacheHome);
+        const SafetyPolicy policy(folders);
+        const auto insideSubtree = [&](const std::string& path) {
+            return std::any_of(policy.protectedSubtrees().begin(), policy.protectedSubtrees().end(),
+                               [&](const std::string& subtree) {
+                                   return path == subtree || path.starts_with(subtree + "/");
+                               });
+        };
+        for (const auto& [id, rule] : book_.rules) {
+            if (!canMoveToTrash(rule)) {
+                continue;
+            }
+            // Every root must survive expansion: a dropped root would be a rule that silently
+            // trashes nothing, and a root inside a protected folder one that could never be used.
+            const auto roots = policy.expandTrustedRoots(rule.trustedRoots, kScanFolders);
+            EXPECT_EQ(roots.size(), rule.trustedRoots.size()) << id;
+            for (const auto& root : roots) {
+                EXPECT_FALSE(insideSubtree(root)) << id << ": " << root;
+            }
         }
-        // Every root must survive expansion: a dropped root would be a rule that silently
-        // trashes nothing, and a root inside a protected folder one that could never be used.
-        const auto roots = policy.expandTrustedRoots(rule.trustedRoots, kScanFolders);
-        EXPECT_EQ(roots.size(), rule.trustedRoots.size()) << id;
-        for (const auto& root : roots) {
-            EXPECT_FALSE(insideSubtree(root)) << id << ": " << root;
-        }
-    }
-    for (const auto& expected : adapterRules()) {
-        const CleanupRule& rule = *book_.rule(expected.id);
-        for (const char* candidate : expected.candidates) {
-            const std::string path = candidatePath(candidate);
+        for (const auto& [id, path] : candidates(folders)) {
+            const CleanupRule* rule = book_.rule(id);
+            ASSERT_NE(rule, nullptr) << id;
             if (insideSubtree(path)) {
-                EXPECT_FALSE(canMoveToTrash(rule)) << expected.id << ": " << path;
-            } else if (canMoveToTrash(rule)) {
+                EXPECT_FALSE(canMoveToTrash(*rule)) << id << ": " << path;
+            } else if (canMoveToTrash(*rule)) {
                 // A rule that may trash must accept what its adapter offers.
-                const auto verdict = policy.check(path, rule, kScanFolders);
-                EXPECT_TRUE(verdict.isAllowed()) << expected.id << ": " << path << " " << verdict.denial->key;
+                const auto verdict = policy.check(path, *rule, kScanFolders);
+                EXPECT_TRUE(verdict.isAllowed()) << id << ": " << path << " " << verdict.denial->key;
             }
         }
     }

@@ -170,9 +170,13 @@ TEST(UsageChecker, AnUnlistedTableLeavesGuardedRulesUncertain) {
 
 TEST(DynamicGuards, OwningApplicationFolders) {
     const ProcessTable running{{process("/app/bin/app", std::nullopt, std::nullopt, "com.example.app"),
-                                process("/app/bin/other", std::nullopt, std::nullopt, "com.example.App")},
+                                process("/app/bin/other", std::nullopt, std::nullopt, "com.example.App"),
+                                process("/usr/lib/thunderbird/thunderbird"), process(std::nullopt),
+                                process("/opt/google/chrome/Google-Chrome")},
                                true};
+    const ProcessTable nothingRuns{{}, true};
     const ProcessTable failed{{}, false};
+    const std::string cache = "/home/al/.cache";
     const auto appRunning = [](std::string id) {
         return UsageVerdict{ProtectionState::inUse, LocalizedText{"usage.appRunning", {std::move(id)}}};
     };
@@ -183,19 +187,31 @@ TEST(DynamicGuards, OwningApplicationFolders) {
     };
     const std::vector<Case> cases{
         {std::nullopt, running, std::nullopt},
+        // Directly in the cache folder: a sandboxed application's id or an executable's name.
+        {cache + "/com.example.APP", running, appRunning("com.example.APP")},
+        {cache + "/thunderbird", running, appRunning("thunderbird")},
+        {cache + "/google-chrome", running, appRunning("google-chrome")},
+        {cache + "/Thunderbird", running, appRunning("Thunderbird")},
+        {cache + "/thunderbird", nothingRuns, std::nullopt},
+        {cache + "/mozilla", running, std::nullopt},
+        {cache + "/mozilla/thunderbird", running, std::nullopt},  // not directly in it
+        {"/home/al/other/thunderbird", running, std::nullopt},
+        {cache + "/anything", failed, kListUnavailable},
+        // The original platform's folders.
         {"/home/al/Library/Caches/com.example.APP", running, appRunning("com.example.APP")},
         {"/home/al/Library/Caches/com.example.Other", running, std::nullopt},
         {"/home/al/Library/Caches/com.example", running, std::nullopt},   // two parts: no application id
         {"/home/al/Library/Caches/com..example", running, std::nullopt},  // empty parts do not count
-        {"/home/al/.cache/com.example.app", running, std::nullopt},       // not an application cache folder
+        {"/home/al/Library/Caches/thunderbird", running, std::nullopt},
         {"/anywhere/com.example.App.ShipIt", running, appRunning("com.example.App")},
         {"/anywhere/com.example.APP.ShipIt", running, std::nullopt},  // exact id only
+        {cache + "/com.example.App.ShipIt", running, appRunning("com.example.App")},
         {"/home/al/Library/Caches/com.example.app", failed, kListUnavailable},
         {"/anywhere/com.example.App.ShipIt", failed, kListUnavailable},
         {"/home/al/projects/app", failed, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DynamicGuards::owningAppRunning(c.path, c.table), c.expected)
+        EXPECT_EQ(DynamicGuards::owningAppRunning(c.path, c.table, cache), c.expected)
             << c.path.value_or("(absent)");
     }
 }

@@ -106,6 +106,18 @@ TEST_F(WorkspaceInventoryTest, FindsProjectsLargeFilesAndInstallers) {
         std::multiset<std::string>{"node:" + work + "/web/node_modules/dep"});
 }
 
+TEST(WorkspaceInventory, OtherDevicesTrashFoldersAreNotEntered) {
+    test::TempDir dir;
+    // What lies in a device's Trash is already on its way out.
+    sparseFile(dir / ".Trash-1000/files/old.mov", 20 * kMB);
+    test::writeFile(dir / ".Trash-1000/files/old/package.json", "{}");
+    sparseFile(dir / ".Trash/1000/files/old.mov", 20 * kMB);
+    sparseFile(dir / ".Trash-x/kept.mov", 20 * kMB);  // not a user id
+    const auto inventory = WorkspaceInventory::build({dir.path()}, options({}), dir / "Downloads");
+    EXPECT_EQ(pathsOf(inventory.largeFiles), std::multiset<std::string>{dir / ".Trash-x/kept.mov"});
+    EXPECT_TRUE(inventory.projects.empty());
+}
+
 TEST_F(WorkspaceInventoryTest, ARootListedTwiceIsWalkedTwiceButItsProjectsCountOnce) {
     const auto once = WorkspaceInventory::build({work}, options({}), downloads);
     const auto twice = WorkspaceInventory::build({work, work}, options({}), downloads);

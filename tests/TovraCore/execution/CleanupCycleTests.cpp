@@ -68,10 +68,11 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
     test::TempDir dir;
     const std::string home = dir / "home";
     const std::string dataHome = home + "/.local/share";
+    const test::DefaultXdgFolders defaultFolders;
     const test::ScopedEnv xdg("XDG_DATA_HOME", dataHome);
     const std::string projects = home + "/projects";
     const std::string modules = projects + "/app/node_modules";
-    const std::string editorData = home + "/Library/Application Support/Code";
+    const std::string editorData = home + "/.config/Code";
     const std::string image = projects + "/disk.img";
     writeFile(projects + "/app/package.json", "{}");
     writeFile(modules + "/left-pad/index.js", "module.exports = 1;\n");
@@ -152,7 +153,7 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
     EXPECT_FALSE(pathExists(trash + "/info/node_modules.trashinfo"));
     EXPECT_TRUE(pathExists(trash + "/files/Code"));
 
-    history.restored[moved.item.id] = modules;
+    ASSERT_TRUE(history.noteRestored(moved.item.id, modules));
     ASSERT_TRUE(store.save(history));
     EXPECT_EQ(JSONFileStore<HistoryLog>(store.url()).load(), asStored(history));
 
@@ -168,6 +169,7 @@ TEST(CleanupCycle, FromARealScanToARestore) {
     const test::TypicalDeveloperHome fixture;
     const std::string& home = fixture.home.home();
     const std::string dataHome = home + "/.local/share";
+    const test::DefaultXdgFolders defaultFolders;
     const test::ScopedEnv xdg("XDG_DATA_HOME", dataHome);
     const RuleBook rules = RuleBook::load();
     const auto processes = std::make_shared<test::FixedProcessListing>();

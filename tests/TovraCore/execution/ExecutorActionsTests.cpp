@@ -16,6 +16,7 @@
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -265,6 +266,24 @@ TEST_F(ExecutorTrash, TrashFolderThatIsAFileMovesNothing) {
     EXPECT_TRUE(pathExists(work + "/x"));
 }
 
+TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here";
+    }
+    const std::string root = work + "/chroot";
+    test::makeDirs(root + "/proc");
+    writeFile(root + "/etc/hostname", "builder");
+    const CleanupPlan plan = planOf({pathItem(rule_id::cache, root)});
+    const auto result = test::runWithOwnDeviceAt(root + "/proc", [&] {
+        writeFile(root + "/proc/on-the-mount", "theirs");
+        return outcome(run(plan).items.at(0)) + " " + std::to_string(pathExists(root + "/proc/on-the-mount"));
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, trashFailure(trash_reason::crossDevice(root)) + " 1");
+    EXPECT_TRUE(pathExists(root + "/etc/hostname"));
+    EXPECT_TRUE(trashIsEmpty());
+}
+
 // Permission problems, met as an unprivileged user (root passes every permission check).
 TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
     struct Case {
@@ -284,6 +303,8 @@ TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
         {"identityUnreadable", "locked/x", [&] { changeMode(work + "/locked", 0600); },
          [](auto&) { return std::string("skipped policy.denied.missing"); }},
     };
+    // The string table is read here, where the build folder can be reached; the child keeps it.
+    ASSERT_NE(Localizer::shared().string({"exec.fail.trash", {}}), "exec.fail.trash");
     for (const auto& c : cases) {
         const std::string item = work + "/" + c.item;
         writeFile(item, "data");
@@ -603,7 +624,7 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     writeFile(work + "/x", "x");
     std::stop_source stop;
     const auto script = runner;
-    const Executor stopping(rules, SafetyPolicy(home, dataHome),
+    const Executor stopping(rules, SafetyPolicy(home),
                             std::make_shared<StoppingRunner>(script, stop, "image rm"), processes, trasher,
                             home, clock.clock());
     const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
@@ -629,7 +650,7 @@ TEST_F(ExecutorDocker, StopDuringTheChecksCancelsTheItemWithoutProgress) {
         runner->calls.clear();
         noContainers(*runner);
         std::stop_source stop;
-        const Executor stopping(rules, SafetyPolicy(home, dataHome),
+        const Executor stopping(rules, SafetyPolicy(home),
                                 std::make_shared<StoppingRunner>(runner, stop, stopAt), processes, trasher,
                                 home, clock.clock());
         std::vector<std::int64_t> done;

@@ -181,10 +181,44 @@ TEST(HistoryLogStore, SavesAndLoadsHistoryJson) {
 
     HistoryLog log;
     log.record(finishedAt(kNow), 90, kNow);
-    log.restored.emplace(Uuid::random(), "/home/al/x");
+    ASSERT_TRUE(log.noteRestored(Uuid::random(), "/home/al/x"));
     ASSERT_TRUE(store.save(log));
     EXPECT_EQ(store.load(), log);
     EXPECT_TRUE(asideFiles(dir.path()).empty());
+}
+
+TEST(HistoryLogStore, ARecordThatCannotBeSavedNeverStopsLaterSaves) {
+    test::TempDir dir;
+    JSONFileStore<HistoryLog> store(dir / std::string(HistoryLog::fileName));
+    HistoryLog log;
+    ASSERT_TRUE(log.record(finishedAt(kNow - seconds(60)), 90, kNow));
+    ASSERT_TRUE(store.save(log));
+
+    // A report that names the item's place in the Trash by bytes that are no text.
+    ExecutionReport bad = finishedAt(kNow);
+    ItemResult moved;
+    moved.item.id = Uuid::random();
+    moved.status = ItemStatus::succeeded;
+    moved.trashedPath = "/data/Trash-\xff/files/x";
+    bad.items = {moved};
+    ExecutionReport good = bad;
+    good.items[0].trashedPath = "/data/Trash/files/x";
+    ASSERT_TRUE(json::canEncode(good));
+
+    const HistoryLog before = log;
+    EXPECT_FALSE(log.record(bad, 90, kNow));
+    EXPECT_FALSE(log.noteRestored(moved.item.id, "/home/al/\xfe"));
+    EXPECT_EQ(log, before);
+
+    // What comes later is saved as ever.
+    ASSERT_TRUE(log.record(good, 90, kNow));
+    ASSERT_TRUE(log.noteRestored(moved.item.id, "/home/al/x"));
+    ASSERT_TRUE(store.save(log));
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->reports.size(), 2u);
+    EXPECT_EQ(loaded->reports.front().items.at(0).trashedPath, "/data/Trash/files/x");
+    EXPECT_EQ(loaded->restored.at(moved.item.id), "/home/al/x");
 }
 
 TEST(HistoryLogStore, UnreadableFileIsKeptAsideNeverOverwritten) {

@@ -161,6 +161,17 @@ TEST(SystemTrasher, HomeTrashFollowsTheDataHomeOfTheEnvironment) {
     }
 }
 
+TEST(SystemTrasher, ATrashWhosePathIsNoTextIsRefusedBeforeAnythingMoves) {
+    test::TempDir dir;
+    const std::string dataHome = dir / "data-\xff";
+    writeFile(dir / "work/x", "data");
+    // Where the item went could not be recorded in the history, so it does not go.
+    EXPECT_EQ(describe(SystemTrasher(dataHome).trash(dir / "work/x", identityOf(dir / "work/x"))),
+              "trash.error.trashPathNotText|" + dir.path() + "/data-\uFFFD/Trash");
+    EXPECT_EQ(readFile(dir / "work/x"), "data");
+    EXPECT_TRUE(FS::contentsOfDirectory(dataHome + "/Trash/info").empty());
+}
+
 // Everything that leaves the item where it is, on the home Trash's device.
 struct Refusal {
     std::string path;
@@ -471,12 +482,61 @@ TEST_F(SystemTrasherOnOwnDevice, DeviceWithoutAUsableTrashLeavesTheItem) {
     EXPECT_EQ(seen, "trash.error.noTrashOnDevice|" + device + " 1");
 }
 
+TEST_F(SystemTrasherOnOwnDevice, AnUnusableHomeTrashDoesNotStandInTheWay) {
+    // The data home cannot be made: a file holds its place.
+    writeFile(dir / "blocker", "a file");
+    const std::string blockedDataHome = dir / "blocker/share";
+    const std::string item = device + "/proj/x";
+    const std::string seen = onDevice([&] {
+        writeFile(item, "far");
+        return describe(SystemTrasher(blockedDataHome).trash(item, identityOf(item)));
+    });
+    EXPECT_EQ(seen, "moved:" + device + "/.Trash-" + uid + "/files/x");
+    // An item on the data home's own device still needs the home Trash.
+    writeFile(dir / "near", "near");
+    EXPECT_EQ(describe(SystemTrasher(blockedDataHome).trash(dir / "near", identityOf(dir / "near"))),
+              "trash.error.trashUnusable|" + blockedDataHome + "/Trash");
+}
+
 TEST_F(SystemTrasherOnOwnDevice, MountPointIsNeverMoved) {
     const std::string seen = onDevice([&] {
         return describe(SystemTrasher(dataHome).trash(device, identityOf(device))) + " " +
                std::to_string(FS::isDirectory(device));
     });
     EXPECT_EQ(seen, "trash.error.crossDevice|" + device + " 1");
+}
+
+// A build root with a file system mounted somewhere inside it (a bind mount of /proc, a network
+// share in a cache): moving it to the Trash would let emptying the Trash delete that file system's
+// files.
+TEST(SystemTrasherMounts, AFolderWithAMountInsideIsNeverMoved) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here";
+    }
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string root = dir / "work/build-root";
+    test::makeDirs(root + "/deep/proc");
+    writeFile(root + "/deep/own.txt", "own");
+    writeFile(dir / "work/build-root-2/x", "beside");
+    const std::string seen =
+        test::runWithOwnDeviceAt(root + "/deep/proc", [&] {
+            writeFile(root + "/deep/proc/on-the-mount", "theirs");
+            std::string text;
+            for (const std::string& folder : {root, root + "/deep"}) {
+                text += describe(SystemTrasher(dataHome).trash(folder, identityOf(folder))) + "\n";
+            }
+            // A folder whose name only starts like the one holding the mount is moved.
+            const std::string beside = dir / "work/build-root-2";
+            text += describe(SystemTrasher(dataHome).trash(beside, identityOf(beside))) + "\n";
+            return text + std::to_string(pathExists(root + "/deep/proc/on-the-mount"));
+        }).value_or("<child failed>");
+    EXPECT_EQ(seen, "trash.error.crossDevice|" + root + "\n" + "trash.error.crossDevice|" + root + "/deep\n" +
+                        "moved:" + dataHome + "/Trash/files/build-root-2\n1");
+    EXPECT_EQ(readFile(root + "/deep/own.txt"), "own");
+    // The refused moves claimed no name in the Trash.
+    EXPECT_EQ(FS::contentsOfDirectory(dataHome + "/Trash/info"),
+              std::vector<std::string>{"build-root-2.trashinfo"});
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ TEST(DiskAlert, EvaluateFollowsTheStateTable) {
     // Re-armed right after an alert: the cooldown still applies.
     const DiskAlertState rearmed{true, now - std::chrono::seconds(60)};
     EXPECT_FALSE(evaluate(low, policy, rearmed, now).alert);
+
+    // A last alert as far back as a stored date can lie is long past, not in the future.
+    const DiskAlertState ancient{true, *parseIso8601("0001-01-01T00:00:00Z")};
+    EXPECT_EQ(evaluate(low, policy, ancient, now), (DiskAlertDecision{true, {false, now}}));
+    const DiskAlertState future{true, *parseIso8601("9999-01-01T00:00:00Z")};
+    EXPECT_FALSE(evaluate(low, policy, future, now).alert);
 }
 
 TEST(DiskAlert, StateJson) {

@@ -91,6 +91,19 @@ TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
     }
 }
 
+TEST(JSONFileStore, FileDamagedAfterOurOwnSaveIsStillKept) {
+    TempDir dir;
+    JSONFileStore<AppSettings> store(dir / "settings.json");
+    ASSERT_TRUE(store.save(someSettings()));
+    // Edited by hand between two saves of the same store.
+    test::writeFile(dir / "settings.json", R"({"onboardingCompleted": tr)");
+    ASSERT_TRUE(store.save(AppSettings::defaults()));
+    const auto aside = asideFiles(dir.path(), "settings.json");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(aside[0]), R"({"onboardingCompleted": tr)");
+    EXPECT_EQ(store.load(), AppSettings::defaults());
+}
+
 TEST(JSONFileStore, FileDamagedWithoutALoadIsStillKept) {
     TempDir dir;
     test::writeFile(dir / "history.json", "[not json");

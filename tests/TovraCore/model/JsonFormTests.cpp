@@ -210,7 +210,9 @@ TEST(JsonForm, DatesAreUtcWholeSeconds) {
         {"2026-01-31 08:05:09Z", nullptr},
         {"2026-13-01T00:00:00Z", nullptr},
         {"2026-01-01T24:00:00Z", nullptr},
-        {"9999-01-01T00:00:00Z", nullptr},
+        // Beyond what the clock holds: the nearest end of its range.
+        {"9999-01-01T00:00:00Z", "2262-04-11T23:47:16Z"},
+        {"0001-01-01T00:00:00Z", "1677-09-21T00:12:44Z"},
         {"", nullptr},
     };
     for (const auto& row : rows) {
@@ -225,6 +227,30 @@ TEST(JsonForm, DatesAreUtcWholeSeconds) {
     const Date fractional = at("2026-01-31T08:05:09Z") + std::chrono::milliseconds(999);
     EXPECT_EQ(formatIso8601(fractional), "2026-01-31T08:05:09Z");
     EXPECT_EQ(compactUtcStamp(fractional), "20260131T080509Z");
+}
+
+TEST(JsonForm, DatesFromSecondsStayInTheClocksRange) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const std::pair<std::int64_t, const char*> rows[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {1'700'000'000, "2023-11-14T22:13:20Z"},
+        {-1, "1969-12-31T23:59:59Z"},
+        {9'223'372'036, "2262-04-11T23:47:16Z"},
+        {9'223'372'037, "2262-04-11T23:47:16Z"},
+        {9'999'999'999, "2262-04-11T23:47:16Z"},
+        {kMax, "2262-04-11T23:47:16Z"},
+        {-9'223'372'036, "1677-09-21T00:12:44Z"},
+        {-9'223'372'037, "1677-09-21T00:12:44Z"},
+        {kMin, "1677-09-21T00:12:44Z"},
+    };
+    for (const auto& [seconds, expected] : rows) {
+        EXPECT_EQ(formatIso8601(dateFromSeconds(seconds)), expected) << seconds;
+    }
+    // The span between the two ends is more than the clock's own duration holds.
+    const double span = secondsBetween(dateFromSeconds(kMin), dateFromSeconds(kMax));
+    EXPECT_DOUBLE_EQ(span, 2.0 * 9'223'372'036);
+    EXPECT_DOUBLE_EQ(secondsBetween(dateFromSeconds(kMax), dateFromSeconds(kMin)), -span);
 }
 
 TEST(JsonForm, UuidsAreUpperCaseCanonical) {

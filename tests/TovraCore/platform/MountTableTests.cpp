@@ -48,6 +48,29 @@ TEST(MountTable, TheEntryHoldingAPath) {
     EXPECT_FALSE(MountTable::entryHolding("/", {}));
 }
 
+TEST(MountTable, MountsAtOrBelowAFolder) {
+    const auto entries = MountTable::parseMountInfo(kMountInfo);
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"/media/al/My Disk", true},
+        {"/media/al", true},
+        {"/media", true},
+        {"/home/al", true},
+        {"/media/al/My Disk/photos", false},
+        {"/media/al/My", false},  // a name that only starts alike
+        {"/home/alice", false},
+        {"/srv", false},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(MountTable::hasMountAtOrBelow(path, entries), expected) << path;
+    }
+    EXPECT_FALSE(MountTable::hasMountAtOrBelow("/home/al", {}));
+
+    int error = 0;
+    const auto table = MountTable::readMountTable(error);
+    ASSERT_TRUE(table.has_value()) << error;
+    EXPECT_TRUE(MountTable::hasMountAtOrBelow("/", *table));
+}
+
 TEST(MountTable, MountPointOfARealPath) {
     test::TempDir dir;
     const std::string root = dir / "root";

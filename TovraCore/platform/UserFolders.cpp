@@ -1,0 +1,167 @@
+#include "TovraCore/platform/UserFolders.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "TovraCore/platform/RegularFileRead.hpp"
+
+namespace tovra {
+namespace {
+
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() >= 2 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return std::string(path);
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::string_view skipBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+/// The quoted value of a "KEY=value" line whose key is `key`, its backslash escapes undone; absent
+/// for a line of another key or one that is not of that form.
+std::optional<std::string> quotedValue(std::string_view line, std::string_view key) {
+    line = skipBlanks(line);
+    if (!line.starts_with(key)) {
+        return std::nullopt;
+    }
+    line = skipBlanks(line.substr(key.size()));
+    if (!line.starts_with('=')) {
+        return std::nullopt;
+    }
+    line = skipBlanks(line.substr(1));
+    if (!line.starts_with('"')) {
+        return std::nullopt;
+    }
+    std::string value;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            return value;
+        }
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+        }
+        value.push_back(line[i]);
+    }
+    return std::nullopt;  // no closing quote
+}
+
+/// The folder a value names: "$HOME/" followed by a relative path below the home folder.
+std::optional<std::string> folderBelowHome(std::string_view value, std::string_view home) {
+    constexpr std::string_view kHomePrefix = "$HOME/";
+    if (!value.starts_with(kHomePrefix) || value.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string folder(home);
+    bool belowHome = false;
+    std::string_view rest = value.substr(kHomePrefix.size());
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            return std::nullopt;
+        }
+        folder.append("/").append(component);
+        belowHome = true;
+    }
+    return belowHome ? std::optional<std::string>(std::move(folder)) : std::nullopt;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    auto text = readRegularFile(fd, kMaxUserDirsBytes);
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+UserFolders UserFolders::defaultsFor(std::string_view home) {
+    return userFoldersFor(home, {}, {});
+}
+
+XdgBaseVariables XdgBaseVariables::fromEnvironment() {
+    return {environmentValue("XDG_CACHE_HOME"), environmentValue("XDG_CONFIG_HOME"),
+            environmentValue("XDG_DATA_HOME"), environmentValue("XDG_STATE_HOME")};
+}
+
+std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback) {
+    if (value && value->starts_with('/')) {
+        return withoutTrailingSlashes(*value);
+    }
+    return fallback;
+}
+
+std::optional<std::string> userDirsFolder(std::string_view text, std::string_view key,
+                                          std::string_view home) {
+    std::optional<std::string> lastValue;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        if (auto value = quotedValue(text.substr(0, end), key)) {
+            lastValue = std::move(value);
+        }
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return lastValue ? folderBelowHome(*lastValue, home) : std::nullopt;
+}
+
+UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& variables,
+                           std::string_view userDirs) {
+    const std::string home = withoutTrailingSlashes(homeFolder);
+    const auto below = [&](std::string_view relative) { return home + "/" + std::string(relative); };
+    const auto userFolder = [&](std::string_view key, std::string_view fallback) {
+        return userDirsFolder(userDirs, key, home).value_or(below(fallback));
+    };
+    UserFolders folders;
+    folders.home = home;
+    folders.cacheHome = xdgBaseFolder(variables.cacheHome, below(".cache"));
+    folders.configHome = xdgBaseFolder(variables.configHome, below(".config"));
+    folders.dataHome = xdgBaseFolder(variables.dataHome, below(".local/share"));
+    folders.stateHome = xdgBaseFolder(variables.stateHome, below(".local/state"));
+    folders.desktop = userFolder("XDG_DESKTOP_DIR", "Desktop");
+    folders.documents = userFolder("XDG_DOCUMENTS_DIR", "Documents");
+    folders.downloads = userFolder("XDG_DOWNLOAD_DIR", "Downloads");
+    return folders;
+}
+
+UserFolders readUserFolders(std::string_view home) {
+    const XdgBaseVariables variables = XdgBaseVariables::fromEnvironment();
+    const std::string configHome =
+        xdgBaseFolder(variables.configHome, withoutTrailingSlashes(home) + "/.config");
+    const auto userDirs = readSmallFile(configHome + "/user-dirs.dirs");
+    return userFoldersFor(home, variables, userDirs.value_or(std::string()));
+}
+
+std::vector<std::string> defaultScanFolders(const UserFolders& folders) {
+    std::vector<std::string> existing;
+    for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
+        struct stat st {};
+        if (::stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            existing.push_back(*folder);
+        }
+    }
+    return existing;
+}
+
+}  // namespace tovra

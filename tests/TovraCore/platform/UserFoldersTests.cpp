@@ -1,0 +1,155 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TovraCore/platform/HomeLocations.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/ScanFixture.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+const std::string kHome = "/home/al";
+
+TEST(UserFolders, BaseFoldersFollowOnlyAbsoluteSettings) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> rows{
+        {std::nullopt, "/fallback"},
+        {"", "/fallback"},
+        {"relative/cache", "/fallback"},
+        {"~/cache", "/fallback"},
+        {"/data/cache", "/data/cache"},
+        {"/data/cache//", "/data/cache"},
+        {"/", "/"},
+    };
+    for (const auto& [value, expected] : rows) {
+        EXPECT_EQ(xdgBaseFolder(value, "/fallback"), expected) << value.value_or("(unset)");
+    }
+}
+
+TEST(UserFolders, UserDirsLinesBelowTheHomeFolder) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Row> rows{
+        {"localised", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n", kHome + "/İndirilenler"},
+        {"asWritten",
+         "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\n"
+         "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\nXDG_MUSIC_DIR=\"$HOME/Müzik\"\n",
+         kHome + "/İndirilenler"},
+        {"blanksAroundTheSign", "  XDG_DOWNLOAD_DIR = \"$HOME/Down loads\"", kHome + "/Down loads"},
+        {"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/My \"Files\" \\ here")", kHome + R"(/My "Files" \ here)"},
+        {"emptyAndDotComponents", "XDG_DOWNLOAD_DIR=\"$HOME/./a//b/\"", kHome + "/a/b"},
+        {"lastLineWins", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n", kHome + "/two"},
+        {"malformedLaterLineIgnored", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\n",
+         kHome + "/one"},
+        // The folder is switched off, or named in a form this reader does not follow.
+        {"homeItself", "XDG_DOWNLOAD_DIR=\"$HOME/\"", std::nullopt},
+        {"homeWithoutSlash", "XDG_DOWNLOAD_DIR=\"$HOME\"", std::nullopt},
+        {"onlyDots", "XDG_DOWNLOAD_DIR=\"$HOME/./\"", std::nullopt},
+        {"absolute", "XDG_DOWNLOAD_DIR=\"/srv/downloads\"", std::nullopt},
+        {"climbsOut", "XDG_DOWNLOAD_DIR=\"$HOME/../bob/Downloads\"", std::nullopt},
+        {"otherVariable", "XDG_DOWNLOAD_DIR=\"$HOMEDIR/x\"", std::nullopt},
+        {"unquoted", "XDG_DOWNLOAD_DIR=$HOME/x", std::nullopt},
+        {"commentedOut", "# XDG_DOWNLOAD_DIR=\"$HOME/x\"", std::nullopt},
+        {"longerKey", "XDG_DOWNLOAD_DIRS=\"$HOME/x\"", std::nullopt},
+        {"nulByte", std::string("XDG_DOWNLOAD_DIR=\"$HOME/a\0b\"", 28), std::nullopt},
+        {"none", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(userDirsFolder(row.text, "XDG_DOWNLOAD_DIR", kHome), row.expected) << row.name;
+    }
+}
+
+TEST(UserFolders, EveryFolderFromTheVariablesAndUserDirs) {
+    const XdgBaseVariables variables{"/data/cache/", "relative", "", "/data/state"};
+    const std::string userDirs =
+        "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/"
+        "İndirilenler\"\n";
+    const UserFolders expected{
+        kHome,         "/data/cache",       kHome + "/.config",   kHome + "/.local/share",
+        "/data/state", kHome + "/Masaüstü", kHome + "/Documents", kHome + "/İndirilenler"};
+    EXPECT_EQ(userFoldersFor(kHome + "/", variables, userDirs), expected);
+
+    const UserFolders defaults{kHome,
+                               kHome + "/.cache",
+                               kHome + "/.config",
+                               kHome + "/.local/share",
+                               kHome + "/.local/state",
+                               kHome + "/Desktop",
+                               kHome + "/Documents",
+                               kHome + "/Downloads"};
+    EXPECT_EQ(UserFolders::defaultsFor(kHome), defaults);
+}
+
+TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
+    test::TempDir home;
+    test::writeFile(home / "elsewhere/config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+    test::writeFile(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Default config\"\n");
+    const test::DefaultXdgFolders clean;
+    {
+        const test::ScopedEnv config("XDG_CONFIG_HOME", home / "elsewhere/config");
+        const test::ScopedEnv cache("XDG_CACHE_HOME", home / "elsewhere/cache");
+        const UserFolders folders = readUserFolders(home.path());
+        EXPECT_EQ(folders.downloads, home / "İndirilenler");
+        EXPECT_EQ(folders.cacheHome, home / "elsewhere/cache");
+    }
+    // A relative setting is ignored: the file is read from the default place.
+    const test::ScopedEnv relative("XDG_CONFIG_HOME", "elsewhere/config");
+    EXPECT_EQ(readUserFolders(home.path()).downloads, home / "Default config");
+
+    // The scan folders of a user who chose none: those that exist, the localised ones included.
+    test::makeDirs(home / "Desktop");
+    test::makeDirs(home / "Default config");
+    test::makeLink(home / "Desktop", home / "Documents");
+    EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
+              (std::vector<std::string>{home / "Desktop", home / "Documents", home / "Default config"}));
+    ::rmdir((home / "Desktop").c_str());
+    EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
+              std::vector<std::string>{home / "Default config"});
+}
+
+TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {
+    const UserFolders elsewhere = test::foldersElsewhere(kHome);
+    struct Row {
+        const char* location;
+        std::optional<std::string> byDefault;
+        std::optional<std::string> movedAway;
+    };
+    const std::vector<Row> rows{
+        {"Library/Application Support/Code", kHome + "/.config/Code", "/data/config/Code"},
+        {"Library/Application Support/Code - Insiders", kHome + "/.config/Code - Insiders",
+         "/data/config/Code - Insiders"},
+        {"Library/Application Support/Cursor", kHome + "/.config/Cursor", "/data/config/Cursor"},
+        {".cache/huggingface", kHome + "/.cache/huggingface/hub", "/data/cache/huggingface/hub"},
+        {"Library/Caches", kHome + "/.cache", "/data/cache"},
+        {"Library/Caches/Yarn", kHome + "/.cache/yarn", "/data/cache/yarn"},
+        {"Library/Caches/Homebrew", kHome + "/.cache/Homebrew", "/data/cache/Homebrew"},
+        {"Library/Caches/org.swift.swiftpm", kHome + "/.cache/org.swift.swiftpm",
+         "/data/cache/org.swift.swiftpm"},
+        {"Library/Caches/pip", kHome + "/.cache/pip", "/data/cache/pip"},
+        {"Library/pnpm/store", kHome + "/.local/share/pnpm/store", "/data/share/pnpm/store"},
+        // Unchanged, wherever the XDG folders lie.
+        {".npm/_cacache", kHome + "/.npm/_cacache", kHome + "/.npm/_cacache"},
+        {".ollama/models", kHome + "/.ollama/models", kHome + "/.ollama/models"},
+        {".android/avd", kHome + "/.android/avd", kHome + "/.android/avd"},
+        // No meaning here.
+        {"Library/Application Support/Claude/vm_bundles", std::nullopt, std::nullopt},
+        {"Library/Caches/CocoaPods", std::nullopt, std::nullopt},
+        {"Library/Logs", std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(homeLocation(row.location, UserFolders::defaultsFor(kHome)), row.byDefault) << row.location;
+        EXPECT_EQ(homeLocation(row.location, elsewhere), row.movedAway) << row.location;
+    }
+}
+
+}  // namespace
+}  // namespace tovra
