@@ -7,6 +7,7 @@
 
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 
 namespace tovra {
 
@@ -60,9 +61,10 @@ namespace TrashRestorer {
 ///      (nothing is ever copied). The moved item is checked against the one examined in step 2 and
 ///      put back if it differs (identityChanged).
 /// After the move, the item's info file beside the Trash's "files" folder is removed. Creates no
-/// folder and never throws.
+/// folder and never throws. The item is renamed through `calls`.
 [[nodiscard]] RestoreOutcome restore(const std::string& trashedPath, const std::string& destination,
-                                     const std::optional<FileIdentity>& identity);
+                                     const std::optional<FileIdentity>& identity,
+                                     const FileSystemCalls& calls = FileSystemCalls::system());
 
 }  // namespace TrashRestorer
 }  // namespace tovra

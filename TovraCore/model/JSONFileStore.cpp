@@ -25,9 +25,9 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, const FileSystemCalls& calls) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -62,17 +62,17 @@ ReadResult readWholeFile(const std::string& path) {
     return {ReadStatus::ok, std::move(*bytes)};
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+bool writeFileAtomically(const std::string& path, std::string_view bytes, const FileSystemCalls& calls) {
     const std::string folder = folderOf(path);
     std::string pattern = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, calls) && calls.fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) {
-        ok = ::rename(pattern.c_str(), path.c_str()) == 0;
+        ok = calls.renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, path.c_str(), 0) == 0;
     }
     if (!ok) {
         ::unlink(pattern.c_str());

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 
 namespace tovra {
 
@@ -36,8 +37,11 @@ struct ReadResult {
 /// Reads a whole regular file. Missing (or a missing folder) is told apart from every other failure.
 [[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
-/// Replaces the file atomically with `bytes`, mode 0600. False when nothing was written.
-bool writeFileAtomically(const std::string& path, std::string_view bytes);
+/// Replaces the file atomically with `bytes`, mode 0600, writing, syncing and renaming through
+/// `calls`. False when the file could not be replaced: it then keeps its old content, and no
+/// temporary file is left behind.
+bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                         const FileSystemCalls& calls = FileSystemCalls::system());
 
 /// Renames the file to "<path>.unreadable-<stamp>" without replacing anything; the new path, if any.
 std::optional<std::string> moveAside(const std::string& path, Date now);
@@ -50,8 +54,10 @@ public:
     /// Makes sure the data folder exists (mode 0700) and returns the path of `fileName` in it.
     [[nodiscard]] static std::string applicationSupportURL(const std::string& fileName);
 
-    /// A store for the file at `path`; touches no file.
-    explicit JSONFileStore(std::string path) : path_(std::move(path)) {}
+    /// A store for the file at `path`; touches no file. Saves write through `calls`, which must
+    /// outlive the store.
+    explicit JSONFileStore(std::string path, const FileSystemCalls& calls = FileSystemCalls::system())
+        : path_(std::move(path)), calls_(&calls) {}
 
     JSONFileStore(const JSONFileStore&) = delete;
     JSONFileStore& operator=(const JSONFileStore&) = delete;
@@ -83,7 +89,7 @@ public:
             // Never write over a file we could neither read nor keep.
             return false;
         }
-        return store_file::writeFileAtomically(path_, *text);
+        return store_file::writeFileAtomically(path_, *text, *calls_);
     }
 
 private:
@@ -101,6 +107,7 @@ private:
     }
 
     std::string path_;
+    const FileSystemCalls* calls_;
     mutable std::mutex mutex_;
 };
 
