@@ -2,27 +2,19 @@
 // reads gives only well-formed texts through `plistText`, and a list whose texts are well-formed
 // reads back the same after the library writes it in binary form.
 
-#include <plist/plist.h>
-
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <memory>
 
 #include "FuzzCheck.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/PropertyList.hpp"
+#include "support/PropertyListBytes.hpp"
 
 namespace {
 
 using namespace tovra;
 using tovra::fuzz::check;
-
-struct NodeDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
 
 constexpr std::chrono::sys_days kReference{std::chrono::year{2001} / std::chrono::January / 1};
 
@@ -52,42 +44,6 @@ bool isWritable(const PlistValue& value) {
         }
     }
     return true;
-}
-
-plist_t nodeOf(const PlistValue& value) {
-    using namespace std::chrono;
-    if (const auto* flag = std::get_if<bool>(&value.value)) {
-        return plist_new_bool(*flag ? 1 : 0);
-    }
-    if (const auto* number = value.unsignedInteger()) {
-        return plist_new_uint(*number);
-    }
-    if (const auto* real = std::get_if<double>(&value.value)) {
-        return plist_new_real(*real);
-    }
-    if (const auto* text = value.text()) {
-        return plist_new_string(text->c_str());
-    }
-    if (const auto* date = value.date()) {
-        const auto since = duration_cast<microseconds>(*date - kReference).count();
-        return plist_new_date(static_cast<std::int32_t>(since / 1'000'000),
-                              static_cast<std::int32_t>(since % 1'000'000));
-    }
-    if (const auto* data = std::get_if<PlistData>(&value.value)) {
-        return plist_new_data(data->bytes.data(), data->bytes.size());
-    }
-    if (const auto* array = value.array()) {
-        plist_t node = plist_new_array();
-        for (const auto& element : *array) {
-            plist_array_append_item(node, nodeOf(element));
-        }
-        return node;
-    }
-    plist_t node = plist_new_dict();
-    for (const auto& [key, element] : *value.dictionary()) {
-        plist_dict_set_item(node, key.c_str(), nodeOf(element));
-    }
-    return node;
 }
 
 /// Equal, with reals equal when both are NaN and dates within a millisecond (the binary form keeps
@@ -153,13 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!isWritable(root)) {
         return 0;
     }
-    const Node node(nodeOf(root));
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(static_cast<plist_t>(node.get()), &bytes, &length);
-    check(bytes != nullptr, "the library writes what was read");
-    const std::string binary(bytes, length);
-    std::free(bytes);
+    // Throws (and so fails the run) when the library writes nothing.
+    const std::string binary = test::propertyListBytes(*dictionary, test::PlistFormat::binary);
     const auto reread = parsePropertyList(binary);
     check(reread.has_value(), "a written list reads back");
     check(sameValue(root, PlistValue{*reread}), "a written list reads back equal");
