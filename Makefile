@@ -1,7 +1,9 @@
 # make build: install what is missing, configure and build.
 # make test:  build, run every test (saved fuzz inputs replayed included), then the core tests and
 #             the replays again under ASan and UBSan.
-# make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer.
+# make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
+#             of make test: its own build takes about 9 minutes of a 2-core machine, which the CI's
+#             45 minutes cannot spare once the application is built and tested too.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build and start the application.
