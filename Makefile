@@ -1,6 +1,6 @@
 # make build: install what is missing, configure and build.
-# make test:  build, run every test (saved fuzz inputs replayed included), then the core tests and
-#             the replays again under ASan and UBSan.
+# make test:  build, run every test (saved fuzz inputs replayed included), then the programs of
+#             SANITIZED_TESTS (the fuzz replays among them) again under ASan and UBSan.
 # make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
 #             of make test: its own build takes about 9 minutes of a 2-core machine, which the CI's
 #             45 minutes cannot spare once the application is built and tested too.
@@ -12,6 +12,8 @@ BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
+# The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraFuzzReplay
 TSAN_DIR     ?= build-tsan
 # The test targets and the suites (a ctest regular expression) whose code runs on several threads.
 TSAN_TARGETS ?= TovraCoreTests
@@ -20,6 +22,9 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= 2
 FUZZ_HARNESSES ?=
+
+empty :=
+space := $(empty) $(empty)
 
 .PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run clean
 
@@ -42,9 +47,10 @@ test-main: build
 test-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_SANITIZE=ON -DTOVRA_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS) --target TovraCoreTests TovraFuzzReplay
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZED_TESTS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
+	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
@@ -55,7 +61,7 @@ test-tsan: deps
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
 	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
 
 run: build

@@ -16,11 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
-#include "bench/AppScan.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace {
 
@@ -103,10 +104,10 @@ int main(int argc, char** argv) {
     for (auto& adapter : tovra::DefaultAdapters::all()) {
         adapters.push_back(std::make_shared<TimedAdapter>(std::move(adapter), timeline));
     }
-    const tovra::DiskScanner scanner =
-        tovra::bench::appScanner(std::move(adapters), std::make_shared<TimedListing>(timeline), *home);
+    const tovra::DiskScanner scanner = tovra::appScanner(std::move(adapters), tovra::RuleBook::load(),
+                                                         std::make_shared<TimedListing>(timeline), *home);
     const tovra::ScanOptions options =
-        tovra::bench::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
+        tovra::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
 
     const auto scanStart = Clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, {});

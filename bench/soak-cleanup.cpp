@@ -22,6 +22,7 @@
 #include <stop_token>
 #include <string>
 
+#include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/NodeAdapter.hpp"
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
@@ -30,7 +31,6 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "bench/AppScan.hpp"
 
 namespace {
 
@@ -122,14 +122,14 @@ int main(int argc, char** argv) {
 
     Phase scanning("scan");
     const auto listing = std::make_shared<tovra::SystemProcessListing>();
+    const tovra::RuleBook rules = tovra::RuleBook::load();
     const tovra::DiskScanner scanner =
-        tovra::bench::appScanner({std::make_shared<tovra::NodeAdapter>()}, listing, home);
+        tovra::appScanner({std::make_shared<tovra::NodeAdapter>()}, rules, listing, home);
     const tovra::ScanSession session =
-        scanner.scan(tovra::bench::appScanOptions({projects}, 500), {}, nullptr, std::stop_token{});
+        scanner.scan(tovra::appScanOptions({projects}, 500), {}, nullptr, std::stop_token{});
     scanning.done("findings=" + std::to_string(session.findings.size()));
 
     Phase planning("plan");
-    const tovra::RuleBook rules = tovra::RuleBook::load();
     std::set<std::string> selected;
     for (const auto& finding : session.findings) {
         if (finding.ruleID == "node.modules") {
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     Phase cleaning("clean");
     const tovra::Executor executor(
         rules, tovra::SafetyPolicy::forEnvironment(home),
-        std::make_shared<tovra::ProcessCommandRunner>(tovra::bench::kCommandOutputLimit), listing,
+        std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
         std::make_shared<tovra::SystemTrasher>(), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
     const tovra::ExecutionReport report = executor.execute(built.plan, {}, {}, std::stop_token{});

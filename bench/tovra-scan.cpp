@@ -28,13 +28,13 @@
 #include <variant>
 #include <vector>
 
+#include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
-#include "bench/AppScan.hpp"
 
 namespace {
 
@@ -196,9 +196,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> folders = arguments.folders.empty()
                                                  ? tovra::defaultScanFolders(tovra::readUserFolders(*home))
                                                  : arguments.folders;
-    const tovra::ScanOptions options = tovra::bench::appScanOptions(folders, arguments.largeFileMB);
-    const tovra::DiskScanner scanner = tovra::bench::appScanner(
-        std::get<AdapterList>(std::move(selected)), std::make_shared<tovra::SystemProcessListing>(), *home);
+    const tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
+    const tovra::DiskScanner scanner =
+        tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
+                          std::make_shared<tovra::SystemProcessListing>(), *home);
 
     const auto start = std::chrono::steady_clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());

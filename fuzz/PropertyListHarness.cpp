@@ -26,8 +26,9 @@ bool isWritable(const PlistValue& value) {
     }
     if (const auto* date = value.date()) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*date - kReference).count();
-        return seconds > std::numeric_limits<std::int32_t>::min() &&
-               seconds < std::numeric_limits<std::int32_t>::max();
+        // A second inside either end, so that the whole seconds and their fraction both fit.
+        return seconds > std::numeric_limits<std::int32_t>::min() + 1 &&
+               seconds < std::numeric_limits<std::int32_t>::max() - 1;
     }
     if (const auto* array = value.array()) {
         for (const auto& element : *array) {

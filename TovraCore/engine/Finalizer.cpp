@@ -33,17 +33,6 @@ std::vector<Finding> mergeEqualIds(std::vector<Finding> findings) {
     return merged;
 }
 
-void applyProtections(std::vector<Finding>& findings, const std::vector<ProtectedEntry>& entries) {
-    for (auto& finding : findings) {
-        const bool covered = std::any_of(entries.begin(), entries.end(),
-                                         [&](const ProtectedEntry& entry) { return entry.covers(finding); });
-        if (covered) {
-            finding.protection = ProtectionState::userProtected;
-            finding.protectionReason = LocalizedText{"protection.user", {}};
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<Finding> nest(std::vector<Finding> findings) {
@@ -91,7 +80,9 @@ std::vector<Finding> nest(std::vector<Finding> findings) {
 std::vector<Finding> finalize(std::vector<Finding> findings,
                               const std::vector<ProtectedEntry>& protectedEntries) {
     auto merged = mergeEqualIds(std::move(findings));
-    applyProtections(merged, protectedEntries);
+    for (auto& finding : merged) {
+        applyProtections(finding, protectedEntries);
+    }
     auto nested = nest(std::move(merged));
     Ranking::sort(nested, {});
     return nested;

@@ -86,7 +86,27 @@ std::string Localizer::render(const Table& table, const LocalizedText& text) {
     return text.args.empty() ? found : format(found, text.args);
 }
 
-std::string Localizer::format(std::string_view format, const std::vector<std::string>& args) {
+namespace {
+
+/// The length of the conversion that starts `rest` ("@", "d", "ld", "lld"); 0 when there is none.
+std::size_t conversionLength(std::string_view rest, Localizer::Placeholders placeholders) {
+    if (rest.starts_with('@')) {
+        return 1;
+    }
+    if (placeholders == Localizer::Placeholders::textAndInteger) {
+        for (const std::string_view integer : {"d", "ld", "lld"}) {
+            if (rest.starts_with(integer)) {
+                return integer.size();
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string Localizer::format(std::string_view format, const std::vector<std::string>& args,
+                              Placeholders placeholders) {
     std::string result;
     result.reserve(format.size());
     std::size_t nextArgument = 0;
@@ -98,23 +118,12 @@ std::string Localizer::format(std::string_view format, const std::vector<std::st
             break;
         }
         result.append(format.substr(i, percent - i));
-        const char next = format[percent + 1];
-        if (next == '%') {
+        if (format[percent + 1] == '%') {
             result.push_back('%');
             i = percent + 2;
             continue;
         }
-        if (next == '@') {
-            if (nextArgument < args.size()) {
-                result.append(args[nextArgument]);
-            } else {
-                result.append("%@");
-            }
-            ++nextArgument;
-            i = percent + 2;
-            continue;
-        }
-        // "%N$@": argument N, counted from 1.
+        // An optional position "N$" (N counted from 1), then the conversion.
         std::size_t j = percent + 1;
         std::size_t position = 0;
         while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) != 0 &&
@@ -122,18 +131,23 @@ std::string Localizer::format(std::string_view format, const std::vector<std::st
             position = position * 10 + static_cast<std::size_t>(format[j] - '0');
             ++j;
         }
-        const bool positional =
-            j > percent + 1 && j + 1 < format.size() && format[j] == '$' && format[j + 1] == '@';
-        if (positional && position >= 1 && position <= args.size()) {
-            result.append(args[position - 1]);
-            i = j + 2;
-        } else if (positional) {
-            result.append(format.substr(percent, j + 2 - percent));
-            i = j + 2;
-        } else {
+        const bool positional = j > percent + 1 && j < format.size() && format[j] == '$';
+        const std::size_t conversion = positional ? j + 1 : percent + 1;
+        const std::size_t length =
+            positional || j == percent + 1 ? conversionLength(format.substr(conversion), placeholders) : 0;
+        if (length == 0) {
             result.push_back('%');
             i = percent + 1;
+            continue;
         }
+        const std::size_t end = conversion + length;
+        const std::size_t index = positional ? position - 1 : nextArgument++;
+        if ((!positional || position >= 1) && index < args.size()) {
+            result.append(args[index]);
+        } else {
+            result.append(format.substr(percent, end - percent));
+        }
+        i = end;
     }
     return result;
 }

@@ -41,10 +41,16 @@ public:
     /// has no usable table, the same as `string`.
     [[nodiscard]] std::string stringInLanguage(const LocalizedText& text, const std::string& language) const;
 
-    /// Fills "%@" (the next argument) and "%N$@" (argument N, counted from 1) in one pass: an
-    /// argument is inserted as it is and never read as a format itself. "%%" gives "%"; a
-    /// placeholder without its argument, and any other "%", stay as written.
-    [[nodiscard]] static std::string format(std::string_view format, const std::vector<std::string>& args);
+    /// Which conversions `format` fills: the core's texts have only "%@"; the application's also count
+    /// with "%d", "%ld" and "%lld", whose arguments it renders itself.
+    enum class Placeholders { text, textAndInteger };
+
+    /// Fills "%@" (the next argument) and "%N$@" (argument N, counted from 1) in one pass, and with
+    /// `textAndInteger` the same forms of "d", "ld" and "lld": an argument is inserted as it is and
+    /// never read as a format itself. "%%" gives "%"; a placeholder without its argument, and any
+    /// other "%", stay as written.
+    [[nodiscard]] static std::string format(std::string_view format, const std::vector<std::string>& args,
+                                            Placeholders placeholders = Placeholders::text);
 
 private:
     using Table = std::map<std::string, std::string, std::less<>>;

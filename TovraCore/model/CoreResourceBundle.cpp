@@ -1,23 +1,19 @@
 #include "TovraCore/model/CoreResourceBundle.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "TovraCore/platform/ProcFS.hpp"
 
 namespace tovra {
 namespace {
 
 std::string executableFolder() {
-    std::string buffer(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-        return {};
-    }
-    buffer.resize(static_cast<std::size_t>(length));
-    const auto slash = buffer.find_last_of('/');
-    return slash == std::string::npos ? std::string{} : buffer.substr(0, slash == 0 ? 1 : slash);
+    const std::string path = ProcFS::ownExecutablePath().value_or("");
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string{} : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 ResourceBundle lookUpOrStop() {

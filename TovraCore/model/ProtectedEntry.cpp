@@ -14,6 +14,16 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
            path[folder.size()] == '/';
 }
 
+bool applyProtections(Finding& finding, const std::vector<ProtectedEntry>& entries) {
+    const bool covered = std::any_of(entries.begin(), entries.end(),
+                                     [&](const ProtectedEntry& entry) { return entry.covers(finding); });
+    if (covered) {
+        finding.protection = ProtectionState::userProtected;
+        finding.protectionReason = LocalizedText{"protection.user", {}};
+    }
+    return covered;
+}
+
 std::string ProtectedEntry::id() const {
     return std::string(storedText(kind)) + ":" + value;
 }

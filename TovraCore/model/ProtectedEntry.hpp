@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
@@ -38,6 +39,10 @@ template <>
 struct EnumTexts<ProtectedEntry::Kind> {
     static constexpr std::array<std::string_view, 3> texts{"target", "project", "category"};
 };
+
+/// Marks the finding user-protected (reason "protection.user"), whatever protection it had, when one of
+/// `entries` covers it. Returns whether it did.
+bool applyProtections(Finding& finding, const std::vector<ProtectedEntry>& entries);
 
 /// True when `path` equals `folder` or lies below it ("folder/..."); plain text, no normalisation.
 [[nodiscard]] bool isSameOrInside(std::string_view path, std::string_view folder);

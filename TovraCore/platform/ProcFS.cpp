@@ -125,6 +125,11 @@ std::vector<std::string> parseCommandLine(std::string_view bytes) {
     return arguments;
 }
 
+std::optional<std::string> ownExecutablePath() {
+    const auto target = readLink("/proc/self/exe");
+    return target ? std::optional<std::string>(executablePathFromLink(*target)) : std::nullopt;
+}
+
 std::string executablePathFromLink(std::string_view target) {
     if (target.ends_with(kDeletedSuffix)) {
         target.remove_suffix(kDeletedSuffix.size());

@@ -26,6 +26,10 @@ namespace tovra::ProcFS {
 /// replaced (as when a package upgrade installed a new binary under a running program).
 [[nodiscard]] std::string executablePathFromLink(std::string_view target);
 
+/// The program this process runs ("/proc/self/exe", read the same way); absent when the link cannot be
+/// read.
+[[nodiscard]] std::optional<std::string> ownExecutablePath();
+
 /// The application id in the text of a sandboxed application's ".flatpak-info" file: the "name" key of
 /// its "[Application]" group. Absent when there is none or it holds anything but letters, digits, ".",
 /// "_" and "-".

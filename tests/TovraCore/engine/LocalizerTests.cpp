@@ -36,6 +36,25 @@ TEST(Localizer, FormatFillsPlaceholdersInOnePass) {
     }
 }
 
+TEST(Localizer, IntegerPlaceholdersOnlyWhenAsked) {
+    struct Row {
+        const char* format;
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"%d items", {"12,345"}, "12,345 items"},   {"%ld and %lld", {"1", "2"}, "1 and 2"},
+        {"%2$d of %1$lld", {"3", "4"}, "4 of 3"},   {"%d %@ %d", {"1", "a"}, "1 a %d"},
+        {"%1$s %x %i %%d", {"a"}, "%1$s %x %i %d"}, {"%0$d %llx", {"a"}, "%0$d %llx"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Localizer::format(row.format, row.args, Localizer::Placeholders::textAndInteger),
+                  row.expected)
+            << row.format;
+    }
+    EXPECT_EQ(Localizer::format("%d %@", {"a", "b"}), "%d a");
+}
+
 class LocalizerTables : public ::testing::Test {
 protected:
     void SetUp() override {

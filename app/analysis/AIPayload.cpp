@@ -1,0 +1,259 @@
+#include "app/analysis/AIPayload.hpp"
+
+#include <sys/stat.h>
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "app/model/PathText.hpp"
+
+namespace tovra::app {
+namespace {
+
+/// Folder names whose children may be listed wherever they are (compared exactly).
+constexpr std::array<std::string_view, 9> kChildListingFolders{
+    "node_modules", "Library", "obj", "bin", "Builds", "DerivedData", ".next", ".nuxt", ".turbo",
+};
+
+constexpr std::string_view kNoExtension = "(none)";
+
+/// Facts and titles go to the service in English, whatever the user's language.
+std::string inEnglish(const LocalizedText& text) {
+    return Localizer::shared().stringInLanguage(text, "en");
+}
+
+/// Unicode-aware lower case of a text from the file system; malformed bytes become U+FFFD first.
+QString lowerCased(std::string_view text) {
+    return QString::fromStdString(FS::replacingInvalidUtf8(text)).toLower();
+}
+
+std::vector<std::string> knownFactsOf(const Finding& finding) {
+    std::vector<std::string> facts;
+    for (const auto& evidence : finding.evidence) {
+        facts.push_back(inEnglish(evidence));
+    }
+    for (const auto& uncertainty : finding.uncertainty) {
+        facts.push_back("Uncertain: " + inEnglish(uncertainty));
+    }
+    for (const auto& row : finding.details) {
+        facts.push_back(inEnglish(row.label) + ": " + row.value);
+    }
+    if (finding.protectionReason) {
+        facts.push_back("Usage: " + inEnglish(*finding.protectionReason));
+    }
+    if (facts.size() > AIPayload::kMaxKnownFacts) {
+        facts.resize(AIPayload::kMaxKnownFacts);
+    }
+    return facts;
+}
+
+/// Application ids (as they are written) whose lower-case form contains the owner's first word, once
+/// each and sorted; none when that word is shorter than three characters.
+std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
+                                       const ProcessTable& processes) {
+    const auto words = ownerWords(lowerCased(owner.value_or("")).toStdString());
+    if (words.empty()) {
+        return {};
+    }
+    const QString word = QString::fromStdString(words.front());
+    if (word.toUcs4().size() < 3) {
+        return {};
+    }
+    std::set<std::string> matching;
+    for (const auto& process : processes.processes) {
+        if (process.bundleID && lowerCased(*process.bundleID).contains(word)) {
+            matching.insert(FS::replacingInvalidUtf8(*process.bundleID));
+        }
+    }
+    return {matching.begin(), matching.end()};
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+}  // namespace
+
+AIPayload AIPayload::make(const Finding& finding, const std::string& language, const std::string& home,
+                          const ProcessTable& processes, std::stop_token stopToken) {
+    AIPayload payload;
+    payload.language = language;
+    payload.title = inEnglish(finding.title);
+    payload.technicalName = finding.technicalName;
+    payload.category = std::string(storedText(finding.category));
+    payload.owner = finding.owner.value_or("");
+    payload.dataClass = std::string(storedText(finding.dataClass));
+    payload.protection = std::string(storedText(finding.protection));
+    const auto& size = finding.size;
+    payload.sizeBytes = size.allocatedBytes              ? size.allocatedBytes
+                        : size.estimatedReclaimableBytes ? size.estimatedReclaimableBytes
+                                                         : size.logicalBytes;
+    payload.logicalBytes = size.logicalBytes;
+    payload.lastModified = finding.lastModified ? formatIso8601(*finding.lastModified) : std::string();
+
+    const std::string path = finding.primaryPath().value_or("");
+    payload.path = FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, home));
+    if (!path.empty()) {
+        // lstat only: a link to a folder is not walked, and a FIFO or device is never opened.
+        const auto status = FS::lstat(path);
+        if (status && S_ISDIR(status->st_mode)) {
+            if (shouldListChildren(path, home)) {
+                auto names = FS::contentsOfDirectory(path);
+                if (names.size() > kMaxChildNames) {
+                    names.resize(kMaxChildNames);
+                }
+                for (auto& name : names) {
+                    name = FS::replacingInvalidUtf8(name);
+                }
+                payload.childNames = std::move(names);
+            }
+            ExtensionTally tally;
+            FTSWalker::walk(path, false, [&](const FTSWalker::Entry& entry) {
+                return stopToken.stop_requested() ? FTSWalker::Decision::stop : tally.visit(entry);
+            });
+            payload.fileCount = tally.fileCount;
+            payload.extensions = tally.mostFrequent(kMaxExtensions);
+        } else if (auto extension = lowerCaseExtension(path); !extension.empty()) {
+            payload.extensions = {std::move(extension)};
+        }
+    }
+
+    payload.knownFacts = knownFactsOf(finding);
+    payload.runningApps = runningAppsOf(finding.owner, processes);
+    return payload;
+}
+
+bool AIPayload::shouldListChildren(std::string_view path, std::string_view home) {
+    home = withoutTrailingSlashes(home);
+    std::string_view relative = path;
+    if (!home.empty() && home != "/" && path.size() > home.size() && path.starts_with(home) &&
+        path[home.size()] == '/') {
+        relative = path.substr(home.size() + 1);
+    }
+    if (relative.starts_with("Library/") || relative.starts_with(".")) {
+        return true;
+    }
+    const std::string name = FS::lastPathComponent(path);
+    return std::find(kChildListingFolders.begin(), kChildListingFolders.end(), name) !=
+           kChildListingFolders.end();
+}
+
+std::string AIPayload::compactJSON() const {
+    return json::encode(*this).dump(-1, ' ', false, json::Json::error_handler_t::replace);
+}
+
+FTSWalker::Decision ExtensionTally::visit(const FTSWalker::Entry& entry) {
+    if (entry.info == FTSWalker::Info::file) {
+        ++fileCount;
+        const std::string extension = lowerCaseExtension(entry.name);
+        ++counts[extension.empty() ? std::string(kNoExtension) : extension];
+    }
+    return fileCount >= AIPayload::kMaxWalkedFiles ? FTSWalker::Decision::stop
+                                                   : FTSWalker::Decision::continueWalk;
+}
+
+std::vector<std::string> ExtensionTally::mostFrequent(std::size_t limit) const {
+    std::vector<std::pair<std::string, std::int64_t>> ranked(counts.begin(), counts.end());
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (ranked.size() > limit) {
+        ranked.resize(limit);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(ranked.size());
+    for (const auto& [extension, count] : ranked) {
+        texts.push_back(extension + ": " + std::to_string(count));
+    }
+    return texts;
+}
+
+std::string lowerCaseExtension(std::string_view path) {
+    const std::string stem = FS::deletingPathExtension(path);
+    if (stem.size() >= path.size()) {
+        return {};
+    }
+    return lowerCased(path.substr(stem.size() + 1)).toStdString();
+}
+
+std::vector<std::string> ownerWords(std::string_view text) {
+    std::vector<std::string> words;
+    QString word;
+    for (const char32_t c : QString::fromStdString(FS::replacingInvalidUtf8(text)).toUcs4()) {
+        if (QChar::isLetterOrNumber(c)) {
+            word.append(QString::fromUcs4(&c, 1));
+        } else if (!word.isEmpty()) {
+            words.push_back(word.toStdString());
+            word.clear();
+        }
+    }
+    if (!word.isEmpty()) {
+        words.push_back(word.toStdString());
+    }
+    return words;
+}
+
+bool offersAnalysis(const Finding& finding) {
+    return finding.dataClass == DataClass::unknown || finding.protection == ProtectionState::usageUncertain ||
+           !finding.uncertainty.empty() || finding.operation == OperationKind::analyzeOnly;
+}
+
+}  // namespace tovra::app
+
+namespace tovra::json {
+
+Json Codec<app::AIPayload>::encode(const app::AIPayload& value) {
+    return ObjectWriter()
+        .put("language", value.language)
+        .put("title", value.title)
+        .put("technicalName", value.technicalName)
+        .put("path", value.path)
+        .put("category", value.category)
+        .put("owner", value.owner)
+        .put("dataClass", value.dataClass)
+        .put("protection", value.protection)
+        .put("sizeBytes", value.sizeBytes)
+        .put("logicalBytes", value.logicalBytes)
+        .put("lastModified", value.lastModified)
+        .put("fileCount", value.fileCount)
+        .put("childNames", value.childNames)
+        .put("extensions", value.extensions)
+        .put("knownFacts", value.knownFacts)
+        .put("runningApps", value.runningApps)
+        .release();
+}
+
+app::AIPayload Codec<app::AIPayload>::decode(const Json& j) {
+    const ObjectReader reader(j);
+    using Texts = std::vector<std::string>;
+    return app::AIPayload{
+        .language = reader.required<std::string>("language"),
+        .title = reader.required<std::string>("title"),
+        .technicalName = reader.required<std::string>("technicalName"),
+        .path = reader.required<std::string>("path"),
+        .category = reader.required<std::string>("category"),
+        .owner = reader.required<std::string>("owner"),
+        .dataClass = reader.required<std::string>("dataClass"),
+        .protection = reader.required<std::string>("protection"),
+        .sizeBytes = reader.optional<std::int64_t>("sizeBytes"),
+        .logicalBytes = reader.optional<std::int64_t>("logicalBytes"),
+        .lastModified = reader.required<std::string>("lastModified"),
+        .fileCount = reader.optional<std::int64_t>("fileCount"),
+        .childNames = reader.required<Texts>("childNames"),
+        .extensions = reader.required<Texts>("extensions"),
+        .knownFacts = reader.required<Texts>("knownFacts"),
+        .runningApps = reader.required<Texts>("runningApps"),
+    };
+}
+
+}  // namespace tovra::json

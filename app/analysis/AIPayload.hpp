@@ -1,0 +1,111 @@
+#pragma once
+
+// The request body that tells the analysis service about one finding, how it is built, and which
+// findings are offered an analysis at all.
+//
+// Building a payload reads the file system under the finding's path (one listing and one walk of at
+// most 5,000 files) and nothing else; it uses no Qt object, so it may run on a worker thread.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/engine/FTSWalker.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "TovraCore/model/JsonFwd.hpp"
+#include "TovraCore/platform/ProcessTable.hpp"
+
+namespace tovra::app {
+
+struct AIPayload {
+    /// "en" or "tr".
+    std::string language;
+    /// The finding's title in English.
+    std::string title;
+    std::string technicalName;
+    /// The primary path relative to the home folder ("~/..."), or empty.
+    std::string path;
+    std::string category;
+    std::string owner;
+    std::string dataClass;
+    std::string protection;
+    /// Allocated bytes, else estimated reclaimable bytes, else logical bytes.
+    std::optional<std::int64_t> sizeBytes;
+    std::optional<std::int64_t> logicalBytes;
+    /// ISO 8601, or empty.
+    std::string lastModified;
+    /// Regular files under a folder, at most `kMaxWalkedFiles`; absent for anything but a folder.
+    std::optional<std::int64_t> fileCount;
+    /// Names directly inside the folder, at most 40, only for folders whose children may be listed.
+    std::vector<std::string> childNames;
+    /// "ext: count" for the 12 most frequent extensions under a folder, or the bare extension of a file.
+    std::vector<std::string> extensions;
+    /// What the scan knows, in English, at most 12.
+    std::vector<std::string> knownFacts;
+    /// Application ids of running processes that match the owner's first word.
+    std::vector<std::string> runningApps;
+
+    static constexpr std::int64_t kMaxWalkedFiles = 5000;
+    static constexpr std::size_t kMaxChildNames = 40;
+    static constexpr std::size_t kMaxExtensions = 12;
+    static constexpr std::size_t kMaxKnownFacts = 12;
+
+    /// Builds the payload of `finding`. `language` is "en" or "tr"; `home` is the user's home folder;
+    /// `processes` is a fresh process listing. The walk ends after the 5,000th regular file or when
+    /// `stopToken` asks. Never fails: what cannot be read only leaves members empty or absent.
+    [[nodiscard]] static AIPayload make(const Finding& finding, const std::string& language,
+                                        const std::string& home, const ProcessTable& processes,
+                                        std::stop_token stopToken = {});
+
+    /// Whether the names inside the folder `path` may be sent: anything inside the home folder's
+    /// "Library" or a hidden folder of it, and folders named like build outputs.
+    [[nodiscard]] static bool shouldListChildren(std::string_view path, std::string_view home);
+
+    /// The body as sent: compact JSON. Malformed UTF-8 (which `make` never produces) is replaced.
+    [[nodiscard]] std::string compactJSON() const;
+
+    friend bool operator==(const AIPayload&, const AIPayload&) = default;
+};
+
+/// The per-entry step of the payload's walk: counts regular files and their extensions.
+struct ExtensionTally {
+    std::int64_t fileCount = 0;
+    std::map<std::string, std::int64_t> counts;
+
+    /// Counts a regular file under its lower-case extension ("(none)" without one), then stops the walk
+    /// once `AIPayload::kMaxWalkedFiles` files are counted.
+    FTSWalker::Decision visit(const FTSWalker::Entry& entry);
+
+    /// "ext: count", most frequent first, at most `limit`.
+    [[nodiscard]] std::vector<std::string> mostFrequent(std::size_t limit) const;
+};
+
+/// The extension of the path's last component the way `FS::deletingPathExtension` sees it ("" for
+/// "Makefile", ".bashrc" and "file."), in lower case.
+[[nodiscard]] std::string lowerCaseExtension(std::string_view path);
+
+/// Splits a text into words at every character that is neither a letter nor a number (Unicode);
+/// empty words are dropped.
+[[nodiscard]] std::vector<std::string> ownerWords(std::string_view text);
+
+/// Whether a finding is offered the analysis card: its data class is unknown, its usage uncertain, it
+/// has uncertainty notes, or it can only be analysed. (The card also needs a configured service.)
+[[nodiscard]] bool offersAnalysis(const Finding& finding);
+
+}  // namespace tovra::app
+
+namespace tovra::json {
+
+/// Lists and texts are always written; the three numbers only when present (missing or null reads as
+/// absent).
+template <>
+struct Codec<app::AIPayload> {
+    static Json encode(const app::AIPayload& value);
+    static app::AIPayload decode(const Json& j);
+};
+
+}  // namespace tovra::json

@@ -1,0 +1,79 @@
+#pragma once
+
+// Everything the app model reaches outside itself: the user's folders, the clock, the disk, the rules,
+// the scanner, the cleanup's collaborators, notifications, the login item, the update checker and the
+// analysis store. The production environment is made in
+// app/platform; tests hand the model fakes. Each member is one small interface, so a new collaborator
+// is one more member. Every member must be set unless it says it may be empty.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TovraCore/engine/CommandRunning.hpp"
+#include "TovraCore/engine/ProcessListing.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/execution/Trashing.hpp"
+#include "TovraCore/model/DiskMetrics.hpp"
+#include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "app/model/AppInfo.hpp"
+#include "app/model/AppStores.hpp"
+#include "app/model/LoginItem.hpp"
+#include "app/model/Notifier.hpp"
+#include "app/model/ScanRunner.hpp"
+#include "app/model/Updater.hpp"
+
+class QObject;
+
+namespace tovra::app {
+
+class AIStore;
+
+struct AppEnvironment {
+    /// The disk monitor's period.
+    static constexpr std::chrono::milliseconds kMonitorInterval{300'000};
+
+    /// The user's home folder (absolute).
+    std::string home;
+    /// The data folder of the stores, the analysis results and the instance lock.
+    std::string dataFolder;
+    /// The build's deployment settings.
+    AppInfo info;
+
+    /// The current time. Also the clock of a cleanup run, so it is called from the run's thread too.
+    std::function<Date()> now;
+    /// Whether the app can read what it must (the "Full Disk Access" of the views): on Linux, whether
+    /// the home folder can be listed. May be empty: no access.
+    std::function<bool()> probeAccess;
+    /// One reading of the volume that holds the home folder; absent when it cannot be read.
+    std::function<std::optional<DiskMetrics>()> readDisk;
+    /// The rule book, loaded once at start-up. May be empty: the empty book of version 0.
+    std::function<RuleBook()> loadRules;
+    /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
+    /// folders of a user who has chosen none. May be empty: no default folders.
+    std::function<UserFolders()> userFolders;
+    /// A runner for one scan. May be empty: no scan ever starts.
+    std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;
+    /// The collaborators of one cleanup run, made afresh for each: the command runner of the Docker
+    /// actions, the process table the items are checked against, and the Trash mover.
+    std::function<std::shared_ptr<const CommandRunning>()> makeCommandRunner;
+    std::function<std::shared_ptr<const ProcessListing>()> makeProcessListing;
+    std::function<std::shared_ptr<Trashing>()> makeTrasher;
+    /// Where the low-disk notification goes. May be null: nothing is posted, and notifications count
+    /// as not authorised.
+    std::shared_ptr<Notifier> notifier;
+    /// Starting at login. May be null: it can be neither registered nor found registered.
+    std::shared_ptr<LoginItem> loginItem;
+    /// The update checker; asked only when the build configures a feed. May be empty.
+    Updater::ControllerFactory makeUpdateController;
+    /// The analysis store, made as a child of `parent`. May be empty: the model then has none.
+    std::function<AIStore*(QObject& parent)> makeAnalysisStore;
+    /// The model's three stores in the data folder.
+    std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
+    std::chrono::milliseconds monitorInterval = kMonitorInterval;
+};
+
+}  // namespace tovra::app

@@ -1,0 +1,180 @@
+#include "app/model/AppModel.hpp"
+
+#include <QThread>
+
+#include <future>
+#include <utility>
+
+#include "TovraCore/platform/FS.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/Publish.hpp"
+
+namespace tovra::app {
+
+AppModel::AppModel(AppEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    assertMainThread();
+    hasFullDiskAccess_ = environment_.probeAccess && environment_.probeAccess();
+    if (environment_.loadRules) {
+        rules_ = environment_.loadRules();
+    }
+    if (environment_.makeAnalysisStore) {
+        ai_ = environment_.makeAnalysisStore(*this);
+    }
+    updater_ = new Updater(environment_.info, environment_.makeUpdateController, this);
+    stores_ = environment_.openStores(environment_.dataFolder);
+
+    // An unreadable file gives the defaults and stays on disk until the save below keeps it aside.
+    AppSettings settings = stores_.settings->load().value_or(AppSettings::defaults());
+    L10n::apply(settings.language);
+    settings_ = std::move(settings);
+    // The two largest files are read side by side.
+    auto storedHistory =
+        std::async(std::launch::async, [&stores = stores_] { return stores.history->load(); });
+    session_ = stores_.session->load();
+    history_ = storedHistory.get().value_or(HistoryLog::empty());
+    history_.prune(settings_.historyRetentionDays, environment_.now());
+    disk_ = environment_.readDisk();
+    if (settings_.selectedRoots.empty()) {
+        settings_.selectedRoots = defaultRoots();
+        stores_.settings->save(settings_);
+    }
+    resetFindingLists();
+    startMonitor();
+
+    if (session_ && session_->ruleSetVersion != rules_.version && settings_.onboardingCompleted) {
+        // After the constructor has returned and the views are connected; dropped with the model.
+        QTimer::singleShot(0, this, &AppModel::startScan);
+    }
+}
+
+AppModel::~AppModel() {
+    // Both first asked to stop, so that they wind down together, then waited for.
+    scanTask_.request_stop();
+    executionTask_.request_stop();
+    if (scanTask_.joinable()) {
+        scanTask_.join();
+    }
+    if (executionTask_.joinable()) {
+        executionTask_.join();
+    }
+    // A run stopped here has moved items to the Trash whose report never reached the main thread: it
+    // still goes into the history, so that they can be found and put back.
+    if (finishedReport_) {
+        history_.record(std::move(*finishedReport_), settings_.historyRetentionDays, environment_.now());
+        stores_.history->save(history_);
+    }
+}
+
+void AppModel::assertMainThread() const {
+    Q_ASSERT_X(QThread::currentThread() == thread(), "AppModel", "used off the main thread");
+}
+
+std::vector<std::string> AppModel::defaultRoots() const {
+    if (!environment_.userFolders) {
+        return {};
+    }
+    // xdg-user-dirs points a folder it has not made at the home folder itself: scanning that, or "/",
+    // would be a scan of everything.
+    const auto home = FS::canonicalPath(environment_.home);
+    std::vector<std::string> roots;
+    for (std::string& folder : defaultScanFolders(environment_.userFolders())) {
+        const auto resolved = FS::canonicalPath(folder);
+        if (resolved && (*resolved == "/" || *resolved == home)) {
+            continue;
+        }
+        roots.push_back(std::move(folder));
+    }
+    return roots;
+}
+
+void AppModel::setSettings(AppSettings settings) {
+    assertMainThread();
+    assignSettings(std::move(settings));
+    stores_.settings->save(settings_);
+}
+
+void AppModel::clearSelection() {
+    assertMainThread();
+    assignSelection({});
+}
+
+void AppModel::setExecution(ExecutionState execution) {
+    assertMainThread();
+    publish(*this, execution_, std::move(execution), &AppModel::executionChanged);
+}
+
+void AppModel::setSidebar(std::optional<SidebarItem> sidebar) {
+    assertMainThread();
+    if (publish(*this, sidebar_, sidebar, &AppModel::sidebarChanged)) {
+        setFocusedFindingID(std::nullopt);
+    }
+}
+
+void AppModel::setFocusedFindingID(std::optional<std::string> id) {
+    assertMainThread();
+    publish(*this, focusedFindingID_, std::move(id), &AppModel::focusedFindingIDChanged);
+}
+
+void AppModel::setSearchQuery(QString query) {
+    assertMainThread();
+    publish(*this, searchQuery_, std::move(query), &AppModel::searchQueryChanged);
+}
+
+void AppModel::setCategorySheet(std::optional<FindingCategory> category) {
+    assertMainThread();
+    publish(*this, categorySheet_, category, &AppModel::categorySheetChanged);
+}
+
+void AppModel::setExpandedGroups(std::set<std::string> groups) {
+    assertMainThread();
+    publish(*this, expandedGroups_, std::move(groups), &AppModel::expandedGroupsChanged);
+}
+
+void AppModel::refreshFullDiskAccess() {
+    assertMainThread();
+    const bool access = environment_.probeAccess && environment_.probeAccess();
+    publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
+}
+
+void AppModel::assignSettings(AppSettings settings) {
+    if (settings == settings_) {
+        return;
+    }
+    const bool projectsChanged = settings.activeProjects != settings_.activeProjects;
+    settings_ = std::move(settings);
+    if (projectsChanged) {
+        resetFindingLists();
+    }
+    emit settingsChanged();
+}
+
+void AppModel::assignSession(std::optional<ScanSession> session) {
+    session_ = std::move(session);
+    search_.clear();
+    resetFindingLists();
+    emit sessionChanged();
+}
+
+void AppModel::assignScanState(ScanState state) {
+    publish(*this, scanState_, state, &AppModel::scanStateChanged);
+}
+
+void AppModel::assignSelection(FindingIDs selection) {
+    publish(*this, selection_, std::move(selection), &AppModel::selectionChanged);
+}
+
+void AppModel::assignManualOverrides(FindingIDs overrides) {
+    publish(*this, manualOverrides_, std::move(overrides), &AppModel::manualOverridesChanged);
+}
+
+void AppModel::assignDisk(std::optional<DiskMetrics> disk) {
+    publish(*this, disk_, std::move(disk), &AppModel::diskChanged);
+}
+
+void AppModel::resetFindingLists() {
+    lists_.reset(session_ ? &session_->findings : nullptr,
+                 ActiveProjects(settings_.activeProjects.begin(), settings_.activeProjects.end()), &rules_);
+}
+
+}  // namespace tovra::app

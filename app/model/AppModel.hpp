@@ -1,0 +1,330 @@
+#pragma once
+
+// The application's one model: it owns every piece of app state (settings, last session, scan and
+// execution state, selection and manual overrides, history, disk reading, navigation, the access flag),
+// the rule book, the stores, the analysis store and the update wrapper, and it drives the scans, the
+// cleanup runs, restores, protections, the disk monitor and the login item.
+//
+// Each published value is a private member with a const getter and a signal of its own, emitted after
+// the change and only when the value really changed. Everything here belongs to the main thread: every
+// mutator asserts it. The scan and the cleanup run each run on a thread the model owns; their progress
+// and results come back as queued calls, and the destructor stops and joins them, so no worker outlives
+// the model.
+//
+// Quitting goes through `requestQuit`: during a cleanup run the model stops it and announces
+// `readyToQuit` only once the run's report is in the saved history, so no item moved to the Trash is
+// left without its history entry.
+//
+// The sources are split by concern: AppModel.cpp (state and start-up), AppModelScanning.cpp,
+// AppModelFindings.cpp (lists, selection, search), AppModelCleanup.cpp (plans, runs, restore, quit),
+// AppModelProtection.cpp, AppModelMonitor.cpp and AppModelSystem.cpp (login item, language, hand-over
+// to the main thread, support link).
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TovraCore/engine/Ranking.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/model/AppSettings.hpp"
+#include "TovraCore/model/DiskMetrics.hpp"
+#include "TovraCore/model/ScanSession.hpp"
+#include "app/model/AppEnvironment.hpp"
+#include "app/model/AppStores.hpp"
+#include "app/model/CategorySummary.hpp"
+#include "app/model/ExecutionState.hpp"
+#include "app/model/FindingLists.hpp"
+#include "app/model/FindingSearch.hpp"
+#include "app/model/RestoreResult.hpp"
+#include "app/model/ScanState.hpp"
+#include "app/model/SelectionRules.hpp"
+#include "app/model/SidebarItem.hpp"
+#include "app/model/Updater.hpp"
+
+namespace tovra::app {
+
+class AIStore;
+
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Runs the start-up sequence: probes access, loads the rules, makes the analysis store and the
+    /// update wrapper, opens the stores, loads the settings (the defaults when the file is missing or
+    /// unreadable; an unreadable file is kept aside at the next save), applies the language, loads the
+    /// session and the pruned history, reads the disk, fills in the default scan folders when none are
+    /// configured (the only save of start-up), starts the disk monitor and, when the stored session was
+    /// made under other rules and onboarding is complete, queues one scan for the next event-loop turn.
+    explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
+    /// Stops a running scan and cleanup run and waits for their threads. A run's report that has not
+    /// reached the main thread by then is still recorded in the saved history.
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Published values.
+
+    [[nodiscard]] const AppSettings& settings() const { return settings_; }
+    /// Publishes the settings, then saves them: on every call, changed or not.
+    void setSettings(AppSettings settings);
+
+    [[nodiscard]] const std::optional<ScanSession>& session() const { return session_; }
+    [[nodiscard]] const ScanState& scanState() const { return scanState_; }
+
+    [[nodiscard]] const FindingIDs& selection() const { return selection_; }
+    /// Empties the selection (the selection bar's clear action).
+    void clearSelection();
+    [[nodiscard]] const FindingIDs& manualOverrides() const { return manualOverrides_; }
+
+    [[nodiscard]] const ExecutionState& execution() const { return execution_; }
+    void setExecution(ExecutionState execution);
+
+    [[nodiscard]] const HistoryLog& history() const { return history_; }
+    [[nodiscard]] const std::optional<DiskMetrics>& disk() const { return disk_; }
+
+    [[nodiscard]] std::optional<SidebarItem> sidebar() const { return sidebar_; }
+    /// Choosing another page (no page counts as one) clears the focused finding; choosing the page
+    /// already shown changes nothing.
+    void setSidebar(std::optional<SidebarItem> sidebar);
+
+    [[nodiscard]] const std::optional<std::string>& focusedFindingID() const { return focusedFindingID_; }
+    void setFocusedFindingID(std::optional<std::string> id);
+
+    [[nodiscard]] const QString& searchQuery() const { return searchQuery_; }
+    void setSearchQuery(QString query);
+
+    [[nodiscard]] std::optional<FindingCategory> categorySheet() const { return categorySheet_; }
+    void setCategorySheet(std::optional<FindingCategory> category);
+
+    /// Keys of the open category blocks; never stored.
+    [[nodiscard]] const std::set<std::string>& expandedGroups() const { return expandedGroups_; }
+    void setExpandedGroups(std::set<std::string> groups);
+
+    [[nodiscard]] bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
+    /// Probes access again (the application became active, or the settings window asks).
+    void refreshFullDiskAccess();
+
+    // Plain members.
+
+    [[nodiscard]] const RuleBook& rules() const { return rules_; }
+    /// The analysis store; null when the environment made none.
+    [[nodiscard]] AIStore* ai() const { return ai_; }
+    [[nodiscard]] Updater& updater() const { return *updater_; }
+    [[nodiscard]] const std::string& home() const { return environment_.home; }
+
+    // Scanning.
+
+    /// Starts a scan of the configured folders when none is running and the application is not
+    /// quitting; otherwise does nothing.
+    void startScan();
+    /// Asks the running scan to stop; it then ends early through the ordinary finish, with a session
+    /// marked cancelled. Nothing happens when no scan is running.
+    void cancelScan();
+
+    // Finding lists, selection and search. A returned list stays valid until the session, the active
+    // projects or the rules change.
+
+    /// All findings of the session in ranking order with the active projects; empty without a session.
+    [[nodiscard]] const std::vector<Finding>& visibleFindings() const;
+    /// The first finding of the session (stored order) with exactly this id.
+    [[nodiscard]] std::optional<Finding> finding(const std::string& id) const;
+    [[nodiscard]] const std::vector<Finding>& findingsInSection(FindingSection section) const;
+    [[nodiscard]] const std::vector<Finding>& findingsInGroup(RecommendationGroup group) const;
+    [[nodiscard]] const std::vector<Finding>& recommendations() const;
+    /// The visible findings whose id is selected, in visible order.
+    [[nodiscard]] std::vector<Finding> selectedFindings() const;
+    /// The reclaimable figure with `reclaimable`, else the on-disk figure.
+    [[nodiscard]] std::int64_t countedBytes(const Finding& finding, bool reclaimable) const;
+    [[nodiscard]] std::int64_t reclaimableBytes(const Finding& finding) const;
+    [[nodiscard]] bool isSelectable(const Finding& finding) const;
+    /// Selects or deselects a selectable finding; nothing for any other.
+    void toggleSelection(const Finding& finding);
+    /// Selects (`select`) or deselects the selectable findings of the list; the others are untouched.
+    void setSelection(const std::vector<Finding>& findings, bool select);
+    /// Adds every recommendation to the selection.
+    void selectRecommended();
+    /// Unlocks a finding whose rule allows manual trashing and that nothing uses, and selects it.
+    void unlockManualCleanup(const Finding& finding);
+    /// Whether the finding passes the search query.
+    [[nodiscard]] bool matchesSearch(const Finding& finding) const;
+    [[nodiscard]] const std::vector<CategorySummary>& categorySummaries() const;
+
+    // Cleanup, history and restore.
+
+    /// Builds a plan of the selection and shows it for review. Nothing happens without a session,
+    /// while a run is under way or once quitting has begun.
+    void buildPlan();
+    /// Starts the run of a confirmed plan on the model's thread and returns at once. Ignored while a
+    /// run is under way (the one running could otherwise no longer be stopped) and once quitting has
+    /// begun.
+    void execute(const CleanupPlan& plan);
+    /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
+    /// report arrives; in any other state closes the sheet.
+    void closeExecution();
+    /// Whether a run has started and its report has not been applied yet.
+    [[nodiscard]] bool isExecuting() const { return executing_; }
+    /// Puts one trashed item back: to where it came from (`destination` absent) or to the path the user
+    /// chose, whose folder is taken in canonical form. No value when that place is taken or its folder
+    /// is missing (ask for another); `failure` when it cannot be put back at all. Never replaces.
+    [[nodiscard]] std::optional<RestoreResult> restore(const ItemResult& item,
+                                                       const std::optional<std::string>& destination);
+
+    // Quitting.
+
+    /// Every quit of the application comes here. Without a run `readyToQuit` is emitted at once;
+    /// during one the run is asked to stop and `readyToQuit` follows once its report is recorded and
+    /// saved. From here on no scan, plan or run starts.
+    void requestQuit();
+    [[nodiscard]] bool isQuitting() const { return quitting_; }
+
+    // Protection and active projects.
+
+    /// Protects what `finding` stands for (one target, its project or its category): stores the entry
+    /// unless an equal one is stored, then marks every finding of the session it covers and drops them
+    /// from the selection. The session is saved even when nothing was covered.
+    void protect(const Finding& finding, ProtectedEntry::Kind kind);
+    /// Removes every stored entry with the identity of `entry` and saves the settings (always). Marks
+    /// already given stay until the next scan.
+    void unprotect(const ProtectedEntry& entry);
+    /// Adds the project folder to the active projects, or removes its first occurrence, saves the
+    /// settings and deselects the findings owned by exactly that folder.
+    void toggleActiveProject(const std::string& path);
+
+    // Disk monitor.
+
+    /// Reads the disk and keeps the reading, saves a changed alert state, posts the low-disk
+    /// notification when it is due and allowed, and starts the daily scan when that is due. An
+    /// unreadable disk changes nothing.
+    void monitorTick();
+    /// Whether the last reading is below the alert limits (false without a reading).
+    [[nodiscard]] bool isDiskLow() const;
+
+    // Login item, language, support link.
+
+    /// Registers or unregisters the login item and saves the settings. True when the system took the
+    /// change, which `launchAtLogin` then holds; after a refusal it holds what the system reports.
+    bool setLaunchAtLogin(bool enabled);
+    /// Switches every text to `language` and saves it.
+    void setLanguage(AppLanguage language);
+    /// Calls `callback` with `value` on the main thread, later; callable from any thread. Dropped when
+    /// the model is gone by then.
+    void runOnMain(bool value, std::function<void(bool)> callback);
+    /// Asks whether notifications can be shown; the answer reaches `handler` on the main thread.
+    void requestNotificationAuthorization(std::function<void(bool authorized)> handler);
+    /// The support page, when the build configures an https address.
+    [[nodiscard]] std::optional<QUrl> supportURL() const;
+
+signals:
+    void settingsChanged();
+    void sessionChanged();
+    void scanStateChanged();
+    void selectionChanged();
+    void manualOverridesChanged();
+    void executionChanged();
+    void historyChanged();
+    void diskChanged();
+    void sidebarChanged();
+    void focusedFindingIDChanged();
+    void searchQueryChanged();
+    void categorySheetChanged();
+    void expandedGroupsChanged();
+    void hasFullDiskAccessChanged();
+    /// The application may end now: no cleanup run is under way and the last one's report is saved.
+    void readyToQuit();
+
+private:
+    void assertMainThread() const;
+
+    // Start-up.
+    [[nodiscard]] std::vector<std::string> defaultRoots() const;
+    void startMonitor();
+
+    // Writers of the published values: each announces a real change only.
+    void assignSettings(AppSettings settings);
+    void assignSession(std::optional<ScanSession> session);
+    void assignScanState(ScanState state);
+    void assignSelection(FindingIDs selection);
+    void assignManualOverrides(FindingIDs overrides);
+    void assignDisk(std::optional<DiskMetrics> disk);
+
+    // Scanning.
+    void applyScanProgress(const ScanProgress& progress);
+    /// Without a session (the runner failed) only the scan state returns to idle.
+    void finishScan(std::optional<ScanSession> session);
+
+    // Monitor.
+    /// What a tick does with a successful reading.
+    void applyMonitorReading(DiskMetrics reading);
+
+    // Cleanup.
+    void applyExecutionProgress(std::int64_t done);
+    /// Applies the report the run left in `finishedReport_`, if it is still there.
+    void finishExecution();
+    /// Records the report in the history and saves it.
+    void recordReport(ExecutionReport report);
+    void assignHistory(HistoryLog history);
+    /// Marks the session's findings that the stored entries cover, drops them from the selection and
+    /// saves the session.
+    void applyProtections();
+
+    /// The lists of the current session and active projects.
+    void resetFindingLists();
+
+    AppEnvironment environment_;
+
+    AppSettings settings_;
+    std::optional<ScanSession> session_;
+    ScanState scanState_ = ScanIdle{};
+    FindingIDs selection_;
+    FindingIDs manualOverrides_;
+    ExecutionState execution_ = ExecutionNone{};
+    HistoryLog history_;
+    std::optional<DiskMetrics> disk_;
+    std::optional<SidebarItem> sidebar_ = SidebarItem::summary;
+    std::optional<std::string> focusedFindingID_;
+    QString searchQuery_;
+    std::optional<FindingCategory> categorySheet_;
+    std::set<std::string> expandedGroups_;
+    bool hasFullDiskAccess_ = false;
+
+    RuleBook rules_;
+    /// A child of the model; null when the environment made none.
+    AIStore* ai_ = nullptr;
+    /// A child of the model.
+    Updater* updater_ = nullptr;
+    AppStores stores_;
+    /// The running or last scan; a default value before the first.
+    std::jthread scanTask_;
+    /// The running or last cleanup run.
+    std::jthread executionTask_;
+    /// From `execute` until its report is applied.
+    bool executing_ = false;
+    /// Set by `requestQuit`.
+    bool quitting_ = false;
+    /// The report a run hands over, taken by `finishExecution` (or by the destructor, when the model
+    /// goes before the hand-over arrives).
+    std::mutex finishedReportMutex_;
+    std::optional<ExecutionReport> finishedReport_;
+    /// A child of the model.
+    QTimer* monitorTimer_ = nullptr;
+
+    mutable FindingLists lists_;
+    mutable FindingSearch search_;
+};
+
+}  // namespace tovra::app

@@ -1,0 +1,182 @@
+// The cleanup road: a plan of the selection for review, its run on the model's thread, the run's
+// report applied in a fixed order, restoring from the history, and quitting without losing a report.
+
+#include <exception>
+#include <utility>
+
+#include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/PlanBuilder.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/Publish.hpp"
+
+namespace tovra::app {
+namespace {
+
+/// The report of a run whose executor failed as a whole (it never should): every item failed, so that
+/// the run still ends and is recorded.
+ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& message, Date now) {
+    ExecutionReport report;
+    report.planID = plan.id;
+    report.startedAt = now;
+    report.finishedAt = now;
+    for (const PlanItem& item : plan.items) {
+        ItemResult result;
+        result.item = item;
+        result.status = ItemStatus::failed;
+        result.reason = LocalizedText{"exec.fail.unexpected", {message}};
+        result.finishedAt = now;
+        report.items.push_back(std::move(result));
+    }
+    return report;
+}
+
+}  // namespace
+
+void AppModel::buildPlan() {
+    assertMainThread();
+    if (!session_ || executing_ || quitting_) {
+        return;
+    }
+    PlanBuilder::Result result =
+        PlanBuilder::build(*session_, selection_, rules_, manualOverrides_, environment_.now());
+    setExecution(ExecutionReviewing{std::move(result.plan), std::move(result.rejections)});
+}
+
+void AppModel::execute(const CleanupPlan& plan) {
+    assertMainThread();
+    if (executing_ || quitting_) {
+        return;
+    }
+    executing_ = true;
+    setExecution(ExecutionRunning{plan, 0});
+
+    Executor executor(rules_, SafetyPolicy::forEnvironment(SafetyPolicy::normalize(environment_.home)),
+                      environment_.makeCommandRunner(), environment_.makeProcessListing(),
+                      environment_.makeTrasher(), environment_.home, environment_.now);
+    // The run keeps the protections as they are now, whatever the user changes meanwhile.
+    std::vector<ProtectedEntry> protectedEntries = settings_.protectedEntries;
+
+    // The last run's thread has already handed over its report; only its end is waited for.
+    if (executionTask_.joinable()) {
+        executionTask_.join();
+    }
+    executionTask_ = std::jthread([this, executor = std::move(executor), plan,
+                                   protectedEntries = std::move(protectedEntries)](std::stop_token stop) {
+        const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
+            QMetaObject::invokeMethod(
+                this, [this, done] { applyExecutionProgress(done); }, Qt::QueuedConnection);
+        };
+        ExecutionReport report;
+        try {
+            report = executor.execute(plan, protectedEntries, progress, stop);
+        } catch (const std::exception& error) {
+            report = reportOfFailedRun(plan, error.what(), environment_.now());
+        } catch (...) {
+            report = reportOfFailedRun(plan, "unknown error", environment_.now());
+        }
+        {
+            const std::lock_guard lock(finishedReportMutex_);
+            finishedReport_ = std::move(report);
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { finishExecution(); }, Qt::QueuedConnection);
+    });
+}
+
+void AppModel::closeExecution() {
+    assertMainThread();
+    // A run stops before its next item and reports as usual; the sheet stays until then.
+    executionTask_.request_stop();
+    if (!std::holds_alternative<ExecutionRunning>(execution_)) {
+        setExecution(ExecutionNone{});
+    }
+}
+
+void AppModel::applyExecutionProgress(std::int64_t done) {
+    // A report that arrives after the finish changes nothing.
+    if (auto* running = std::get_if<ExecutionRunning>(&execution_)) {
+        setExecution(ExecutionRunning{running->plan, done});
+    }
+}
+
+void AppModel::finishExecution() {
+    std::optional<ExecutionReport> report;
+    {
+        const std::lock_guard lock(finishedReportMutex_);
+        report = std::exchange(finishedReport_, std::nullopt);
+    }
+    if (!report) {
+        return;
+    }
+    recordReport(*report);
+
+    FindingIDs succeeded;
+    for (const ItemResult& result : report->items) {
+        if (result.status == ItemStatus::succeeded) {
+            succeeded.insert(result.item.findingID);
+        }
+    }
+    FindingIDs selection = selection_;
+    for (const std::string& id : succeeded) {
+        selection.erase(id);
+    }
+    assignSelection(std::move(selection));
+    if (session_) {
+        ScanSession session = *session_;
+        std::erase_if(session.findings,
+                      [&succeeded](const Finding& finding) { return succeeded.contains(finding.id); });
+        // Saved also when nothing left the session.
+        assignSession(std::move(session));
+        stores_.session->save(*session_);
+    }
+    assignDisk(report->diskAfter ? report->diskAfter : environment_.readDisk());
+    executing_ = false;
+    setExecution(ExecutionFinished{std::move(*report)});
+    if (quitting_) {
+        emit readyToQuit();
+    }
+}
+
+void AppModel::recordReport(ExecutionReport report) {
+    HistoryLog history = history_;
+    history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
+    assignHistory(std::move(history));
+    stores_.history->save(history_);
+}
+
+void AppModel::assignHistory(HistoryLog history) {
+    publish(*this, history_, std::move(history), &AppModel::historyChanged);
+}
+
+std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
+                                               const std::optional<std::string>& destination) {
+    assertMainThread();
+    if (!item.trashedPath || !item.item.target.path) {
+        return RestoreResult::failure(L10n::text(QStringLiteral("history.restore.unavailable")));
+    }
+    const std::string target =
+        destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
+    const RestoreOutcome outcome = TrashRestorer::restore(*item.trashedPath, target, item.originalIdentity);
+    if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
+        HistoryLog history = history_;
+        history.noteRestored(item.item.id, *outcome.restoredPath);
+        assignHistory(std::move(history));
+        stores_.history->save(history_);
+    }
+    return restoreResultFor(outcome);
+}
+
+void AppModel::requestQuit() {
+    assertMainThread();
+    quitting_ = true;
+    if (!executing_) {
+        emit readyToQuit();
+        return;
+    }
+    // The move under way completes, a Docker tool run is ended by the runner; the report follows.
+    executionTask_.request_stop();
+}
+
+}  // namespace tovra::app

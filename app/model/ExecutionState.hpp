@@ -1,0 +1,45 @@
+#pragma once
+
+// What the cleanup sheet shows: nothing, a plan under review, a running plan, or a finished run's report.
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
+
+namespace tovra::app {
+
+/// No cleanup is being reviewed, run or shown.
+struct ExecutionNone {
+    friend bool operator==(const ExecutionNone&, const ExecutionNone&) = default;
+};
+
+/// A plan and the findings the plan builder refused, waiting for the user's confirmation.
+struct ExecutionReviewing {
+    CleanupPlan plan;
+    std::vector<PlanRejection> rejections;
+
+    friend bool operator==(const ExecutionReviewing&, const ExecutionReviewing&) = default;
+};
+
+/// A confirmed plan being carried out; `done` items have been handled so far.
+struct ExecutionRunning {
+    CleanupPlan plan;
+    std::int64_t done = 0;
+
+    friend bool operator==(const ExecutionRunning&, const ExecutionRunning&) = default;
+};
+
+/// The report of the run that ended last.
+struct ExecutionFinished {
+    ExecutionReport report;
+
+    friend bool operator==(const ExecutionFinished&, const ExecutionFinished&) = default;
+};
+
+/// Default-constructed, it is `ExecutionNone`.
+using ExecutionState = std::variant<ExecutionNone, ExecutionReviewing, ExecutionRunning, ExecutionFinished>;
+
+}  // namespace tovra::app

@@ -1,0 +1,82 @@
+#include "app/model/FindingLists.hpp"
+
+#include <utility>
+
+namespace tovra::app {
+
+void FindingLists::reset(const std::vector<Finding>* findings, ActiveProjects activeProjects,
+                         const RuleBook* rules) {
+    *this = FindingLists{};
+    findings_ = findings;
+    activeProjects_ = std::move(activeProjects);
+    rules_ = rules;
+}
+
+const std::vector<Finding>& FindingLists::visible() {
+    if (!visible_) {
+        visible_ =
+            findings_ == nullptr ? std::vector<Finding>{} : Ranking::sorted(*findings_, activeProjects_);
+    }
+    return *visible_;
+}
+
+template <class Keep>
+std::vector<Finding> FindingLists::visibleWhere(Keep keep) {
+    std::vector<Finding> kept;
+    for (const Finding& finding : visible()) {
+        if (keep(finding)) {
+            kept.push_back(finding);
+        }
+    }
+    return kept;
+}
+
+const std::vector<Finding>& FindingLists::inSection(FindingSection section) {
+    auto& list = sections_[static_cast<std::size_t>(section)];
+    if (!list) {
+        list = visibleWhere([section](const Finding& f) { return tovra::section(f.category) == section; });
+    }
+    return *list;
+}
+
+const std::vector<Finding>& FindingLists::inGroup(RecommendationGroup group) {
+    auto& list = groups_[static_cast<std::size_t>(group)];
+    if (!list) {
+        list = visibleWhere([group](const Finding& f) { return Ranking::group(f) == group; });
+    }
+    return *list;
+}
+
+const std::vector<Finding>& FindingLists::recommendations() {
+    if (!recommendations_) {
+        static const RuleBook kNoRules;
+        const RuleBook& rules = rules_ == nullptr ? kNoRules : *rules_;
+        recommendations_ = visibleWhere(
+            [this, &rules](const Finding& f) { return Ranking::isRecommended(f, rules, activeProjects_); });
+    }
+    return *recommendations_;
+}
+
+const std::vector<CategorySummary>& FindingLists::summaries() {
+    if (!summaries_) {
+        summaries_ = categorySummaries(visible());
+    }
+    return *summaries_;
+}
+
+const Finding* FindingLists::find(std::string_view id) {
+    if (findings_ == nullptr) {
+        return nullptr;
+    }
+    if (!byID_) {
+        byID_.emplace();
+        byID_->reserve(findings_->size());
+        for (const Finding& finding : *findings_) {
+            byID_->emplace(finding.id, &finding);
+        }
+    }
+    const auto found = byID_->find(id);
+    return found == byID_->end() ? nullptr : found->second;
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,57 @@
+#pragma once
+
+// The lists the pages show, derived from one session's findings under one set of active projects and
+// one rule book: the visible findings in ranking order and the sub-lists of it. Each list is made on
+// first use and kept; the owner starts afresh (`reset`) whenever one of those three inputs changes, so
+// a list always reads as if it had just been computed.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "TovraCore/engine/Ranking.hpp"
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "app/model/CategorySummary.hpp"
+
+namespace tovra::app {
+
+class FindingLists {
+public:
+    /// Lists of no findings.
+    FindingLists() = default;
+
+    /// Forgets every list and derives them from now on from `findings` (in stored order), which must
+    /// stay alive and unchanged until the next `reset`. Null means no session: every list is empty.
+    void reset(const std::vector<Finding>* findings, ActiveProjects activeProjects, const RuleBook* rules);
+
+    /// Every finding, nothing filtered out, in ranking order with the active projects.
+    [[nodiscard]] const std::vector<Finding>& visible();
+    [[nodiscard]] const std::vector<Finding>& inSection(FindingSection section);
+    [[nodiscard]] const std::vector<Finding>& inGroup(RecommendationGroup group);
+    /// The visible findings that the ranking recommends.
+    [[nodiscard]] const std::vector<Finding>& recommendations();
+    [[nodiscard]] const std::vector<CategorySummary>& summaries();
+    /// The first finding in stored order with exactly this id; null when there is none.
+    [[nodiscard]] const Finding* find(std::string_view id);
+
+private:
+    template <class Keep>
+    [[nodiscard]] std::vector<Finding> visibleWhere(Keep keep);
+
+    const std::vector<Finding>* findings_ = nullptr;
+    ActiveProjects activeProjects_;
+    const RuleBook* rules_ = nullptr;
+
+    std::optional<std::vector<Finding>> visible_;
+    std::array<std::optional<std::vector<Finding>>, 3> sections_;
+    std::array<std::optional<std::vector<Finding>>, kAllRecommendationGroups.size()> groups_;
+    std::optional<std::vector<Finding>> recommendations_;
+    std::optional<std::vector<CategorySummary>> summaries_;
+    std::optional<std::unordered_map<std::string_view, const Finding*>> byID_;
+};
+
+}  // namespace tovra::app

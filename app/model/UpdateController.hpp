@@ -1,0 +1,58 @@
+#pragma once
+
+// The update checker the application runs when its build names an update feed: it reads the feed,
+// tells whether a newer version exists and where to download it, and never installs anything.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tovra::app {
+
+/// A newer version the feed offers.
+struct AvailableUpdate {
+    QString version;
+    /// The download page (always https).
+    QUrl downloadURL;
+    /// The release notes in English and in Turkish (either may be empty).
+    QString notesEn;
+    QString notesTr;
+
+    /// The notes in the language of `languageCode` ("tr" gives the Turkish ones when there are any),
+    /// else the English ones.
+    [[nodiscard]] QString notes(const QString& languageCode) const {
+        return languageCode == QLatin1String("tr") && !notesTr.isEmpty() ? notesTr : notesEn;
+    }
+
+    friend bool operator==(const AvailableUpdate&, const AvailableUpdate&) = default;
+};
+
+/// Lives on the main thread; emits `changed` there after any of its values changed.
+class UpdateController : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// Whether a check can start now (none is running).
+    [[nodiscard]] virtual bool canCheck() const = 0;
+    /// Starts a check when none is running; its outcome shows in the values below.
+    virtual void checkForUpdates() = 0;
+
+    /// Whether the checker looks for updates by itself; off until the user turns it on.
+    [[nodiscard]] virtual bool automaticallyChecks() const = 0;
+    virtual void setAutomaticallyChecks(bool enabled) = 0;
+
+    /// What the last successful check found newer than the running version.
+    [[nodiscard]] virtual std::optional<AvailableUpdate> availableUpdate() const = 0;
+    /// Whether the last check ended without a trustworthy answer (unreachable, unsigned, tampered,
+    /// oversized or malformed feed).
+    [[nodiscard]] virtual bool lastCheckFailed() const = 0;
+
+signals:
+    void changed();
+};
+
+}  // namespace tovra::app

@@ -1,0 +1,63 @@
+#pragma once
+
+// The app model's wrapper of the update checker. It has a controller only when the build names a
+// secure feed ("https://" exactly, as written) and a public signing key; otherwise every value is off
+// and every change is dropped. It publishes the controller's values with a signal of each.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/model/AppInfo.hpp"
+#include "app/model/UpdateController.hpp"
+
+namespace tovra::app {
+
+class Updater : public QObject {
+    Q_OBJECT
+
+public:
+    using ControllerFactory = std::function<std::unique_ptr<UpdateController>(const AppInfo&)>;
+
+    /// Whether `info` configures a feed: its URL begins with "https://" (case-sensitive) and its key is
+    /// not empty. The key's content is not checked here.
+    [[nodiscard]] static bool feedConfigured(const AppInfo& info);
+
+    /// Makes the controller with `makeController` when the feed is configured and the factory is set;
+    /// without one nothing is started.
+    Updater(const AppInfo& info, const ControllerFactory& makeController, QObject* parent = nullptr);
+    ~Updater() override;
+
+    [[nodiscard]] bool hasController() const { return controller_ != nullptr; }
+    /// False without a controller.
+    [[nodiscard]] bool canCheck() const { return canCheck_; }
+    [[nodiscard]] bool automaticallyChecks() const { return automaticallyChecks_; }
+    [[nodiscard]] const std::optional<AvailableUpdate>& availableUpdate() const { return availableUpdate_; }
+    [[nodiscard]] bool lastCheckFailed() const { return lastCheckFailed_; }
+
+    /// Asks the controller to check; nothing without one.
+    void checkForUpdates();
+    /// Sets the controller's switch and then announces `automaticallyChecksChanged` whatever came of
+    /// it, so a bound switch shows the controller's value again. Dropped without a controller.
+    void setAutomaticallyChecks(bool enabled);
+
+signals:
+    void canCheckChanged();
+    void automaticallyChecksChanged();
+    void availableUpdateChanged();
+    void lastCheckFailedChanged();
+
+private:
+    /// Takes the controller's current values, announcing those that changed.
+    void follow();
+
+    std::unique_ptr<UpdateController> controller_;
+    bool canCheck_ = false;
+    bool automaticallyChecks_ = false;
+    std::optional<AvailableUpdate> availableUpdate_;
+    bool lastCheckFailed_ = false;
+};
+
+}  // namespace tovra::app

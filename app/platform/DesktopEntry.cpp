@@ -1,0 +1,151 @@
+#include "app/platform/DesktopEntry.hpp"
+
+#include "TovraCore/platform/FS.hpp"
+
+namespace tovra::app::desktop_entry {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+/// Undoes the escapes of the string value type: "\s", "\n", "\t", "\r" and "\\". Any other backslash
+/// stays as it is, for the quoting rules to read.
+std::string unescapedString(std::string_view value) {
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        switch (value[i + 1]) {
+            case 's': text += ' '; break;
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'r': text += '\r'; break;
+            case '\\': text += '\\'; break;
+            default: text += '\\'; continue;
+        }
+        ++i;
+    }
+    return text;
+}
+
+bool isQuotedEscape(char character) {
+    return character == '"' || character == '`' || character == '$' || character == '\\';
+}
+
+std::string withPercentsUndone(std::string_view argument) {
+    std::string text;
+    text.reserve(argument.size());
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        text += argument[i];
+        if (argument[i] == '%' && i + 1 < argument.size() && argument[i + 1] == '%') {
+            ++i;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> execValue(std::string_view program) {
+    if (program.empty() || !FS::isValidUtf8(program)) {
+        return std::nullopt;
+    }
+    std::string quoted = "\"";
+    for (const char character : program) {
+        if (isQuotedEscape(character)) {
+            quoted += '\\';
+        }
+        quoted += character;
+    }
+    quoted += '"';
+
+    std::string value;
+    value.reserve(quoted.size() * 2);
+    for (const char character : quoted) {
+        switch (character) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\r': value += "\\r"; break;
+            case '\t': value += "\\t"; break;
+            case '%': value += "%%"; break;
+            default: value += character;
+        }
+    }
+    return value;
+}
+
+std::optional<std::vector<std::string>> execArguments(std::string_view value) {
+    const std::string text = unescapedString(value);
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char character = text[i];
+        if (character == ' ' || character == '\t') {
+            if (inWord) {
+                arguments.push_back(withPercentsUndone(current));
+                current.clear();
+                inWord = false;
+            }
+            continue;
+        }
+        inWord = true;
+        if (character != '"') {
+            current += character;
+            continue;
+        }
+        // A quoted part runs to the next unescaped quote.
+        bool closed = false;
+        for (++i; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && isQuotedEscape(text[i + 1])) {
+                current += text[++i];
+            } else if (text[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                current += text[i];
+            }
+        }
+        if (!closed) {
+            return std::nullopt;
+        }
+    }
+    if (inWord) {
+        arguments.push_back(withPercentsUndone(current));
+    }
+    return arguments;
+}
+
+std::map<std::string, std::string> mainGroup(std::string_view text) {
+    std::map<std::string, std::string> entries;
+    bool inMainGroup = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inMainGroup || equals == std::string_view::npos) {
+            continue;
+        }
+        entries.emplace(std::string(trimmed(line.substr(0, equals))),
+                        std::string(trimmed(line.substr(equals + 1))));
+    }
+    return entries;
+}
+
+}  // namespace tovra::app::desktop_entry

@@ -1,0 +1,148 @@
+#include "app/platform/FeedUpdateController.hpp"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+#include "app/platform/UpdateFeed.hpp"
+
+namespace tovra::app {
+namespace {
+
+/// The feed address when it may be fetched: https, or plain http to this machine (a local test feed).
+std::optional<QUrl> fetchableFeed(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+    if (text.startsWith(QLatin1String("https://")) ||
+        (text.startsWith(QLatin1String("http://")) && loopback)) {
+        return url;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FeedUpdateController::FeedUpdateController(const AppInfo& info, const std::string& dataFolder,
+                                           QObject* parent)
+    : UpdateController(parent),
+      feed_(fetchableFeed(info.updateFeedURL)),
+      publicKey_(info.updatePublicKey),
+      runningVersion_(info.version),
+      store_(dataFolder + "/" + kPreferencesFileName),
+      preferences_(store_.load().value_or(UpdatePreferences{})),
+      network_(new QNetworkAccessManager(this)) {
+    automaticTimer_.setInterval(kAutomaticCheckInterval);
+    connect(&automaticTimer_, &QTimer::timeout, this, &FeedUpdateController::checkForUpdates);
+    if (preferences_.automaticallyChecks) {
+        automaticTimer_.start();
+        QTimer::singleShot(0, this, &FeedUpdateController::checkForUpdates);
+    }
+}
+
+FeedUpdateController::~FeedUpdateController() = default;
+
+void FeedUpdateController::checkForUpdates() {
+    if (checking_) {
+        return;
+    }
+    checking_ = true;
+    emit changed();
+    if (!feed_) {
+        finish(std::nullopt, true);
+        return;
+    }
+    fetch(*feed_, [this](std::optional<QByteArray> feed) {
+        if (!feed) {
+            finish(std::nullopt, true);
+            return;
+        }
+        QUrl signatureURL = *feed_;
+        signatureURL.setPath(feed_->path() + QStringLiteral(".sig"));
+        fetch(signatureURL, [this, feed = *std::move(feed)](std::optional<QByteArray> signature) {
+            // Nothing of the feed is read unless its signature holds.
+            if (!signature || !UpdateFeed::verifySignature(feed, *signature, publicKey_)) {
+                finish(std::nullopt, true);
+                return;
+            }
+            const auto offer = UpdateFeed::parse(feed);
+            const auto order =
+                offer ? UpdateFeed::compareVersions(offer->version, runningVersion_) : std::nullopt;
+            if (!order) {
+                finish(std::nullopt, true);
+                return;
+            }
+            finish(*order > 0 ? offer : std::nullopt, false);
+        });
+    });
+}
+
+void FeedUpdateController::setAutomaticallyChecks(bool enabled) {
+    if (enabled == preferences_.automaticallyChecks) {
+        return;
+    }
+    preferences_.automaticallyChecks = enabled;
+    store_.save(preferences_);
+    if (enabled) {
+        automaticTimer_.start();
+    } else {
+        automaticTimer_.stop();
+    }
+    emit changed();
+}
+
+void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(kTransferTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
+    auto body = std::make_shared<QByteArray>();
+    auto tooLong = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLong] {
+        body->append(reply->readAll());
+        if (body->size() > kMaxDownloadBytes) {
+            *tooLong = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, body, tooLong, done = std::move(done)] {
+        reply->deleteLater();
+        if (reply->isOpen()) {
+            body->append(reply->readAll());
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*tooLong || body->size() > kMaxDownloadBytes || reply->error() != QNetworkReply::NoError ||
+            status != 200) {
+            done(std::nullopt);
+            return;
+        }
+        done(*body);
+    });
+}
+
+void FeedUpdateController::finish(std::optional<AvailableUpdate> offer, bool failed) {
+    checking_ = false;
+    available_ = std::move(offer);
+    lastCheckFailed_ = failed;
+    emit changed();
+}
+
+}  // namespace tovra::app
+
+namespace tovra::json {
+
+Json Codec<app::UpdatePreferences>::encode(const app::UpdatePreferences& value) {
+    return ObjectWriter().put("automaticallyChecks", value.automaticallyChecks).release();
+}
+
+app::UpdatePreferences Codec<app::UpdatePreferences>::decode(const Json& j) {
+    const ObjectReader reader(j);
+    return app::UpdatePreferences{reader.orDefault("automaticallyChecks", false)};
+}
+
+}  // namespace tovra::json

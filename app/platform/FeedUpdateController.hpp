@@ -1,0 +1,85 @@
+#pragma once
+
+// The update checker: fetches the build's feed and its signature over HTTPS, verifies the signature
+// against the built-in public key before reading anything of the feed, and offers the feed's version
+// when it is newer than the running one. It never downloads or installs anything: the offer is a
+// download page the user may open.
+//
+// Whether it checks by itself (at start-up and then once a day) is the user's switch, off until turned
+// on and kept in "updates.json" of the data folder.
+
+#include <QByteArray>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "app/model/AppInfo.hpp"
+#include "app/model/UpdateController.hpp"
+
+class QNetworkAccessManager;
+
+namespace tovra::app {
+
+/// What the checker keeps between runs.
+struct UpdatePreferences {
+    bool automaticallyChecks = false;
+
+    friend bool operator==(const UpdatePreferences&, const UpdatePreferences&) = default;
+};
+
+class FeedUpdateController final : public UpdateController {
+    Q_OBJECT
+
+public:
+    static constexpr char kPreferencesFileName[] = "updates.json";
+    /// The largest feed or signature read; a longer one fails the check.
+    static constexpr qint64 kMaxDownloadBytes = 256 * 1024;
+    static constexpr std::chrono::milliseconds kTransferTimeout{30'000};
+    static constexpr std::chrono::hours kAutomaticCheckInterval{24};
+
+    /// The checker of `info`'s feed and key for the version `info.version`, with its switch in
+    /// `dataFolder`. A feed address other than https (or plain http to this machine) fails every check.
+    FeedUpdateController(const AppInfo& info, const std::string& dataFolder, QObject* parent = nullptr);
+    ~FeedUpdateController() override;
+
+    [[nodiscard]] bool canCheck() const override { return !checking_; }
+    void checkForUpdates() override;
+    [[nodiscard]] bool automaticallyChecks() const override { return preferences_.automaticallyChecks; }
+    void setAutomaticallyChecks(bool enabled) override;
+    [[nodiscard]] std::optional<AvailableUpdate> availableUpdate() const override { return available_; }
+    [[nodiscard]] bool lastCheckFailed() const override { return lastCheckFailed_; }
+
+private:
+    using Fetched = std::function<void(std::optional<QByteArray>)>;
+
+    /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; absent otherwise.
+    void fetch(const QUrl& url, Fetched done);
+    void finish(std::optional<AvailableUpdate> offer, bool failed);
+
+    std::optional<QUrl> feed_;
+    QString publicKey_;
+    QString runningVersion_;
+    JSONFileStore<UpdatePreferences> store_;
+    UpdatePreferences preferences_;
+    QNetworkAccessManager* network_;
+    QTimer automaticTimer_;
+    bool checking_ = false;
+    std::optional<AvailableUpdate> available_;
+    bool lastCheckFailed_ = false;
+};
+
+}  // namespace tovra::app
+
+namespace tovra::json {
+/// {"automaticallyChecks": bool}; a missing key is off.
+template <>
+struct Codec<app::UpdatePreferences> {
+    static Json encode(const app::UpdatePreferences& value);
+    static app::UpdatePreferences decode(const Json& j);
+};
+}  // namespace tovra::json

@@ -1,0 +1,58 @@
+#include "app/platform/SystemEnvironment.hpp"
+
+#include <QDBusConnection>
+
+#include <chrono>
+
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
+#include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "app/analysis/AIStore.hpp"
+#include "app/platform/AutostartLoginItem.hpp"
+#include "app/platform/DiskScanRunner.hpp"
+#include "app/platform/FeedUpdateController.hpp"
+#include "app/platform/FreedesktopNotifier.hpp"
+#include "app/platform/SecretServiceCredentialStore.hpp"
+
+namespace tovra::app {
+
+AppEnvironment systemEnvironment() {
+    AppEnvironment environment;
+    environment.home = homeFolder();
+    environment.dataFolder = dataFolderPath();
+    environment.info = AppInfo::current();
+    environment.now = [] { return std::chrono::system_clock::now(); };
+    environment.probeAccess = [home = environment.home] { return FS::isReadableDirectory(home); };
+    environment.readDisk = [home = environment.home] {
+        return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
+    };
+    environment.loadRules = [] { return RuleBook::load(); };
+    environment.userFolders = [home = environment.home] { return readUserFolders(home); };
+    environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
+    environment.makeCommandRunner = [] {
+        return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
+    };
+    environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
+    environment.makeTrasher = [] { return std::make_shared<SystemTrasher>(); };
+    environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
+    environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
+    environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {
+        return std::make_unique<FeedUpdateController>(info, dataFolder);
+    };
+    environment.makeAnalysisStore = [info = environment.info](QObject& parent) {
+        // The credential store lives exactly as long as the analysis store that uses it.
+        auto* credentials = new SecretServiceCredentialStore();
+        auto* store = new AIStore(
+            info, *credentials, AIStore::defaultResultsPath(),
+            [] { return std::chrono::system_clock::now(); }, AIClient::kDefaultTransferTimeout, &parent);
+        credentials->setParent(store);
+        return store;
+    };
+    return environment;
+}
+
+}  // namespace tovra::app

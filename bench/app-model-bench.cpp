@@ -1,0 +1,346 @@
+// Times the app model where the user waits on it: start-up with a large stored session and history,
+// the lists after a selection change, the search over every finding as the user types, protecting a
+// whole category, and the finish of a cleanup run that removes 1,000 of the findings.
+//
+//   app-model-bench [FINDINGS] [REPORTS] [RUNS]      (defaults 10000, 200, 15)
+//
+// It writes a synthetic session of FINDINGS findings and a history of REPORTS cleanup runs into a
+// temporary data folder, then starts the model over it RUNS times and prints the best, the median and
+// the worst of each figure in milliseconds (on a shared machine the best is the closest to an idle
+// one). Targets: ready within 300 ms; lists after a selection change and after a search keystroke within
+// 16 ms (one frame). The protection and the run's finish each save the whole session, so they are
+// reported without a target.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
+#include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+
+namespace {
+
+using namespace tovra;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::array<const char*, 8> kRules{"node.modules", "xcode.derivedData", "packages.cache",
+                                            "apps.cache",   "files.large",       "unity.library",
+                                            "docker.image", "apps.logs"};
+constexpr std::array<FindingCategory, 8> kCategories{
+    FindingCategory::nodeModules, FindingCategory::xcodeDerivedData, FindingCategory::packageCache,
+    FindingCategory::appCache,    FindingCategory::largeFile,        FindingCategory::unityLibrary,
+    FindingCategory::dockerImage, FindingCategory::appLogs};
+
+/// A finding shaped like a scan's: a rule title with an argument, evidence, details and a nested one now
+/// and then.
+Finding syntheticFinding(std::size_t index, const RuleBook& rules) {
+    const std::size_t kind = index % kRules.size();
+    const std::string project = "Project" + std::to_string(index / 4);
+    const std::string path = "/home/developer/Code/" + project + "/part-" + std::to_string(index);
+    Finding finding;
+    finding.ruleID = kRules[kind];
+    finding.id = finding.ruleID + ":" + path;
+    finding.adapterID = "files";
+    const CleanupRule* rule = rules.rule(finding.ruleID);
+    finding.ruleVersion = rule != nullptr ? rule->version : 1;
+    finding.category = kCategories[kind];
+    finding.title = LocalizedText{"rule." + finding.ruleID + ".title", {project}};
+    finding.technicalName = "part-" + std::to_string(index);
+    finding.owner = project;
+    finding.ownerPath = "/home/developer/Code/" + project;
+    finding.targets = {Target::forPath(path, FileIdentity{66306, 1'000'000 + index, FileKind::directory})};
+    finding.size.allocatedBytes = static_cast<std::int64_t>((index * 7919) % 5'000'000'000);
+    finding.size.logicalBytes = finding.size.allocatedBytes;
+    finding.size.estimatedReclaimableBytes = finding.size.allocatedBytes;
+    finding.size.confidence =
+        index % 13 == 0 ? MeasurementConfidence::partial : MeasurementConfidence::measured;
+    finding.dataClass = static_cast<DataClass>(index % 3);
+    finding.protection = index % 11 == 0 ? ProtectionState::inUse : ProtectionState::inactiveVerified;
+    finding.operation = OperationKind::moveToTrash;
+    finding.consequence = LocalizedText{"rule." + finding.ruleID + ".consequence", {}};
+    finding.reuse = LocalizedText{"rule." + finding.ruleID + ".reuse", {}};
+    finding.evidence = {LocalizedText{"evidence.node.packageJson", {finding.ownerPath.value()}}};
+    finding.details = {DetailRow{LocalizedText{"detail.subfolder", {}}, "part"}};
+    finding.lastModified = dateFromSeconds(1'700'000'000 + static_cast<std::int64_t>(index) * 600);
+    finding.manualTrashAllowed = index % 5 == 0;
+    if (index % 17 == 1) {
+        finding.containedIn = kRules[(index - 1) % kRules.size()] + std::string(":/home/developer/Code/") +
+                              "Project" + std::to_string((index - 1) / 4) + "/part-" +
+                              std::to_string(index - 1);
+    }
+    return finding;
+}
+
+ExecutionReport syntheticReport(std::size_t index, Date now) {
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = now - std::chrono::hours(index);
+    report.startedAt = report.finishedAt - std::chrono::minutes(2);
+    for (std::size_t item = 0; item < 10; ++item) {
+        ItemResult result;
+        result.item.id = Uuid::random();
+        result.item.findingID = "node.modules:/home/developer/Code/P/part-" + std::to_string(item);
+        result.item.ruleID = "node.modules";
+        result.item.title = LocalizedText{"rule.node.modules.title", {"P"}};
+        result.item.target =
+            Target::forPath("/home/developer/Code/P/part-" + std::to_string(item), std::nullopt);
+        result.item.operation = OperationKind::moveToTrash;
+        result.status = ItemStatus::succeeded;
+        result.bytesMovedToTrash = 1'000'000;
+        result.trashedPath = "/home/developer/.local/share/Trash/files/part-" + std::to_string(item);
+        result.finishedAt = report.finishedAt;
+        report.items.push_back(result);
+    }
+    return report;
+}
+
+/// No process runs: the run's usage checks pass without reading /proc for every item.
+class NoProcesses final : public ProcessListing {
+public:
+    [[nodiscard]] ProcessTable list() const override { return {}; }
+};
+
+/// A node-modules folder "<root>/Run<index>/node_modules" holding one small file, and its finding.
+Finding realFinding(const std::string& root, std::size_t index) {
+    const std::string project = root + "/Run" + std::to_string(index);
+    const std::string path = project + "/node_modules";
+    std::filesystem::create_directories(path);
+    std::FILE* file = std::fopen((path + "/index.js").c_str(), "w");
+    if (file == nullptr) {
+        std::abort();
+    }
+    std::fputs("module.exports = 1;\n", file);
+    std::fclose(file);
+    Finding finding;
+    finding.id = "node.modules:" + path;
+    finding.adapterID = "node";
+    finding.ruleID = "node.modules";
+    finding.ruleVersion = 1;
+    finding.category = FindingCategory::nodeModules;
+    finding.title = LocalizedText{"rule.node.modules.title", {"Run"}};
+    finding.technicalName = "node_modules";
+    finding.ownerPath = project;
+    finding.targets = {Target::forPath(path, FS::identity(path))};
+    finding.size.allocatedBytes = 4096;
+    finding.size.estimatedReclaimableBytes = 4096;
+    finding.size.confidence = MeasurementConfidence::measured;
+    finding.dataClass = DataClass::regenerable;
+    finding.protection = ProtectionState::inactiveVerified;
+    finding.operation = OperationKind::moveToTrash;
+    return finding;
+}
+
+struct Figures {
+    std::vector<double> samples;
+
+    void add(Clock::duration elapsed) {
+        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+    }
+    void print(const char* name) {
+        std::sort(samples.begin(), samples.end());
+        std::printf("%-44s best %8.2f   median %8.2f   worst %8.2f ms\n", name, samples.front(),
+                    samples[samples.size() / 2], samples.back());
+    }
+};
+
+template <class Work>
+Clock::duration timed(Work work) {
+    const auto start = Clock::now();
+    work();
+    return Clock::now() - start;
+}
+
+/// What a page reads after the selection changed: the selected findings with their total, the
+/// selectability and figures of every listed row.
+void listsAfterSelection(const app::AppModel& model) {
+    std::int64_t total = 0;
+    for (const Finding& finding : model.selectedFindings()) {
+        total += model.countedBytes(finding, true);
+    }
+    std::size_t selectable = 0;
+    for (const Finding& finding : model.findingsInGroup(RecommendationGroup::regenerable)) {
+        selectable += model.isSelectable(finding) && model.selection().contains(finding.id) ? 1 : 0;
+    }
+    if (total < 0 || selectable > model.visibleFindings().size()) {
+        std::abort();
+    }
+}
+
+/// What a page does after a keystroke: the findings that pass the search.
+std::size_t searched(const app::AppModel& model) {
+    return static_cast<std::size_t>(
+        std::count_if(model.visibleFindings().begin(), model.visibleFindings().end(),
+                      [&model](const Finding& f) { return model.matchesSearch(f); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const std::size_t findingCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
+    const std::size_t reportCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+    const std::size_t runs = std::max<std::size_t>(1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 15);
+
+    char pattern[] = "/tmp/app-model-bench.XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string home = root + "/home";
+    const std::string data = root + "/data";
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::create_directories(data);
+
+    const RuleBook rules = RuleBook::load();
+    const Date now = std::chrono::system_clock::now();
+    ScanSession session = ScanSession::begin(Uuid::random(), now, {home + "/Documents"}, rules.version);
+    session.finishedAt = now;
+    for (std::size_t i = 0; i < findingCount; ++i) {
+        session.findings.push_back(syntheticFinding(i, rules));
+    }
+    HistoryLog history;
+    for (std::size_t i = 0; i < reportCount; ++i) {
+        history.reports.push_back(syntheticReport(i, now));
+    }
+    AppSettings settings;
+    settings.onboardingCompleted = true;
+    settings.selectedRoots = {home + "/Documents"};
+    settings.language = AppLanguage::en;
+    JSONFileStore<ScanSession>(data + "/last-scan.json").save(session);
+    JSONFileStore<HistoryLog>(data + "/history.json").save(history);
+    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+    std::printf("session: %zu findings, %ju bytes; history: %zu reports\n", findingCount,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(data + "/last-scan.json")),
+                reportCount);
+
+    const auto environment = [&] {
+        app::AppEnvironment environment;
+        environment.home = home;
+        environment.dataFolder = data;
+        environment.now = [] { return std::chrono::system_clock::now(); };
+        environment.probeAccess = [] { return true; };
+        environment.readDisk = [home] {
+            return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
+        };
+        environment.loadRules = [] { return RuleBook::load(); };
+        environment.userFolders = [home] { return readUserFolders(home); };
+        environment.makeCommandRunner = [] {
+            return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
+        };
+        environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
+        environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
+        return environment;
+    };
+
+    Figures ready, firstLists, selection, searchColdEn, searchEn, searchTr;
+    for (std::size_t run = 0; run < runs; ++run) {
+        std::unique_ptr<app::AppModel> model;
+        ready.add(timed([&] { model = std::make_unique<app::AppModel>(environment()); }));
+        firstLists.add(timed([&] {
+            (void)model->visibleFindings();
+            (void)model->recommendations();
+            (void)model->categorySummaries();
+            (void)model->findingsInGroup(RecommendationGroup::regenerable);
+        }));
+
+        const Finding& target = model->recommendations()[run % model->recommendations().size()];
+        selection.add(timed([&] {
+            model->toggleSelection(target);
+            listsAfterSelection(*model);
+        }));
+
+        app::L10n::apply(AppLanguage::en);
+        searchColdEn.add(timed([&] {
+            model->setSearchQuery(QStringLiteral("p"));
+            (void)searched(*model);
+        }));
+        searchEn.add(timed([&] {
+            model->setSearchQuery(QStringLiteral("pr"));
+            (void)searched(*model);
+        }));
+        app::L10n::apply(AppLanguage::tr);
+        model->setSearchQuery(QStringLiteral("pro"));
+        (void)searched(*model);
+        searchTr.add(timed([&] {
+            model->setSearchQuery(QString::fromUtf8("proj"));
+            (void)searched(*model);
+        }));
+    }
+
+    // Protection and a run's finish change the stored session: each run starts from the same files.
+    // 1,000 of the findings are real folders that the run moves to a Trash of the temporary folder.
+    const std::size_t cleaned = std::min<std::size_t>(1'000, findingCount);
+    Figures sessionSave, protect, finish;
+    for (std::size_t run = 0; run < runs; ++run) {
+        ScanSession withFolders = session;
+        for (std::size_t i = 0; i < cleaned; ++i) {
+            withFolders.findings[i] = realFinding(home + "/Documents/" + std::to_string(run), i);
+        }
+        // Both of the figures below include one such save.
+        sessionSave.add(
+            timed([&] { JSONFileStore<ScanSession>(data + "/last-scan.json").save(withFolders); }));
+        JSONFileStore<HistoryLog>(data + "/history.json").save(history);
+        JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+        app::AppModel model(environment());
+
+        const Finding& logs =
+            *std::find_if(model.visibleFindings().begin(), model.visibleFindings().end(),
+                          [](const Finding& f) { return f.category == FindingCategory::appLogs; });
+        protect.add(timed([&] { model.protect(logs, ProtectedEntry::Kind::category); }));
+
+        model.setSelection(
+            {withFolders.findings.begin(), withFolders.findings.begin() + static_cast<long>(cleaned)}, true);
+        model.buildPlan();
+        const auto* reviewing = std::get_if<app::ExecutionReviewing>(&model.execution());
+        if (reviewing == nullptr || reviewing->plan.items.size() != cleaned) {
+            std::fprintf(stderr, "the plan does not hold the %zu folders\n", cleaned);
+            return 1;
+        }
+        // The finish runs on the main thread from the history's change to the finished state.
+        Clock::time_point finishStarted{};
+        QEventLoop loop;
+        QObject::connect(&model, &app::AppModel::historyChanged, [&] { finishStarted = Clock::now(); });
+        QObject::connect(&model, &app::AppModel::executionChanged, [&] {
+            if (std::holds_alternative<app::ExecutionFinished>(model.execution())) {
+                finish.add(Clock::now() - finishStarted);
+                loop.quit();
+            }
+        });
+        model.execute(reviewing->plan);
+        loop.exec();
+        const auto& report = std::get<app::ExecutionFinished>(model.execution()).report;
+        const auto succeeded =
+            std::count_if(report.items.begin(), report.items.end(),
+                          [](const ItemResult& r) { return r.status == ItemStatus::succeeded; });
+        if (static_cast<std::size_t>(succeeded) != cleaned ||
+            model.session()->findings.size() != findingCount - cleaned) {
+            std::fprintf(stderr, "the run cleaned %td of %zu folders\n", succeeded, cleaned);
+            return 1;
+        }
+    }
+
+    ready.print("model ready (start-up)");
+    firstLists.print("first lists (visible, recommended, summaries)");
+    selection.print("selection change + lists");
+    searchColdEn.print("search, first keystroke (texts folded), en");
+    searchEn.print("search keystroke, en");
+    searchTr.print("search keystroke, tr");
+    sessionSave.print("session save alone");
+    protect.print("protect a category (marks + session save)");
+    finish.print("run's finish removing 1,000 (saves included)");
+    std::filesystem::remove_all(root);
+    return 0;
+}

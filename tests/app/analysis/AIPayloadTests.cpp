@@ -1,0 +1,320 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <stop_token>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "app/analysis/AIPayload.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/JsonTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::app {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Finding findingAt(const std::string& path) {
+    Finding finding;
+    finding.id = "files:" + path;
+    finding.category = FindingCategory::appCache;
+    finding.title = LocalizedText{"category.appCache", {}};
+    finding.technicalName = "cache";
+    finding.targets = {Target::forPath(path, std::nullopt)};
+    finding.dataClass = DataClass::unknown;
+    finding.protection = ProtectionState::usageUncertain;
+    return finding;
+}
+
+void touch(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+}
+
+/// One home folder for every payload test, built once: it holds 5,010 files.
+class AIPayloadHome : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        home_ = *dir_ / "home";
+        const std::string& h = home_;
+        test::writeFile(h + "/Downloads/Installer.X.DMG", "dmg");
+        test::makeDirs(h + "/proj/big");
+        for (int i = 0; i < 5010; ++i) {
+            touch(h + "/proj/big/f" + std::to_string(i) + (i % 2 == 0 ? ".js" : ".MAP"));
+        }
+        for (const char* name : {"Makefile", ".bashrc", "file.", "notes.TXT"}) {
+            test::writeFile(h + "/proj/plain/" + name, "x");
+        }
+        test::makeDirs(h + "/proj/many");
+        for (int k = 1; k <= 13; ++k) {
+            for (int n = 0; n < 14 - k; ++n) {
+                touch(h + "/proj/many/f" + std::to_string(n) + ".e" + std::to_string(k));
+            }
+        }
+        test::makeDirs(h + "/proj/node_modules");
+        for (int i = 0; i < 55; ++i) {
+            test::makeDirs(h + "/proj/node_modules/pkg" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        }
+        test::writeFile(h + "/.cache/tool/ok.json", "{}");
+        test::writeFile(h + "/.cache/tool/caf\xe9.json", "{}");
+        test::writeFile(h + "/src/main.c", "int main;");
+        test::makeLink(h + "/proj/plain", h + "/linkdir");
+        test::makeLink(h + "/proj/many", h + "/cache.link");
+        ASSERT_EQ(::mkfifo((h + "/pipe.fifo").c_str(), 0644), 0);
+        test::writeFile(h + "/Library/Caches/locked/a.db", "x");
+        test::changeMode(h + "/Library/Caches/locked", 0);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static AIPayload payloadOf(const std::string& relative, std::stop_token stop = {}) {
+        return AIPayload::make(findingAt(home_ + relative), "en", home_, {}, stop);
+    }
+
+    static inline std::unique_ptr<test::TempDir> dir_;
+    static inline std::string home_;
+};
+
+TEST_F(AIPayloadHome, DescribesWhatLiesAtThePath) {
+    struct Row {
+        const char* relative;
+        std::optional<std::int64_t> fileCount;
+        Texts childNames;
+        Texts extensions;
+    };
+    const Row rows[] = {
+        {"/Downloads/Installer.X.DMG", std::nullopt, {}, {"dmg"}},
+        {"/proj/plain", 4, {}, {"(none): 3", "txt: 1"}},
+        {"/proj/many",
+         91,
+         {},
+         {"e1: 13", "e2: 12", "e3: 11", "e4: 10", "e5: 9", "e6: 8", "e7: 7", "e8: 6", "e9: 5", "e10: 4",
+          "e11: 3", "e12: 2"}},
+        {"/.cache/tool", 2, {"caf\xef\xbf\xbd.json", "ok.json"}, {"json: 2"}},
+        {"/src", 1, {}, {"c: 1"}},
+        // lstat only: a link to a folder is a file of its own name, and a FIFO is never opened.
+        {"/linkdir", std::nullopt, {}, {}},
+        {"/cache.link", std::nullopt, {}, {"link"}},
+        {"/pipe.fifo", std::nullopt, {}, {"fifo"}},
+        {"/gone.tar.gz", std::nullopt, {}, {"gz"}},
+    };
+    for (const auto& row : rows) {
+        const AIPayload payload = payloadOf(row.relative);
+        EXPECT_EQ(payload.fileCount, row.fileCount) << row.relative;
+        EXPECT_EQ(payload.childNames, row.childNames) << row.relative;
+        EXPECT_EQ(payload.extensions, row.extensions) << row.relative;
+        EXPECT_EQ(payload.path, std::string("~") + row.relative);
+    }
+}
+
+TEST_F(AIPayloadHome, TheWalkEndsAtTheFileLimitOrWhenAsked) {
+    const AIPayload payload = payloadOf("/proj/big");
+    EXPECT_EQ(payload.fileCount, 5000);
+    std::int64_t counted = 0;
+    for (const auto& text : payload.extensions) {
+        const auto colon = text.find(": ");
+        ASSERT_NE(colon, std::string::npos) << text;
+        EXPECT_TRUE(text.starts_with("js: ") || text.starts_with("map: ")) << text;
+        counted += std::stoll(text.substr(colon + 2));
+    }
+    EXPECT_EQ(counted, 5000);
+
+    std::stop_source stop;
+    stop.request_stop();
+    const AIPayload stopped = payloadOf("/proj/big", stop.get_token());
+    EXPECT_EQ(stopped.fileCount, 0);
+    EXPECT_TRUE(stopped.extensions.empty());
+}
+
+TEST_F(AIPayloadHome, ListsAtMostFortyChildNamesInOrder) {
+    const AIPayload payload = payloadOf("/proj/node_modules");
+    ASSERT_EQ(payload.childNames.size(), 40u);
+    EXPECT_EQ(payload.childNames.front(), "pkg00");
+    EXPECT_EQ(payload.childNames.back(), "pkg39");
+    EXPECT_EQ(payload.fileCount, 0);
+}
+
+TEST_F(AIPayloadHome, AFolderItCannotReadLeavesItsMembersEmpty) {
+    (void)Localizer::shared();  // the child may not reach the resource bundle
+    const auto json = test::runUnprivileged([] { return payloadOf("/Library/Caches/locked").compactJSON(); });
+    ASSERT_TRUE(json);
+    const auto payload = json::decodeDocument<AIPayload>(*json);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->fileCount, 0);
+    EXPECT_TRUE(payload->childNames.empty());
+    EXPECT_TRUE(payload->extensions.empty());
+    EXPECT_EQ(payload->path, "~/Library/Caches/locked");
+}
+
+TEST_F(AIPayloadHome, TheHomeFolderItselfIsSentAsATilde) {
+    const AIPayload payload = payloadOf("");
+    EXPECT_EQ(payload.path, "~");
+    EXPECT_TRUE(payload.childNames.empty());
+
+    Finding docker = findingAt("");
+    docker.targets = {Target::forDockerImage("sha256:abc")};
+    const AIPayload noPath = AIPayload::make(docker, "en", home_, {});
+    EXPECT_EQ(noPath.path, "");
+    EXPECT_EQ(noPath.fileCount, std::nullopt);
+    EXPECT_TRUE(noPath.extensions.empty());
+}
+
+TEST(AIPayloadRules, ChildNamesAreListedForBuildOutputsAndTheHomeLibraryOrHiddenFolders) {
+    struct Row {
+        const char* path;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"/opt/web/node_modules", true},
+        {"/home/al/src", false},
+        {"/home/al/Library/Caches/x", true},
+        {"/home/al/.cache/x", true},
+        {"/home/al/.next", true},
+        {"/home/al/app/obj", true},
+        {"/home/al/app/Obj", false},
+        {"/home/al/app/DerivedData", true},
+        {"/srv/Library/x", false},
+        {"/srv/.hidden", false},
+        {"/home/al", false},
+        {"/home/alice/.cache", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(AIPayload::shouldListChildren(row.path, "/home/al"), row.expected) << row.path;
+    }
+}
+
+TEST(AIPayloadRules, OwnerWordsSplitAtAnythingButLettersAndNumbers) {
+    EXPECT_EQ(ownerWords("Docker Desktop"), (Texts{"Docker", "Desktop"}));
+    EXPECT_EQ(ownerWords("--Xcode.app"), (Texts{"Xcode", "app"}));
+    EXPECT_EQ(ownerWords("İstanbul_Çay 2"), (Texts{"İstanbul", "Çay", "2"}));
+    EXPECT_EQ(ownerWords(" ·· "), Texts{});
+    EXPECT_EQ(ownerWords(""), Texts{});
+}
+
+TEST(AIPayloadRules, RunningAppsMatchTheOwnersFirstWord) {
+    ProcessTable table;
+    for (const char* id : {"com.docker.docker", "COM.DOCKER.Helper", "com.docker.docker", "org.gnome.Maps"}) {
+        ProcessInfoSnapshot process;
+        process.bundleID = id;
+        table.processes.push_back(process);
+    }
+    ProcessInfoSnapshot withoutID;
+    withoutID.executablePath = "/usr/bin/docker";
+    table.processes.push_back(withoutID);
+    struct Row {
+        std::optional<std::string> owner;
+        Texts expected;
+    };
+    const Row rows[] = {
+        {"Docker Desktop", {"COM.DOCKER.Helper", "com.docker.docker"}},
+        {"…Docker", {"COM.DOCKER.Helper", "com.docker.docker"}},
+        {"GNOME Maps", {"org.gnome.Maps"}},
+        {"VS Code", {}},
+        {std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        Finding finding = findingAt("/nowhere");
+        finding.owner = row.owner;
+        EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", table).runningApps, row.expected)
+            << row.owner.value_or("(none)");
+    }
+}
+
+TEST(AIPayloadRules, KnownFactsAreCutAtTwelveInTheirOrder) {
+    Finding finding = findingAt("/nowhere");
+    for (int i = 0; i < 5; ++i) {
+        finding.evidence.push_back({"evidence " + std::to_string(i), {}});
+    }
+    for (int i = 0; i < 4; ++i) {
+        finding.uncertainty.push_back({"doubt " + std::to_string(i), {}});
+    }
+    for (int i = 0; i < 6; ++i) {
+        finding.details.push_back({{"label " + std::to_string(i), {}}, "value"});
+    }
+    finding.protectionReason = LocalizedText{"busy", {}};
+    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).knownFacts,
+              (Texts{"evidence 0", "evidence 1", "evidence 2", "evidence 3", "evidence 4",
+                     "Uncertain: doubt 0", "Uncertain: doubt 1", "Uncertain: doubt 2", "Uncertain: doubt 3",
+                     "label 0: value", "label 1: value", "label 2: value"}));
+
+    finding.evidence.resize(1);
+    finding.uncertainty.clear();
+    finding.details.resize(1);
+    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).knownFacts,
+              (Texts{"evidence 0", "label 0: value", "Usage: busy"}));
+}
+
+TEST(AIPayloadRules, TheRecordAndItsJSONForm) {
+    Finding finding = findingAt("/nowhere");
+    finding.size.logicalBytes = (std::int64_t{1} << 53) + 1;
+    finding.lastModified = test::at("2026-03-01T10:15:30Z");
+    finding.owner = "Tovra";
+    AIPayload payload = AIPayload::make(finding, "tr", "/home/al", {});
+    EXPECT_EQ(payload.sizeBytes, (std::int64_t{1} << 53) + 1);
+    EXPECT_EQ(payload.logicalBytes, payload.sizeBytes);
+    EXPECT_EQ(payload.lastModified, "2026-03-01T10:15:30Z");
+    EXPECT_EQ(payload.language, "tr");
+    EXPECT_EQ(payload.category, "appCache");
+    EXPECT_EQ(payload.dataClass, "unknown");
+    EXPECT_EQ(payload.protection, "usageUncertain");
+
+    const std::string sent = payload.compactJSON();
+    EXPECT_NE(sent.find("\"sizeBytes\":9007199254740993"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find('\n'), std::string::npos);
+    EXPECT_EQ(json::decodeDocument<AIPayload>(sent), payload);
+
+    // Absent numbers are left out; lists and texts are always there.
+    payload.sizeBytes.reset();
+    payload.logicalBytes.reset();
+    const json::Json encoded = json::encode(payload);
+    EXPECT_EQ(test::keysOf(encoded),
+              (std::set<std::string>{"category", "childNames", "dataClass", "extensions", "knownFacts",
+                                     "language", "lastModified", "owner", "path", "protection", "runningApps",
+                                     "technicalName", "title"}));
+    json::Json withNull = encoded;
+    withNull["fileCount"] = nullptr;
+    EXPECT_EQ(json::decode<AIPayload>(withNull), payload);
+    json::Json withoutTitle = encoded;
+    withoutTitle.erase("title");
+    EXPECT_FALSE(json::decodeDocument<AIPayload>(withoutTitle.dump()));
+
+    finding.size = {};
+    finding.size.allocatedBytes = 10;
+    finding.size.estimatedReclaimableBytes = 20;
+    finding.size.logicalBytes = 30;
+    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).sizeBytes, 10);
+    finding.size.allocatedBytes.reset();
+    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).sizeBytes, 20);
+}
+
+TEST(AIPayloadRules, OnlyFindingsTheAppCannotJudgeAreOffered) {
+    Finding settled = findingAt("/home/al/app/node_modules");
+    settled.dataClass = DataClass::regenerable;
+    settled.protection = ProtectionState::inactiveVerified;
+    settled.operation = OperationKind::moveToTrash;
+    EXPECT_FALSE(offersAnalysis(settled));
+
+    const std::function<void(Finding&)> changes[] = {
+        [](Finding& f) {
+            f.uncertainty.push_back({"uncertainty.x", {}});
+        },
+        [](Finding& f) { f.dataClass = DataClass::unknown; },
+        [](Finding& f) { f.protection = ProtectionState::usageUncertain; },
+        [](Finding& f) { f.operation = OperationKind::analyzeOnly; },
+    };
+    for (const auto& change : changes) {
+        Finding finding = settled;
+        change(finding);
+        EXPECT_TRUE(offersAnalysis(finding));
+    }
+}
+
+}  // namespace
+}  // namespace tovra::app

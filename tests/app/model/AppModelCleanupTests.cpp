@@ -1,0 +1,378 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <latch>
+#include <thread>
+
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "app/model/support/ModelFixture.hpp"
+#include "support/ExecutorFixture.hpp"
+#include "support/FileFixtures.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::AppModel;
+using app::ExecutionFinished;
+using app::ExecutionNone;
+using app::ExecutionReviewing;
+using app::ExecutionRunning;
+using app::RestoreResult;
+
+constexpr int kWaitMs = 10'000;
+
+/// Moves items to the home's real Trash, but holds the `holdAt`-th move (from 1) until released.
+class HeldTrasher {
+public:
+    HeldTrasher(std::shared_ptr<Trashing> trasher, int holdAt)
+        : scripted(std::make_shared<ScriptedTrasher>(
+              [this, trasher, holdAt](const std::string& path, const FileIdentity& expected) {
+                  if (++moves_ == holdAt) {
+                      entered.count_down();
+                      released.wait();
+                  }
+                  return trasher->trash(path, expected);
+              })) {}
+
+    std::latch entered{1};
+    std::latch released{1};
+    std::shared_ptr<ScriptedTrasher> scripted;
+
+private:
+    int moves_ = 0;
+};
+
+/// A session of real files in "home/work" under the test rules, every finding selected.
+class CleanupTest : public ModelFixture {
+protected:
+    CleanupTest() {
+        makeDirs(work);
+        env.rules = testRuleBook();
+    }
+
+    [[nodiscard]] Finding fileFinding(const std::string& name) const {
+        const std::string path = work + "/" + name;
+        writeFile(path, "cache of " + name);
+        Finding finding = sampleFinding(std::string(rule_id::cache) + ":" + path, FindingCategory::appCache);
+        finding.ruleID = rule_id::cache;
+        finding.targets = {Target::forPath(path, FS::identity(path))};
+        finding.size.estimatedReclaimableBytes = 1'000;
+        return finding;
+    }
+
+    /// A model whose stored session holds one finding per name, all of them selected.
+    [[nodiscard]] std::unique_ptr<AppModel> modelWithFiles(const std::vector<std::string>& names) {
+        std::vector<Finding> findings;
+        for (const std::string& name : names) {
+            findings.push_back(fileFinding(name));
+        }
+        ScanSession session = sampleSession(std::move(findings), env.rules.version);
+        session.roots = {work};
+        store(app::AppStores::kSettingsFileName, configuredSettings());
+        store(app::AppStores::kSessionFileName, session);
+        auto model = makeModel();
+        model->setSelection(model->visibleFindings(), true);
+        return model;
+    }
+
+    [[nodiscard]] static CleanupPlan reviewedPlan(AppModel& model) {
+        model.buildPlan();
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+        return reviewing ? reviewing->plan : CleanupPlan{};
+    }
+
+    /// Waits for the run's report; an empty report when none came.
+    [[nodiscard]] static ExecutionReport awaitReport(AppModel& model) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::holds_alternative<ExecutionFinished>(model.execution()); }, kWaitMs))
+            << "the run did not finish";
+        const auto* finished = std::get_if<ExecutionFinished>(&model.execution());
+        return finished ? finished->report : ExecutionReport{};
+    }
+
+    [[nodiscard]] HistoryLog historyOnDisk() const {
+        return JSONFileStore<HistoryLog>(env.dataFolder + "/history.json").load().value_or(HistoryLog{});
+    }
+
+    [[nodiscard]] static std::vector<ItemStatus> statuses(const ExecutionReport& report) {
+        std::vector<ItemStatus> found;
+        for (const ItemResult& result : report.items) {
+            found.push_back(result.status);
+        }
+        return found;
+    }
+
+    [[nodiscard]] static std::set<std::string> sessionIDs(const AppModel& model) {
+        std::set<std::string> ids;
+        for (const Finding& finding : model.session()->findings) {
+            ids.insert(finding.id);
+        }
+        return ids;
+    }
+
+    const std::string work = env.home + "/work";
+};
+
+TEST_F(CleanupTest, APlanNeedsASessionButNotASelection) {
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    const auto withoutSession = makeModel();
+    withoutSession->setExecution(ExecutionNone{});
+    withoutSession->buildPlan();
+    EXPECT_EQ(withoutSession->execution(), app::ExecutionState{ExecutionNone{}});
+
+    const auto model = modelWithFiles({"a"});
+    model->clearSelection();
+    model->buildPlan();
+    const auto* reviewing = std::get_if<ExecutionReviewing>(&model->execution());
+    ASSERT_NE(reviewing, nullptr);
+    EXPECT_TRUE(reviewing->plan.items.empty());
+    EXPECT_TRUE(reviewing->rejections.empty());
+}
+
+TEST_F(CleanupTest, AFinishedRunIsRecordedAndItsFindingsLeaveSelectionAndSession) {
+    const auto model = modelWithFiles({"a", "b", "c"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    ASSERT_EQ(plan.items.size(), 3u);
+    const int sessionSaves = env.counts->savesOf(app::AppStores::kSessionFileName);
+
+    model->execute(plan);
+    EXPECT_EQ(model->execution(), app::ExecutionState{(ExecutionRunning{plan, 0})});
+    EXPECT_TRUE(model->isExecuting());
+    const ExecutionReport report = awaitReport(*model);
+
+    EXPECT_EQ(statuses(report), std::vector<ItemStatus>(3, ItemStatus::succeeded));
+    EXPECT_FALSE(model->isExecuting());
+    EXPECT_FALSE(pathExists(work + "/a"));
+    EXPECT_EQ(model->history().reports.front().planID, plan.id);
+    ASSERT_EQ(historyOnDisk().reports.size(), 1u);
+    EXPECT_EQ(historyOnDisk().reports.front().items, report.items);
+    EXPECT_TRUE(model->selection().empty());
+    EXPECT_TRUE(model->session()->findings.empty());
+    EXPECT_EQ(env.counts->savesOf(app::AppStores::kSessionFileName), sessionSaves + 1);
+    ASSERT_TRUE(report.diskAfter);
+    EXPECT_EQ(model->disk(), report.diskAfter);
+}
+
+TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrRun) {
+    HeldTrasher held(env.trasher, 2);
+    env.trasher = held.scripted;
+    const auto model = modelWithFiles({"a", "b", "c", "d", "e"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    const int historySaves = env.counts->savesOf(HistoryLog::fileName.data());
+
+    model->execute(plan);
+    held.entered.wait();
+    // The first item's progress reaches the sheet.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->execution() == app::ExecutionState{ExecutionRunning{plan, 1}};
+        },
+        kWaitMs));
+    model->closeExecution();
+    // Neither a second run nor a new plan may start over the one being stopped.
+    model->execute(plan);
+    model->buildPlan();
+    EXPECT_TRUE(std::holds_alternative<ExecutionRunning>(model->execution()));
+    EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
+    held.released.count_down();
+    const ExecutionReport report = awaitReport(*model);
+
+    using enum ItemStatus;
+    EXPECT_EQ(statuses(report),
+              (std::vector<ItemStatus>{succeeded, succeeded, cancelled, cancelled, cancelled}));
+    EXPECT_EQ(held.scripted->calls, (std::vector<std::string>{work + "/a", work + "/b"}));
+    ASSERT_EQ(historyOnDisk().reports.size(), 1u);
+    EXPECT_EQ(historyOnDisk().reports.front().items, report.items);
+    const std::set<std::string> remaining{plan.items[2].findingID, plan.items[3].findingID,
+                                          plan.items[4].findingID};
+    EXPECT_EQ(model->selection(), remaining);
+    EXPECT_EQ(sessionIDs(*model), remaining);
+    EXPECT_TRUE(pathExists(work + "/c"));
+
+    // After the report a new plan and run go ahead.
+    model->execute(reviewedPlan(*model));
+    EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>(3, succeeded));
+}
+
+TEST_F(CleanupTest, AnUnreadableHistoryIsKeptAsideWhenTheFirstReportIsSaved) {
+    writeFile(env.dataFolder + "/history.json", "{\"reports\": [");
+    const auto model = modelWithFiles({"a"});
+    EXPECT_TRUE(model->history().reports.empty());
+
+    model->execute(reviewedPlan(*model));
+    (void)awaitReport(*model);
+
+    EXPECT_EQ(historyOnDisk().reports.size(), 1u);
+    std::vector<std::string> keptAside;
+    for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
+        if (name.starts_with("history.json.unreadable-")) {
+            keptAside.push_back(readFile(env.dataFolder + "/" + name));
+        }
+    }
+    EXPECT_EQ(keptAside, std::vector<std::string>{"{\"reports\": ["});
+}
+
+TEST_F(CleanupTest, ClosingEndsEverySheetButARunningOne) {
+    const auto model = modelWithFiles({"a"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    struct Row {
+        const char* name;
+        app::ExecutionState before;
+        app::ExecutionState after;
+    };
+    const Row rows[] = {
+        {"reviewing", ExecutionReviewing{plan, {}}, ExecutionNone{}},
+        {"finished", ExecutionFinished{ExecutionReport{}}, ExecutionNone{}},
+        {"none", ExecutionNone{}, ExecutionNone{}},
+        {"running", ExecutionRunning{plan, 0}, ExecutionRunning{plan, 0}},
+    };
+    for (const Row& row : rows) {
+        model->setExecution(row.before);
+        model->closeExecution();
+        EXPECT_EQ(model->execution(), row.after) << row.name;
+    }
+}
+
+TEST_F(CleanupTest, ARunWhereNothingSucceededStillSavesTheSession) {
+    const auto model = modelWithFiles({"a", "b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    ::unlink((work + "/a").c_str());
+    ::unlink((work + "/b").c_str());
+    const auto findings = model->session()->findings;
+    const auto selection = model->selection();
+    const int sessionSaves = env.counts->savesOf(app::AppStores::kSessionFileName);
+
+    model->execute(plan);
+    const ExecutionReport report = awaitReport(*model);
+
+    EXPECT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::skipped));
+    EXPECT_EQ(model->session()->findings, findings);
+    EXPECT_EQ(model->selection(), selection);
+    EXPECT_EQ(env.counts->savesOf(app::AppStores::kSessionFileName), sessionSaves + 1);
+    EXPECT_EQ(historyOnDisk().reports.size(), 1u);
+}
+
+TEST_F(CleanupTest, QuittingWhileIdleIsReadyAtOnceAndStartsNothingAfterwards) {
+    const auto model = modelWithFiles({"a"});
+    QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+
+    model->requestQuit();
+
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_TRUE(model->isQuitting());
+    model->startScan();
+    EXPECT_EQ(env.scans->runs(), 0);
+    model->setExecution(ExecutionNone{});
+    model->buildPlan();
+    EXPECT_EQ(model->execution(), app::ExecutionState{ExecutionNone{}});
+}
+
+TEST_F(CleanupTest, QuittingDuringARunWaitsUntilItsReportIsSaved) {
+    HeldTrasher held(env.trasher, 1);
+    env.trasher = held.scripted;
+    const auto model = modelWithFiles({"a", "b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    std::vector<HistoryLog> savedWhenReady;
+    QObject::connect(model.get(), &AppModel::readyToQuit, [&] { savedWhenReady.push_back(historyOnDisk()); });
+
+    model->execute(plan);
+    held.entered.wait();
+    model->requestQuit();
+    model->execute(plan);
+    EXPECT_TRUE(savedWhenReady.empty());
+    held.released.count_down();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !savedWhenReady.empty(); }, kWaitMs));
+    ASSERT_EQ(savedWhenReady.size(), 1u);
+    ASSERT_EQ(savedWhenReady.front().reports.size(), 1u);
+    EXPECT_EQ(savedWhenReady.front().reports.front().planID, plan.id);
+    EXPECT_EQ(statuses(savedWhenReady.front().reports.front()),
+              (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::cancelled}));
+    EXPECT_EQ(held.scripted->calls.size(), 1u);
+}
+
+TEST_F(CleanupTest, AModelDestroyedMidRunStillRecordsTheReport) {
+    HeldTrasher held(env.trasher, 1);
+    env.trasher = held.scripted;
+    auto model = modelWithFiles({"a", "b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    model->execute(plan);
+    held.entered.wait();
+
+    // Released while the destructor waits for the run.
+    std::jthread releaser([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held.released.count_down();
+    });
+    model.reset();
+
+    const HistoryLog history = historyOnDisk();
+    ASSERT_EQ(history.reports.size(), 1u);
+    EXPECT_EQ(statuses(history.reports.front()),
+              (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::cancelled}));
+}
+
+class RestoreTest : public CleanupTest {
+protected:
+    /// Runs a plan of one file through the real Trash and returns its item result.
+    [[nodiscard]] ItemResult trashedItem(AppModel& model) {
+        model.execute(reviewedPlan(model));
+        const ExecutionReport report = awaitReport(model);
+        EXPECT_EQ(report.items.size(), 1u);
+        return report.items.empty() ? ItemResult{} : report.items.front();
+    }
+};
+
+TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
+    const auto model = modelWithFiles({"a"});
+    const ItemResult item = trashedItem(*model);
+    ASSERT_TRUE(item.trashedPath);
+    writeFile(work + "/a", "a new file in its place");
+    const int historySaves = env.counts->savesOf(HistoryLog::fileName.data());
+
+    EXPECT_EQ(model->restore(item, std::nullopt), std::nullopt);
+    EXPECT_EQ(model->restore(item, env.home + "/missing/a"), std::nullopt);
+    EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
+    EXPECT_EQ(readFile(work + "/a"), "a new file in its place");
+
+    const std::string chosen = env.home + "/a restored";
+    EXPECT_EQ(model->restore(item, chosen), RestoreResult::success(QString::fromStdString(chosen)));
+    EXPECT_EQ(readFile(chosen), "cache of a");
+    EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
+    EXPECT_EQ(historyOnDisk().restored.at(item.item.id), chosen);
+
+    // Nothing is left in the Trash to put back a second time; the first place is kept.
+    EXPECT_EQ(model->restore(item, std::nullopt),
+              RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash"))));
+    EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
+}
+
+TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
+    const auto model = modelWithFiles({"a"});
+    const ItemResult item = trashedItem(*model);
+    makeDirs(env.home + "/real desktop");
+    makeLink(env.home + "/real desktop", env.home + "/Desktop");
+
+    const std::string expected = *FS::canonicalPath(env.home + "/real desktop") + "/a";
+    EXPECT_EQ(model->restore(item, env.home + "/Desktop/a"),
+              RestoreResult::success(QString::fromStdString(expected)));
+    EXPECT_EQ(readFile(expected), "cache of a");
+}
+
+TEST_F(RestoreTest, AnItemThatWasNeverMovedCannotBePutBack) {
+    const auto model = modelWithFiles({"a"});
+    ItemResult item = trashedItem(*model);
+    const auto unavailable =
+        RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.unavailable")));
+    ASSERT_NE(unavailable.text, "history.restore.unavailable");
+
+    item.trashedPath.reset();
+    EXPECT_EQ(model->restore(item, std::nullopt), unavailable);
+    EXPECT_EQ(model->restore(item, env.home + "/b"), unavailable);
+    EXPECT_TRUE(model->history().restored.empty());
+}
+
+}  // namespace
+}  // namespace tovra::test

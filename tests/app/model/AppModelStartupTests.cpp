@@ -1,0 +1,289 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+
+#include "TovraCore/platform/FS.hpp"
+#include "app/model/support/ModelFixture.hpp"
+#include "support/FileFixtures.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::AppModel;
+using app::AppStores;
+using app::SidebarItem;
+
+using StartupTest = ModelFixture;
+
+TEST_F(StartupTest, FirstStartFillsTheExistingUserFoldersAndSavesOnce) {
+    env.makeUserFolders();
+    // xdg-user-dirs points a folder it has not made at the home folder itself.
+    UserFolders folders = UserFolders::defaultsFor(env.home);
+    folders.documents = env.home + "/";
+    folders.desktop = env.home + "/Desktop";
+    folders.downloads = env.home + "/Downloads";
+    env.userFolders = folders;
+
+    const auto model = makeModel();
+
+    EXPECT_EQ(model->settings().selectedRoots,
+              (std::vector<std::string>{env.home + "/Desktop", env.home + "/Downloads"}));
+    EXPECT_EQ(env.counts->savesOf(AppStores::kSettingsFileName), 1);
+    const auto saved = JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, model->settings());
+    EXPECT_FALSE(model->settings().onboardingCompleted);
+    EXPECT_EQ(model->session(), std::nullopt);
+    EXPECT_EQ(model->sidebar(), SidebarItem::summary);
+    EXPECT_TRUE(model->hasFullDiskAccess());
+    EXPECT_EQ(model->disk(), env.disk);
+    // The first monitor tick takes start-up's reading: the disk is read once.
+    EXPECT_EQ(env.diskReads, 1);
+    EXPECT_EQ(model->history(), HistoryLog::empty());
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.scans->runs(), 0);
+    EXPECT_EQ(model->scanState(), idle());
+}
+
+TEST_F(StartupTest, DefaultFoldersLeaveOutHomeRootAndMissingOnesAndMaySaveNone) {
+    struct Row {
+        const char* name;
+        std::function<UserFolders(const std::string& home)> folders;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"all missing", [](const std::string& home) { return UserFolders::defaultsFor(home); }, {}},
+        {"root and a link to home",
+         [](const std::string& home) {
+             UserFolders folders = UserFolders::defaultsFor(home);
+             folders.desktop = "/";
+             makeDirs(home + "/Documents");
+             folders.documents = home + "/Documents";
+             makeLink(home, home + "/Downloads");
+             return folders;
+         },
+         {"Documents"}},
+    };
+    for (const auto& row : rows) {
+        FakeEnvironment fresh;
+        fresh.userFolders = row.folders(fresh.home);
+        const AppModel model(fresh.make());
+        std::vector<std::string> expected;
+        for (const auto& name : row.expected) {
+            expected.push_back(fresh.home + "/" + name);
+        }
+        EXPECT_EQ(model.settings().selectedRoots, expected) << row.name;
+        EXPECT_EQ(fresh.counts->savesOf(AppStores::kSettingsFileName), 1) << row.name;
+    }
+}
+
+TEST_F(StartupTest, ConfiguredFoldersStayEvenWhenTheyAreGone) {
+    AppSettings settings = configuredSettings();
+    settings.selectedRoots = {env.home + "/gone", "/no/such/folder"};
+    store(AppStores::kSettingsFileName, settings);
+
+    const auto model = makeModel();
+
+    EXPECT_EQ(model->settings(), settings);
+    EXPECT_EQ(env.counts->savesOf(AppStores::kSettingsFileName), 0);
+}
+
+TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndAreKeptAside) {
+    const std::string damaged = R"({"onboardingCompleted": "yes")";
+    writeFile(env.dataFolder + "/settings.json", damaged);
+
+    const auto model = makeModel();
+
+    AppSettings expected = AppSettings::defaults();
+    EXPECT_EQ(model->settings(), expected);
+    std::vector<std::string> aside;
+    for (const auto& name : FS::contentsOfDirectory(env.dataFolder)) {
+        if (name.starts_with("settings.json.unreadable-")) {
+            aside.push_back(name);
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(env.dataFolder + "/" + aside.front()), damaged);
+    EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load(), model->settings());
+}
+
+TEST_F(StartupTest, StoredSessionRescansOnceOnlyUnderOtherRulesAfterOnboarding) {
+    struct Row {
+        const char* name;
+        std::optional<std::int64_t> sessionVersion;
+        std::int64_t rulesVersion;
+        bool onboarded;
+        bool scans;
+    };
+    const Row rows[] = {
+        {"same rules", 3, 3, true, false},
+        {"other rules", 3, 4, true, true},
+        {"other rules, cancelled session", 4, 3, true, true},
+        {"other rules before onboarding", 3, 4, false, false},
+        {"no session", std::nullopt, 4, true, false},
+    };
+    for (const auto& row : rows) {
+        FakeEnvironment fresh;
+        fresh.rules = sampleRules(row.rulesVersion);
+        AppSettings settings = configuredSettings();
+        settings.selectedRoots = {fresh.home};
+        settings.onboardingCompleted = row.onboarded;
+        writeFile(fresh.dataFolder + "/settings.json", json::encodeDocument(settings).value());
+        if (row.sessionVersion) {
+            ScanSession session = sampleSession({sampleFinding("a")}, *row.sessionVersion);
+            session.cancelled = std::string_view(row.name).find("cancelled") != std::string_view::npos;
+            writeFile(fresh.dataFolder + "/last-scan.json", json::encodeDocument(session).value());
+        }
+
+        AppModel model(fresh.make());
+        EXPECT_EQ(fresh.scans->runs(), 0) << row.name << ": not while starting";
+        QCoreApplication::processEvents();
+        if (row.scans) {
+            EXPECT_EQ(model.scanState(), scanning(0, 11)) << row.name;
+            ASSERT_TRUE(fresh.scans->waitUntilRunning()) << row.name;
+            fresh.scans->release();
+            ASSERT_TRUE(waitFor(model, &AppModel::sessionChanged)) << row.name;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(fresh.scans->runs(), 1) << row.name;
+        } else {
+            EXPECT_EQ(model.scanState(), idle()) << row.name;
+            EXPECT_EQ(fresh.scans->runs(), 0) << row.name;
+        }
+    }
+}
+
+TEST_F(StartupTest, HistoryIsPrunedWithTheRetentionButNotSaved) {
+    const auto reportFinished = [this](std::chrono::hours ago) {
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now - ago;
+        report.startedAt = report.finishedAt - std::chrono::minutes(1);
+        return report;
+    };
+    HistoryLog stored;
+    stored.reports = {reportFinished(std::chrono::hours(12)), reportFinished(std::chrono::hours(30))};
+    store(std::string(HistoryLog::fileName), stored);
+    AppSettings settings = configuredSettings();
+    settings.historyRetentionDays = 0;  // counts as one day
+    store(AppStores::kSettingsFileName, settings);
+
+    const auto model = makeModel();
+
+    ASSERT_EQ(model->history().reports.size(), 1u);
+    EXPECT_EQ(model->history().reports.front(), stored.reports.front());
+    EXPECT_EQ(env.counts->savesOf(std::string(HistoryLog::fileName)), 0);
+}
+
+TEST_F(StartupTest, StartupAppliesTheStoredLanguage) {
+    AppSettings settings = configuredSettings();
+    settings.language = AppLanguage::tr;
+    store(AppStores::kSettingsFileName, settings);
+
+    const auto model = makeModel();
+
+    EXPECT_EQ(app::L10n::locale().language(), QLocale::Turkish);
+    EXPECT_EQ(app::L10n::text(QStringLiteral("time.justNow")), QStringLiteral("Az önce"));
+}
+
+TEST_F(StartupTest, WithoutAccessOrDiskTheModelStillStarts) {
+    env.access = false;
+    env.disk.reset();
+    const auto model = makeModel();
+    EXPECT_FALSE(model->hasFullDiskAccess());
+    EXPECT_EQ(model->disk(), std::nullopt);
+
+    env.access = true;
+    env.disk = diskReading(1'000, 10, env.now);
+    QSignalSpy accessChanged(model.get(), &AppModel::hasFullDiskAccessChanged);
+    QSignalSpy diskChanged(model.get(), &AppModel::diskChanged);
+    model->refreshFullDiskAccess();
+    model->monitorTick();
+    EXPECT_TRUE(model->hasFullDiskAccess());
+    EXPECT_EQ(model->disk(), env.disk);
+    EXPECT_EQ(accessChanged.count(), 1);
+    EXPECT_EQ(diskChanged.count(), 1);
+
+    // An unreadable disk later keeps the last reading.
+    env.disk.reset();
+    model->monitorTick();
+    EXPECT_EQ(model->disk(), diskReading(1'000, 10, env.now));
+    EXPECT_EQ(diskChanged.count(), 1);
+}
+
+TEST_F(StartupTest, MonitorTicksOnItsTimer) {
+    app::AppEnvironment environment = env.make();
+    environment.monitorInterval = std::chrono::milliseconds(10);
+    AppModel model(std::move(environment));
+    env.disk = diskReading(2'000, 20, env.now);
+    ASSERT_TRUE(waitFor(model, &AppModel::diskChanged));
+    EXPECT_EQ(model.disk(), env.disk);
+}
+
+TEST_F(StartupTest, SettingsAreSavedOnEveryAssignmentAndAnnouncedOnChange) {
+    store(AppStores::kSettingsFileName, configuredSettings());
+    const auto model = makeModel();
+    QSignalSpy changed(model.get(), &AppModel::settingsChanged);
+
+    AppSettings settings = model->settings();
+    settings.dailyScan = true;
+    model->setSettings(settings);
+    model->setSettings(settings);
+
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(env.counts->savesOf(AppStores::kSettingsFileName), 2);
+    EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load(), settings);
+}
+
+TEST_F(StartupTest, ChoosingAnotherPageClearsTheFocus) {
+    const auto model = makeModel();
+    struct Row {
+        std::optional<SidebarItem> from;
+        std::optional<SidebarItem> to;
+        bool keepsFocus;
+    };
+    const Row rows[] = {
+        {SidebarItem::summary, SidebarItem::summary, true},
+        {SidebarItem::summary, SidebarItem::history, false},
+        {SidebarItem::history, std::nullopt, false},
+        {std::nullopt, std::nullopt, true},
+        {std::nullopt, SidebarItem::protected_, false},
+    };
+    for (const auto& row : rows) {
+        model->setSidebar(row.from);
+        model->setFocusedFindingID("f");
+        QSignalSpy sidebarChanged(model.get(), &AppModel::sidebarChanged);
+        model->setSidebar(row.to);
+        EXPECT_EQ(model->sidebar(), row.to);
+        EXPECT_EQ(model->focusedFindingID().has_value(), row.keepsFocus);
+        EXPECT_EQ(sidebarChanged.count(), row.keepsFocus ? 0 : 1);
+    }
+}
+
+TEST(SidebarItem, MadeFromItsExactRawValueOnly) {
+    struct Row {
+        const char* raw;
+        std::optional<SidebarItem> expected;
+    };
+    const Row rows[] = {
+        {"summary", SidebarItem::summary},
+        {"recommendations", SidebarItem::recommendations},
+        {"largeFiles", SidebarItem::largeFiles},
+        {"appsProjects", SidebarItem::appsProjects},
+        {"protected", SidebarItem::protected_},
+        {"history", SidebarItem::history},
+        {"Summary", std::nullopt},
+        {"protected_", std::nullopt},
+        {"", std::nullopt},
+        {" history", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(app::sidebarItemFromRawValue(row.raw), row.expected) << row.raw;
+    }
+    for (const SidebarItem item : allCases<SidebarItem>()) {
+        EXPECT_EQ(app::sidebarItemFromRawValue(storedText(item)), item);
+    }
+}
+
+}  // namespace
+}  // namespace tovra::test

@@ -1,0 +1,112 @@
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "app/model/support/ModelFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::AppModel;
+
+class SystemServicesTest : public ModelFixture {
+protected:
+    std::unique_ptr<AppModel> configuredModel() {
+        store(app::AppStores::kSettingsFileName, configuredSettings());
+        return makeModel();
+    }
+
+    [[nodiscard]] AppSettings settingsOnDisk() const {
+        return JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load().value();
+    }
+};
+
+TEST_F(SystemServicesTest, TheStoredLoginFlagFollowsWhatTheSystemReports) {
+    struct Row {
+        const char* name;
+        bool wanted;
+        bool refuse;
+        std::optional<bool> status;
+        bool answer;
+        bool stored;
+    };
+    const Row rows[] = {
+        {"enabled", true, false, std::nullopt, true, true},
+        {"disabled", false, false, std::nullopt, true, false},
+        // A refusal stores the real state: not enabled (awaiting approval, say), or still enabled.
+        {"refused, not enabled", true, true, false, false, false},
+        {"refused, still enabled", false, true, true, false, true},
+    };
+    const auto model = configuredModel();
+    for (const Row& row : rows) {
+        env.loginItem->refuse = row.refuse;
+        env.loginItem->reportedStatus = row.status;
+        EXPECT_EQ(model->setLaunchAtLogin(row.wanted), row.answer) << row.name;
+        EXPECT_EQ(model->settings().launchAtLogin, row.stored) << row.name;
+        EXPECT_EQ(settingsOnDisk().launchAtLogin, row.stored) << row.name;
+    }
+
+    app::AppEnvironment environment = env.make();
+    environment.loginItem = nullptr;
+    AppModel withoutItem(std::move(environment));
+    EXPECT_FALSE(withoutItem.setLaunchAtLogin(true));
+    EXPECT_FALSE(withoutItem.settings().launchAtLogin);
+}
+
+TEST_F(SystemServicesTest, SwitchingToTurkishChangesEveryTextAndIsSaved) {
+    const auto model = configuredModel();
+    const LocalizedText coreText{"exec.cancelled", {}};
+    const QString englishApp = app::L10n::text(QStringLiteral("notification.lowDisk.title"));
+    const std::string englishCore = Localizer::shared().string(coreText);
+
+    model->setLanguage(AppLanguage::tr);
+
+    EXPECT_EQ(app::L10n::text(QStringLiteral("notification.lowDisk.title")),
+              QStringLiteral("Diskiniz neredeyse dolu"));
+    EXPECT_NE(app::L10n::text(QStringLiteral("notification.lowDisk.title")), englishApp);
+    EXPECT_NE(Localizer::shared().string(coreText), englishCore);
+    EXPECT_EQ(app::formattedDate(*parseIso8601("2026-12-14T09:30:00Z")), QStringLiteral("14 Ara 2026"));
+    EXPECT_EQ(model->settings().language, AppLanguage::tr);
+    EXPECT_EQ(settingsOnDisk().language, AppLanguage::tr);
+}
+
+TEST_F(SystemServicesTest, AnswersFromAnotherThreadArriveOnTheMainThread) {
+    const auto model = configuredModel();
+    std::optional<bool> answer;
+    QThread* answeredOn = nullptr;
+
+    std::thread([&model, &answer, &answeredOn] {
+        model->runOnMain(true, [&](bool value) {
+            answer = value;
+            answeredOn = QThread::currentThread();
+        });
+    }).join();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5'000));
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(answeredOn, model->thread());
+}
+
+TEST_F(SystemServicesTest, NotificationPermissionIsTheNotifiersAnswerOnTheMainThread) {
+    const auto model = configuredModel();
+    for (const bool authorized : {true, false}) {
+        env.notifier->authorized = authorized;
+        std::optional<bool> answer;
+        model->requestNotificationAuthorization([&answer](bool value) { answer = value; });
+        EXPECT_FALSE(answer.has_value()) << "handed over later, never within the call";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5'000));
+        EXPECT_EQ(answer, authorized);
+    }
+}
+
+TEST_F(SystemServicesTest, TheSupportLinkNeedsAnHttpsAddress) {
+    env.info.supportURL = QStringLiteral("https://tovra.example/help");
+    EXPECT_EQ(configuredModel()->supportURL(), QUrl(QStringLiteral("https://tovra.example/help")));
+    env.info.supportURL = QStringLiteral("http://tovra.example/help");
+    EXPECT_EQ(makeModel()->supportURL(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovra::test

@@ -1,0 +1,124 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "app/model/Updater.hpp"
+
+namespace tovra::app {
+namespace {
+
+/// A controller whose values the test sets.
+class FakeController final : public UpdateController {
+public:
+    [[nodiscard]] bool canCheck() const override { return canCheck_; }
+    void checkForUpdates() override { ++checks; }
+    [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
+    void setAutomaticallyChecks(bool enabled) override {
+        // A controller may refuse: this one keeps the switch off while `refuses` is set.
+        automatic_ = enabled && !refuses;
+    }
+    [[nodiscard]] std::optional<AvailableUpdate> availableUpdate() const override { return update_; }
+    [[nodiscard]] bool lastCheckFailed() const override { return failed_; }
+
+    void set(bool canCheck, std::optional<AvailableUpdate> update, bool failed) {
+        canCheck_ = canCheck;
+        update_ = std::move(update);
+        failed_ = failed;
+        emit changed();
+    }
+
+    int checks = 0;
+    bool refuses = false;
+
+private:
+    bool canCheck_ = true;
+    bool automatic_ = false;
+    std::optional<AvailableUpdate> update_;
+    bool failed_ = false;
+};
+
+AppInfo feed(const char* url, const char* key) {
+    AppInfo info;
+    info.updateFeedURL = QString::fromUtf8(url);
+    info.updatePublicKey = QString::fromUtf8(key);
+    info.version = QStringLiteral("1.0.0");
+    return info;
+}
+
+TEST(Updater, AControllerOnlyForAnHttpsFeedWithAKey) {
+    struct Row {
+        AppInfo info;
+        bool controller;
+    };
+    const Row rows[] = {
+        {feed("https://updates.example/feed.json", "a2V5"), true},
+        {feed("http://updates.example/feed.json", "a2V5"), false},
+        {feed("HTTPS://updates.example/feed.json", "a2V5"), false},
+        {feed("https://updates.example/feed.json", ""), false},
+        {feed("", "a2V5"), false},
+        {feed(" https://updates.example/feed.json", "a2V5"), false},
+    };
+    for (const auto& row : rows) {
+        int made = 0;
+        Updater updater(row.info, [&made](const AppInfo&) {
+            ++made;
+            return std::make_unique<FakeController>();
+        });
+        EXPECT_EQ(updater.hasController(), row.controller) << row.info.updateFeedURL.toStdString();
+        EXPECT_EQ(made, row.controller ? 1 : 0);
+        EXPECT_EQ(updater.canCheck(), row.controller);
+    }
+}
+
+TEST(Updater, WithoutAControllerEverythingIsOffAndChangesAreDropped) {
+    Updater updater(feed("http://updates.example/feed.json", "a2V5"),
+                    [](const AppInfo&) { return std::make_unique<FakeController>(); });
+    QSignalSpy switchChanged(&updater, &Updater::automaticallyChecksChanged);
+    updater.setAutomaticallyChecks(true);
+    updater.checkForUpdates();
+    EXPECT_FALSE(updater.automaticallyChecks());
+    EXPECT_FALSE(updater.canCheck());
+    EXPECT_EQ(updater.availableUpdate(), std::nullopt);
+    EXPECT_EQ(switchChanged.count(), 0);
+}
+
+TEST(Updater, FollowsTheControllerAndShowsItsSwitch) {
+    FakeController* controller = nullptr;
+    Updater updater(feed("https://updates.example/feed.json", "a2V5"), [&controller](const AppInfo&) {
+        auto made = std::make_unique<FakeController>();
+        controller = made.get();
+        return made;
+    });
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(updater.canCheck());
+    QSignalSpy canCheckChanged(&updater, &Updater::canCheckChanged);
+    QSignalSpy offerChanged(&updater, &Updater::availableUpdateChanged);
+    QSignalSpy failedChanged(&updater, &Updater::lastCheckFailedChanged);
+
+    updater.checkForUpdates();
+    EXPECT_EQ(controller->checks, 1);
+    controller->set(false, std::nullopt, false);
+    EXPECT_FALSE(updater.canCheck());
+    const AvailableUpdate offer{QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://example.com/get")),
+                                QStringLiteral("New"), QStringLiteral("Yeni")};
+    controller->set(true, offer, false);
+    EXPECT_EQ(updater.availableUpdate(), offer);
+    controller->set(true, std::nullopt, true);
+    EXPECT_TRUE(updater.lastCheckFailed());
+    EXPECT_EQ(canCheckChanged.count(), 2);
+    EXPECT_EQ(offerChanged.count(), 2);
+    EXPECT_EQ(failedChanged.count(), 1);
+
+    QSignalSpy switchChanged(&updater, &Updater::automaticallyChecksChanged);
+    updater.setAutomaticallyChecks(true);
+    EXPECT_TRUE(updater.automaticallyChecks());
+    controller->refuses = true;
+    updater.setAutomaticallyChecks(false);
+    updater.setAutomaticallyChecks(true);
+    EXPECT_FALSE(updater.automaticallyChecks());
+    EXPECT_EQ(switchChanged.count(), 3);
+    EXPECT_EQ(offer.notes(QStringLiteral("tr")), QStringLiteral("Yeni"));
+    EXPECT_EQ(offer.notes(QStringLiteral("en")), QStringLiteral("New"));
+}
+
+}  // namespace
+}  // namespace tovra::app

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/AutostartLoginItem.hpp"
+#include "app/platform/DesktopEntry.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::app {
+namespace {
+
+using tovra::test::TempDir;
+
+TEST(DesktopEntry, ExecValueQuotesThePathThenDoublesBackslashes) {
+    // Quoting gives "/opt/a b/\"\$x\\\`%" and the string-level escape doubles each backslash.
+    EXPECT_EQ(desktop_entry::execValue("/opt/a b/\"$x\\`%"), R"("/opt/a b/\\"\\$x\\\\\\`%%")");
+    EXPECT_EQ(desktop_entry::execValue("/usr/bin/tovra"), R"("/usr/bin/tovra")");
+    EXPECT_EQ(desktop_entry::execValue(""), std::nullopt);
+    EXPECT_EQ(desktop_entry::execValue("/opt/\xff/tovra"), std::nullopt);
+}
+
+TEST(DesktopEntry, ExecValueReadsBackAsTheSameSingleArgument) {
+    for (const std::string path :
+         {"/opt/My Apps/tovra", "/opt/to\"vra", "/home/al/$HOME/tovra", "/opt/back\\slash\\",
+          "/opt/100%/tovra", "/opt/tick`x`", "/opt/two  spaces", "/opt/line\nbreak\tand tab\r",
+          "/opt/İndirilenler/tovra"}) {
+        const auto value = desktop_entry::execValue(path);
+        ASSERT_TRUE(value) << path;
+        EXPECT_EQ(value->find('\n'), std::string::npos) << path;
+        EXPECT_EQ(desktop_entry::execArguments(*value), std::vector<std::string>{path}) << *value;
+    }
+}
+
+TEST(DesktopEntry, ExecArgumentsOfHandWrittenLines) {
+    using Arguments = std::optional<std::vector<std::string>>;
+    EXPECT_EQ(desktop_entry::execArguments("/usr/bin/tovra --hidden %U"),
+              (Arguments{{"/usr/bin/tovra", "--hidden", "%U"}}));
+    EXPECT_EQ(desktop_entry::execArguments(R"(  "/opt/a b/tovra"	x )"),
+              (Arguments{{"/opt/a b/tovra", "x"}}));
+    EXPECT_EQ(desktop_entry::execArguments(R"(/opt/a\sb)"), (Arguments{{"/opt/a", "b"}}));
+    EXPECT_EQ(desktop_entry::execArguments(R"("/opt/open)"), std::nullopt);
+    EXPECT_EQ(desktop_entry::execArguments(""), Arguments{std::vector<std::string>{}});
+}
+
+TEST(DesktopEntry, MainGroupOnly) {
+    const auto entries = desktop_entry::mainGroup(
+        "# comment\n[Other]\nExec=/bin/false\n[Desktop Entry]\r\nExec = /usr/bin/tovra \r\n"
+        "Exec=/bin/second\nName[tr]=Tovra TR\nno equals sign\n[Desktop Action x]\nHidden=true\n");
+    EXPECT_EQ(entries,
+              (std::map<std::string, std::string>{{"Exec", "/usr/bin/tovra"}, {"Name[tr]", "Tovra TR"}}));
+}
+
+TEST(AutostartLoginItem, FolderFollowsAnAbsoluteConfigHomeOnly) {
+    const std::string home = "/home/al";
+    EXPECT_EQ(AutostartLoginItem::autostartFolderFor("/cfg/", home), "/cfg/autostart");
+    EXPECT_EQ(AutostartLoginItem::autostartFolderFor(std::nullopt, home), "/home/al/.config/autostart");
+    EXPECT_EQ(AutostartLoginItem::autostartFolderFor("", home), "/home/al/.config/autostart");
+    EXPECT_EQ(AutostartLoginItem::autostartFolderFor("cfg", home), "/home/al/.config/autostart");
+}
+
+TEST(AutostartLoginItem, EntryStartsThisProgramOnlyWhenShownEnabledAndNamingIt) {
+    const std::string program = "/opt/to vra/tovra";
+    const std::string entry = *autostartEntryText(program);
+    EXPECT_TRUE(autostartEntryStarts(entry, program));
+    EXPECT_FALSE(autostartEntryStarts(entry, "/usr/bin/tovra"));
+    EXPECT_FALSE(autostartEntryStarts(entry + "Hidden=true\n", program));
+    EXPECT_FALSE(autostartEntryStarts(
+        "[Desktop Entry]\nExec=/usr/bin/tovra\nX-GNOME-Autostart-enabled=false\n", "/usr/bin/tovra"));
+    EXPECT_TRUE(autostartEntryStarts(entry + "Hidden=false\n", program));
+    EXPECT_TRUE(autostartEntryStarts("[Desktop Entry]\nExec=/usr/bin/tovra --x\n", "/usr/bin/tovra"));
+    EXPECT_FALSE(autostartEntryStarts("[Desktop Entry]\nName=Tovra\n", program));
+    EXPECT_FALSE(autostartEntryStarts("[Desktop Entry]\nExec=\"/opt/to vra/tovra\n", program));
+    EXPECT_FALSE(autostartEntryStarts("[Other]\nExec=/usr/bin/tovra\n", "/usr/bin/tovra"));
+}
+
+class AutostartFolderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string folder = dir / "config/autostart";
+    // A build folder with a space, a quote and a dollar sign in its path.
+    const std::string program = dir / "my builds/\"quoted\" $HOME/tovra";
+};
+
+TEST_F(AutostartFolderTest, RegisterWritesAnEntryThatReadsBackAndUnregisterRemovesIt) {
+    AutostartLoginItem item(folder, program);
+    EXPECT_FALSE(item.isEnabled());
+
+    ASSERT_TRUE(item.setRegistered(true));
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_EQ(item.entryPath(), folder + "/tovra.desktop");
+    EXPECT_EQ(tovra::test::readFile(item.entryPath()), *autostartEntryText(program));
+    const auto exec = desktop_entry::mainGroup(tovra::test::readFile(item.entryPath())).at("Exec");
+    EXPECT_EQ(desktop_entry::execArguments(exec), std::vector<std::string>{program});
+
+    EXPECT_TRUE(item.setRegistered(false));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(tovra::test::pathExists(item.entryPath()));
+    EXPECT_TRUE(item.setRegistered(false)) << "nothing to remove is no failure";
+}
+
+TEST_F(AutostartFolderTest, AnAutostartFileInsteadOfAFolderRefusesRegistering) {
+    tovra::test::writeFile(folder, "not a folder");
+    AutostartLoginItem item(folder, program);
+
+    EXPECT_FALSE(item.setRegistered(true));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(tovra::test::readFile(folder), "not a folder");
+}
+
+TEST_F(AutostartFolderTest, AnEntryOfAMovedBuildReadsAsOffUntilRegisteredAgain) {
+    AutostartLoginItem oldBuild(folder, dir / "old/tovra");
+    ASSERT_TRUE(oldBuild.setRegistered(true));
+
+    AutostartLoginItem moved(folder, program);
+    EXPECT_FALSE(moved.isEnabled());
+
+    ASSERT_TRUE(moved.setRegistered(true));
+    EXPECT_TRUE(moved.isEnabled());
+    EXPECT_FALSE(oldBuild.isEnabled());
+}
+
+TEST_F(AutostartFolderTest, AnEntryHiddenByHandReadsAsOff) {
+    AutostartLoginItem item(folder, program);
+    ASSERT_TRUE(item.setRegistered(true));
+    tovra::test::writeFile(item.entryPath(), tovra::test::readFile(item.entryPath()) + "Hidden=true\n");
+
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.setRegistered(true)) << "registering again writes a fresh entry";
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(AutostartFolderTest, AProgramPathThatIsNotUtf8CannotBeRegistered) {
+    AutostartLoginItem item(folder, dir / "bad\xff/tovra");
+    EXPECT_FALSE(item.setRegistered(true));
+    EXPECT_FALSE(tovra::test::pathExists(item.entryPath()));
+}
+
+}  // namespace
+}  // namespace tovra::app

@@ -1,0 +1,233 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "app/platform/FeedUpdateController.hpp"
+#include "app/platform/UpdateFeed.hpp"
+#include "app/support/ScriptedHttpServer.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::app {
+namespace {
+
+using test::ScriptedAnswer;
+
+/// An Ed25519 key pair made for the test.
+class SigningKey {
+public:
+    SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
+
+    /// The public key as the build holds it: base64 of its 32 raw bytes.
+    [[nodiscard]] QString publicKey() const {
+        QByteArray raw(32, '\0');
+        size_t length = static_cast<size_t>(raw.size());
+        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
+        return QString::fromLatin1(raw.left(static_cast<qsizetype>(length)).toBase64());
+    }
+
+    /// The base64 signature of `bytes`, as the ".sig" file holds it.
+    [[nodiscard]] QByteArray sign(const QByteArray& bytes) const {
+        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                              &EVP_MD_CTX_free);
+        QByteArray signature(64, '\0');
+        size_t length = static_cast<size_t>(signature.size());
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<size_t>(bytes.size()));
+        return signature.toBase64() + "\n";
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
+
+QByteArray feedText(const char* version, const char* url) {
+    return QByteArray(R"({"version": ")") + version + R"(", "downloadURL": ")" + url +
+           R"(", "notes": {"en": "Faster scans.", "tr": "Daha hızlı taramalar."}})";
+}
+
+class FeedUpdateControllerTest : public ::testing::Test {
+protected:
+    [[nodiscard]] AppInfo info(const QString& feedURL) const {
+        AppInfo info;
+        info.updateFeedURL = feedURL;
+        info.updatePublicKey = key.publicKey();
+        info.version = QStringLiteral("1.2.0");
+        return info;
+    }
+
+    /// One check; false when it did not end in time.
+    [[nodiscard]] static bool check(FeedUpdateController& controller) {
+        QSignalSpy changed(&controller, &UpdateController::changed);
+        controller.checkForUpdates();
+        while (!controller.canCheck()) {
+            if (!changed.wait(10'000)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    SigningKey key;
+    test::ScriptedHttpServer server;
+    test::TempDir data;
+};
+
+TEST_F(FeedUpdateControllerTest, ANewerSignedFeedIsOffered) {
+    const QByteArray feed = feedText("1.10.0", "https://tovra.example/download");
+    server.serve("/feed.json", {200, feed, {}});
+    server.serve("/feed.json.sig", {200, key.sign(feed), {}});
+    FeedUpdateController controller(info(server.baseURL("/feed.json")), data.path());
+    QSignalSpy changed(&controller, &UpdateController::changed);
+
+    controller.checkForUpdates();
+    EXPECT_FALSE(controller.canCheck());
+    controller.checkForUpdates();  // one check at a time
+    while (!controller.canCheck()) {
+        ASSERT_TRUE(changed.wait(10'000));
+    }
+
+    ASSERT_TRUE(controller.availableUpdate().has_value());
+    EXPECT_EQ(
+        *controller.availableUpdate(),
+        (AvailableUpdate{QStringLiteral("1.10.0"), QUrl(QStringLiteral("https://tovra.example/download")),
+                         QStringLiteral("Faster scans."), QStringLiteral("Daha hızlı taramalar.")}));
+    EXPECT_FALSE(controller.lastCheckFailed());
+    EXPECT_EQ(server.paths(), (std::vector<QByteArray>{"/feed.json", "/feed.json.sig"}));
+}
+
+TEST_F(FeedUpdateControllerTest, AnythingUntrustworthyOrNotNewerOffersNothing) {
+    const QByteArray good = feedText("2.0.0", "https://tovra.example/download");
+    QByteArray tampered = good;
+    tampered.replace("2.0.0", "3.0.0");
+    const SigningKey otherKey;
+    const QByteArray oversized = feedText("2.0.0", "https://tovra.example/download") +
+                                 QByteArray(FeedUpdateController::kMaxDownloadBytes, ' ');
+    struct Row {
+        const char* name;
+        ScriptedAnswer feed;
+        ScriptedAnswer signature;
+        bool failed;
+    };
+    const Row rows[] = {
+        {"tampered byte", {200, tampered, {}}, {200, key.sign(good), {}}, true},
+        {"wrong key", {200, good, {}}, {200, otherKey.sign(good), {}}, true},
+        {"no signature", {200, good, {}}, {404, "", {}}, true},
+        {"garbled signature", {200, good, {}}, {200, "not base64!", {}}, true},
+        {"http download",
+         {200, feedText("2.0.0", "http://tovra.example/download"), {}},
+         {200, key.sign(feedText("2.0.0", "http://tovra.example/download")), {}},
+         true},
+        {"oversized", {200, oversized, {}}, {200, key.sign(oversized), {}}, true},
+        {"not a version",
+         {200, feedText("2.0.0-beta", "https://a.example"), {}},
+         {200, key.sign(feedText("2.0.0-beta", "https://a.example")), {}},
+         true},
+        {"no feed", {500, "", {}}, {200, key.sign(good), {}}, true},
+        {"same version",
+         {200, feedText("1.2", "https://a.example"), {}},
+         {200, key.sign(feedText("1.2", "https://a.example")), {}},
+         false},
+        {"older version",
+         {200, feedText("1.1.9", "https://a.example"), {}},
+         {200, key.sign(feedText("1.1.9", "https://a.example")), {}},
+         false},
+    };
+    for (const auto& row : rows) {
+        test::ScriptedHttpServer rowServer;
+        rowServer.serve("/feed.json", row.feed);
+        rowServer.serve("/feed.json.sig", row.signature);
+        FeedUpdateController controller(info(rowServer.baseURL("/feed.json")), data.path());
+        ASSERT_TRUE(check(controller)) << row.name;
+        EXPECT_EQ(controller.availableUpdate(), std::nullopt) << row.name;
+        EXPECT_EQ(controller.lastCheckFailed(), row.failed) << row.name;
+    }
+}
+
+TEST_F(FeedUpdateControllerTest, AFeedThatIsNeitherHttpsNorLocalIsNeverFetched) {
+    FeedUpdateController controller(info(QStringLiteral("http://tovra.example/feed.json")), data.path());
+    ASSERT_TRUE(check(controller));
+    EXPECT_TRUE(controller.lastCheckFailed());
+    EXPECT_EQ(controller.availableUpdate(), std::nullopt);
+}
+
+TEST_F(FeedUpdateControllerTest, AutomaticChecksAreOffUntilSwitchedOnAndTheSwitchIsKept) {
+    const QByteArray feed = feedText("2.0.0", "https://tovra.example/download");
+    server.serve("/feed.json", {200, feed, {}});
+    server.serve("/feed.json.sig", {200, key.sign(feed), {}});
+    {
+        FeedUpdateController controller(info(server.baseURL("/feed.json")), data.path());
+        EXPECT_FALSE(controller.automaticallyChecks());
+        QSignalSpy changed(&controller, &UpdateController::changed);
+        controller.setAutomaticallyChecks(true);
+        EXPECT_TRUE(controller.automaticallyChecks());
+        EXPECT_EQ(changed.count(), 1);
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    // The next start checks by itself.
+    FeedUpdateController restarted(info(server.baseURL("/feed.json")), data.path());
+    EXPECT_TRUE(restarted.automaticallyChecks());
+    QSignalSpy changed(&restarted, &UpdateController::changed);
+    while (!restarted.availableUpdate()) {
+        ASSERT_TRUE(changed.wait(10'000));
+    }
+    EXPECT_EQ(restarted.availableUpdate()->version, QStringLiteral("2.0.0"));
+}
+
+TEST(UpdateFeed, VersionsCompareByNumberedParts) {
+    struct Row {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    };
+    const Row rows[] = {
+        {"1.10.0", "1.9.9", 1},
+        {"1.2", "1.2.0", 0},
+        {"2", "10", -1},
+        {"1.0.0.1", "1.0", 1},
+        {"1.-1", "1.0", std::nullopt},
+        {"1..2", "1", std::nullopt},
+        {"", "1", std::nullopt},
+        {"v1", "1", std::nullopt},
+        {"1.0 ", "1", std::nullopt},
+        {"1234567890", "1", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto order =
+            UpdateFeed::compareVersions(QString::fromLatin1(row.a), QString::fromLatin1(row.b));
+        EXPECT_EQ(order.has_value(), row.order.has_value()) << row.a << " " << row.b;
+        if (order && row.order) {
+            EXPECT_EQ(*order < 0 ? -1 : (*order > 0 ? 1 : 0), *row.order) << row.a << " " << row.b;
+        }
+    }
+}
+
+TEST(UpdateFeed, OnlyAnHttpsDownloadWithAHostAndAVersionParse) {
+    struct Row {
+        QByteArray feed;
+        bool parses;
+    };
+    const Row rows[] = {
+        {R"({"version": "1.0", "downloadURL": "https://a.example/x"})", true},
+        {R"({"version": "1.0", "downloadURL": "https://a.example/x", "notes": {"en": "E"}})", true},
+        {R"({"version": "1.0", "downloadURL": "HTTPS://a.example/x"})", false},
+        {R"({"version": "1.0", "downloadURL": "https:///x"})", false},
+        {R"x({"version": "1.0", "downloadURL": "javascript:alert(1)"})x", false},
+        {R"({"version": 1, "downloadURL": "https://a.example/x"})", false},
+        {R"({"downloadURL": "https://a.example/x"})", false},
+        {R"({"version": "1.0", "downloadURL": "https://a.example/x", "notes": "text"})", false},
+        {R"([1, 2])", false},
+        {"", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(UpdateFeed::parse(row.feed).has_value(), row.parses) << row.feed.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tovra::app

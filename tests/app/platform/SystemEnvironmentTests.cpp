@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/platform/SystemEnvironment.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::app {
+namespace {
+
+TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
+    test::TempDir dir;
+    test::makeDirs(dir / "home/Documents");
+    const test::ScopedEnv home("HOME", dir / "home");
+    const test::ScopedEnv data("XDG_DATA_HOME", dir / "share");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+    AppEnvironment environment = systemEnvironment();
+    EXPECT_EQ(environment.home, dir / "home");
+    EXPECT_EQ(environment.dataFolder, dir / "share/tovra");
+    EXPECT_EQ(environment.makeScanRunner()->adapterCount(), 11);
+    EXPECT_TRUE(environment.probeAccess());
+    EXPECT_TRUE(environment.readDisk().has_value());
+    EXPECT_EQ(environment.loadRules(), RuleBook::load());
+    EXPECT_EQ(environment.userFolders().documents, dir / "home/Documents");
+    EXPECT_NE(environment.makeCommandRunner(), nullptr);
+    EXPECT_NE(environment.makeProcessListing(), nullptr);
+    EXPECT_NE(environment.makeTrasher(), nullptr);
+    EXPECT_NE(environment.notifier, nullptr);
+    // The login item is this test program's entry in the home's autostart folder.
+    ASSERT_NE(environment.loginItem, nullptr);
+    EXPECT_FALSE(environment.loginItem->isEnabled());
+    EXPECT_TRUE(environment.loginItem->setRegistered(true));
+    EXPECT_TRUE(test::pathExists(dir / "home/.config/autostart/tovra.desktop"));
+    EXPECT_TRUE(environment.loginItem->setRegistered(false));
+
+    const AppModel model(std::move(environment));
+    EXPECT_NE(model.ai(), nullptr);
+    EXPECT_FALSE(model.updater().hasController());
+    EXPECT_EQ(model.settings().selectedRoots, std::vector<std::string>{dir / "home/Documents"});
+    EXPECT_TRUE(test::pathExists(dir / "share/tovra/settings.json"));
+    L10n::apply(AppLanguage::en);
+}
+
+}  // namespace
+}  // namespace tovra::app

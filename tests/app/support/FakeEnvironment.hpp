@@ -1,0 +1,83 @@
+#pragma once
+
+// An app environment for tests: a temporary home and data folder, a clock the test sets, an access
+// probe and a disk reader the test steers (the reader counts its reads), a given rule book, the user's
+// folders of the temporary home, scans through a shared `ScanControl`, cleanup runs with the real Trash
+// of the temporary home, a scripted runner and a process table the test sets, a recording notifier, a
+// login item in memory, and the model's stores in the temporary data folder with their loads and saves
+// counted. No analysis store and no update checker unless the test sets a factory.
+//
+// Each `make()` wires a new environment to the same state, so a test may build a second model over
+// the same folders (a restart).
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "TovraCore/model/DiskMetrics.hpp"
+#include "app/model/AppEnvironment.hpp"
+#include "app/support/FakeScanRunner.hpp"
+#include "app/support/FakeSystemServices.hpp"
+#include "support/ScanFixture.hpp"
+#include "support/ScriptedRunner.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra::test {
+
+/// Loads and saves per file name ("settings.json", ...), shared by the counting stores of one
+/// environment, which may load from several threads.
+class StoreCounts {
+public:
+    void countLoad(const std::string& fileName);
+    void countSave(const std::string& fileName);
+    [[nodiscard]] int loadsOf(const std::string& fileName) const;
+    [[nodiscard]] int savesOf(const std::string& fileName) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, int> loads_;
+    std::map<std::string, int> saves_;
+};
+
+/// A fixed reading of a volume of `total` bytes with `available` free.
+[[nodiscard]] DiskMetrics diskReading(std::int64_t total, std::int64_t available, Date at = {});
+
+class FakeEnvironment {
+public:
+    /// A home ("home") with no user folders yet and an empty data folder ("data") in a fresh temporary
+    /// folder; the clock at 2026-12-14 09:30:00 UTC; access granted; a disk of 500 GB with 100 GB free.
+    FakeEnvironment();
+
+    [[nodiscard]] app::AppEnvironment make();
+
+    /// Creates the home's Desktop, Documents and Downloads folders.
+    void makeUserFolders() const;
+
+    TempDir dir;
+    std::string home;
+    std::string dataFolder;
+
+    Date now;
+    bool access = true;
+    /// Absent: the disk cannot be read.
+    std::optional<DiskMetrics> disk;
+    int diskReads = 0;
+    RuleBook rules;
+    /// Absent: the default folders of `home`.
+    std::optional<UserFolders> userFolders;
+    app::AppInfo info;
+    app::Updater::ControllerFactory makeUpdateController;
+    std::shared_ptr<ScanControl> scans = std::make_shared<ScanControl>();
+    /// What each cleanup run is given (read when the run starts).
+    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::shared_ptr<FixedProcessListing> processes = std::make_shared<FixedProcessListing>();
+    /// The real Trash of the home: "home/.local/share/Trash".
+    std::shared_ptr<Trashing> trasher;
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<StoreCounts> counts = std::make_shared<StoreCounts>();
+};
+
+}  // namespace tovra::test

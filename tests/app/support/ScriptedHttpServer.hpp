@@ -1,0 +1,80 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 (a free port) for tests of the app's network clients: it answers
+// each request path from a queue of scripted answers, then from a fallback (404 unless set), and records
+// every request as it arrived. One request per connection, which it closes after answering.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTcpSocket;
+
+namespace tovra::test {
+
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;
+    /// Names exactly as they arrived, in order.
+    HeaderList headers;
+    QByteArray body;
+
+    /// The value of the header sent under exactly this name.
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+struct ScriptedAnswer {
+    int status = 200;
+    QByteArray body;
+    HeaderList headers;
+    /// Never answer (the connection stays open and silent).
+    bool hang = false;
+
+    [[nodiscard]] static ScriptedAnswer hanging() { return {0, {}, {}, true}; }
+};
+
+class ScriptedHttpServer : public QObject {
+public:
+    using Fallback = std::function<ScriptedAnswer(const RecordedRequest&)>;
+
+    /// Listens at once; throws when it cannot.
+    ScriptedHttpServer();
+
+    /// "http://127.0.0.1:<port>" followed by `path`.
+    [[nodiscard]] QString baseURL(const QString& path = {}) const;
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+
+    /// Queues an answer for requests to `path` (the full request path, "/v1/analyze"); queued answers are
+    /// used in order, then the fallback answers.
+    void script(const QByteArray& path, ScriptedAnswer answer);
+    /// Answers every request to `path` with `answer`, after the queued ones.
+    void serve(const QByteArray& path, ScriptedAnswer answer);
+    /// What answers requests without a queued or served answer.
+    void setFallback(Fallback fallback) { fallback_ = std::move(fallback); }
+
+    [[nodiscard]] const std::vector<RecordedRequest>& requests() const { return requests_; }
+    /// The paths of the recorded requests, in order.
+    [[nodiscard]] std::vector<QByteArray> paths() const;
+
+private:
+    void serveConnection(QTcpSocket* socket);
+    [[nodiscard]] ScriptedAnswer answerFor(const RecordedRequest& request);
+
+    QTcpServer server_;
+    std::map<QByteArray, std::deque<ScriptedAnswer>> scripts_;
+    std::map<QByteArray, ScriptedAnswer> served_;
+    Fallback fallback_;
+    std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace tovra::test
