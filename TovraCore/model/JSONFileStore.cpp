@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;  // no store grows anywhere near this
 
+}  // namespace
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -46,8 +48,6 @@ void syncFolder(const std::string& folder) {
         ::close(fd);
     }
 }
-
-}  // namespace
 
 ReadResult readWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

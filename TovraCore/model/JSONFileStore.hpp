@@ -43,6 +43,15 @@ struct ReadResult {
 bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          const FileSystemCalls& calls = FileSystemCalls::system());
 
+/// The folder part of `path` ("." when it has none).
+[[nodiscard]] std::string folderOf(const std::string& path);
+
+/// Writes all of `bytes` to `fd` through `calls`, again after an interruption; false on an error.
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes, const FileSystemCalls& calls);
+
+/// Syncs a folder's entries (a rename or a removal in it) to the disk, as far as it can.
+void syncFolder(const std::string& folder);
+
 /// Renames the file to "<path>.unreadable-<stamp>" without replacing anything; the new path, if any.
 std::optional<std::string> moveAside(const std::string& path, Date now);
 
