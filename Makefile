@@ -2,7 +2,7 @@
 # make test:  build, run every test (saved fuzz inputs replayed included), then the programs of
 #             SANITIZED_TESTS (the fuzz replays among them) again under ASan and UBSan.
 # make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
-#             of make test: its own build takes about 9 minutes of a 2-core machine, which the CI's
+#             of make test: its own build takes over ten minutes of a 2-core machine, which the CI's
 #             45 minutes cannot spare once the application is built and tested too.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
@@ -16,8 +16,10 @@ JOBS         ?= $(shell nproc)
 SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraFuzzReplay
 TSAN_DIR     ?= build-tsan
 # The test targets and the suites (a ctest regular expression) whose code runs on several threads.
-TSAN_TARGETS ?= TovraCoreTests
-TSAN_TESTS   ?= ^(DiskScanner|FullScan|Executor|CleanupCycle|ProcessCommandRunner|JSONFileStore|Localizer|CoreResourceBundle|FileMeasurer)
+# Each test runs in a process of its own: a test that starts a child process (the run killed mid-way)
+# leaves ThreadSanitizer's view of its own process confused, which would show as races in later tests.
+TSAN_TARGETS ?= TovraCoreTests TovraAppModelTests
+TSAN_TESTS   ?= ^(DiskScanner|FullScan|Executor|CleanupCycle|ProcessCommandRunner|JSONFileStore|Localizer|CoreResourceBundle|FileMeasurer|CleanupTest|RestoreTest|FindingsTest|MonitorTest|ProtectionTest|ScanningTest|StartupTest|SystemServicesTest|DiskMonitor)
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= 2
