@@ -1,8 +1,9 @@
 // The cleanup soak: many items moved to the Trash and every one put back, the way the application
 // does it. A folder of N Node projects is made below HOME/Projects, scanned with the Node adapter, and
 // every node_modules folder found is planned, moved to the Trash by the executor (with its per-item
-// re-validation) and restored from the history's results. Prints one line per phase: its wall time,
-// the peak memory so far, and what it did; then checks that every folder is back as it was.
+// re-validation, each result journaled as the application does) and restored from the history's results.
+// Prints one line per phase: its wall time, the peak memory so far, and what it did; then checks that every
+// folder is back as it was.
 //
 //   soak-cleanup --home DIR [--items N]
 //
@@ -28,6 +29,7 @@
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
+#include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -146,12 +148,23 @@ int main(int argc, char** argv) {
         std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
         std::make_shared<tovra::SystemTrasher>(), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
-    const tovra::ExecutionReport report = executor.execute(built.plan, {}, {}, std::stop_token{});
+    // Each settled item is journaled and synced before the next, as the application does.
+    const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
+    auto journal = tovra::RunJournalFile::begin(journalPath, built.plan, std::chrono::system_clock::now());
+    long journaled = 0;
+    const tovra::ExecutionReport report = executor.execute(
+        built.plan, {}, {},
+        [&journal, &journaled](const tovra::ItemResult& result) {
+            journaled += journal && journal->append(result) ? 1 : 0;
+        },
+        std::stop_token{});
+    journal.reset();
+    tovra::RunJournalFile::remove(journalPath);
     long moved = 0;
     for (const auto& result : report.items) {
         moved += result.status == tovra::ItemStatus::succeeded && result.trashedPath ? 1 : 0;
     }
-    cleaning.done("trashed=" + std::to_string(moved));
+    cleaning.done("trashed=" + std::to_string(moved) + " journaled=" + std::to_string(journaled));
 
     Phase restoring("restore");
     long restored = 0;
@@ -170,5 +183,5 @@ int main(int argc, char** argv) {
             tovra::FS::isDirectory(projects + "/app-" + std::to_string(i) + "/node_modules/left-pad") ? 1 : 0;
     }
     std::printf("back in place: %ld of %ld\n", back, items);
-    return moved == items && restored == items && back == items ? 0 : 1;
+    return moved == items && journaled == items && restored == items && back == items ? 0 : 1;
 }
