@@ -13,7 +13,7 @@ ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraFuzzReplay
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests TovraFuzzReplay
 TSAN_DIR     ?= build-tsan
 # The test targets and the suites (a ctest regular expression) whose code runs on several threads.
 # Each test runs in a process of its own: a test that starts a child process (the run killed mid-way)
@@ -67,7 +67,7 @@ fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
 
 run: build
-	@echo "Tovra has no desktop application yet: the core library and its tools are built in $(BUILD_DIR)/bin."
+	@$(BUILD_DIR)/bin/tovra
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

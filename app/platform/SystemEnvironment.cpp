@@ -11,12 +11,10 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "app/analysis/AIStore.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
 #include "app/platform/FreedesktopNotifier.hpp"
-#include "app/platform/SecretServiceCredentialStore.hpp"
 
 namespace tovra::app {
 
@@ -42,15 +40,6 @@ AppEnvironment systemEnvironment() {
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {
         return std::make_unique<FeedUpdateController>(info, dataFolder);
-    };
-    environment.makeAnalysisStore = [info = environment.info](QObject& parent) {
-        // The credential store lives exactly as long as the analysis store that uses it.
-        auto* credentials = new SecretServiceCredentialStore();
-        auto* store = new AIStore(
-            info, *credentials, AIStore::defaultResultsPath(),
-            [] { return std::chrono::system_clock::now(); }, AIClient::kDefaultTransferTimeout, &parent);
-        credentials->setParent(store);
-        return store;
     };
     return environment;
 }

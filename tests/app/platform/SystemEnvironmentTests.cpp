@@ -35,7 +35,8 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     EXPECT_TRUE(environment.loginItem->setRegistered(false));
 
     const AppModel model(std::move(environment));
-    EXPECT_NE(model.ai(), nullptr);
+    // The analysis store sits above this floor: the application adds it (applicationEnvironment).
+    EXPECT_EQ(model.ai(), nullptr);
     EXPECT_FALSE(model.updater().hasController());
     EXPECT_EQ(model.settings().selectedRoots, std::vector<std::string>{dir / "home/Documents"});
     EXPECT_TRUE(test::pathExists(dir / "share/tovra/settings.json"));

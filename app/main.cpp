@@ -1,0 +1,49 @@
+// The application's entry: checks for a display before Qt starts (Qt would abort without one), then
+// runs the one instance of Tovra.
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/ApplicationEnvironment.hpp"
+#include "app/shell/DisplayCheck.hpp"
+#include "app/shell/TovraApp.hpp"
+
+int main(int argc, char** argv) {
+    if (const auto message = tovra::app::missingDisplayMessage(
+            std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fprintf(stderr, "%s\n", message->c_str());
+        return 2;
+    }
+    // OpenSSL's clean-up at exit would free the per-thread state of Qt's network thread while that
+    // thread may still use it; leave the clean-up to the process's end. This must be the first use of
+    // OpenSSL, before Qt loads it.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tovra"));
+    QApplication::setDesktopFileName(QStringLiteral("tovra"));
+    tovra::app::applyDesktopAppearance();
+
+    tovra::app::TovraApp app(tovra::app::applicationEnvironment());
+    if (const auto exit = app.start()) {
+        if (!exit->message.empty()) {
+            std::fprintf(stderr, "%s\n", exit->message.c_str());
+        }
+        if (exit->code != 0 && !exit->message.empty()) {
+            // Started from a desktop menu, nobody reads stderr: say it in a window too.
+            auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovra"),
+                                        QString::fromStdString(exit->message), QMessageBox::Close);
+            box->setTextFormat(Qt::PlainText);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(box, &QMessageBox::finished, &application, &QCoreApplication::quit);
+            box->open();
+            QApplication::exec();
+        }
+        return exit->code;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The page of each sidebar item, for the main window's detail area. Every page is built anew when the
+// page or the language changes, reads the model itself and is named "page.<raw value>". A page whose
+// view does not exist yet is a placeholder showing the page's title; its view replaces that one line of
+// `makePage`.
+
+#include <QWidget>
+
+#include "app/model/SidebarItem.hpp"
+
+namespace tovra::app {
+
+class AppModel;
+
+[[nodiscard]] QWidget* makePage(SidebarItem item, AppModel& model, QWidget* parent);
+
+/// The object name of a page: "page." + the item's raw value.
+[[nodiscard]] QString pageName(SidebarItem item);
+
+/// A page that only shows the item's title.
+[[nodiscard]] QWidget* makePlaceholderPage(SidebarItem item, QWidget* parent);
+
+}  // namespace tovra::app

@@ -1,0 +1,78 @@
+#pragma once
+
+// The application's outer frame: one instance per user, the model, the main window (shown at once),
+// the tray icon, and the one road every quit takes.
+//
+// The model is built only under the single-instance lock, so two processes never write the same
+// stores. A second launch asks the first to bring its main window forward and ends. Every quit (the
+// menu, the tray, Ctrl+Q, closing the window without a tray icon, the session's end, SIGTERM, SIGINT
+// and SIGHUP) is a quit request to the model, which answers once no cleanup run is left without its
+// saved report; only then does the event loop end.
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/model/AppEnvironment.hpp"
+
+namespace tovra::app {
+
+class AppModel;
+class MainWindow;
+class QuitSignals;
+class SingleInstance;
+class TrayController;
+
+class TovraApp final : public QObject {
+    Q_OBJECT
+
+public:
+    /// How `start` ends the process instead of running it.
+    struct Exit {
+        int code = 0;
+        /// What to tell the user (on stderr, and in a window for a failure); empty for nothing.
+        std::string message;
+
+        friend bool operator==(const Exit&, const Exit&) = default;
+    };
+
+    explicit TovraApp(AppEnvironment environment, QObject* parent = nullptr);
+    ~TovraApp() override;
+
+    TovraApp(const TovraApp&) = delete;
+    TovraApp& operator=(const TovraApp&) = delete;
+
+    /// Takes the single-instance lock and builds the model, the main window (shown) and the tray icon;
+    /// absent when the application now runs. Another instance that answered: exit 0; one that did not:
+    /// exit 1; a data folder that cannot be made or locked: exit 1 with its path. Call once, with a
+    /// QApplication.
+    [[nodiscard]] std::optional<Exit> start();
+
+    /// Asks the model to quit; the event loop ends once it is ready.
+    void requestQuit();
+
+    [[nodiscard]] AppModel* model() const { return model_.get(); }
+    [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
+    [[nodiscard]] TrayController* tray() const { return tray_.get(); }
+
+signals:
+    /// The model is ready to quit; the event loop ends next.
+    void quitting();
+
+private:
+    AppEnvironment environment_;
+    // Destroyed in reverse: the views before the model they read.
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<TrayController> tray_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QuitSignals> quitSignals_;
+};
+
+/// Makes the application look the desktop's way: Fusion, and its dark palette when the desktop prefers
+/// dark (no answer from the desktop means light).
+void applyDesktopAppearance();
+
+}  // namespace tovra::app

@@ -1,0 +1,69 @@
+#pragma once
+
+// The tray icon, its popup and its context menu.
+//
+// The icon is a drive on a tile of the accent colour (orange, with a warning badge, while the disk is
+// low), so that it reads on dark and light panels alike; its tooltip is "menubar.accessibility". A
+// left click opens the popup under the icon (at the pointer when the tray tells no icon position), and
+// closes it when it is open. Some trays never send a left click: the context menu holds the same rows,
+// with the free space as a line of its own. Each opening of the popup or the menu runs one disk-monitor
+// tick. Without a tray the icon is not shown, and the main window stays the way in.
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "TovraCore/model/AppSettings.hpp"
+
+namespace tovra::app {
+
+class AppModel;
+class CoalescedRefresh;
+class MenuBarView;
+
+class TrayController final : public QObject {
+    Q_OBJECT
+
+public:
+    /// `openMainWindow` brings the main window forward.
+    TrayController(AppModel& model, std::function<void()> openMainWindow, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    /// Shows the icon when the desktop has a tray; false (and nothing shown) otherwise.
+    bool show();
+    /// Whether the icon is shown in a tray.
+    [[nodiscard]] bool isShown() const;
+
+    /// Opens the popup at `anchor` (the icon's place) or, without one, at `cursor`; closes it when open.
+    void togglePopup(std::optional<QRect> anchor, QPoint cursor);
+
+    [[nodiscard]] QSystemTrayIcon& icon() const { return *icon_; }
+    [[nodiscard]] MenuBarView& popup() const { return *popup_; }
+    [[nodiscard]] QMenu& contextMenu() const { return *menu_; }
+
+    /// The icon of the tray for a low disk or not: a drive on a tile.
+    [[nodiscard]] static QIcon trayIcon(bool low);
+
+private:
+    void refresh();
+    void refreshMenu();
+
+    AppModel& model_;
+    std::function<void()> openMainWindow_;
+    std::unique_ptr<MenuBarView> popup_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* icon_;
+    QAction* freeLine_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* scanAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    std::optional<bool> shownLow_;
+    std::optional<AppLanguage> language_;
+    CoalescedRefresh* refresh_;
+};
+
+}  // namespace tovra::app

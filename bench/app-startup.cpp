@@ -1,0 +1,217 @@
+// Times the application from process start to the first expose of its main window.
+//
+//   app-startup [FINDINGS] [RUNS]      (defaults 10000, 5)
+//
+// Two cases: an empty home (a first start: the onboarding sheet over the window) and a home whose data
+// folder holds a stored session of FINDINGS findings. Each run is a fresh process (this program again,
+// with --child) in a temporary home of its own; the time runs from starting it to the moment it reports
+// that the main window was first exposed. Prints every run and the median of each case in milliseconds.
+// Needs a display: on a machine without one, run it under xvfb-run. Target: under 500 ms to a shown,
+// usable main window with the 10,000-finding session.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "app/shell/ApplicationEnvironment.hpp"
+#include "app/shell/DisplayCheck.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/TovraApp.hpp"
+#include "bench/SyntheticSession.hpp"
+
+namespace {
+
+using namespace tovra;
+
+constexpr char kExposed[] = "exposed";
+constexpr int kChildTimeoutMs = 60'000;
+
+using Clock = std::chrono::steady_clock;
+
+/// Milliseconds since `since`.
+double millisecondsSince(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+/// Where a child's time went, in milliseconds from its main(): Qt and the desktop's appearance ready,
+/// the application started (model, window, tray), the window first exposed.
+struct Phases {
+    double qt = 0;
+    double started = 0;
+    double exposed = 0;
+};
+
+/// Reports the first expose of a window on stdout with the phases, then ends the event loop.
+class FirstExpose final : public QObject {
+public:
+    FirstExpose(Clock::time_point begin, Phases phases) : begin_(begin), phases_(phases) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            phases_.exposed = millisecondsSince(begin_);
+            std::printf("%s %.1f %.1f %.1f\n", kExposed, phases_.qt, phases_.started, phases_.exposed);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }
+        return false;
+    }
+
+private:
+    Clock::time_point begin_;
+    Phases phases_;
+};
+
+/// The child: the application as `tovra` starts it, until its main window is first exposed.
+int runChild(int argc, char** argv) {
+    const auto begin = Clock::now();
+    Phases phases;
+    QApplication application(argc, argv);
+    app::applyDesktopAppearance();
+    phases.qt = millisecondsSince(begin);
+    app::TovraApp tovra(app::applicationEnvironment());
+    if (const auto exit = tovra.start()) {
+        std::fprintf(stderr, "app-startup: the application did not start: %s\n", exit->message.c_str());
+        return 1;
+    }
+    phases.started = millisecondsSince(begin);
+    FirstExpose watcher(begin, phases);
+    tovra.mainWindow()->windowHandle()->installEventFilter(&watcher);
+    return QApplication::exec();
+}
+
+/// A fresh home under `root`; with `findings`, onboarding done and a stored session of that many.
+std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings) {
+    const std::string home = root + "/" + name;
+    std::filesystem::create_directories(home + "/Documents");
+    if (findings) {
+        const std::string data = home + "/.local/share/tovra";
+        std::filesystem::create_directories(data);
+        std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+        const RuleBook rules = RuleBook::load();
+        AppSettings settings;
+        settings.onboardingCompleted = true;
+        settings.selectedRoots = {home + "/Documents"};
+        settings.language = AppLanguage::en;
+        JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+        JSONFileStore<ScanSession>(data + "/last-scan.json")
+            .save(bench::syntheticSession(*findings, settings.selectedRoots, rules,
+                                          std::chrono::system_clock::now()));
+    }
+    return home;
+}
+
+struct Start {
+    /// From starting the process to the first expose.
+    double total = 0;
+    /// The child's own account, from its main().
+    Phases phases;
+};
+
+/// One start in `home`; absent when the window was never shown.
+std::optional<Start> timeOneStart(const QString& program, const std::string& home) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString homePath = QString::fromStdString(home);
+    environment.insert(QStringLiteral("HOME"), homePath);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), homePath + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), homePath + QStringLiteral("/.cache"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, {QStringLiteral("--child")});
+    std::optional<Start> start;
+    QByteArray output;
+    while (!start && child.waitForReadyRead(kChildTimeoutMs)) {
+        output += child.readAll();
+        if (output.contains('\n') && output.startsWith(kExposed)) {
+            Start measured{static_cast<double>(clock.nsecsElapsed()) / 1e6, {}};
+            std::sscanf(output.constData() + sizeof(kExposed) - 1, "%lf %lf %lf", &measured.phases.qt,
+                        &measured.phases.started, &measured.phases.exposed);
+            start = measured;
+        }
+    }
+    if (!child.waitForFinished(kChildTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--child") {
+        return runChild(argc, argv);
+    }
+    if (const auto message = app::missingDisplayMessage(
+            std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fprintf(stderr, "%s\napp-startup: run it under xvfb-run where there is no display\n",
+                     message->c_str());
+        return 2;
+    }
+    QCoreApplication application(argc, argv);
+    const std::size_t findings = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
+    const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+
+    char pattern[] = "/tmp/app-startup.XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const QString program = QCoreApplication::applicationFilePath();
+    struct Case {
+        std::string name;
+        std::optional<std::size_t> findings;
+    };
+    const Case cases[] = {{"empty home", std::nullopt}, {std::to_string(findings) + " findings", findings}};
+    int status = 0;
+    for (const Case& startCase : cases) {
+        std::vector<Start> starts;
+        for (int run = 0; run < runs; ++run) {
+            // A home per run: nothing of one start (a scan, a saved file) reaches the next.
+            const std::string home =
+                makeHome(root, startCase.name.substr(0, 5) + std::to_string(run), startCase.findings);
+            const auto start = timeOneStart(program, home);
+            if (!start) {
+                std::fprintf(stderr, "app-startup: %s, run %d: the main window was never shown\n",
+                             startCase.name.c_str(), run + 1);
+                status = 1;
+                continue;
+            }
+            std::printf("%-16s run %d: %8.1f ms\n", startCase.name.c_str(), run + 1, start->total);
+            starts.push_back(*start);
+        }
+        if (starts.empty()) {
+            continue;
+        }
+        const auto median = [&starts](auto figure) {
+            std::vector<double> values;
+            for (const Start& start : starts) {
+                values.push_back(figure(start));
+            }
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        std::printf(
+            "%-16s median %8.1f ms (%zu runs): process and libraries %.1f, Qt and appearance %.1f, "
+            "model, window and tray %.1f, first expose %.1f\n",
+            startCase.name.c_str(), median([](const Start& s) { return s.total; }), starts.size(),
+            median([](const Start& s) { return s.total - s.phases.exposed; }),
+            median([](const Start& s) { return s.phases.qt; }),
+            median([](const Start& s) { return s.phases.started - s.phases.qt; }),
+            median([](const Start& s) { return s.phases.exposed - s.phases.started; }));
+    }
+    std::filesystem::remove_all(root);
+    return status;
+}

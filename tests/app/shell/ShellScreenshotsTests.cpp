@@ -1,0 +1,92 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/model/AppModel.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/MenuBarView.hpp"
+#include "app/shell/TrayController.hpp"
+#include "tests/app/shell/support/ShellFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::MainWindow;
+using app::TrayController;
+
+const QString kArea = QStringLiteral("shell");
+
+class ScreenshotsOfTheShell : public ShellFixture {
+protected:
+    /// A model in the look's language over a session of a few findings and a disk that is nearly full
+    /// when `low`.
+    std::unique_ptr<app::AppModel> modelFor(const Look& look, bool low) {
+        applyLook(look);
+        env.disk =
+            low ? diskReading(500'107'862'016, 9'400'000'000) : diskReading(500'107'862'016, 187'300'000'000);
+        env.disk->volumePath = "/home";
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        std::vector findings{sampleFinding("node_modules", FindingCategory::nodeModules, 3'200'000'000),
+                             sampleFinding("DerivedData", FindingCategory::xcodeDerivedData, 12'800'000'000),
+                             sampleFinding("pip", FindingCategory::packageCache, 740'000'000)};
+        for (Finding& finding : findings) {
+            finding.size.estimatedReclaimableBytes = finding.size.allocatedBytes;
+        }
+        return makeModel(findings, settings);
+    }
+};
+
+TEST_F(ScreenshotsOfTheShell, MainWindow) {
+    for (const auto& look : allLooks()) {
+        const auto model = modelFor(look, false);
+        MainWindow window(*model, [] { return true; });
+        window.resize(MainWindow::kPreferredSize);
+        model->setSidebar(app::SidebarItem::recommendations);
+        model->setFocusedFindingID("DerivedData");
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window"), look))
+            << look.suffix().toStdString();
+    }
+}
+
+TEST_F(ScreenshotsOfTheShell, TrayPopup) {
+    for (const auto& look : allLooks()) {
+        const auto model = modelFor(look, true);
+        app::MenuBarView popup(*model, nullptr);
+        popup.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        settle();
+        EXPECT_TRUE(saveScreenshot(popup, kArea, QStringLiteral("tray-popup"), look))
+            << look.suffix().toStdString();
+    }
+}
+
+TEST_F(ScreenshotsOfTheShell, TrayIconOnTheDesktop) {
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5'000))
+        << "no system tray on this display (with-display --tray starts one)";
+    const Look look{};
+    const auto model = modelFor(look, false);
+    MainWindow window(*model, [] { return true; });
+    window.setGeometry(40, 60, 1100, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TrayController tray(*model, [&] { window.bringForward(); });
+    ASSERT_TRUE(tray.show());
+    // The tray embeds the icon a moment after it is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().left() > 0; }, 5'000))
+        << "icon at " << tray.icon().geometry().x() << ", " << tray.icon().geometry().y();
+    tray.togglePopup(tray.icon().geometry(), QPoint());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray.popup()));
+    QTest::qWait(300);
+    const QImage desktop = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(saveScreenshot(desktop, kArea, QStringLiteral("desktop"), look));
+    tray.popup().close();
+}
+
+}  // namespace
+}  // namespace tovra::test

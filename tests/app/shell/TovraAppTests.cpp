@@ -1,0 +1,82 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "app/model/AppModel.hpp"
+#include "app/shell/DisplayCheck.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/TovraApp.hpp"
+#include "tests/app/shell/support/ShellFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::TovraApp;
+
+TEST(DisplayCheck, OnlyNoDisplayAtAllIsAProblem) {
+    struct Row {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool problem;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},
+        {":0", nullptr, nullptr, false},        {nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, "offscreen", false},
+    };
+    for (const auto& row : rows) {
+        const auto message = app::missingDisplayMessage(row.display, row.wayland, row.platform);
+        EXPECT_EQ(message.has_value(), row.problem);
+    }
+    EXPECT_EQ(
+        app::missingDisplayMessage(nullptr, nullptr, nullptr),
+        std::optional<std::string>("tovra: no graphical display (DISPLAY and WAYLAND_DISPLAY are unset)"));
+}
+
+class TovraAppTest : public ShellFixture {};
+
+TEST_F(TovraAppTest, ADataFolderThatCannotBeMadeEndsTheStartNamingIt) {
+    writeFile(env.dir / "file", "not a folder");
+    env.dataFolder = env.dir / "file/tovra";
+    TovraApp app(env.make());
+    const auto exit = app.start();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 1);
+    EXPECT_NE(exit->message.find(env.dataFolder), std::string::npos) << exit->message;
+    EXPECT_EQ(app.model(), nullptr);
+}
+
+TEST_F(TovraAppTest, ASecondStartActivatesTheFirstAndEnds) {
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    // The instance listens only in a folder that no one else can enter.
+    ASSERT_EQ(::chmod(env.dataFolder.c_str(), 0700), 0);
+    TovraApp first(env.make());
+    ASSERT_EQ(first.start(), std::nullopt);
+    ASSERT_NE(first.model(), nullptr);
+    app::MainWindow& window = *first.mainWindow();
+    EXPECT_TRUE(window.isVisible());
+    window.hide();
+    ASSERT_FALSE(window.isVisible());
+
+    TovraApp second(env.make());
+    EXPECT_EQ(second.start(), std::optional(TovraApp::Exit{0, {}}));
+    EXPECT_EQ(second.model(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5'000));
+}
+
+TEST_F(TovraAppTest, QuitSignalsTakeTheModelsRoad) {
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    TovraApp app(env.make());
+    ASSERT_EQ(app.start(), std::nullopt);
+    QSignalSpy quitting(&app, &TovraApp::quitting);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(quitting.wait(5'000));
+}
+
+}  // namespace
+}  // namespace tovra::test

@@ -1,0 +1,185 @@
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/model/AppModel.hpp"
+#include "app/shell/CapacityGauge.hpp"
+#include "app/shell/MenuBarView.hpp"
+#include "app/shell/MenuRow.hpp"
+#include "app/shell/Pill.hpp"
+#include "app/shell/Tints.hpp"
+#include "app/shell/TrayController.hpp"
+#include "tests/app/shell/support/ShellFixture.hpp"
+#include "tests/app/support/views/QtPrinters.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::AppModel;
+using app::MenuBarView;
+using app::MenuRow;
+using app::TrayController;
+
+class TrayTest : public ShellFixture {};
+
+TEST_F(TrayTest, EveryOpeningOfThePopupOrTheMenuReadsTheDiskOnce) {
+    const auto model = makeModel();
+    int opened = 0;
+    TrayController tray(*model, [&] { ++opened; });
+    const int atStart = env.diskReads;
+
+    tray.togglePopup(std::nullopt, QPoint(100, 100));
+    EXPECT_TRUE(tray.popup().isVisible());
+    EXPECT_EQ(env.diskReads, atStart + 1);
+    tray.togglePopup(std::nullopt, QPoint(100, 100));
+    EXPECT_FALSE(tray.popup().isVisible());
+    tray.togglePopup(QRect(300, 0, 24, 24), QPoint());
+    EXPECT_EQ(env.diskReads, atStart + 2);
+    tray.popup().close();
+
+    emit tray.contextMenu().aboutToShow();
+    EXPECT_EQ(env.diskReads, atStart + 3);
+}
+
+TEST_F(TrayTest, TheContextMenuHoldsThePopupsRows) {
+    env.disk = diskReading(500'000'000'000, 120'000'000'000);
+    const auto model = makeModel();
+    int opened = 0;
+    TrayController tray(*model, [&] { ++opened; });
+    QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+    MenuBarView& popup = tray.popup();
+    QMenu& menu = tray.contextMenu();
+    emit menu.aboutToShow();
+
+    const auto action = [&](const char* name) { return menu.findChild<QAction*>(QString::fromLatin1(name)); };
+    ASSERT_NE(action("trayFreeSpace"), nullptr);
+    EXPECT_FALSE(action("trayFreeSpace")->isEnabled());
+    EXPECT_EQ(action("trayFreeSpace")->text(), popup.findChild<QLabel*>(QStringLiteral("freeSpace"))->text());
+    EXPECT_EQ(action("trayFreeSpace")->text(), QStringLiteral("120 GB free"));
+    const std::pair<const char*, MenuRow*> rows[] = {
+        {"trayOpen", &popup.openRow()}, {"trayScan", &popup.scanRow()}, {"trayQuit", &popup.quitRow()}};
+    for (const auto& [name, row] : rows) {
+        EXPECT_EQ(action(name)->text(), row->text()) << name;
+        EXPECT_EQ(action(name)->isEnabled(), row->isEnabled()) << name;
+    }
+
+    action("trayOpen")->trigger();
+    EXPECT_EQ(opened, 1);
+    action("trayScan")->trigger();
+    ASSERT_TRUE(env.scans->waitUntilRunning());
+    settle();
+    EXPECT_FALSE(action("trayScan")->isEnabled());
+    EXPECT_FALSE(popup.scanRow().isEnabled());
+    EXPECT_TRUE(popup.openRow().isEnabled());
+    EXPECT_TRUE(popup.quitRow().isEnabled());
+    action("trayQuit")->trigger();
+    EXPECT_EQ(ready.count(), 1);
+    env.scans->release();
+}
+
+TEST_F(TrayTest, ThePopupHeaderFollowsTheReading) {
+    struct Row {
+        const char* what;
+        std::optional<DiskMetrics> disk;
+        bool header;
+        const char* percent;
+        bool low;
+    };
+    DiskMetrics noTotal = diskReading(500'000'000'000, 400'000'000'000);
+    noTotal.totalCapacity.reset();
+    const Row rows[] = {
+        {"no reading", std::nullopt, false, "0%", false},
+        {"0.999 used", diskReading(500'000'000'000, 500'000'000), true, "99%", true},
+        {"a fifth used", diskReading(500'000'000'000, 400'000'000'000), true, "20%", false},
+        {"no used share", noTotal, true, "0%", false},
+    };
+    for (const auto& row : rows) {
+        env.disk = row.disk;
+        const auto model = makeModel();
+        ASSERT_EQ(model->isDiskLow(), row.low) << row.what;
+        MenuBarView popup(*model, nullptr);
+        popup.show();
+        settle();
+        EXPECT_EQ(popup.gauge().isVisible(), row.header) << row.what;
+        EXPECT_EQ(popup.gauge().label(), QString::fromLatin1(row.percent)) << row.what;
+        EXPECT_EQ(popup.findChild<app::Pill*>(QStringLiteral("lowDiskBadge"))->isVisible(), row.low)
+            << row.what;
+        if (row.header) {
+            EXPECT_EQ(popup.gauge().tint(),
+                      row.low ? app::tintColor(app::NamedTint::orange) : app::accentColor())
+                << row.what;
+        }
+    }
+}
+
+TEST_F(TrayTest, ThePopupStatusShowsTheScanOrWhatTheLastOneFound) {
+    const auto lines = [](const MenuBarView& popup) {
+        return std::tuple{popup.findChild<QWidget*>(QStringLiteral("scanStatus"))->isVisible(),
+                          popup.findChild<QWidget*>(QStringLiteral("recommendedLine"))->isVisible(),
+                          popup.findChild<QWidget*>(QStringLiteral("lastScanStatus"))->isVisible()};
+    };
+    {
+        const auto model = makeModel();
+        MenuBarView popup(*model, nullptr);
+        popup.show();
+        EXPECT_EQ(lines(popup), std::tuple(false, false, false)) << "no session";
+    }
+    {
+        const auto model = makeModel(std::vector<Finding>{});
+        MenuBarView popup(*model, nullptr);
+        popup.show();
+        EXPECT_EQ(lines(popup), std::tuple(false, false, true)) << "nothing recommended";
+    }
+    // The reclaimable figures count: 2 GB and 0.5 GB of estimates on larger folders.
+    std::vector findings{sampleFinding("a", FindingCategory::nodeModules, 3'000'000'000),
+                         sampleFinding("b", FindingCategory::nodeModules, 900'000'000)};
+    findings[0].size.estimatedReclaimableBytes = 2'000'000'000;
+    findings[1].size.estimatedReclaimableBytes = 500'000'000;
+    const auto model = makeModel(findings);
+    MenuBarView popup(*model, nullptr);
+    popup.show();
+    EXPECT_EQ(lines(popup), std::tuple(false, true, true)) << "two recommended";
+    EXPECT_EQ(popup.findChild<QLabel*>(QStringLiteral("recommendedText"))->text(),
+              QStringLiteral("2 recommended · 2.5 GB"));
+
+    env.scans->finishAtOnce(false);
+    model->startScan();
+    ASSERT_TRUE(env.scans->waitUntilRunning());
+    ASSERT_TRUE(env.scans->report(3, 11));
+    settle();
+    EXPECT_EQ(lines(popup), std::tuple(true, false, false)) << "scanning";
+    auto* bar = popup.findChild<QProgressBar*>(QStringLiteral("menuScanProgress"));
+    EXPECT_EQ(std::pair(bar->value(), bar->maximum()), std::pair(3, 11));
+    env.scans->release();
+}
+
+TEST_F(TrayTest, RowsHighlightOnlyWhenTheyCanActAndAnswerTheKeyboard) {
+    QWidget host;
+    auto* enabled = new MenuRow(QStringLiteral("power"), QStringLiteral("Quit"), &host);
+    auto* disabled = new MenuRow(QStringLiteral("arrow.clockwise"), QStringLiteral("Scan"), &host);
+    disabled->setEnabled(false);
+    enabled->setGeometry(0, 0, 200, 28);
+    disabled->setGeometry(0, 40, 200, 28);
+    host.show();
+    for (MenuRow* row : {enabled, disabled}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(row, &enter);
+    }
+    EXPECT_TRUE(enabled->isHighlighted());
+    EXPECT_FALSE(disabled->isHighlighted());
+
+    QSignalSpy clicks(enabled, &MenuRow::clicked);
+    QSignalSpy disabledClicks(disabled, &MenuRow::clicked);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(enabled, key);
+        QTest::keyClick(disabled, key);
+    }
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 3);
+    EXPECT_EQ(disabledClicks.count(), 0);
+    EXPECT_EQ(enabled->focusPolicy(), Qt::StrongFocus);
+}
+
+}  // namespace
+}  // namespace tovra::test
