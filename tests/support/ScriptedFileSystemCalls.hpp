@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 #include "TovraCore/platform/FileSystemCalls.hpp"
 
@@ -39,6 +40,35 @@ public:
 inline int failWith(int error) {
     errno = error;
     return -1;
+}
+
+/// One way the disk can fail a write: `inject` sets the hooks of `calls`; `writes` counts the write
+/// calls made after it.
+struct DiskFault {
+    const char* name;
+    std::function<void(ScriptedFileSystemCalls& calls, int& writes)> inject;
+};
+
+/// A full disk (at the first write, and after a short one), and an I/O error on a write and on a sync.
+inline std::vector<DiskFault> writeFaults() {
+    return {
+        {"diskFull",
+         [](auto& calls, auto&) {
+             calls.onWrite = [](int, const void*, std::size_t) { return failWith(ENOSPC); };
+         }},
+        {"diskFullAfterAShortWrite",
+         [](auto& calls, int& writes) {
+             calls.onWrite = [&writes](int fd, const void* data, std::size_t size) -> ssize_t {
+                 return ++writes == 1 ? FileSystemCalls::system().write(fd, data, size / 2)
+                                      : failWith(ENOSPC);
+             };
+         }},
+        {"ioErrorOnWrite",
+         [](auto& calls, auto&) {
+             calls.onWrite = [](int, const void*, std::size_t) { return failWith(EIO); };
+         }},
+        {"ioErrorOnSync", [](auto& calls, auto&) { calls.onFsync = [](int) { return failWith(EIO); }; }},
+    };
 }
 
 }  // namespace tovra::test

@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
@@ -191,27 +189,7 @@ TEST_F(RunJournalFileTest, BeginsPrivateAppendsAndIsRemoved) {
 }
 
 TEST_F(RunJournalFileTest, AFailedAppendLeavesTheEarlierResultsAndTheNextOneReadable) {
-    // How the disk can fail one append; `writes` counts the write calls of that append.
-    struct Fault {
-        const char* name;
-        std::function<void(test::ScriptedFileSystemCalls&, int& writes)> inject;
-    };
-    const std::vector<Fault> faults{
-        {"diskFullAfterAShortWrite",
-         [](auto& calls, int& writes) {
-             calls.onWrite = [&writes](int fd, const void* data, std::size_t size) -> ssize_t {
-                 return ++writes == 1 ? FileSystemCalls::system().write(fd, data, size / 2)
-                                      : test::failWith(ENOSPC);
-             };
-         }},
-        {"ioErrorOnWrite",
-         [](auto& calls, auto&) {
-             calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(EIO); };
-         }},
-        {"ioErrorOnSync",
-         [](auto& calls, auto&) { calls.onFsync = [](int) { return test::failWith(EIO); }; }},
-    };
-    for (const auto& fault : faults) {
+    for (const auto& fault : test::writeFaults()) {
         SCOPED_TRACE(fault.name);
         test::ScriptedFileSystemCalls calls;
         auto journal = RunJournalFile::begin(path, plan, kStart, calls);

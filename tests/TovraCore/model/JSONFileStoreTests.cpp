@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "TovraCore/model/AppSettings.hpp"
@@ -152,36 +151,13 @@ TEST(JSONFileStore, FolderProblemsFailQuietly) {
 }
 
 TEST(JSONFileStore, ASaveThatFailsKeepsTheOldFileWhole) {
-    // How the disk can fail a save; `write` counts the write calls of that save.
-    struct Fault {
-        const char* name;
-        std::function<void(test::ScriptedFileSystemCalls&, int& writes)> inject;
-    };
-    const std::vector<Fault> faults{
-        {"diskFull",
-         [](auto& calls, auto&) {
-             calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
-         }},
-        {"diskFullAfterAShortWrite",
-         [](auto& calls, int& writes) {
-             calls.onWrite = [&writes](int fd, const void* data, std::size_t size) -> ssize_t {
-                 return ++writes == 1 ? FileSystemCalls::system().write(fd, data, size / 2)
-                                      : test::failWith(ENOSPC);
-             };
-         }},
-        {"ioErrorOnWrite",
-         [](auto& calls, auto&) {
-             calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(EIO); };
-         }},
-        {"ioErrorOnSync",
-         [](auto& calls, auto&) { calls.onFsync = [](int) { return test::failWith(EIO); }; }},
-        {"ioErrorOnRename",
-         [](auto& calls, auto&) {
-             calls.onRename = [](int, const char*, int, const char*, unsigned int) {
-                 return test::failWith(EIO);
-             };
-         }},
-    };
+    // How the disk can fail a save.
+    std::vector<test::DiskFault> faults = test::writeFaults();
+    faults.push_back({"ioErrorOnRename", [](auto& calls, auto&) {
+                          calls.onRename = [](int, const char*, int, const char*, unsigned int) {
+                              return test::failWith(EIO);
+                          };
+                      }});
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
         TempDir dir;
