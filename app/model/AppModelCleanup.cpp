@@ -12,6 +12,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
+#include "app/model/QueuedCall.hpp"
 
 namespace tovra::app {
 namespace {
@@ -79,8 +80,7 @@ void AppModel::execute(const CleanupPlan& plan) {
                                    protectedEntries = std::move(protectedEntries),
                                    journalPath = runJournalPath()](std::stop_token stop) {
         const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
-            QMetaObject::invokeMethod(
-                this, [this, done] { applyExecutionProgress(done); }, Qt::QueuedConnection);
+            queueCall(this, [this, done] { applyExecutionProgress(done); });
         };
         // Each settled item is on the disk before the next one is looked at, so that a run whose
         // process dies still reaches the history at the next start. Without a journal (it could not
@@ -104,8 +104,7 @@ void AppModel::execute(const CleanupPlan& plan) {
             const std::lock_guard lock(finishedReportMutex_);
             finishedReport_ = std::move(report);
         }
-        QMetaObject::invokeMethod(
-            this, [this] { finishExecution(); }, Qt::QueuedConnection);
+        queueCall(this, [this] { finishExecution(); });
     });
 }
 
