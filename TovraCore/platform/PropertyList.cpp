@@ -142,7 +142,9 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
             std::int32_t seconds = 0;
             std::int32_t microseconds = 0;
             plist_get_date_val(node, &seconds, &microseconds);
-            return PlistValue{fromReferenceDate(seconds, microseconds)};
+            // The library gives the whole seconds rounded toward zero and the fraction's size, so
+            // before 2001 the fraction counts back from the whole seconds.
+            return PlistValue{fromReferenceDate(seconds, seconds < 0 ? -microseconds : microseconds)};
         }
         case PLIST_DATA: {
             CString value;

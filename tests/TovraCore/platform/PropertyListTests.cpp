@@ -63,6 +63,36 @@ TEST(PropertyList, ReadsXmlAndBinaryAlike) {
     }
 }
 
+TEST(PropertyList, DatesWithAFractionReadTheSameBeforeAndAfter2001) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const Date reference = *parseIso8601("2001-01-01T00:00:00Z");
+    struct Case {
+        std::int32_t seconds;  // as the library takes them: the date is seconds + microseconds
+        std::int32_t microseconds;
+        Date expected;
+    };
+    const std::vector<Case> cases{
+        {kMarch5th2024, 250'000, *parseIso8601("2024-03-05T00:00:00Z") + milliseconds(250)},
+        {0, 250'000, reference + milliseconds(250)},
+        {-43'200, 250'000, reference - seconds(43'200) + milliseconds(250)},
+        {-1'760'671, 423'530,
+         reference - seconds(1'760'671) + milliseconds(423) + std::chrono::microseconds(530)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "date", plist_new_date(c.seconds, c.microseconds));
+        const std::string bytes = serialise(root, true);
+        plist_free(root);
+        const auto dict = parsePropertyList(bytes);
+        ASSERT_TRUE(dict);
+        const auto date = plistDate(*dict, "date");
+        ASSERT_TRUE(date);
+        EXPECT_LE(std::chrono::abs(*date - c.expected), std::chrono::microseconds(1));
+    }
+}
+
 TEST(PropertyList, BadInputGivesNothing) {
     plist_t root = sampleDictionary();
     const std::string binary = serialise(root, true);
