@@ -105,7 +105,7 @@ struct CString {
 };
 
 /// A property-list date counts seconds from 2001-01-01 00:00:00 UTC.
-Date fromReferenceDate(std::int32_t seconds, std::int32_t microseconds) {
+Date fromReferenceDate(std::int32_t seconds, std::int64_t microseconds) {
     using namespace std::chrono;
     constexpr sys_days kReference = sys_days{year{2001} / January / 1};
     return Date{kReference + duration_cast<Date::duration>(std::chrono::seconds{seconds}) +
@@ -144,7 +144,8 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
             plist_get_date_val(node, &seconds, &microseconds);
             // The library gives the whole seconds rounded toward zero and the fraction's size, so
             // before 2001 the fraction counts back from the whole seconds.
-            return PlistValue{fromReferenceDate(seconds, seconds < 0 ? -microseconds : microseconds)};
+            return PlistValue{
+                fromReferenceDate(seconds, seconds < 0 ? -std::int64_t{microseconds} : microseconds)};
         }
         case PLIST_DATA: {
             CString value;
