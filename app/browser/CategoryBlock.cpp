@@ -1,7 +1,6 @@
 #include "app/browser/CategoryBlock.hpp"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -153,7 +152,7 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
       model_(model),
       key_(std::move(key)),
       category_(category),
-      header_(new QWidget(this)),
+      header_(new PressArea(this)),
       chevron_(new QLabel(header_)),
       groupHeader_(new GroupHeader(model, category, header_)),
       list_(new FindingList(
@@ -173,7 +172,8 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
     column->setSpacing(0);
     column->addWidget(header_);
     column->addWidget(list_);
-    header_->installEventFilter(this);
+    header_->setAccessibleName(categoryName(category));
+    connect(header_, &PressArea::pressed, this, &CategoryBlock::toggle);
     refresh();
 }
 
@@ -216,19 +216,6 @@ void CategoryBlock::toggle() {
         groups.insert(key_);
     }
     model_.setExpandedGroups(std::move(groups));
-}
-
-bool CategoryBlock::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        header_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        toggle();
-        return true;
-    }
-    if (watched == header_ && event->type() == QEvent::MouseButtonPress) {
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CategoryBlock::paintEvent(QPaintEvent*) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/browser/BlockLayout.hpp"
+#include "app/browser/BrowserAccessibility.hpp"
 #include "app/browser/FindingRefs.hpp"
 
 namespace tovra::app {
@@ -82,12 +83,11 @@ public:
     [[nodiscard]] const std::string& key() const { return key_; }
     [[nodiscard]] FindingCategory category() const { return category_; }
     [[nodiscard]] bool isOpen() const;
-    [[nodiscard]] QWidget& header() const { return *header_; }
+    [[nodiscard]] PressArea& header() const { return *header_; }
     [[nodiscard]] GroupHeader& groupHeader() const { return *groupHeader_; }
     [[nodiscard]] FindingList& list() const { return *list_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -96,7 +96,7 @@ private:
     AppModel& model_;
     std::string key_;
     FindingCategory category_;
-    QWidget* header_;
+    PressArea* header_;
     QLabel* chevron_;
     GroupHeader* groupHeader_;
     FindingList* list_;
