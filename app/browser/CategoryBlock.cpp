@@ -104,13 +104,14 @@ GroupHeader::GroupHeader(AppModel& model, FindingCategory category, QWidget* par
     connect(selectAll_, &QToolButton::clicked, this, &GroupHeader::pressSelectAll);
 }
 
-void GroupHeader::setItems(const FindingRefs& items, const QString& subtitle) {
+void GroupHeader::setItems(const FindingRefs& items, const QString& subtitle, const ContainerLinks& links) {
     items_ = items;
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
     // Formatting goes through the locale's formatters: only figures that changed are written again.
-    const Figures figures{static_cast<std::int64_t>(items_.size()),
-                          totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })};
+    const ItemFigures figures{
+        static_cast<std::int64_t>(items_.size()),
+        links.totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })};
     if (figures != shownFigures_) {
         shownFigures_ = figures;
         count_->setText(L10n::plural(QStringLiteral("summary.items"), figures.count));
@@ -177,9 +178,9 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
     refresh();
 }
 
-void CategoryBlock::setItems(FindingSnapshot snapshot, FindingRefs items) {
-    groupHeader_->setItems(items, ownerList(items));
-    list_->listModel().setFindings(std::move(snapshot), std::move(items));
+void CategoryBlock::setItems(const ContainerLinks& links, FindingRefs items) {
+    groupHeader_->setItems(items, ownerList(items), links);
+    list_->listModel().setFindings(links.snapshot(), std::move(items));
 }
 
 bool CategoryBlock::isOpen() const {
@@ -251,8 +252,14 @@ GroupSectionHeader::GroupSectionHeader(RecommendationGroup group, QWidget* paren
     row->addWidget(summary_, 0, Qt::AlignTop);
 }
 
-void GroupSectionHeader::setItems(const FindingRefs& items) {
-    summary_->setText(itemsAndSize(items));
+void GroupSectionHeader::setItems(const FindingRefs& items, const ContainerLinks& links) {
+    const ItemFigures figures{
+        static_cast<std::int64_t>(items.size()),
+        links.totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); })};
+    if (figures != shownFigures_) {
+        shownFigures_ = figures;
+        summary_->setText(itemsAndSize(figures.count, figures.bytes));
+    }
 }
 
 }  // namespace tovra::app

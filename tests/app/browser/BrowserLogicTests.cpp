@@ -249,6 +249,37 @@ TEST(BlockLayout, CategoriesByOnDiskSumWithNestedFindingsAndTiesInDeclarationOrd
     EXPECT_EQ(app::totalOf(blocks[0].items, [](const Finding& f) { return app::onDiskBytes(f); }), 100);
 }
 
+TEST(Totals, NestedFindingsCountOnlyWhenTheirContainerIsNotInTheList) {
+    // "a" holds "a1", which holds "a2"; "b1" names a container that is not in the snapshot.
+    const auto snapshot = std::make_shared<const std::vector<Finding>>(std::vector{
+        sampleFinding("a", FindingCategory::nodeModules, 100),
+        withContainer(sampleFinding("a1", FindingCategory::nodeModules, 30), "a"),
+        withContainer(sampleFinding("a2", FindingCategory::nodeModules, 5), "a1"),
+        withContainer(sampleFinding("b1", FindingCategory::nodeModules, 7), "gone"),
+        sampleFinding("c", FindingCategory::nodeModules, 1000),
+    });
+    const auto& all = *snapshot;
+    struct Case {
+        const char* name;
+        app::FindingRefs findings;
+        std::int64_t total;
+    };
+    const std::vector<Case> cases{
+        {"all", app::refsOf(all), 1107},
+        {"without the outer container", {&all[1], &all[2], &all[4]}, 1030},
+        {"only the innermost", {&all[2]}, 5},
+        {"only the direct container counts", {&all[0], &all[2]}, 105},
+        {"container missing", {&all[3], &all[4]}, 1007},
+        {"none", {}, 0},
+    };
+    const app::ContainerLinks links(snapshot);
+    const auto onDisk = [](const Finding& f) { return app::onDiskBytes(f); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::totalOf(c.findings, onDisk), c.total) << c.name;
+        EXPECT_EQ(links.totalOf(c.findings, onDisk), c.total) << c.name;
+    }
+}
+
 TEST(ManualState, DecidedInOrder) {
     struct Case {
         const char* name;
