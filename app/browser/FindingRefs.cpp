@@ -1,6 +1,8 @@
 #include "app/browser/FindingRefs.hpp"
 
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TovraCore/model/Saturating.hpp"
@@ -62,42 +64,52 @@ ContainerLinks::ContainerLinks(const FindingSnapshot& snapshot) : snapshot_(snap
             found->second = &finding;
         }
     }
-    for (const Finding& finding : *snapshot_) {
-        if (finding.containedIn) {
-            if (const Finding* container = byID.at(*finding.containedIn)) {
-                containerOf_.emplace(&finding, container);
-            }
+    containerOf_.assign(snapshot_->size(), std::nullopt);
+    for (std::size_t at = 0; at < snapshot_->size(); ++at) {
+        const Finding& finding = (*snapshot_)[at];
+        if (const Finding* container = finding.containedIn ? byID.at(*finding.containedIn) : nullptr) {
+            containerOf_[at] = static_cast<std::size_t>(container - snapshot_->data());
         }
     }
 }
 
+std::optional<std::size_t> ContainerLinks::positionOf(const Finding* finding) const {
+    // std::less orders pointers into different arrays too.
+    const std::less<const Finding*> before;
+    if (!snapshot_ || before(finding, snapshot_->data()) ||
+        !before(finding, snapshot_->data() + snapshot_->size())) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(finding - snapshot_->data());
+}
+
 std::int64_t ContainerLinks::totalOf(const FindingRefs& findings,
                                      const std::function<std::int64_t(const Finding&)>& value) const {
-    std::unordered_set<const Finding*> containers;
-    if (!containerOf_.empty()) {
-        for (const Finding* finding : findings) {
-            if (const auto found = containerOf_.find(finding); found != containerOf_.end()) {
-                containers.insert(found->second);
-            }
+    std::vector<std::size_t> positions;
+    positions.reserve(findings.size());
+    for (const Finding* finding : findings) {
+        const auto position = positionOf(finding);
+        if (!position) {
+            // Not of this snapshot: resolved by id.
+            return app::totalOf(findings, value);
         }
+        positions.push_back(*position);
     }
-    std::unordered_set<const Finding*> present;
-    if (!containers.empty()) {
-        for (const Finding* finding : findings) {
-            if (containers.contains(finding)) {
-                present.insert(finding);
-            }
+    std::vector<bool> inList;
+    if (!containerOf_.empty()) {
+        inList.assign(containerOf_.size(), false);
+        for (const std::size_t position : positions) {
+            inList[position] = true;
         }
     }
     std::int64_t total = 0;
-    for (const Finding* finding : findings) {
-        if (!present.empty()) {
-            const auto found = containerOf_.find(finding);
-            if (found != containerOf_.end() && present.contains(found->second)) {
+    for (std::size_t at = 0; at < findings.size(); ++at) {
+        if (!inList.empty()) {
+            if (const auto container = containerOf_[positions[at]]; container && inList[*container]) {
                 continue;
             }
         }
-        total = saturatingAdd(total, value(*finding));
+        total = saturatingAdd(total, value(*findings[at]));
     }
     return total;
 }

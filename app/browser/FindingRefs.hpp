@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include "TovraCore/model/Finding.hpp"
@@ -38,13 +38,16 @@ public:
 
     [[nodiscard]] const FindingSnapshot& snapshot() const { return snapshot_; }
 
-    /// `totalOf` for findings of the snapshot.
+    /// `totalOf` for findings of the snapshot (any other list is resolved by id).
     [[nodiscard]] std::int64_t totalOf(const FindingRefs& findings,
                                        const std::function<std::int64_t(const Finding&)>& value) const;
 
 private:
+    [[nodiscard]] std::optional<std::size_t> positionOf(const Finding* finding) const;
+
     FindingSnapshot snapshot_;
-    std::unordered_map<const Finding*, const Finding*> containerOf_;
+    /// Per position in the snapshot, its container's position; empty when no finding has one.
+    std::vector<std::optional<std::size_t>> containerOf_;
 };
 
 }  // namespace tovra::app

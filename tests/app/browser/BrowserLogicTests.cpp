@@ -278,6 +278,9 @@ TEST(Totals, NestedFindingsCountOnlyWhenTheirContainerIsNotInTheList) {
         EXPECT_EQ(app::totalOf(c.findings, onDisk), c.total) << c.name;
         EXPECT_EQ(links.totalOf(c.findings, onDisk), c.total) << c.name;
     }
+    // A copy of the snapshot is not what the links were resolved for: its ids still count.
+    const std::vector<Finding> copy = all;
+    EXPECT_EQ(links.totalOf(app::refsOf(copy), onDisk), 1107);
 }
 
 TEST(ManualState, DecidedInOrder) {
