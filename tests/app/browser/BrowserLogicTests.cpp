@@ -1,10 +1,12 @@
 // The browser's pure rules: the row pill, the owner list, the select-all state, block keys and order,
 // the manual-cleanup state, the inspector's parts and the selection bar's figures.
 
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include "app/browser/Badges.hpp"
 #include "app/browser/BlockLayout.hpp"
+#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/RecommendationsView.hpp"
@@ -186,6 +188,31 @@ TEST(FindingText, SubtitleAndOneLineTexts) {
     }
     EXPECT_EQ(app::plainToolTip(QStringLiteral("/home/a b")), QStringLiteral("/home/a b"));
     EXPECT_FALSE(app::plainToolTip(QStringLiteral("<b>x</b>")).contains(QStringLiteral("<b>")));
+}
+
+TEST(FindingText, PathsWrapToTwoLinesThenLoseTheirMiddle) {
+    const QFont font;
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("m")) * 30;
+    const QString shortPath = QStringLiteral("~/Code/app");
+    const QString twoLines = QStringLiteral("~/Code/") + QString(40, QLatin1Char('m'));
+    // Surrogate pairs at both cut points, to be kept whole.
+    const QString longPath = QStringLiteral("/head/") + QString(200, QLatin1Char('b')) +
+                             QString::fromUtf8("😀😀😀😀😀😀") + QString(200, QLatin1Char('c')) +
+                             QStringLiteral("/tail");
+    EXPECT_EQ(app::middleElided(shortPath, font, width, 2), shortPath);
+    EXPECT_EQ(app::wrappedLineCount(twoLines, font, width), 2);
+    EXPECT_EQ(app::middleElided(twoLines, font, width, 2), twoLines);
+
+    const QString shown = app::middleElided(longPath, font, width, 2);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/head/b"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("c/tail"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    // Both lines used, not more.
+    EXPECT_EQ(app::wrappedLineCount(shown, font, width), 2);
+    for (const QString& text : {app::middleElided(QString::fromUtf8("😀").repeated(300), font, width, 2),
+                                app::middleElided(QString::fromUtf8("😀").repeated(301), font, width, 2)}) {
+        EXPECT_TRUE(text.isValidUtf16()) << text.toStdString();
+    }
 }
 
 TEST(BlockSelection, TriStateOverSelectableFindingsOnly) {
