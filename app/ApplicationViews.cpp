@@ -9,7 +9,9 @@
 #include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingListView.hpp"
 #include "app/browser/RecommendationsView.hpp"
+#include "app/dashboard/OnboardingView.hpp"
 #include "app/dashboard/SettingsView.hpp"
+#include "app/dashboard/SummaryView.hpp"
 #include "app/platform/FileViewer.hpp"
 
 namespace tovra::app {
@@ -17,6 +19,8 @@ namespace tovra::app {
 std::shared_ptr<const ViewSlots> applicationViews() {
     auto views = std::make_shared<ViewSlots>();
     views->settings = makeSettingsView;
+    views->pages[SidebarItem::summary] = makeSummaryView;
+    views->onboarding = makeOnboardingView;
     // Each view folder registers its pages and sheet contents here as it lands; an empty slot shows
     // the shell's placeholder.
 

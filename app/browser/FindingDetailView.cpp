@@ -26,6 +26,7 @@
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"

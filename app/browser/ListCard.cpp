@@ -14,14 +14,4 @@ void paintListCard(QWidget& widget) {
     painter.drawRoundedRect(card, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
 }
 
-void clearLayout(QLayout& layout) {
-    while (QLayoutItem* item = layout.takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace tovra::app

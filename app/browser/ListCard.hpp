@@ -1,10 +1,8 @@
 #pragma once
 
 // The rounded card behind a list of rows (the large-files list, a category block): the palette's base
-// colour in a rounded rectangle with a faint border. And the emptying of a layout whose content is
-// rebuilt.
+// colour in a rounded rectangle with a faint border.
 
-#include <QLayout>
 #include <QPainter>
 #include <QWidget>
 
@@ -12,9 +10,6 @@ namespace tovra::app {
 
 /// Paints the card over the whole of `widget`.
 void paintListCard(QWidget& widget);
-
-/// Removes every item of `layout`, hiding its widgets and deleting them later.
-void clearLayout(QLayout& layout);
 
 class ListCard final : public QWidget {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 

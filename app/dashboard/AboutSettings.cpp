@@ -1,16 +1,15 @@
 #include "app/dashboard/AboutSettings.hpp"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dashboard/DashboardPieces.hpp"
 #include "app/dashboard/SettingsBindings.hpp"
 #include "app/dashboard/SettingsForm.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -19,24 +18,12 @@ namespace {
 
 constexpr int kIconSize = 64;
 
-/// The application's icon: the window icon the desktop gave it, else its drive symbol on a tile.
-QWidget* applicationIcon(QWidget* parent) {
-    const QIcon icon = QApplication::windowIcon();
-    if (icon.isNull()) {
-        return new IconTile(QStringLiteral("internaldrive"), tintColor(NamedTint::blue), kIconSize, parent);
-    }
-    auto* label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(kIconSize, kIconSize));
-    label->setFixedSize(kIconSize, kIconSize);
-    return label;
-}
-
 QWidget* identityRow(const AppModel& model, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(16);
-    layout->addWidget(applicationIcon(row), 0, Qt::AlignVCenter);
+    layout->addWidget(applicationIcon(kIconSize, row), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

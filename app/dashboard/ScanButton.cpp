@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 
-#include <algorithm>
 #include <variant>
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
+#include "app/shell/DiskFigures.hpp"
 #include "app/shell/ScanToolbar.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -63,10 +63,8 @@ void ScanButton::refresh() {
     start_->setVisible(!scanning);
     running_->setVisible(scanning != nullptr);
     if (scanning) {
-        // A total of 0 would divide by zero: the bar counts to at least 1.
-        progress_->setRange(0, static_cast<int>(std::max<std::int64_t>(scanning->total, 1)));
-        progress_->setValue(
-            static_cast<int>(std::min(scanning->completed, std::max<std::int64_t>(scanning->total, 1))));
+        // The shell's rule: the bar counts to at least 1, so a total of 0 divides nothing by zero.
+        setScanProgress(*progress_, scanning->completed, scanning->total);
     }
 }
 

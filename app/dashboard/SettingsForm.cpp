@@ -15,20 +15,6 @@ namespace {
 
 constexpr qreal kPanelPadding = 12;
 
-/// The palette of the controls on a panel. The panel is painted in the base colour, which is also the
-/// colour of fields and check boxes; in dark appearance their outlines nearly vanish on it, so there
-/// they take the button colour instead.
-QPalette fieldPalette(const QPalette& application) {
-    QPalette fields = application;
-    if (colorScheme(application) == ColorScheme::dark) {
-        fields.setColor(QPalette::Active, QPalette::Base,
-                        application.color(QPalette::Active, QPalette::Button));
-        fields.setColor(QPalette::Inactive, QPalette::Base,
-                        application.color(QPalette::Inactive, QPalette::Button));
-    }
-    return fields;
-}
-
 /// Passes wheel events of an unfocused field on to its parent instead.
 class WheelWithFocusOnly final : public QObject {
 public:
@@ -141,6 +127,17 @@ void addLabelledRow(QVBoxLayout& rows, QLabel* label, QWidget* field) {
     row->addWidget(label, 1);
     row->addWidget(field, 0);
     rows.addLayout(row);
+}
+
+QPalette fieldPalette(const QPalette& application) {
+    QPalette fields = application;
+    if (colorScheme(application) == ColorScheme::dark) {
+        fields.setColor(QPalette::Active, QPalette::Base,
+                        application.color(QPalette::Active, QPalette::Button));
+        fields.setColor(QPalette::Inactive, QPalette::Base,
+                        application.color(QPalette::Inactive, QPalette::Button));
+    }
+    return fields;
 }
 
 }  // namespace tovra::app

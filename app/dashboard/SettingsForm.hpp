@@ -5,6 +5,7 @@
 // And the small rows every tab uses.
 
 #include <QLabel>
+#include <QPalette>
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
@@ -33,6 +34,11 @@ public:
 private:
     QVBoxLayout* column_;
 };
+
+/// The palette of controls on a panel painted in the base colour, which is also the colour of fields
+/// and check boxes; in dark appearance their outlines nearly vanish on it, so there they take the
+/// button colour instead.
+[[nodiscard]] QPalette fieldPalette(const QPalette& application);
 
 /// Gives `tab` a form that fills it, edge to edge.
 [[nodiscard]] SettingsForm* fillWithForm(QWidget& tab);

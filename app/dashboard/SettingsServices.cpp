@@ -7,7 +7,8 @@
 namespace tovra::app {
 
 SettingsServices SettingsServices::application() {
-    return {std::make_shared<DialogFolderPicker>(), [](const QUrl& url) { QDesktopServices::openUrl(url); }};
+    return {std::make_shared<DialogFolderPicker>(), [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            std::shared_ptr<ActivationNotifier>(ActivationNotifier::forApplication(nullptr))};
 }
 
 }  // namespace tovra::app

@@ -1,6 +1,7 @@
 #include "app/dashboard/SettingsView.hpp"
 
 #include "app/dashboard/AboutSettings.hpp"
+#include "app/dashboard/FullDiskAccessRow.hpp"
 #include "app/dashboard/GeneralSettings.hpp"
 #include "app/dashboard/ScanSettings.hpp"
 #include "app/dashboard/SettingsForm.hpp"
@@ -16,6 +17,9 @@ SettingsView::SettingsView(AppModel& model, SettingsServices services, QWidget* 
     // The access and analysis tabs are grouped forms that their own views fill.
     auto* access = new SettingsForm(this);
     access->setObjectName(QStringLiteral("accessSettings"));
+    activation_ = std::move(services.activation);
+    access->addSection(QStringLiteral("accessSection"))
+        .rows->addWidget(new FullDiskAccessRow(model, *activation_, access));
     auto* analysis = new SettingsForm(this);
     analysis->setObjectName(QStringLiteral("aiSettings"));
 

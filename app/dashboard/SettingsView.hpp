@@ -31,6 +31,10 @@ public:
                                                {"settings.tab.access", "lock.shield"},
                                                {"settings.tab.ai", "sparkles"},
                                                {"settings.tab.about", "info.circle"}}};
+
+private:
+    /// Kept for the access row, which listens to it.
+    std::shared_ptr<ActivationNotifier> activation_;
 };
 
 /// The settings content of the application, with its own folder dialog and browser.

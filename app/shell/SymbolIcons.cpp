@@ -88,6 +88,14 @@ constexpr std::array kTable{
     Entry{"exclamationmark.triangle", "outline/alert-triangle"},
     Entry{"arrow.uturn.backward", "outline/arrow-back-up"},
     Entry{"list.bullet", "outline/list"},
+    // Dashboard, access row and onboarding.
+    Entry{"checkmark.shield.fill", "filled/shield-check"},
+    Entry{"exclamationmark.circle.fill", "filled/alert-circle"},
+    Entry{"info.circle.fill", "filled/info-circle"},
+    Entry{"arrow.uturn.backward.circle", "outline/arrow-back-up"},
+    Entry{"desktopcomputer", "outline/device-desktop"},
+    Entry{"hand.raised.fill", "outline/hand-stop"},
+    Entry{"trash.fill", "filled/trash"},
 };
 
 QString toQString(std::string_view text) {

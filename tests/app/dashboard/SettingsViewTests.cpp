@@ -42,6 +42,7 @@ TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
         EXPECT_EQ(view.widget(index)->objectName(), pages[index]);
         EXPECT_EQ(view.size(), QSize(600, 470)) << index;
     }
+    EXPECT_NE(view.widget(2)->findChild<QWidget*>(QStringLiteral("fullDiskAccessRow")), nullptr);
 }
 
 TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLanguage) {
