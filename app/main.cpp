@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ApplicationViews.hpp"
 #include "app/shell/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
     tovra::app::applyDesktopAppearance();
 
-    tovra::app::TovraApp app(tovra::app::applicationEnvironment());
+    tovra::app::TovraApp app(tovra::app::applicationEnvironment(), tovra::app::applicationViews());
     if (const auto exit = app.start()) {
         if (!exit->message.empty()) {
             std::fprintf(stderr, "%s\n", exit->message.c_str());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "TovraCore/model/JSONFileStore.hpp"
+#include "app/ApplicationViews.hpp"
 #include "app/shell/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
@@ -79,7 +80,7 @@ int runChild(int argc, char** argv) {
     QApplication application(argc, argv);
     app::applyDesktopAppearance();
     phases.qt = millisecondsSince(begin);
-    app::TovraApp tovra(app::applicationEnvironment());
+    app::TovraApp tovra(app::applicationEnvironment(), app::applicationViews());
     if (const auto exit = tovra.start()) {
         std::fprintf(stderr, "app-startup: the application did not start: %s\n", exit->message.c_str());
         return 1;

@@ -3,15 +3,19 @@
 // so their spans overlap), the finalisation (merge, protections, nesting, ranking) and the JSON encoding
 // of the session.
 //
-//   scan-phases HOME [FOLDER]...
+//   scan-phases [--pool-size N] HOME [FOLDER]...
 //
-// FOLDERs are the scan folders; the large-file threshold is the application's default.
+// FOLDERs are the scan folders; the large-file threshold is the application's default. --pool-size sets how
+// many threads walk the file trees (by default one per core).
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <utility>
 #include <vector>
@@ -88,16 +92,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: scan-phases HOME [FOLDER]...\n", stderr);
+    std::optional<int> poolSize;
+    int first = 1;
+    if (argc > 2 && std::string_view(argv[1]) == "--pool-size") {
+        poolSize = std::atoi(argv[2]);
+        first = 3;
+    }
+    if (argc <= first || (poolSize && *poolSize < 1)) {
+        std::fputs("usage: scan-phases [--pool-size N] HOME [FOLDER]...\n", stderr);
         return 2;
     }
-    const auto home = tovra::FS::canonicalPath(argv[1]);
+    const auto home = tovra::FS::canonicalPath(argv[first]);
     if (!home || !tovra::FS::isDirectory(*home)) {
-        std::fprintf(stderr, "scan-phases: the home folder %s is not a folder\n", argv[1]);
+        std::fprintf(stderr, "scan-phases: the home folder %s is not a folder\n", argv[first]);
         return 2;
     }
-    const std::vector<std::string> folders(argv + 2, argv + argc);
+    const std::vector<std::string> folders(argv + first + 1, argv + argc);
 
     auto timeline = std::make_shared<Timeline>();
     std::vector<std::shared_ptr<const tovra::ScannerAdapter>> adapters;
@@ -106,8 +116,8 @@ int main(int argc, char** argv) {
     }
     const tovra::DiskScanner scanner = tovra::appScanner(std::move(adapters), tovra::RuleBook::load(),
                                                          std::make_shared<TimedListing>(timeline), *home);
-    const tovra::ScanOptions options =
-        tovra::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
+    tovra::ScanOptions options = tovra::appScanOptions(folders, tovra::AppSettings{}.largeFileThresholdMB);
+    options.poolSize = poolSize;
 
     const auto scanStart = Clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, {});

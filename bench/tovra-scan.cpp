@@ -1,9 +1,11 @@
 // Runs one scan the way the application does and writes the finished session as JSON.
 //
-//   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--output FILE]
+//   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--pool-size N]
+//              [--output FILE]
 //
 // Without --folder the scan folders are those a new user of the application gets: the Desktop,
-// Documents and Download folders of HOME that exist (as its user-dirs.dirs names them). The session
+// Documents and Download folders of HOME that exist (as its user-dirs.dirs names them). --pool-size sets
+// how many threads walk the file trees (by default one per core; never more). The session
 // goes to standard output, or to FILE, in the form of last-scan.json. One line of figures
 // goes to standard error: wall seconds, peak resident memory, findings and issues. SIGINT or SIGTERM
 // cancel the scan, which still ends with its (cancelled) session.
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -50,6 +53,7 @@ struct Arguments {
     std::vector<std::string> folders;
     std::vector<std::string> adapterIDs;
     std::int64_t largeFileMB = tovra::AppSettings{}.largeFileThresholdMB;
+    std::optional<int> poolSize;
     std::optional<std::string> output;
 };
 
@@ -57,7 +61,7 @@ int usage(const std::string& problem) {
     std::fprintf(stderr,
                  "tovra-scan: %s\n"
                  "usage: tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] "
-                 "[--output FILE]\n",
+                 "[--pool-size N] [--output FILE]\n",
                  problem.c_str());
     return 2;
 }
@@ -78,7 +82,7 @@ std::variant<Arguments, std::string> parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option != "--home" && option != "--folder" && option != "--adapter" &&
-            option != "--large-file-mb" && option != "--output") {
+            option != "--large-file-mb" && option != "--pool-size" && option != "--output") {
             return "unknown argument " + option;
         }
         if (i + 1 >= argc) {
@@ -98,6 +102,12 @@ std::variant<Arguments, std::string> parseArguments(int argc, char** argv) {
                 return "--large-file-mb takes a whole number of megabytes, not " + value;
             }
             arguments.largeFileMB = *count;
+        } else if (option == "--pool-size") {
+            const auto count = parseCount(value);
+            if (!count || *count < 1 || *count > std::numeric_limits<int>::max()) {
+                return "--pool-size takes a whole number of threads, at least 1, not " + value;
+            }
+            arguments.poolSize = static_cast<int>(*count);
         } else {
             arguments.output = value;
         }
@@ -196,7 +206,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> folders = arguments.folders.empty()
                                                  ? tovra::defaultScanFolders(tovra::readUserFolders(*home))
                                                  : arguments.folders;
-    const tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
+    tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
+    options.poolSize = arguments.poolSize;
     const tovra::DiskScanner scanner =
         tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
                           std::make_shared<tovra::SystemProcessListing>(), *home);

@@ -22,7 +22,8 @@ inline constexpr int kAppMaxConcurrentAdapters = 3;
 /// The options of a scan of `folders`, in their order, each resolved to its real path: a folder that
 /// does not resolve is left out, and folders that resolve to the same path all stay. The large-file
 /// threshold is `largeFileMB` megabytes of 1,000,000 bytes, saturating at the largest byte count.
-/// External volumes are never crossed.
+/// External volumes are never crossed. The file trees are walked by the scanner's default pool, one
+/// walker per core: the stored settings have no field for its size.
 [[nodiscard]] ScanOptions appScanOptions(const std::vector<std::string>& folders, std::int64_t largeFileMB);
 
 /// The scanner of `home` over `adapters` and `rules`, with the allow-listed command runner and the

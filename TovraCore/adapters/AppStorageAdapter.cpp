@@ -14,17 +14,48 @@ namespace tovra {
 namespace {
 
 template <std::size_t N>
-void scanFixedLocations(const ScanContext& context, const std::array<AppStorageLocation, N>& locations,
-                        AdapterOutput& output) {
+void addFixedLocations(const ScanContext& context, const std::array<AppStorageLocation, N>& locations,
+                       std::vector<PathCandidate>& candidates) {
     for (const auto& location : locations) {
         const auto path = context.location(location.relativePath);
         if (!path || !FS::isDirectory(*path)) {
             continue;
         }
         const std::string name(location.displayName);
-        output.append(context.pathFinding(
-            {.ruleID = std::string(location.ruleID), .path = *path, .owner = name, .titleArgs = {name}}));
+        candidates.push_back(
+            {.ruleID = std::string(location.ruleID), .path = *path, .owner = name, .titleArgs = {name}});
     }
+}
+
+/// The app data folders and the model stores, measured side by side.
+void scanFixedLocations(const ScanContext& context, AdapterOutput& output) {
+    std::vector<PathCandidate> candidates;
+    addFixedLocations(context, AppStorageAdapter::appDataLocations, candidates);
+    addFixedLocations(context, AppStorageAdapter::modelStores, candidates);
+    output.appendAll(context.pathFindings(std::move(candidates)));
+}
+
+/// A folder of the caches or logs folder and its measurement.
+struct MeasuredFolder {
+    CandidateFolder folder;
+    MeasureResult measured;
+};
+
+/// Measures the folders side by side.
+std::vector<MeasuredFolder> measureAll(const ScanContext& context, std::vector<CandidateFolder> folders) {
+    const FileMeasurer measurer = context.measurer();
+    std::vector<PendingMeasurement> pending;
+    pending.reserve(folders.size());
+    for (const auto& folder : folders) {
+        pending.push_back(measurer.start(folder.path, {}, context.stop));
+    }
+    std::vector<MeasureResult> results = waitForAll(std::move(pending));
+    std::vector<MeasuredFolder> measured;
+    measured.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        measured.push_back({std::move(folders[i]), std::move(results[i])});
+    }
+    return measured;
 }
 
 template <class Table>
@@ -59,17 +90,14 @@ void scanCaches(const ScanContext& context, AdapterOutput& output) {
         return;
     }
     const auto excluded = reportedElsewhere(context);
-    const FileMeasurer measurer{context.ledger};
+    std::vector<CandidateFolder> folders = candidateFolders(*cachesPath);
+    // A package cache or model store in the cache folder is its own row's, counted there in full.
+    std::erase_if(folders, [&](const CandidateFolder& folder) { return holdsAny(folder.path, excluded); });
     std::int64_t unreadable = 0;
-    for (const auto& folder : candidateFolders(*cachesPath)) {
+    for (auto& [folder, measured] : measureAll(context, std::move(folders))) {
         if (context.stop.stop_requested()) {
             break;
         }
-        // A package cache or model store in the cache folder is its own row's, counted there in full.
-        if (holdsAny(folder.path, excluded)) {
-            continue;
-        }
-        MeasureResult measured = measurer.measure(folder.path, {}, context.stop);
         if (measured.rootUnreadable) {
             ++unreadable;
             continue;
@@ -110,10 +138,8 @@ void scanLogs(const ScanContext& context, AdapterOutput& output) {
     if (!logsPath) {
         return;
     }
-    const FileMeasurer measurer{context.ledger};
-    for (const auto& folder : candidateFolders(*logsPath)) {
+    for (auto& [folder, measured] : measureAll(context, candidateFolders(*logsPath))) {
         // A log folder that cannot be opened measures nothing and falls below the cut-off.
-        MeasureResult measured = measurer.measure(folder.path, {}, context.stop);
         if (measured.allocatedBytes < AppStorageAdapter::kSizeCutOff) {
             continue;
         }
@@ -130,8 +156,7 @@ void scanLogs(const ScanContext& context, AdapterOutput& output) {
 AdapterOutput AppStorageAdapter::scan(const ScanContext& context) const {
     AdapterOutput output;
     try {
-        scanFixedLocations(context, appDataLocations, output);
-        scanFixedLocations(context, modelStores, output);
+        scanFixedLocations(context, output);
         scanCaches(context, output);
         scanLogs(context, output);
     } catch (const std::exception&) {

@@ -34,7 +34,9 @@ bool allNamesAreBuildConfigurations(const std::vector<std::string>& names) {
 }
 
 AdapterOutput DotNetAdapter::scan(const ScanContext& context) const {
-    AdapterOutput output;
+    // Every project's folders first, so that they are measured side by side; then their findings, in
+    // project order.
+    std::vector<PathCandidate> candidates;
     forEachProject(context, ProjectKind::dotnet, [&](const std::string& root, const std::string& name) {
         const auto candidate = [&](const std::string& folder) {
             return PathCandidate{.ruleID = "dotnet.build",
@@ -49,16 +51,18 @@ AdapterOutput DotNetAdapter::scan(const ScanContext& context) const {
             if (!objIsConfirmed(obj.path)) {
                 obj.dataClassOverride = DataClass::unknown;
             }
-            output.append(context.pathFinding(std::move(obj)));
+            candidates.push_back(std::move(obj));
         }
         if (PathCandidate bin = candidate("bin"); FS::isDirectory(bin.path)) {
             if (!binIsAsExpected(bin.path)) {
                 bin.uncertainty = {{"uncertainty.dotnet.binUnexpected", {}}};
                 bin.dataClassOverride = DataClass::unknown;
             }
-            output.append(context.pathFinding(std::move(bin)));
+            candidates.push_back(std::move(bin));
         }
     });
+    AdapterOutput output;
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

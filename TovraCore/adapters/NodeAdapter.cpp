@@ -22,7 +22,9 @@ bool nodeHasLockfile(const std::string& root) {
 }
 
 AdapterOutput NodeAdapter::scan(const ScanContext& context) const {
-    AdapterOutput output;
+    // Every project's folders first, so that they are measured side by side; then their findings, in
+    // project order.
+    std::vector<PathCandidate> candidates;
     forEachProject(context, ProjectKind::node, [&](const std::string& root, const std::string& name) {
         // Searched, never parsed: a quoted package name is enough to tell who made a cache folder.
         const std::string manifest = nodeManifestText(root);
@@ -43,7 +45,7 @@ AdapterOutput NodeAdapter::scan(const ScanContext& context) const {
             if (!hasLockfile) {
                 candidate.uncertainty = {{"uncertainty.node.noLockfile", {}}};
             }
-            output.append(context.pathFinding(std::move(candidate)));
+            candidates.push_back(std::move(candidate));
         }
 
         for (const auto& cache : buildCacheFolders) {
@@ -64,9 +66,11 @@ AdapterOutput NodeAdapter::scan(const ScanContext& context) const {
                 candidate.dataClassOverride = DataClass::unknown;
                 candidate.uncertainty = {{"uncertainty.node.toolNotDeclared", {declaration}}};
             }
-            output.append(context.pathFinding(std::move(candidate)));
+            candidates.push_back(std::move(candidate));
         }
     });
+    AdapterOutput output;
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

@@ -5,7 +5,9 @@
 namespace tovra {
 
 AdapterOutput PackageCacheAdapter::scan(const ScanContext& context) const {
-    AdapterOutput output;
+    // Every cache folder first, so that they are measured side by side; then their findings, in table
+    // order.
+    std::vector<PathCandidate> candidates;
     for (const auto& location : locations) {
         const auto path = context.location(location.relativePath);
         if (!path || !FS::isDirectory(*path)) {
@@ -15,12 +17,14 @@ AdapterOutput PackageCacheAdapter::scan(const ScanContext& context) const {
             break;
         }
         const std::string name(location.displayName);
-        output.append(context.pathFinding({.ruleID = "packages.cache",
-                                           .path = *path,
-                                           .owner = name,
-                                           .titleArgs = {name},
-                                           .evidence = {LocalizedText{std::string(location.hintKey), {}}}}));
+        candidates.push_back({.ruleID = "packages.cache",
+                              .path = *path,
+                              .owner = name,
+                              .titleArgs = {name},
+                              .evidence = {LocalizedText{std::string(location.hintKey), {}}}});
     }
+    AdapterOutput output;
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

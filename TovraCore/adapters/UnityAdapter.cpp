@@ -25,12 +25,13 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 /// One row per entry of the first few entries: its name and allocated size. Measured without the
 /// scan's ledger, so these readings neither skip hard links nor hide them from the finding's own
 /// measurement.
-std::vector<DetailRow> buildFolderRows(const std::string& folder, std::stop_token stop) {
+std::vector<DetailRow> buildFolderRows(const std::string& folder, const ScanContext& context) {
     std::vector<std::string> names = FS::contentsOfDirectory(folder);
     names.resize(std::min(names.size(), UnityAdapter::kMaxBuildDetailRows));
     std::vector<DetailRow> rows;
+    const FileMeasurer withoutLedger{.pool = context.pool};
     for (const auto& name : names) {
-        const MeasureResult reading = FileMeasurer{}.measure(folder + "/" + name, {}, stop);
+        const MeasureResult reading = withoutLedger.measure(folder + "/" + name, {}, context.stop);
         // The name is only shown; a name that is not UTF-8 must still be storable.
         rows.push_back(DetailRow{LocalizedText{"detail.subfolder", {FS::replacingInvalidUtf8(name)}},
                                  ByteFormat::string(reading.allocatedBytes)});
@@ -50,7 +51,9 @@ std::vector<std::string> unityLibraryMarkers(const std::vector<std::string>& lis
 }
 
 AdapterOutput UnityAdapter::scan(const ScanContext& context) const {
-    AdapterOutput output;
+    // Every project's folders first, so that they are measured side by side; then their findings, in
+    // project order.
+    std::vector<PathCandidate> candidates;
     forEachProject(context, ProjectKind::unity, [&](const std::string& root, const std::string& name) {
         const LocalizedText projectEvidence{"evidence.unity.project", {root}};
         const auto candidate = [&](const char* ruleID, const std::string& path) {
@@ -71,24 +74,26 @@ AdapterOutput UnityAdapter::scan(const ScanContext& context) const {
                 libraryCandidate.evidence.push_back(
                     LocalizedText{"evidence.unity.libraryMarkers", {joined(markers, ", ")}});
             }
-            output.append(context.pathFinding(std::move(libraryCandidate)));
+            candidates.push_back(std::move(libraryCandidate));
         }
         for (const auto folder : transientFolders) {
             if (const std::string path = root + "/" + std::string(folder); FS::isDirectory(path)) {
                 PathCandidate transient = candidate("unity.temp", path);
                 transient.titleArgs.emplace_back(folder);
-                output.append(context.pathFinding(std::move(transient)));
+                candidates.push_back(std::move(transient));
             }
         }
         for (const auto folder : buildFolders) {
             if (const std::string path = root + "/" + std::string(folder); FS::isDirectory(path)) {
                 PathCandidate build = candidate("unity.builds", path);
                 build.uncertainty = {LocalizedText{"uncertainty.unity.buildsMayBeOnlyCopy", {}}};
-                build.details = buildFolderRows(path, context.stop);
-                output.append(context.pathFinding(std::move(build)));
+                build.details = buildFolderRows(path, context);
+                candidates.push_back(std::move(build));
             }
         }
     });
+    AdapterOutput output;
+    output.appendAll(context.pathFindings(std::move(candidates)));
     return output;
 }
 

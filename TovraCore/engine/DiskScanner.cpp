@@ -12,7 +12,9 @@
 #include "TovraCore/engine/DiskMetricsReader.hpp"
 #include "TovraCore/engine/Finalizer.hpp"
 #include "TovraCore/engine/InodeLedger.hpp"
+#include "TovraCore/engine/LedgerTurns.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
@@ -32,13 +34,25 @@ AdapterOutput failedOutput(const ScannerAdapter& adapter) noexcept {
     }
 }
 
-/// Runs one adapter on a worker thread; nothing it throws leaves the thread.
+/// Runs one adapter on a worker thread; nothing it throws leaves the thread. Once it has returned, the
+/// adapters after it may claim the hard-linked files it did not.
 AdapterOutput runGuarded(const ScannerAdapter& adapter, const ScanContext& context) noexcept {
+    AdapterOutput output;
     try {
-        return adapter.scan(context);
+        output = adapter.scan(context);
     } catch (...) {
-        return failedOutput(adapter);
+        output = failedOutput(adapter);
     }
+    if (context.ledgerTurn) {
+        context.ledgerTurn->turns->finish(context.ledgerTurn->position);
+    }
+    return output;
+}
+
+/// How many workers walk the scan's trees: as asked, at least one and at most one per core.
+int poolSizeFor(const ScanOptions& options) {
+    const int cores = WalkPool::defaultSize();
+    return std::clamp(options.poolSize.value_or(cores), 1, cores);
 }
 
 /// Hands finished outputs from the adapter threads to the scan's thread, in the order they finish.
@@ -116,21 +130,26 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     std::stop_source adapterStop;
     const std::stop_callback forwardStop(stop, [&adapterStop] { adapterStop.request_stop(); });
 
+    const std::size_t adapterCount = adapters.size();
+    // The workers that walk the trees of the scan live as long as the scan, and no longer.
+    const auto pool = std::make_shared<WalkPool>(poolSizeFor(options));
+    const auto turns = std::make_shared<LedgerTurns>(adapterCount);
+
     ScanContext context;
     context.home = home;
     context.folders = readUserFolders(home);
     context.options = options;
     context.rules = rules;
-    context.inventory =
-        WorkspaceInventory::build(options.selectedRoots, options, context.folders.downloads, stop);
+    context.inventory = WorkspaceInventory::build(options.selectedRoots, options, context.folders.downloads,
+                                                  stop, pool.get());
     context.policy = SafetyPolicy(context.folders);
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;
     context.ledger = std::make_shared<InodeLedger>();
+    context.pool = pool;
     context.now = std::chrono::system_clock::now();
     context.stop = adapterStop.get_token();
 
-    const std::size_t adapterCount = adapters.size();
     const auto limit = static_cast<std::size_t>(std::max(maxConcurrentAdapters, 1));
     FinishedOutputs finished(adapterCount);
     std::vector<std::jthread> workers(adapterCount);
@@ -142,11 +161,16 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
         const std::size_t index = nextToStart++;
         ++running;
         try {
-            workers[index] = std::jthread([&finished, &context, index, adapter = adapters[index]] {
-                finished.post(index, runGuarded(*adapter, context));
-            });
+            // Each adapter has its own copy of the context, which knows its turn in the ledger.
+            auto own = std::make_unique<ScanContext>(context);
+            own->ledgerTurn = LedgerTurn{turns, index};
+            workers[index] =
+                std::jthread([&finished, own = std::move(own), index, adapter = adapters[index]] {
+                    finished.post(index, runGuarded(*adapter, *own));
+                });
         } catch (...) {
             // No thread to be had: the adapter counts as failed, and the scan goes on.
+            turns->finish(index);
             finished.post(index, failedOutput(*adapters[index]));
         }
     };

@@ -35,8 +35,11 @@ struct DiskScanner {
     /// How many adapters may run at the same time; values below 1 count as 1.
     int maxConcurrentAdapters = 1;
 
-    /// Runs the scan on the calling thread, with each adapter on a thread of its own. Never fails:
-    /// every problem, an adapter that throws included, becomes an issue of the session.
+    /// Runs the scan on the calling thread, with each adapter on a thread of its own and the file trees
+    /// (the scan folders' and those the adapters measure) spread over a pool of `options.poolSize`
+    /// walkers that ends with the scan. The session is the same whatever the pool's size: a file with
+    /// several names counts in the first adapter in list order that meets it. Never fails: every
+    /// problem, an adapter that throws included, becomes an issue of the session.
     ///
     /// `progress` (may be empty) is called on the calling thread after each finished adapter, one call
     /// at a time, with counts that increase by one. Once `stop` is triggered the running adapters see

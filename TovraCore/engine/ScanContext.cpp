@@ -4,6 +4,29 @@
 
 namespace tovra {
 
+std::vector<FactoryOutcome> ScanContext::pathFindings(std::vector<PathCandidate> candidates) const {
+    // A missing rule measures nothing, as in `pathFinding`.
+    const FileMeasurer measuring = measurer();
+    std::vector<PendingMeasurement> measurements(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const PathCandidate& candidate = candidates[i];
+        if (!candidate.measurement && rules.rule(candidate.ruleID) != nullptr) {
+            measurements[i] = measuring.start(candidate.path, candidate.skipNames, stop);
+        }
+    }
+    std::vector<MeasureResult> measured = waitForAll(std::move(measurements));
+    std::vector<FactoryOutcome> outcomes;
+    outcomes.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        PathCandidate& candidate = candidates[i];
+        if (!candidate.measurement && rules.rule(candidate.ruleID) != nullptr) {
+            candidate.measurement = std::move(measured[i]);
+        }
+        outcomes.push_back(pathFinding(std::move(candidate)));
+    }
+    return outcomes;
+}
+
 FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
     const CleanupRule* rule = rules.rule(candidate.ruleID);
     if (rule == nullptr) {
@@ -11,9 +34,9 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
                                         LocalizedText{"issue.ruleMissing", {candidate.ruleID}}}};
     }
 
-    const MeasureResult measured =
-        candidate.measurement ? *candidate.measurement
-                              : FileMeasurer{ledger}.measure(candidate.path, candidate.skipNames, stop);
+    const MeasureResult measured = candidate.measurement
+                                       ? *candidate.measurement
+                                       : measurer().measure(candidate.path, candidate.skipNames, stop);
     ByteMeasurement size = measured.byteMeasurement(now);
     // Nothing can be promised for data that is only analysed, or whose nature is unknown to the rule.
     if (rule->operation == OperationKind::analyzeOnly || rule->dataClass == DataClass::unknown) {

@@ -13,12 +13,14 @@
 #include "TovraCore/engine/CommandRunning.hpp"
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/InodeLedger.hpp"
+#include "TovraCore/engine/LedgerTurns.hpp"
 #include "TovraCore/engine/MeasureResult.hpp"
 #include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
+#include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/ScanIssue.hpp"
@@ -69,6 +71,11 @@ struct ScanContext {
     std::shared_ptr<const CommandRunning> runner;
     /// Shared by all adapters of the scan, so a hard-linked file counts once in the whole scan.
     std::shared_ptr<InodeLedger> ledger;
+    /// This adapter's turn to claim hard-linked files in the ledger: after every adapter before it in the
+    /// list. Absent: its measurements claim them as soon as their walks end.
+    std::optional<LedgerTurn> ledgerTurn;
+    /// The workers that walk the scan's trees; null: each measurement walks on its caller's thread.
+    std::shared_ptr<WalkPool> pool;
     WorkspaceInventory inventory;
     /// The scan's reference time: every finding built by the factory is measured at it.
     Date now{};
@@ -88,6 +95,13 @@ struct ScanContext {
     /// data class and protection. A missing rule gives the "issue.ruleMissing" issue (adapter id
     /// "rules") and nothing else is done.
     [[nodiscard]] FactoryOutcome pathFinding(PathCandidate candidate) const;
+
+    /// The outcomes of `pathFinding` for each candidate, in order, with the same results; the
+    /// candidates that carry no measurement are all measured side by side first.
+    [[nodiscard]] std::vector<FactoryOutcome> pathFindings(std::vector<PathCandidate> candidates) const;
+
+    /// Measures with the scan's ledger, in this adapter's turn, on the scan's pool.
+    [[nodiscard]] FileMeasurer measurer() const { return FileMeasurer{ledger, pool, ledgerTurn}; }
 };
 
 }  // namespace tovra

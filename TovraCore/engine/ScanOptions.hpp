@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ScanOptions {
     std::int64_t installerThreshold = 0;
     /// Whether the walk of the scan folders may cross into other volumes.
     bool includeExternalVolumes = false;
+    /// How many worker threads walk the file trees of the scan side by side; absent: one per core.
+    /// Values below 1 count as 1, values above the number of cores as that number. The results of a scan
+    /// are the same whatever the number.
+    std::optional<int> poolSize{};
 
     friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };

@@ -11,4 +11,10 @@ void AdapterOutput::append(FactoryOutcome outcome) {
     }
 }
 
+void AdapterOutput::appendAll(std::vector<FactoryOutcome> outcomes) {
+    for (auto& outcome : outcomes) {
+        append(std::move(outcome));
+    }
+}
+
 }  // namespace tovra

@@ -18,6 +18,8 @@ struct AdapterOutput {
 
     /// Appends the outcome's finding, then its issue, whichever are present.
     void append(FactoryOutcome outcome);
+    /// Appends each outcome in turn.
+    void appendAll(std::vector<FactoryOutcome> outcomes);
 
     friend bool operator==(const AdapterOutput&, const AdapterOutput&) = default;
 };

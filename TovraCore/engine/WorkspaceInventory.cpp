@@ -6,15 +6,13 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "TovraCore/engine/FTSWalker.hpp"
+#include "TovraCore/engine/TreeWalkJob.hpp"
 #include "TovraCore/model/Saturating.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
 namespace {
-
-using Decision = FTSWalker::Decision;
 
 constexpr std::array<std::string_view, 15> kSkipNames{
     ".git",        ".svn",          ".hg",      "node_modules", ".Trash",  ".next",  ".nuxt", ".turbo",
@@ -50,132 +48,231 @@ bool endsWithAnyIgnoringCase(std::string_view name, const std::array<std::string
     });
 }
 
-/// The state of one `build` call.
+/// The path without its last component; entries below the root always have one.
+std::string_view folderOf(const WalkEntry& entry) {
+    return entry.path.substr(0, entry.path.size() - entry.name.size() - 1);
+}
+
+LargeFileRef largeFileRef(const WalkEntry& entry) {
+    return LargeFileRef{std::string(entry.path), static_cast<std::int64_t>(entry.stat.st_size),
+                        saturatingMul(static_cast<std::int64_t>(entry.stat.st_blocks), 512),
+                        dateFromSeconds(entry.stat.st_mtim.tv_sec), false};
+}
+
+/// Something the walk of one root found, at its place in the walk.
+struct Found {
+    enum class Kind { project, largeFile, installer, unreadable, badNameFolder };
+
+    WalkPosition position;
+    Kind kind = Kind::unreadable;
+    ProjectKind project = ProjectKind::node;
+    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8.
+    std::string path;
+    LargeFileRef file;
+};
+
+/// The walk of one root, shared by the threads of the pool. Each part of the tree keeps what it finds
+/// with its position; `found` puts it all back in the order of a walk on one thread.
+class RootWalk final : public TreeWalkJob {
+public:
+    RootWalk(const std::string& root, const ScanOptions& options, const std::string& downloadsPrefix,
+             WalkPool* pool, const std::stop_token& stop)
+        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop),
+          options_(options),
+          downloadsPrefix_(downloadsPrefix) {}
+
+    /// What the parts found, in walk order; call it once `awaitParts` has returned.
+    [[nodiscard]] std::vector<Found> found() {
+        std::stable_sort(found_.begin(), found_.end(),
+                         [](const Found& a, const Found& b) { return a.position < b.position; });
+        return std::move(found_);
+    }
+    [[nodiscard]] bool wasStopped() const { return stopped_; }
+    /// A part could not finish for want of memory: part of the tree was not looked at.
+    [[nodiscard]] bool wasCutShort() const { return cutShort_; }
+
+private:
+    class Looking final : public Part {
+    public:
+        explicit Looking(const RootWalk& job) : job_(job) {}
+        bool visit(const WalkEntry& entry, const DirectoryWalk& walk) override;
+        std::vector<Found> found;
+
+    private:
+        bool visitDirectory(const WalkEntry& entry, const DirectoryWalk& walk);
+        void visitFile(const WalkEntry& entry, const DirectoryWalk& walk);
+        void add(const DirectoryWalk& walk, Found::Kind kind, std::string_view path,
+                 ProjectKind project = ProjectKind::node);
+        bool hasDirectory(std::string_view folder, std::string_view name);
+
+        const RootWalk& job_;
+        std::string siblingPath_;
+    };
+
+    std::unique_ptr<Part> newPart() override { return std::make_unique<Looking>(*this); }
+
+    void joinPart(Part* part, PartEnd end) noexcept override {
+        if (part != nullptr) {
+            auto& found = static_cast<Looking*>(part)->found;
+            if (found_.empty()) {
+                found_ = std::move(found);
+            } else {
+                try {
+                    found_.insert(found_.end(), std::make_move_iterator(found.begin()),
+                                  std::make_move_iterator(found.end()));
+                } catch (...) {
+                    cutShort_ = true;
+                }
+            }
+        }
+        stopped_ = stopped_ || end == PartEnd::stopped;
+        cutShort_ = cutShort_ || end == PartEnd::failed;
+    }
+
+    const ScanOptions& options_;
+    const std::string& downloadsPrefix_;
+    std::vector<Found> found_;
+    bool stopped_ = false;
+    bool cutShort_ = false;
+};
+
+bool RootWalk::Looking::visit(const WalkEntry& entry, const DirectoryWalk& walk) {
+    if (entry.level > 0 && entry.info != WalkInfo::directoryPost && !FS::isValidUtf8(entry.name)) {
+        // Several bad names in one folder make one record of that folder.
+        add(walk, Found::Kind::badNameFolder, folderOf(entry));
+        return entry.info == WalkInfo::directoryPre;
+    }
+    switch (entry.info) {
+        case WalkInfo::unreadable: add(walk, Found::Kind::unreadable, entry.path); return false;
+        case WalkInfo::file: visitFile(entry, walk); return false;
+        case WalkInfo::directoryPre: return entry.level > 0 && visitDirectory(entry, walk);
+        default: return false;
+    }
+}
+
+void RootWalk::Looking::visitFile(const WalkEntry& entry, const DirectoryWalk& walk) {
+    if (entry.name == "package.json") {
+        add(walk, Found::Kind::project, folderOf(entry), ProjectKind::node);
+    }
+    if (entry.name.ends_with(".csproj") || entry.name.ends_with(".fsproj")) {
+        add(walk, Found::Kind::project, folderOf(entry), ProjectKind::dotnet);
+    }
+    const std::int64_t size = entry.stat.st_size;
+    const ScanOptions& options = job_.options_;
+    if (size >= options.installerThreshold && entry.path.starts_with(job_.downloadsPrefix_) &&
+        endsWithAnyIgnoringCase(entry.name, kInstallerSuffixes)) {
+        add(walk, Found::Kind::installer, entry.path);
+        found.back().file = largeFileRef(entry);
+    } else if (size >= options.largeFileThreshold) {
+        add(walk, Found::Kind::largeFile, entry.path);
+        found.back().file = largeFileRef(entry);
+    }
+}
+
+/// True when the walk keeps out of the directory.
+bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWalk& walk) {
+    const std::string_view name = entry.name;
+    // What lies in another device's Trash is no project, large file or installer of the user's.
+    if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
+        return true;
+    }
+    if (name.ends_with(".xcodeproj")) {
+        add(walk, Found::Kind::project, folderOf(entry), ProjectKind::xcode);
+        return true;
+    }
+    if (name == "ProjectSettings") {
+        const std::string_view folder = folderOf(entry);
+        if (hasDirectory(folder, "Assets")) {
+            add(walk, Found::Kind::project, folder, ProjectKind::unity);
+        }
+        return true;
+    }
+    if (contains(kUnityOutputNames, name)) {
+        const std::string_view folder = folderOf(entry);
+        return hasDirectory(folder, "ProjectSettings") && hasDirectory(folder, "Assets");
+    }
+    return false;
+}
+
+void RootWalk::Looking::add(const DirectoryWalk& walk, Found::Kind kind, std::string_view path,
+                            ProjectKind project) {
+    found.push_back(Found{walk.position(), kind, project, std::string(path), {}});
+}
+
+/// Whether `folder` holds a directory `name` (by `lstat`), composed in a buffer kept for the part.
+bool RootWalk::Looking::hasDirectory(std::string_view folder, std::string_view name) {
+    siblingPath_.assign(folder).append("/").append(name);
+    return FS::isDirectory(siblingPath_);
+}
+
+/// The state of one `build` call: what the roots' walks found, in root order and walk order.
 class InventoryWalk {
 public:
-    InventoryWalk(const ScanOptions& options, const std::string& downloadsPath, std::stop_token stop)
-        : options_(options), downloadsPrefix_(downloadsPath + "/"), stop_(std::move(stop)) {}
+    InventoryWalk(const ScanOptions& options, const std::string& downloadsPath, WalkPool* pool,
+                  std::stop_token stop)
+        : options_(options), downloadsPrefix_(downloadsPath + "/"), pool_(pool), stop_(std::move(stop)) {}
 
     void walkRoot(const std::string& root) {
         const auto st = FS::lstat(root);
         // A path that cannot be recorded cannot be a root either.
-        if (!st || !S_ISDIR(st->st_mode) || !FS::isValidUtf8(root)) {
+        if (!st || !S_ISDIR(st->st_mode) || !FS::isValidUtf8(root) || !DirectoryWalk::canWalk(root)) {
             return;
         }
         if (!FS::isReadableDirectory(root)) {
             inventory_.unreadable.push_back(root);
             return;
         }
-        FTSWalker::walk(root, options_.includeExternalVolumes,
-                        [this](const FTSWalker::Entry& entry) { return visit(entry); });
+        const auto walk = std::make_shared<RootWalk>(root, options_, downloadsPrefix_, pool_, stop_);
+        walk->walkRootHere();
+        walk->awaitParts();
+        for (Found& found : walk->found()) {
+            take(std::move(found));
+        }
+        inventory_.cancelled = inventory_.cancelled || walk->wasStopped();
+        if (walk->wasCutShort()) {
+            noteUnreadable(root);
+        }
     }
 
     [[nodiscard]] WorkspaceInventory take() { return std::move(inventory_); }
 
 private:
-    Decision visit(const FTSWalker::Entry& entry) {
-        if (stop_.stop_requested()) {
-            inventory_.cancelled = true;
-            return Decision::stop;
-        }
-        if (entry.level > 0 && entry.info != FTSWalker::Info::directoryPost && !FS::isValidUtf8(entry.name)) {
-            // Several bad names in one folder make one record of that folder.
-            if (const std::string_view folder = folderOf(entry); badNameFolders_.emplace(folder).second) {
-                noteUnreadable(folder);
-            }
-            return entry.info == FTSWalker::Info::directoryPre ? Decision::skip : Decision::continueWalk;
-        }
-        switch (entry.info) {
-            case FTSWalker::Info::unreadable: noteUnreadable(entry.path); return Decision::continueWalk;
-            case FTSWalker::Info::file: visitFile(entry); return Decision::continueWalk;
-            case FTSWalker::Info::directoryPre:
-                return entry.level > 0 ? visitDirectory(entry) : Decision::continueWalk;
-            default: return Decision::continueWalk;
+    void take(Found&& found) {
+        switch (found.kind) {
+            case Found::Kind::project: addProject(found.project, std::move(found.path)); break;
+            case Found::Kind::largeFile: inventory_.largeFiles.push_back(std::move(found.file)); break;
+            case Found::Kind::installer: inventory_.installers.push_back(std::move(found.file)); break;
+            case Found::Kind::unreadable: noteUnreadable(found.path); break;
+            case Found::Kind::badNameFolder:
+                if (badNameFolders_.insert(found.path).second) {
+                    noteUnreadable(found.path);
+                }
+                break;
         }
     }
 
-    void visitFile(const FTSWalker::Entry& entry) {
-        if (entry.name == "package.json") {
-            addProject(ProjectKind::node, folderOf(entry));
-        }
-        if (entry.name.ends_with(".csproj") || entry.name.ends_with(".fsproj")) {
-            addProject(ProjectKind::dotnet, folderOf(entry));
-        }
-        const std::int64_t size = entry.stat.st_size;
-        if (size >= options_.installerThreshold && entry.path.starts_with(downloadsPrefix_) &&
-            endsWithAnyIgnoringCase(entry.name, kInstallerSuffixes)) {
-            inventory_.installers.push_back(largeFileRef(entry));
-        } else if (size >= options_.largeFileThreshold) {
-            inventory_.largeFiles.push_back(largeFileRef(entry));
-        }
-    }
-
-    Decision visitDirectory(const FTSWalker::Entry& entry) {
-        const std::string_view name = entry.name;
-        // What lies in another device's Trash is no project, large file or installer of the user's.
-        if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
-            return Decision::skip;
-        }
-        if (name.ends_with(".xcodeproj")) {
-            addProject(ProjectKind::xcode, folderOf(entry));
-            return Decision::skip;
-        }
-        if (name == "ProjectSettings") {
-            const std::string_view folder = folderOf(entry);
-            if (hasDirectory(folder, "Assets")) {
-                addProject(ProjectKind::unity, folder);
-            }
-            return Decision::skip;
-        }
-        if (contains(kUnityOutputNames, name)) {
-            const std::string_view folder = folderOf(entry);
-            if (hasDirectory(folder, "ProjectSettings") && hasDirectory(folder, "Assets")) {
-                return Decision::skip;
-            }
-        }
-        return Decision::continueWalk;
-    }
-
-    /// Whether `folder` holds a directory `name` (by `lstat`), composed in a buffer kept for the walk.
-    bool hasDirectory(std::string_view folder, std::string_view name) {
-        siblingPath_.assign(folder).append("/").append(name);
-        return FS::isDirectory(siblingPath_);
-    }
-
-    /// The path without its last component; entries below the root always have one.
-    static std::string_view folderOf(const FTSWalker::Entry& entry) {
-        return entry.path.substr(0, entry.path.size() - entry.name.size() - 1);
-    }
-
-    static LargeFileRef largeFileRef(const FTSWalker::Entry& entry) {
-        return LargeFileRef{std::string(entry.path), static_cast<std::int64_t>(entry.stat.st_size),
-                            saturatingMul(static_cast<std::int64_t>(entry.stat.st_blocks), 512),
-                            dateFromSeconds(entry.stat.st_mtim.tv_sec), false};
-    }
-
-    void addProject(ProjectKind kind, std::string_view folder) {
+    void addProject(ProjectKind kind, std::string folder) {
         auto& known = projectFolders_[static_cast<std::size_t>(kind)];
-        if (!known.contains(folder)) {
-            known.emplace(folder);
-            inventory_.projects.push_back(ProjectRef{kind, std::string(folder)});
+        if (known.insert(folder).second) {
+            inventory_.projects.push_back(ProjectRef{kind, std::move(folder)});
         }
     }
 
-    void noteUnreadable(std::string_view path) {
+    void noteUnreadable(const std::string& path) {
         if (unreadableFromWalks_ >= WorkspaceInventory::kMaxUnreadableFromWalks) {
             return;
         }
-        inventory_.unreadable.emplace_back(path);
+        inventory_.unreadable.push_back(path);
         ++unreadableFromWalks_;
     }
 
     const ScanOptions& options_;
     const std::string downloadsPrefix_;
+    WalkPool* const pool_;
     const std::stop_token stop_;
     WorkspaceInventory inventory_;
     /// The project folders found so far, one set per project kind.
     std::array<std::set<std::string, std::less<>>, allCases<ProjectKind>().size()> projectFolders_;
-    std::string siblingPath_;
     std::unordered_set<std::string> badNameFolders_;
     std::size_t unreadableFromWalks_ = 0;
 };
@@ -184,8 +281,8 @@ private:
 
 WorkspaceInventory WorkspaceInventory::build(const std::vector<std::string>& roots,
                                              const ScanOptions& options, const std::string& downloadsPath,
-                                             std::stop_token stop) {
-    InventoryWalk walk(options, downloadsPath, std::move(stop));
+                                             std::stop_token stop, WalkPool* pool) {
+    InventoryWalk walk(options, downloadsPath, pool, std::move(stop));
     for (const std::string& root : roots) {
         walk.walkRoot(root);
     }

@@ -7,6 +7,7 @@
 
 #include "TovraCore/engine/ProjectRef.hpp"
 #include "TovraCore/engine/ScanOptions.hpp"
+#include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/platform/Date.hpp"
 
 namespace tovra {
@@ -47,11 +48,12 @@ struct WorkspaceInventory {
     /// directory (a link to one included) is ignored. Uses the options' thresholds and whether other
     /// volumes may be entered. Installers are looked for below `downloadsPath` only. Version-control,
     /// dependency and build-output folders, bundles, Xcode project packages, Unity output folders and
-    /// Trash folders (".Trash", ".Trash-<uid>") are not entered. `stop` is checked at every entry.
+    /// Trash folders (".Trash", ".Trash-<uid>") are not entered. `stop` is checked at every entry. With a
+    /// pool, each root's tree is spread over its workers; the lists are the same as without one.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
                                                   const ScanOptions& options,
-                                                  const std::string& downloadsPath,
-                                                  std::stop_token stop = {});
+                                                  const std::string& downloadsPath, std::stop_token stop = {},
+                                                  WalkPool* pool = nullptr);
 
     friend bool operator==(const WorkspaceInventory&, const WorkspaceInventory&) = default;
 };

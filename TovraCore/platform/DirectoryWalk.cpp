@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -55,9 +56,14 @@ struct DirectoryWalk::Level {
     bool needsSeparator = true;
     /// Offset of the directory's own name in `names_` (in its parent's names); unused for the root.
     std::size_t nameOffset = 0;
-    /// The directory's names in `names_`: from `namesBegin`, the next one to report at `cursor`.
+    /// The directory's names in `names_`: from `namesBegin` to `namesEnd`, the next one to report at
+    /// `cursor`, `remaining` of them from there on. Names handed on in a slice lie beyond `namesEnd`.
     std::size_t namesBegin = 0;
+    std::size_t namesEnd = 0;
     std::size_t cursor = 0;
+    std::size_t remaining = 0;
+    /// The listing index of the name at `cursor`.
+    std::uint32_t index = 0;
     /// Every name was read; false when the listing failed partway or the directory could not be
     /// opened again after it was closed.
     bool isComplete = true;
@@ -71,10 +77,31 @@ DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices)
     : root_(std::move(root)), rootName_(FS::lastPathComponent(root_)), crossDevices_(crossDevices) {
 }
 
+DirectoryWalk::DirectoryWalk(DirectorySlice slice)
+    : crossDevices_(slice.crossDevices),
+      rootDevice_(slice.rootDevice),
+      isSlice_(true),
+      baseLevel_(slice.folderLevel),
+      ancestors_(std::move(slice.ancestors)),
+      basePosition_(std::move(slice.folderPosition)),
+      step_(Step::advance),
+      path_(std::move(slice.folderPath)),
+      names_(std::move(slice.names)) {
+    Level& level = levels_.emplace_back();
+    level.fd = std::move(slice.folder);
+    level.stat = slice.folderStat;
+    level.pathLength = path_.size();
+    level.needsSeparator = path_.empty() || path_.back() != '/';
+    level.namesEnd = names_.size();
+    level.remaining = slice.nameCount;
+    level.index = slice.firstIndex;
+}
+
 DirectoryWalk::~DirectoryWalk() = default;
 
 const WalkEntry* DirectoryWalk::next() {
     const bool skip = std::exchange(skipRequested_, false);
+    reportedOnTheWayOut_ = false;
     switch (step_) {
         case Step::root: return reportRoot();
         case Step::enter:
@@ -113,6 +140,7 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     step_ = levels_.empty() ? Step::done : Step::advance;
     if (skip || (!crossDevices_ && entry_.stat.st_dev != rootDevice_)) {
         entry_.info = WalkInfo::directoryPost;
+        reportedOnTheWayOut_ = true;
         return &entry_;
     }
     FileDescriptor fd;
@@ -129,6 +157,7 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     }
     if (!fd.isOpen()) {
         entry_.info = WalkInfo::unreadable;
+        reportedOnTheWayOut_ = true;
         return &entry_;
     }
 
@@ -140,7 +169,8 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     level.nameOffset = entryNameOffset_;
     level.namesBegin = names_.size();
     level.cursor = level.namesBegin;
-    level.isComplete = readNames(level.fd.get());
+    level.isComplete = readNames(level);
+    ++listingCount_;
     limitOpenDescriptors();
     step_ = Step::advance;
     return nullptr;
@@ -152,13 +182,15 @@ const WalkEntry* DirectoryWalk::advance() {
         return nullptr;
     }
     Level& level = levels_.back();
-    if (level.cursor == names_.size()) {
+    if (level.cursor == level.namesEnd) {
         return leaveDirectory();
     }
     const char* name = nameAt(level.cursor);
     const std::size_t nameLength = std::strlen(name);
     entryNameOffset_ = level.cursor;
     level.cursor += nameLength + 1;
+    --level.remaining;
+    ++level.index;
 
     path_.resize(level.pathLength);
     if (level.needsSeparator) {
@@ -167,7 +199,7 @@ const WalkEntry* DirectoryWalk::advance() {
     path_.append(name, nameLength);
     entry_.path = path_;
     entry_.name = entry_.path.substr(path_.size() - nameLength);
-    entry_.level = static_cast<int>(levels_.size());
+    entry_.level = baseLevel_ + static_cast<int>(levels_.size());
     step_ = Step::advance;
     if (::fstatat(level.fd.get(), name, &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
@@ -183,14 +215,22 @@ const WalkEntry* DirectoryWalk::advance() {
 
 const WalkEntry* DirectoryWalk::leaveDirectory() {
     Level& level = levels_.back();
+    const bool isBase = levels_.size() == 1;
+    if (isBase && isSlice_) {
+        // The slice's directory is left by the walk that listed it.
+        levels_.clear();
+        names_.clear();
+        step_ = Step::done;
+        return nullptr;
+    }
     path_.resize(level.pathLength);
     entry_.path = path_;
-    entry_.level = static_cast<int>(levels_.size()) - 1;
-    entry_.name = entry_.level == 0
-                      ? std::string_view(rootName_)
-                      : entry_.path.substr(path_.size() - std::strlen(nameAt(level.nameOffset)));
+    entry_.level = baseLevel_ + static_cast<int>(levels_.size()) - 1;
+    entry_.name = isBase ? std::string_view(rootName_)
+                         : entry_.path.substr(path_.size() - std::strlen(nameAt(level.nameOffset)));
     entry_.stat = level.stat;
     entry_.info = level.isComplete ? WalkInfo::directoryPost : WalkInfo::unreadable;
+    reportedOnTheWayOut_ = true;
 
     names_.resize(level.namesBegin);
     const FileDescriptor child = std::move(level.fd);
@@ -213,41 +253,104 @@ void DirectoryWalk::classify() {
     } else if (type == S_IFLNK) {
         entry_.info = WalkInfo::symlink;
     } else if (type == S_IFDIR) {
-        entry_.info = WalkInfo::directoryPre;
-        for (const Level& level : levels_) {
-            if (isSameObject(level.stat, entry_.stat)) {
-                entry_.info = WalkInfo::other;
-                break;
-            }
-        }
+        const auto isWalked = [&](dev_t device, ino_t inode) {
+            return device == entry_.stat.st_dev && inode == entry_.stat.st_ino;
+        };
+        const bool isAncestor =
+            std::any_of(levels_.begin(), levels_.end(),
+                        [&](const Level& level) { return isWalked(level.stat.st_dev, level.stat.st_ino); }) ||
+            std::any_of(ancestors_.begin(), ancestors_.end(),
+                        [&](const WalkedDirectory& above) { return isWalked(above.device, above.inode); });
+        entry_.info = isAncestor ? WalkInfo::other : WalkInfo::directoryPre;
     } else {
         entry_.info = WalkInfo::other;
     }
 }
 
-bool DirectoryWalk::readNames(int fd) {
+/// Appends the names of the directory `level` has open to `names_` and records where they lie; false when
+/// the listing failed partway (the names read so far are kept).
+bool DirectoryWalk::readNames(Level& level) {
     if (!listingBuffer_) {
         listingBuffer_ = std::make_unique_for_overwrite<std::byte[]>(kListingBufferBytes);
     }
+    bool isComplete = false;
     for (;;) {
-        const ssize_t length = ::getdents64(fd, listingBuffer_.get(), kListingBufferBytes);
+        const ssize_t length = ::getdents64(level.fd.get(), listingBuffer_.get(), kListingBufferBytes);
         if (length == 0) {
-            return true;
+            isComplete = true;
+            break;
         }
         if (length < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            break;
         }
         for (ssize_t offset = 0; offset < length;) {
             const auto* record = reinterpret_cast<const struct dirent64*>(listingBuffer_.get() + offset);
             offset += record->d_reclen;
             if (!isDotOrDotDot(record->d_name)) {
                 names_.insert(names_.end(), record->d_name, record->d_name + std::strlen(record->d_name) + 1);
+                ++level.remaining;
             }
         }
     }
+    level.namesEnd = names_.size();
+    return isComplete;
+}
+
+std::optional<DirectorySlice> DirectoryWalk::detachSlice() {
+    const auto shallowest = std::find_if(levels_.begin(), levels_.end(), [](const Level& level) {
+        return level.fd.isOpen() && level.remaining >= 2;
+    });
+    if (shallowest == levels_.end()) {
+        return std::nullopt;
+    }
+    Level& level = *shallowest;
+    DirectorySlice slice;
+    slice.folder = FileDescriptor(::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!slice.folder.isOpen()) {
+        return std::nullopt;
+    }
+    // This walk keeps the first half; the rest goes.
+    const std::size_t kept = (level.remaining + 1) / 2;
+    std::size_t split = level.cursor;
+    for (std::size_t i = 0; i < kept; ++i) {
+        split += std::strlen(nameAt(split)) + 1;
+    }
+    slice.nameCount = level.remaining - kept;
+    slice.names.assign(names_.begin() + static_cast<std::ptrdiff_t>(split),
+                       names_.begin() + static_cast<std::ptrdiff_t>(level.namesEnd));
+    level.namesEnd = split;
+    level.remaining = kept;
+
+    slice.folderPath = path_.substr(0, level.pathLength);
+    slice.folderLevel = baseLevel_ + static_cast<int>(shallowest - levels_.begin());
+    slice.folderPosition = basePosition_;
+    for (auto above = levels_.begin(); above != shallowest; ++above) {
+        slice.folderPosition.push_back(above->index - 1);
+    }
+    slice.firstIndex = level.index + static_cast<std::uint32_t>(kept);
+    slice.folderStat = level.stat;
+    slice.rootDevice = rootDevice_;
+    slice.crossDevices = crossDevices_;
+    slice.ancestors = ancestors_;
+    for (auto above = levels_.begin(); above != shallowest; ++above) {
+        slice.ancestors.push_back({above->stat.st_dev, above->stat.st_ino});
+    }
+    return slice;
+}
+
+WalkPosition DirectoryWalk::position() const {
+    WalkPosition position = basePosition_;
+    position.reserve(position.size() + levels_.size() + 1);
+    for (const Level& level : levels_) {
+        position.push_back(level.index - 1);
+    }
+    if (reportedOnTheWayOut_) {
+        position.push_back(kAfterEntries);
+    }
+    return position;
 }
 
 /// Keeps the descriptors of the root and of the deepest directories open, and closes the one that falls
@@ -273,14 +376,15 @@ void DirectoryWalk::reopenParent(const FileDescriptor& child) {
     if (!parent.fd.isOpen()) {
         parent.fd = reopenFromOpenAncestor();
     }
-    if (!parent.fd.isOpen() && parent.cursor != names_.size()) {
+    if (!parent.fd.isOpen() && parent.cursor != parent.namesEnd) {
         parent.isComplete = false;
-        parent.cursor = names_.size();
+        parent.cursor = parent.namesEnd;
+        parent.remaining = 0;
     }
 }
 
 FileDescriptor DirectoryWalk::reopenFromOpenAncestor() const {
-    // The root's descriptor is never closed, so an open ancestor always exists.
+    // The first level's descriptor is never closed, so an open ancestor always exists.
     std::size_t open = levels_.size() - 1;
     while (!levels_[open].fd.isOpen()) {
         --open;

@@ -19,11 +19,18 @@
 // ancestor (a bind mount) is reported once as `other` and not entered. Entries whose status cannot be
 // read are `unreadable`, with an all-zero status. Paths: the root as given; below it, the parent's path,
 // "/" (not after a root that ends with one) and the entry's name.
+//
+// Several threads can share one tree: a walk hands part of what it has still to report to another walk
+// (`detachSlice`), which reports those entries and everything below them exactly as the first walk would
+// have, and nothing else. The two walks together report every entry once, and the position of each entry
+// (`position`) tells where a single walk would have reported it.
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +39,43 @@
 #include "TovraCore/platform/WalkEntry.hpp"
 
 namespace tovra {
+
+/// Where an entry comes in the order of a walk of the whole tree on one thread: the listing index of each
+/// directory on the way from the root (and of the entry itself), followed by `kAfterEntries` for a
+/// directory reported on the way out (or as unreadable in place of that). Positions compare in that
+/// order: a directory before its entries, its entries before it on the way out, and so on.
+using WalkPosition = std::vector<std::uint32_t>;
+inline constexpr std::uint32_t kAfterEntries = UINT32_MAX;
+
+/// A directory on the way from the root to a slice.
+struct WalkedDirectory {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    friend bool operator==(const WalkedDirectory&, const WalkedDirectory&) = default;
+};
+
+/// Entries of one directory that a walk has listed but not yet reported, handed to another walk. The
+/// directory itself belongs to the walk that listed it: it is reported on the way in and out there.
+struct DirectorySlice {
+    /// The directory, open (its own descriptor, closed with the slice).
+    FileDescriptor folder;
+    /// Its path, level and position as the walk reports them, and its status as reported on the way in.
+    std::string folderPath;
+    int folderLevel = 0;
+    WalkPosition folderPosition;
+    struct stat folderStat {};
+    /// The names to report, each followed by a NUL byte, and the listing index of the first one.
+    std::vector<char> names;
+    std::size_t nameCount = 0;
+    std::uint32_t firstIndex = 0;
+    /// The device of the walk's root, and whether other devices are entered.
+    dev_t rootDevice = 0;
+    bool crossDevices = false;
+    /// The directories from the walk's root down to the directory's parent: a directory met again
+    /// below is not entered.
+    std::vector<WalkedDirectory> ancestors;
+};
 
 /// The walk behind `FTSWalker::walk`, one entry at a time.
 class DirectoryWalk {
@@ -49,6 +93,9 @@ public:
     /// Prepares a walk of `root` (which `canWalk`); nothing is read before the first `next`. Devices other
     /// than the root's are entered only when `crossDevices` is true.
     DirectoryWalk(std::string root, bool crossDevices);
+    /// Prepares the walk of a slice that another walk handed on: its names in order, each with what lies
+    /// below it; the slice's directory is not reported.
+    explicit DirectoryWalk(DirectorySlice slice);
     ~DirectoryWalk();
     DirectoryWalk(const DirectoryWalk&) = delete;
     DirectoryWalk& operator=(const DirectoryWalk&) = delete;
@@ -61,6 +108,18 @@ public:
     /// on the way out next. Has no effect after any other entry.
     void skipDirectory() { skipRequested_ = true; }
 
+    /// Hands on the later half of the names that the shallowest listed directory (with an open
+    /// descriptor and two names or more still to report) has left: this walk will not report them.
+    /// Absent when no directory has that many left, or its descriptor cannot be duplicated. Call it
+    /// between two `next` calls.
+    [[nodiscard]] std::optional<DirectorySlice> detachSlice();
+
+    /// How many directories this walk has listed so far: a slice can be detached only after a listing.
+    [[nodiscard]] std::size_t listingCount() const { return listingCount_; }
+
+    /// The position of the entry that the last `next` reported.
+    [[nodiscard]] WalkPosition position() const;
+
 private:
     struct Level;
     enum class Step { root, enter, advance, done };
@@ -70,7 +129,7 @@ private:
     const WalkEntry* advance();
     const WalkEntry* leaveDirectory();
     void classify();
-    [[nodiscard]] bool readNames(int fd);
+    [[nodiscard]] bool readNames(Level& level);
     void limitOpenDescriptors();
     void reopenParent(const FileDescriptor& child);
     [[nodiscard]] FileDescriptor reopenFromOpenAncestor() const;
@@ -80,6 +139,16 @@ private:
     const std::string rootName_;
     const bool crossDevices_;
     dev_t rootDevice_ = 0;
+    /// The walk of a slice: its first level is the slice's directory, which it neither reports nor
+    /// leaves, and whose level is `baseLevel_` (0 for the walk of a root).
+    const bool isSlice_ = false;
+    int baseLevel_ = 0;
+    /// The directories above the first level, and the first level's position, for a slice.
+    std::vector<WalkedDirectory> ancestors_;
+    WalkPosition basePosition_;
+    /// The last entry reported is a directory on the way out (or unreadable in place of that).
+    bool reportedOnTheWayOut_ = false;
+    std::size_t listingCount_ = 0;
     Step step_ = Step::root;
     bool skipRequested_ = false;
     /// Offset in `names_` of the name of the entry last reported below the root.

@@ -20,11 +20,13 @@
 
 namespace tovra::app {
 
-MainWindow::MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidget* parent)
+MainWindow::MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidget* parent,
+                       std::shared_ptr<const ViewSlots> views)
     : QMainWindow(parent),
       model_(model),
       hasTrayIcon_(std::move(hasTrayIcon)),
-      root_(new RootView(model, this)),
+      views_(std::move(views)),
+      root_(new RootView(model, this, views_)),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setCentralWidget(root_);
@@ -37,7 +39,7 @@ MainWindow::MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidg
     buildMenus();
     buildToolbar();
     buildKeys();
-    sheets_ = new SheetPresenter(model_, *this);
+    sheets_ = new SheetPresenter(model_, *this, views_);
 
     connect(root_, &RootView::titleChanged, this, &QWidget::setWindowTitle);
     setWindowTitle(root_->title());
@@ -164,7 +166,7 @@ void MainWindow::retranslate() {
 
 void MainWindow::openSettings() {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsWindow(model_, this);
+        settingsWindow_ = new SettingsWindow(model_, this, views_);
     }
     settingsWindow_->present();
 }

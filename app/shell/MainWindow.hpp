@@ -16,9 +16,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "TovraCore/model/AppSettings.hpp"
+#include "app/shell/ViewSlots.hpp"
 
 namespace tovra::app {
 
@@ -33,8 +35,10 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    /// `hasTrayIcon` tells whether a tray icon is shown now.
-    MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidget* parent = nullptr);
+    /// `hasTrayIcon` tells whether a tray icon is shown now. Pages, sheets, the inspector and the
+    /// settings come from `views`; without them, placeholders.
+    MainWindow(AppModel& model, std::function<bool()> hasTrayIcon, QWidget* parent = nullptr,
+               std::shared_ptr<const ViewSlots> views = {});
     ~MainWindow() override;
 
     /// Shows the window, un-minimised, raised and active: how the tray and a second launch bring it back.
@@ -64,6 +68,7 @@ private:
 
     AppModel& model_;
     std::function<bool()> hasTrayIcon_;
+    std::shared_ptr<const ViewSlots> views_;
     RootView* root_;
     QLineEdit* search_ = nullptr;
     ScanToolbar* scanToolbar_ = nullptr;

@@ -7,16 +7,15 @@
 
 namespace tovra::app {
 
-QWidget* makePage(SidebarItem item, AppModel& model, QWidget* parent) {
-    static_cast<void>(model);
+QWidget* makePage(const ViewSlots* views, SidebarItem item, AppModel& model, QWidget* parent) {
     QWidget* page = nullptr;
-    switch (item) {
-        case SidebarItem::summary: page = makePlaceholderPage(item, parent); break;
-        case SidebarItem::recommendations: page = makePlaceholderPage(item, parent); break;
-        case SidebarItem::largeFiles: page = makePlaceholderPage(item, parent); break;
-        case SidebarItem::appsProjects: page = makePlaceholderPage(item, parent); break;
-        case SidebarItem::protected_: page = makePlaceholderPage(item, parent); break;
-        case SidebarItem::history: page = makePlaceholderPage(item, parent); break;
+    if (views) {
+        if (const auto slot = views->pages.find(item); slot != views->pages.end() && slot->second) {
+            page = slot->second(model, parent);
+        }
+    }
+    if (!page) {
+        page = makePlaceholderPage(item, parent);
     }
     page->setObjectName(pageName(item));
     return page;

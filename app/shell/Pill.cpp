@@ -13,7 +13,7 @@ namespace tovra::app {
 
 Pill::Pill(QString text, std::optional<QString> symbol, QColor tint, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), symbol_(std::move(symbol)), tint_(tint) {
-    setFont(textFont(TextStyle::caption2, QFont::Medium));
+    setFont(pillFont());
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(text_);
 }
@@ -39,19 +39,8 @@ int Pill::symbolSize() const {
     return qRound(fontMetrics().height() * 0.8);
 }
 
-int Pill::textWidth() const {
-    // Rounded up, so that a pill at its size hint never elides its own text.
-    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
-}
-
 QSize Pill::sizeHint() const {
-    int width = 2 * kHorizontalPadding + textWidth();
-    int height = fontMetrics().height();
-    if (symbol_) {
-        width += symbolSize() + kSpacing;
-        height = std::max(height, symbolSize());
-    }
-    return {width, height + 2 * kVerticalPadding};
+    return pillSize(font(), text_, symbol_.has_value());
 }
 
 QSize Pill::minimumSizeHint() const {
@@ -76,25 +65,51 @@ void Pill::changeEvent(QEvent* event) {
 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintPill(painter, rect(), font(), text_, symbol_, tint_, devicePixelRatioF());
+}
+
+QFont pillFont() {
+    return textFont(TextStyle::caption2, QFont::Medium);
+}
+
+QSize pillSize(const QFont& font, const QString& text, bool hasSymbol) {
+    const QFontMetricsF metrics(font);
+    int width = 2 * Pill::kHorizontalPadding + static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+    int height = QFontMetrics(font).height();
+    if (hasSymbol) {
+        const int symbol = qRound(height * 0.8);
+        width += symbol + Pill::kSpacing;
+        height = std::max(height, symbol);
+    }
+    return {width, height + 2 * Pill::kVerticalPadding};
+}
+
+void paintPill(QPainter& painter, const QRect& area, const QFont& font, const QString& text,
+               const std::optional<QString>& symbol, const QColor& tint, qreal devicePixelRatio) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect());
+    const QRectF capsule = QRectF(area);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(tint_, 0.12));
+    painter.setBrush(withOpacity(tint, 0.12));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-    int x = kHorizontalPadding;
-    if (symbol_) {
-        const int side = symbolSize();
-        painter.drawPixmap(x, (height() - side) / 2,
-                           SymbolIcons::pixmap(*symbol_, tint_, side, devicePixelRatioF()));
-        x += side + kSpacing;
+    const QFontMetrics metrics(font);
+    int x = area.x() + Pill::kHorizontalPadding;
+    if (symbol) {
+        // The symbol at a small scale: a little below the text's height.
+        const int side = qRound(metrics.height() * 0.8);
+        painter.drawPixmap(x, area.y() + (area.height() - side) / 2,
+                           SymbolIcons::pixmap(*symbol, tint, side, devicePixelRatio));
+        x += side + Pill::kSpacing;
     }
-    const QRect textArea(x, 0, std::max(0, width() - x - kHorizontalPadding), height());
-    painter.setPen(tint_);
-    const QString shown = textWidth() <= textArea.width()
-                              ? text_
-                              : fontMetrics().elidedText(text_, Qt::ElideRight, textArea.width());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    const QRect textArea(x, area.y(), std::max(0, area.right() + 1 - x - Pill::kHorizontalPadding),
+                         area.height());
+    painter.setFont(font);
+    painter.setPen(tint);
+    const bool fits = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= textArea.width();
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     fits ? text : metrics.elidedText(text, Qt::ElideRight, textArea.width()));
+    painter.restore();
 }
 
 }  // namespace tovra::app

@@ -4,12 +4,25 @@
 // colour. The text arrives localised and is drawn as plain text on one line (elided when squeezed).
 
 #include <QColor>
+#include <QFont>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
 namespace tovra::app {
+
+/// The font of every pill's text.
+[[nodiscard]] QFont pillFont();
+
+/// The size a pill needs for `text` in `font`, with room for a symbol when `hasSymbol`.
+[[nodiscard]] QSize pillSize(const QFont& font, const QString& text, bool hasSymbol);
+
+/// Paints a pill into `area` (list delegates draw pills without a widget); the text is elided at the
+/// end when the area is too narrow for it.
+void paintPill(QPainter& painter, const QRect& area, const QFont& font, const QString& text,
+               const std::optional<QString>& symbol, const QColor& tint, qreal devicePixelRatio);
 
 class Pill : public QWidget {
     Q_OBJECT
@@ -38,7 +51,6 @@ protected:
 
 private:
     [[nodiscard]] int symbolSize() const;
-    [[nodiscard]] int textWidth() const;
     void contentChanged();
 
     QString text_;

@@ -16,9 +16,10 @@
 
 namespace tovra::app {
 
-RootView::RootView(AppModel& model, QWidget* parent)
+RootView::RootView(AppModel& model, QWidget* parent, std::shared_ptr<const ViewSlots> views)
     : QWidget(parent),
       model_(model),
+      views_(std::move(views)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidebarModel_(new SidebarModel(this)),
       detail_(new QWidget(splitter_)),
@@ -177,7 +178,7 @@ void RootView::refreshPage() {
         page_->hide();
         page_->deleteLater();
     }
-    page_ = makePage(identity.first, model_, detail_);
+    page_ = makePage(views_.get(), identity.first, model_, detail_);
     detail_->layout()->addWidget(page_);
     page_->show();
 }
@@ -201,7 +202,7 @@ void RootView::refreshInspector() {
             inspectorContent_->hide();
             inspectorContent_->deleteLater();
         }
-        inspectorContent_ = makeInspectorContent(model_, *finding, inspector_);
+        inspectorContent_ = makeInspectorContent(views_.get(), model_, *finding, inspector_);
         inspector_->layout()->addWidget(inspectorContent_);
     }
     if (inspector_->isHidden()) {

@@ -14,12 +14,14 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "TovraCore/model/AppSettings.hpp"
 #include "app/model/SidebarItem.hpp"
+#include "app/shell/ViewSlots.hpp"
 
 namespace tovra::app {
 
@@ -32,7 +34,9 @@ class RootView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RootView(AppModel& model, QWidget* parent = nullptr);
+    /// Pages and the inspector come from `views`; without them, placeholders.
+    explicit RootView(AppModel& model, QWidget* parent = nullptr,
+                      std::shared_ptr<const ViewSlots> views = {});
 
     /// Shows the model's state now (the model's signals do so on the next event-loop turn).
     void refresh();
@@ -66,6 +70,7 @@ private:
     void chooseRow(const QModelIndex& index);
 
     AppModel& model_;
+    std::shared_ptr<const ViewSlots> views_;
     QSplitter* splitter_;
     SidebarModel* sidebarModel_;
     QListView* list_ = nullptr;

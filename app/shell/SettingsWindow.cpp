@@ -8,17 +8,23 @@
 
 namespace tovra::app {
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr<const ViewSlots> views)
+    : QWidget(parent, Qt::Window), model_(model), views_(std::move(views)) {
     setObjectName(QStringLiteral("settingsWindow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    resize(620, 460);
-    connect(&model_, &AppModel::settingsChanged, this, [this] {
-        if (language_ != model_.settings().language) {
-            rebuild();
-        }
-    });
+    // The window is as large as its content, which keeps one size whichever tab is shown.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // In the next turn of the event loop: the change may come from a control of the content itself
+    // (the language picker), which must outlive its own signal.
+    connect(
+        &model_, &AppModel::settingsChanged, this,
+        [this] {
+            if (language_ != model_.settings().language) {
+                rebuild();
+            }
+        },
+        Qt::QueuedConnection);
     rebuild();
 }
 
@@ -38,7 +44,7 @@ void SettingsWindow::rebuild() {
         content_->hide();
         content_->deleteLater();
     }
-    content_ = makeSettingsContent(model_, this);
+    content_ = makeSettingsContent(views_.get(), model_, this);
     layout()->addWidget(content_);
 }
 

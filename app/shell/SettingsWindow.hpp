@@ -1,12 +1,15 @@
 #pragma once
 
-// The settings window: a window of its own whose content is built anew when the language changes.
+// The settings window: a window of its own, as large as its content, which is built anew (in the next
+// turn of the event loop) when the language changes.
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "TovraCore/model/AppSettings.hpp"
+#include "app/shell/ViewSlots.hpp"
 
 namespace tovra::app {
 
@@ -16,7 +19,8 @@ class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
+    explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr,
+                            std::shared_ptr<const ViewSlots> views = {});
 
     /// Shows the window, or brings it forward when it is open.
     void present();
@@ -27,6 +31,7 @@ private:
     void rebuild();
 
     AppModel& model_;
+    std::shared_ptr<const ViewSlots> views_;
     QWidget* content_ = nullptr;
     std::optional<AppLanguage> language_;
 };

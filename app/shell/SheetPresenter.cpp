@@ -46,10 +46,11 @@ private:
 
 }  // namespace
 
-SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
+SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, std::shared_ptr<const ViewSlots> views)
     : QObject(&window),
       model_(model),
       window_(window),
+      views_(std::move(views)),
       refresh_(new CoalescedRefresh([this] { sync(); }, this)) {
     for (const auto signal :
          {&AppModel::settingsChanged, &AppModel::executionChanged, &AppModel::categorySheetChanged}) {
@@ -137,7 +138,7 @@ void SheetPresenter::open(Sheet sheet) {
             // Escape and closing do nothing: only the onboarding's end closes it.
             auto* dialog = new SheetDialog(window_, nullptr, quit);
             dialog->setObjectName(QStringLiteral("onboardingSheet"));
-            dialog->setContent(makeOnboardingContent(model_, dialog));
+            dialog->setContent(makeOnboardingContent(views_.get(), model_, dialog));
             onboarding_ = dialog;
             break;
         }
@@ -145,7 +146,7 @@ void SheetPresenter::open(Sheet sheet) {
             auto* dialog = new SheetDialog(
                 window_, [this] { model_.closeExecution(); }, quit);
             dialog->setObjectName(QStringLiteral("cleanupSheet"));
-            dialog->setContent(makeExecutionContent(model_, dialog));
+            dialog->setContent(makeExecutionContent(views_.get(), model_, dialog));
             cleanup_ = dialog;
             break;
         }
@@ -154,7 +155,7 @@ void SheetPresenter::open(Sheet sheet) {
             auto* dialog = new SheetDialog(window_, dismiss, quit);
             dialog->setObjectName(QStringLiteral("categorySheet"));
             shownCategory_ = model_.categorySheet();
-            dialog->setContent(makeCategoryContent(model_, *shownCategory_, dismiss, dialog));
+            dialog->setContent(makeCategoryContent(views_.get(), model_, *shownCategory_, dismiss, dialog));
             category_ = dialog;
             break;
         }

@@ -18,9 +18,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "TovraCore/model/Enumerations.hpp"
+#include "app/shell/ViewSlots.hpp"
 
 namespace tovra::app {
 
@@ -34,7 +36,7 @@ public:
     enum class Sheet { onboarding, cleanup, category };
 
     /// The sheets hang from `window`.
-    SheetPresenter(AppModel& model, QWidget& window);
+    SheetPresenter(AppModel& model, QWidget& window, std::shared_ptr<const ViewSlots> views = {});
 
     /// Opens and closes the sheets after the model now (the model's signals do so on the next
     /// event-loop turn).
@@ -53,6 +55,7 @@ private:
 
     AppModel& model_;
     QWidget& window_;
+    std::shared_ptr<const ViewSlots> views_;
     QDialog* onboarding_ = nullptr;
     QDialog* cleanup_ = nullptr;
     QDialog* category_ = nullptr;

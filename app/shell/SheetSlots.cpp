@@ -39,7 +39,10 @@ void finishOnboarding(AppModel& model) {
     model.startScan();
 }
 
-QWidget* makeOnboardingContent(AppModel& model, QWidget* parent) {
+QWidget* makeOnboardingContent(const ViewSlots* views, AppModel& model, QWidget* parent) {
+    if (views && views->onboarding) {
+        return views->onboarding(model, parent);
+    }
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
     column->addWidget(
@@ -51,7 +54,10 @@ QWidget* makeOnboardingContent(AppModel& model, QWidget* parent) {
     return content;
 }
 
-QWidget* makeExecutionContent(AppModel& model, QWidget* parent) {
+QWidget* makeExecutionContent(const ViewSlots* views, AppModel& model, QWidget* parent) {
+    if (views && views->execution) {
+        return views->execution(model, parent);
+    }
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
     auto* progress = new QProgressBar(content);
@@ -74,9 +80,11 @@ QWidget* makeExecutionContent(AppModel& model, QWidget* parent) {
     return content;
 }
 
-QWidget* makeCategoryContent(AppModel& model, FindingCategory category, std::function<void()> dismiss,
-                             QWidget* parent) {
-    static_cast<void>(model);
+QWidget* makeCategoryContent(const ViewSlots* views, AppModel& model, FindingCategory category,
+                             std::function<void()> dismiss, QWidget* parent) {
+    if (views && views->category) {
+        return views->category(model, category, std::move(dismiss), parent);
+    }
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
     auto* title = new QHBoxLayout;
@@ -92,8 +100,11 @@ QWidget* makeCategoryContent(AppModel& model, FindingCategory category, std::fun
     return content;
 }
 
-QWidget* makeInspectorContent(AppModel& model, const Finding& finding, QWidget* parent) {
-    static_cast<void>(model);
+QWidget* makeInspectorContent(const ViewSlots* views, AppModel& model, const Finding& finding,
+                              QWidget* parent) {
+    if (views && views->inspector) {
+        return views->inspector(model, finding, parent);
+    }
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
@@ -106,8 +117,10 @@ QWidget* makeInspectorContent(AppModel& model, const Finding& finding, QWidget* 
     return content;
 }
 
-QWidget* makeSettingsContent(AppModel& model, QWidget* parent) {
-    static_cast<void>(model);
+QWidget* makeSettingsContent(const ViewSlots* views, AppModel& model, QWidget* parent) {
+    if (views && views->settings) {
+        return views->settings(model, parent);
+    }
     auto* content = new QWidget(parent);
     auto* column = placeholderColumn(*content);
     column->addWidget(plainLabel(L10n::text(QStringLiteral("settings.title")), TextStyle::title2, content,

@@ -40,8 +40,8 @@ void applyDesktopAppearance() {
         palette(preference == AppearancePreference::dark ? ColorScheme::dark : ColorScheme::light));
 }
 
-TovraApp::TovraApp(AppEnvironment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)) {
+TovraApp::TovraApp(AppEnvironment environment, std::shared_ptr<const ViewSlots> views, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), views_(std::move(views)) {
 }
 
 TovraApp::~TovraApp() = default;
@@ -68,7 +68,8 @@ std::optional<TovraApp::Exit> TovraApp::start() {
 
     const auto bringForward = [this] { window_->bringForward(); };
     tray_ = std::make_unique<TrayController>(*model_, bringForward);
-    window_ = std::make_unique<MainWindow>(*model_, [this] { return tray_->isShown(); });
+    window_ = std::make_unique<MainWindow>(
+        *model_, [this] { return tray_->isShown(); }, nullptr, views_);
     window_->show();
     tray_->show();
 

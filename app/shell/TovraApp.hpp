@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/model/AppEnvironment.hpp"
+#include "app/shell/ViewSlots.hpp"
 
 namespace tovra::app {
 
@@ -38,7 +39,9 @@ public:
         friend bool operator==(const Exit&, const Exit&) = default;
     };
 
-    explicit TovraApp(AppEnvironment environment, QObject* parent = nullptr);
+    /// The main window shows the views in `views` (placeholders where a slot is empty).
+    explicit TovraApp(AppEnvironment environment, std::shared_ptr<const ViewSlots> views = {},
+                      QObject* parent = nullptr);
     ~TovraApp() override;
 
     TovraApp(const TovraApp&) = delete;
@@ -63,6 +66,7 @@ signals:
 
 private:
     AppEnvironment environment_;
+    std::shared_ptr<const ViewSlots> views_;
     // Destroyed in reverse: the views before the model they read.
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<AppModel> model_;

@@ -73,7 +73,7 @@ TEST_F(TovraScanTest, WritesTheSessionOfOneScan) {
         std::vector<std::string> arguments{"--home",   home.path(),      "--folder",        home / "work",
                                            "--folder", home / "missing", "--large-file-mb", "1"};
         if (toFile) {
-            arguments.insert(arguments.end(), {"--output", outputFile});
+            arguments.insert(arguments.end(), {"--output", outputFile, "--pool-size", "2"});
         }
         const ToolRun run = runTool(arguments);
 
@@ -151,6 +151,8 @@ TEST_F(TovraScanTest, BadArgumentsGiveUsage) {
         {"--home", home.path(), "--adapter", "no-such-adapter"},
         {"--home", home.path(), "--large-file-mb", "-1"},
         {"--home", home.path(), "--large-file-mb", "12x"},
+        {"--home", home.path(), "--pool-size", "0"},
+        {"--home", home.path(), "--pool-size", "two"},
         {"--home", home.path(), "--folder"},
     };
     for (const auto& arguments : rows) {

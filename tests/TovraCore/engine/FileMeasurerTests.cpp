@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <set>
 #include <string>
@@ -23,7 +25,11 @@
 namespace tovra {
 namespace {
 
+using namespace std::chrono_literals;
 using FTSWalker::Decision;
+
+// Long enough never to be reached by working code; it only keeps a broken one from hanging the run.
+constexpr auto kPatience = 60s;
 using FTSWalker::Info;
 
 std::int64_t blocksOf(const std::string& path) {
@@ -50,6 +56,21 @@ void link(const std::string& target, const std::string& path) {
 
 void symlink(const std::string& target, const std::string& path) {
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+}
+
+/// Walkers that hand every folder they can on, so that small trees are spread over threads too.
+std::shared_ptr<WalkPool> eagerPool() {
+    return std::make_shared<WalkPool>(3, WalkPool::HandOff::always);
+}
+
+/// Measures `path` on the calling thread alone and with an eager pool (through `measure`, and through
+/// `start` and `wait`), expects the same result every way and returns it.
+MeasureResult measureEveryWay(const std::string& path, const SkipNames& skipNames = {}) {
+    const MeasureResult alone = FileMeasurer{}.measure(path, skipNames);
+    const auto pool = eagerPool();
+    EXPECT_EQ(FileMeasurer{.pool = pool}.measure(path, skipNames), alone) << path;
+    EXPECT_EQ(FileMeasurer{.pool = pool}.start(path, skipNames).wait(), alone) << path;
+    return alone;
 }
 
 /// The counts of a result, as one line a child process can hand back.
@@ -165,7 +186,7 @@ TEST(FileMeasurer, RootsThatAreNotFolders) {
         {dir / "folderLink", MeasureResult{}},
         {dir / "file", file}};
     for (const auto& [path, expected] : cases) {
-        EXPECT_EQ(FileMeasurer{}.measure(path), expected) << path;
+        EXPECT_EQ(measureEveryWay(path), expected) << path;
     }
 }
 
@@ -189,7 +210,7 @@ TEST(FileMeasurer, CountsEveryKindOfEntryOfATree) {
     setModified(root + "/sparse", 1'500'000'000);
     setModified(root + "/link", 1'800'000'000);  // links do not count for the newest time
 
-    const MeasureResult result = FileMeasurer{}.measure(root);
+    const MeasureResult result = measureEveryWay(root);
     EXPECT_EQ(result.fileCount, 4);
     EXPECT_EQ(result.logicalBytes, 5000 + 70000 + 0 + 50'000'001);
     EXPECT_EQ(result.allocatedBytes, allocatedOfTree(root));
@@ -202,7 +223,7 @@ TEST(FileMeasurer, CountsEveryKindOfEntryOfATree) {
     const std::string bare = dir / "bare";
     test::makeDirs(bare + "/x/y");
     symlink("x", bare + "/x/up");
-    const MeasureResult bareResult = FileMeasurer{}.measure(bare);
+    const MeasureResult bareResult = measureEveryWay(bare);
     EXPECT_EQ(bareResult.fileCount, 0);
     EXPECT_EQ(bareResult.logicalBytes, 0);
     EXPECT_EQ(bareResult.allocatedBytes, allocatedOfTree(bare));
@@ -236,27 +257,64 @@ TEST(FileMeasurer, HardLinksCountOnceAcrossMeasurersSharingALedger) {
     test::writeFileOfSize(dir / "second/own", 3000);
     const std::int64_t dataBlocks = blocksOf(dir / "first/data");
 
+    for (const auto& pool : {std::shared_ptr<WalkPool>{}, eagerPool()}) {
+        SCOPED_TRACE(pool ? "pool" : "alone");
+        const auto ledger = std::make_shared<InodeLedger>();
+        const FileMeasurer shared{ledger, pool};
+        const MeasureResult first = shared.measure(dir / "first");
+        EXPECT_EQ(first.fileCount, 1);
+        EXPECT_EQ(first.hardLinkedSkipped, 1);
+        EXPECT_EQ(first.logicalBytes, 100000);
+        EXPECT_EQ(first.allocatedBytes, blocksOf(dir / "first") + dataBlocks);
+        const auto notes = first.byteMeasurement({}).notes;
+        EXPECT_EQ(notes.front(), (LocalizedText{"measure.note.hardlinks", {"1"}}));
+
+        // Another measurement of the same scan (a second measurer, same ledger) skips the file too.
+        const MeasureResult second = FileMeasurer{ledger, pool}.start(dir / "second").wait();
+        EXPECT_EQ(second.fileCount, 1);
+        EXPECT_EQ(second.hardLinkedSkipped, 1);
+        EXPECT_EQ(second.logicalBytes, 3000);
+
+        // Without a ledger every link counts.
+        const MeasureResult unshared = FileMeasurer{.pool = pool}.measure(dir / "first");
+        EXPECT_EQ(unshared.fileCount, 2);
+        EXPECT_EQ(unshared.hardLinkedSkipped, 0);
+        EXPECT_EQ(unshared.allocatedBytes, blocksOf(dir / "first") + 2 * dataBlocks);
+    }
+}
+
+TEST(FileMeasurer, AHardLinkCountsInTheEarlierAdaptersTurnWhateverTheTiming) {
+    test::TempDir dir;
+    test::writeFileOfSize(dir / "early/data", 100000);
+    test::makeDirs(dir / "late");
+    link(dir / "early/data", dir / "late/data");
+    test::writeFileOfSize(dir / "plain/own", 3000);
     const auto ledger = std::make_shared<InodeLedger>();
-    const FileMeasurer shared{ledger};
-    const MeasureResult first = shared.measure(dir / "first");
-    EXPECT_EQ(first.fileCount, 1);
-    EXPECT_EQ(first.hardLinkedSkipped, 1);
-    EXPECT_EQ(first.logicalBytes, 100000);
-    EXPECT_EQ(first.allocatedBytes, blocksOf(dir / "first") + dataBlocks);
-    const auto notes = first.byteMeasurement({}).notes;
-    EXPECT_EQ(notes.front(), (LocalizedText{"measure.note.hardlinks", {"1"}}));
+    const auto turns = std::make_shared<LedgerTurns>(2);
+    const auto pool = eagerPool();
+    const FileMeasurer early{ledger, pool, LedgerTurn{turns, 0}};
+    const FileMeasurer late{ledger, pool, LedgerTurn{turns, 1}};
 
-    // Another measurement of the same scan (a second measurer, same ledger) skips the file too.
-    const MeasureResult second = FileMeasurer{ledger}.measure(dir / "second");
-    EXPECT_EQ(second.fileCount, 1);
-    EXPECT_EQ(second.hardLinkedSkipped, 1);
-    EXPECT_EQ(second.logicalBytes, 3000);
+    // The later adapter's tree is walked first; its claim waits until the earlier adapter has finished.
+    PendingMeasurement lateMeasurement = late.start(dir / "late");
+    lateMeasurement.walkWhatIsQueued();
+    auto lateResult = std::async(std::launch::async, [&] { return lateMeasurement.wait(); });
+    EXPECT_EQ(lateResult.wait_for(100ms), std::future_status::timeout);
+    // A tree without hard-linked files has nothing to claim and never waits.
+    auto plainResult = std::async(std::launch::async, [&] { return late.measure(dir / "plain"); });
+    ASSERT_EQ(plainResult.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(plainResult.get().logicalBytes, 3000);
 
-    // Without a ledger every link counts.
-    const MeasureResult unshared = FileMeasurer{}.measure(dir / "first");
-    EXPECT_EQ(unshared.fileCount, 2);
-    EXPECT_EQ(unshared.hardLinkedSkipped, 0);
-    EXPECT_EQ(unshared.allocatedBytes, blocksOf(dir / "first") + 2 * dataBlocks);
+    const MeasureResult earlyResult = early.measure(dir / "early");
+    turns->finish(0);
+    ASSERT_EQ(lateResult.wait_for(kPatience), std::future_status::ready);
+    const MeasureResult lateCounts = lateResult.get();
+    EXPECT_EQ(earlyResult.fileCount, 1);
+    EXPECT_EQ(earlyResult.logicalBytes, 100000);
+    EXPECT_EQ(earlyResult.hardLinkedSkipped, 0);
+    EXPECT_EQ(lateCounts.fileCount, 0);
+    EXPECT_EQ(lateCounts.logicalBytes, 0);
+    EXPECT_EQ(lateCounts.hardLinkedSkipped, 1);
 }
 
 TEST(FileMeasurer, SkipNamesApplyToFoldersBelowTheRootOnly) {
@@ -267,7 +325,7 @@ TEST(FileMeasurer, SkipNamesApplyToFoldersBelowTheRootOnly) {
     test::writeFileOfSize(root + "/keep/file", 1000);
     test::writeFileOfSize(root + "/keep/cache", 2000);  // a file of that name counts
 
-    const MeasureResult result = FileMeasurer{}.measure(root, {"cache"});
+    const MeasureResult result = measureEveryWay(root, {"cache"});
     EXPECT_EQ(result.fileCount, 2);
     EXPECT_EQ(result.logicalBytes, 3000);
     // The skipped folders' own blocks are counted, their contents are not.
@@ -288,7 +346,8 @@ TEST(FileMeasurer, UnreadableRootAndSubfolder) {
     ASSERT_EQ(::chmod((dir / "closed").c_str(), 0), 0);
 
     const auto outcome = test::runUnprivileged([&] {
-        return summary(FileMeasurer{}.measure(root)) + "|" + summary(FileMeasurer{}.measure(dir / "closed"));
+        return summary(measureEveryWay(root)) + "|" + summary(measureEveryWay(dir / "closed")) +
+               (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
     ASSERT_TRUE(outcome);
     // The locked folder is one unreadable entry; its own blocks still count.
@@ -335,7 +394,8 @@ TEST(FileMeasurer, DoesNotEnterAMountPoint) {
     const auto outcome = test::runWithPrivateMount(root + "/mnt", [&] {
         test::writeFileOfSize(root + "/mnt/inside", 1'000'000);
         const std::int64_t expected = blocksOf(root) + blocksOf(root + "/outside") + blocksOf(root + "/mnt");
-        return summary(FileMeasurer{}.measure(root)) + "|" + std::to_string(expected);
+        return summary(measureEveryWay(root)) + "|" + std::to_string(expected) +
+               (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
     if (outcome) {
         const auto bar = outcome->find('|');
@@ -347,6 +407,42 @@ TEST(FileMeasurer, DoesNotEnterAMountPoint) {
         GTEST_SKIP() << "no mount can be made and no mount point below another device exists";
     }
     EXPECT_FALSE(*entered);
+}
+
+/// Holds up a pool's worker until it is opened.
+class GateTask final : public WalkPool::Task {
+public:
+    explicit GateTask(std::shared_future<void> open) : open_(std::move(open)) {}
+    void run() noexcept override { open_.wait(); }
+    [[nodiscard]] const void* owner() const noexcept override { return this; }
+
+private:
+    std::shared_future<void> open_;
+};
+
+TEST(FileMeasurer, AStopEndsThePartsOfATreeHandedOnAndKeepsWhatWasCounted) {
+    test::TempDir dir;
+    const std::string root = dir / "tree";
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            test::writeFileOfSize(root + "/d" + std::to_string(i) + "/f" + std::to_string(j), 100);
+        }
+    }
+    // The pool's only worker is held up, so the parts the caller hands on wait in its queue.
+    const auto pool = std::make_shared<WalkPool>(1, WalkPool::HandOff::always);
+    std::promise<void> gate;
+    pool->submit(std::make_unique<GateTask>(gate.get_future().share()));
+    std::stop_source stop;
+    PendingMeasurement measurement = FileMeasurer{.pool = pool}.start(root, {}, stop.get_token());
+    measurement.walkWhatIsQueued();
+
+    stop.request_stop();
+    gate.set_value();
+    const MeasureResult result = measurement.wait();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_GT(result.fileCount, 0);
+    EXPECT_LT(result.fileCount, 80);
+    EXPECT_EQ(result.byteMeasurement({}).confidence, MeasurementConfidence::partial);
 }
 
 TEST(FileMeasurer, CancellationStopsTheWalkAndMarksTheResult) {

@@ -35,6 +35,16 @@ ScanOptions options(const std::vector<std::string>& roots, bool external = false
     return ScanOptions{roots, 10 * kMB, 50 * kMB, external};
 }
 
+/// Builds the inventory on the calling thread alone and with a pool whose walkers hand every folder they
+/// can on, expects the same inventory, lists in the same order, and returns it.
+WorkspaceInventory buildEveryWay(const std::vector<std::string>& roots, const ScanOptions& options,
+                                 const std::string& downloadsPath) {
+    const auto alone = WorkspaceInventory::build(roots, options, downloadsPath);
+    WalkPool pool(3, WalkPool::HandOff::always);
+    EXPECT_EQ(WorkspaceInventory::build(roots, options, downloadsPath, {}, &pool), alone);
+    return alone;
+}
+
 std::multiset<std::string> keysOf(const std::vector<ProjectRef>& projects) {
     std::multiset<std::string> keys;
     for (const auto& project : projects) {
@@ -84,7 +94,7 @@ protected:
 };
 
 TEST_F(WorkspaceInventoryTest, FindsProjectsLargeFilesAndInstallers) {
-    const auto inventory = WorkspaceInventory::build({work, downloads}, options({}), downloads);
+    const auto inventory = buildEveryWay({work, downloads}, options({}), downloads);
     // The walk's order is the directories' own; compare as sets.
     EXPECT_EQ(keysOf(inventory.projects),
               (std::multiset<std::string>{"node:" + work + "/web", "node:" + work + "/both",
@@ -120,7 +130,7 @@ TEST(WorkspaceInventory, OtherDevicesTrashFoldersAreNotEntered) {
 
 TEST_F(WorkspaceInventoryTest, ARootListedTwiceIsWalkedTwiceButItsProjectsCountOnce) {
     const auto once = WorkspaceInventory::build({work}, options({}), downloads);
-    const auto twice = WorkspaceInventory::build({work, work}, options({}), downloads);
+    const auto twice = buildEveryWay({work, work}, options({}), downloads);
     EXPECT_EQ(keysOf(twice.projects), keysOf(once.projects));
     EXPECT_EQ(twice.largeFiles.size(), 2 * once.largeFiles.size());
     EXPECT_EQ(once.largeFiles.size(), 2u);
@@ -140,7 +150,7 @@ TEST_F(WorkspaceInventoryTest, NamesThatAreNotUtf8NeverBecomePaths) {
     test::writeFile(work + "/ok/\xfe.csproj", "");
     sparseFile(downloads + "/Setup\xe9.dmg", 60 * kMB);
 
-    const auto inventory = WorkspaceInventory::build({work, downloads}, options({}), downloads);
+    const auto inventory = buildEveryWay({work, downloads}, options({}), downloads);
     for (const auto& path : pathsOf(inventory.largeFiles)) {
         EXPECT_TRUE(FS::isValidUtf8(path)) << path;
     }
@@ -162,13 +172,13 @@ TEST(WorkspaceInventory, UnreadableRootsAndEntries) {
         ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
     }
     const auto outcome = test::runUnprivileged([&] {
-        const auto inventory =
-            WorkspaceInventory::build({dir / "many", dir / "locked"}, options({}), dir / "dl");
+        // The 200 kept are the first 200 a walk on one thread meets, however many threads walk.
+        const auto inventory = buildEveryWay({dir / "many", dir / "locked"}, options({}), dir / "dl");
         const auto& unreadable = inventory.unreadable;
         const bool inMany = std::all_of(unreadable.begin(), unreadable.end() - 1,
                                         [&](const std::string& p) { return p.starts_with(dir / "many/f"); });
         return std::to_string(unreadable.size()) + " " + (inMany ? "walk" : "other") + " " +
-               unreadable.back();
+               unreadable.back() + (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
     ASSERT_TRUE(outcome);
     // 200 entries from the walk, then the root that could not be opened (never capped).
@@ -181,9 +191,10 @@ TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAsked) {
     test::makeDirs(root + "/volume");
     const auto outcome = test::runWithPrivateMount(root + "/volume", [&] {
         sparseFile(root + "/volume/big.iso", 20 * kMB);
-        const auto inside = WorkspaceInventory::build({root}, options({}, false), dir / "dl");
-        const auto across = WorkspaceInventory::build({root}, options({}, true), dir / "dl");
-        return std::to_string(inside.largeFiles.size()) + " " + std::to_string(across.largeFiles.size());
+        const auto inside = buildEveryWay({root}, options({}, false), dir / "dl");
+        const auto across = buildEveryWay({root}, options({}, true), dir / "dl");
+        return std::to_string(inside.largeFiles.size()) + " " + std::to_string(across.largeFiles.size()) +
+               (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
     if (!outcome) {
         GTEST_SKIP() << "this system does not allow a private mount";

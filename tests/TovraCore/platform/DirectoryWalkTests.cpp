@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -54,6 +56,12 @@ struct Transcript {
 
 using Hook = std::function<void(const FTSWalker::Entry&)>;
 
+/// "info level path", with `base` cut off the front of the path and " nostat" for an entry without status.
+std::string lineOf(const FTSWalker::Entry& entry, const std::string& base) {
+    return infoText(entry.info) + " " + std::to_string(entry.level) + " " +
+           std::string(entry.path).substr(base.size()) + (entry.stat.st_mode == 0 ? " nostat" : "");
+}
+
 Transcript walkTree(const std::string& root, const std::string& base, bool crossDevices = false,
                     const Hook& hook = {}) {
     Transcript transcript;
@@ -61,8 +69,7 @@ Transcript walkTree(const std::string& root, const std::string& base, bool cross
     DirectoryWalk walk(root, crossDevices);
     while (const FTSWalker::Entry* entry = walk.next()) {
         const std::string path(entry->path);
-        transcript.lines.insert(infoText(entry->info) + " " + std::to_string(entry->level) + " " +
-                                path.substr(base.size()) + (entry->stat.st_mode == 0 ? " nostat" : ""));
+        transcript.lines.insert(lineOf(*entry, base));
         const bool leaves = !entered.empty() && entered.back() == path &&
                             (entry->info == Info::directoryPost || entry->info == Info::unreadable);
         if (leaves) {
@@ -87,6 +94,82 @@ Transcript walkTree(const std::string& root, const std::string& base, bool cross
     }
     transcript.consistent = transcript.consistent && entered.empty();
     return transcript;
+}
+
+/// One entry a walk reported, and where.
+struct Report {
+    WalkPosition position;
+    std::string line;
+};
+
+/// Walks `walk` to its end, recording each entry; after each one, hands a slice on when one can be
+/// detached.
+void walkAndDetach(DirectoryWalk& walk, const std::string& base, std::vector<Report>& reports,
+                   std::deque<DirectorySlice>& slices) {
+    while (const FTSWalker::Entry* entry = walk.next()) {
+        reports.push_back({walk.position(), lineOf(*entry, base)});
+        if (auto slice = walk.detachSlice()) {
+            slices.push_back(std::move(*slice));
+        }
+    }
+}
+
+/// What a walk of `root` on one thread reports, in its order.
+std::vector<Report> walkAlone(const std::string& root, const std::string& base, bool crossDevices = false) {
+    std::vector<Report> reports;
+    DirectoryWalk walk(root, crossDevices);
+    while (const FTSWalker::Entry* entry = walk.next()) {
+        reports.push_back({walk.position(), lineOf(*entry, base)});
+    }
+    return reports;
+}
+
+/// What a walk of `root` reports when it hands a slice on at every chance and every slice does the same,
+/// in the order of the positions; `beforeSlice` sees each slice before it is walked. The number of slices
+/// goes to `sliceCount`.
+std::vector<Report> walkInSlices(const std::string& root, const std::string& base, bool crossDevices = false,
+                                 const std::function<void(const DirectorySlice&)>& beforeSlice = {},
+                                 std::size_t* sliceCount = nullptr) {
+    std::vector<Report> reports;
+    std::deque<DirectorySlice> slices;
+    DirectoryWalk first(root, crossDevices);
+    walkAndDetach(first, base, reports, slices);
+    std::size_t count = 0;
+    while (!slices.empty()) {
+        DirectorySlice slice = std::move(slices.front());
+        slices.pop_front();
+        ++count;
+        if (beforeSlice) {
+            beforeSlice(slice);
+        }
+        DirectoryWalk walk(std::move(slice));
+        walkAndDetach(walk, base, reports, slices);
+    }
+    if (sliceCount != nullptr) {
+        *sliceCount = count;
+    }
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const Report& a, const Report& b) { return a.position < b.position; });
+    return reports;
+}
+
+std::vector<std::string> linesOf(const std::vector<Report>& reports) {
+    std::vector<std::string> lines;
+    for (const auto& report : reports) {
+        lines.push_back(report.line);
+    }
+    return lines;
+}
+
+/// The lines of `reports` sorted, one per line, as `Transcript::text` gives them.
+std::string sortedText(const std::vector<Report>& reports) {
+    std::vector<std::string> lines = linesOf(reports);
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
 }
 
 std::size_t openDescriptorCount() {
@@ -177,6 +260,85 @@ std::multiset<std::string> makeChain(const std::string& root, const std::string&
         }
     }
     return lines;
+}
+
+TEST(DirectoryWalk, SlicesHandedOnReportEachEntryOnceWhereOneWalkWould) {
+    test::TempDir dir;
+    test::writeFile(dir / "small/a/file", "x");
+    test::makeLink("a", dir / "small/link");
+    test::makeLink("nowhere", dir / "small/dangling");
+    test::writeFile(dir / "small/b", "x");
+    test::writeFile(dir / "names/new\nline \xff/inner", "x");
+    test::writeFile(dir / "names/caf\xc3\xa9", "y");
+    test::writeFile(dir / "names/\x80/z", "y");
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder = dir / ("wide/d" + std::to_string(i));
+        for (int j = 0; j < 6; ++j) {
+            test::writeFile(folder + "/f" + std::to_string(j), "x");
+            test::writeFile(folder + "/s" + std::to_string(j) + "/g", "x");
+        }
+    }
+    // Deeper than the descriptors a walk keeps open, with side branches on the way.
+    constexpr int kDepth = 2 * static_cast<int>(DirectoryWalk::kMaxOpenDirectories);
+    (void)makeChain(dir / "deep", dir.path(), kDepth, {1, 5, 31, 33, kDepth - 2});
+
+    for (const char* name : {"small", "names", "wide", "deep"}) {
+        const std::vector<Report> alone = walkAlone(dir / name, dir.path());
+        // The positions of one walk come in its own order.
+        EXPECT_TRUE(std::adjacent_find(alone.begin(), alone.end(),
+                                       [](const Report& a, const Report& b) {
+                                           return !(a.position < b.position);
+                                       }) == alone.end())
+            << name;
+        std::size_t slices = 0;
+        const std::vector<Report> shared = walkInSlices(dir / name, dir.path(), false, {}, &slices);
+        EXPECT_GT(slices, 0U) << name;
+        EXPECT_EQ(linesOf(shared), linesOf(alone)) << name;
+    }
+}
+
+TEST(DirectoryWalk, ASliceLooksAtItsEntriesWhenItIsWalked) {
+    test::TempDir dir;
+    const std::string root = dir / "root";
+    for (int i = 1; i <= 6; ++i) {
+        test::writeFile(root + "/d" + std::to_string(i) + "/f", "x");
+    }
+    test::writeFile(dir / "decoy/bait", "x");
+
+    DirectoryWalk first(root, false);
+    std::vector<Report> reports;
+    std::optional<DirectorySlice> slice;
+    while (const FTSWalker::Entry* entry = first.next()) {
+        reports.push_back({first.position(), lineOf(*entry, dir.path())});
+        if (!slice && entry->level == 1) {
+            slice = first.detachSlice();
+            ASSERT_TRUE(slice);
+        }
+    }
+    ASSERT_EQ(slice->nameCount, 2U);
+    const std::string vanished = slice->names.data();
+    const std::string swapped = slice->names.data() + vanished.size() + 1;
+    for (const auto& report : reports) {
+        EXPECT_EQ(report.line.find("/root/" + vanished), std::string::npos) << report.line;
+        EXPECT_EQ(report.line.find("/root/" + swapped), std::string::npos) << report.line;
+    }
+
+    // Before the slice is walked, its folder moves and a link takes its place, one of its entries
+    // vanishes and another becomes a link to a folder elsewhere.
+    rename(root, dir / "moved");
+    test::makeLink(dir / "decoy", root);
+    ASSERT_EQ(std::filesystem::remove_all(dir / ("moved/" + vanished)), 2U);
+    rename(dir / ("moved/" + swapped), dir / "away");
+    test::makeLink(dir / "decoy", dir / ("moved/" + swapped));
+
+    // The slice goes on in the folder that was listed, reads each entry as it is now and follows no link.
+    Transcript transcript;
+    DirectoryWalk walk(std::move(*slice));
+    while (const FTSWalker::Entry* entry = walk.next()) {
+        transcript.lines.insert(lineOf(*entry, dir.path()));
+    }
+    EXPECT_EQ(transcript.lines, (std::multiset<std::string>{"unreadable 1 /root/" + vanished + " nostat",
+                                                            "symlink 1 /root/" + swapped}));
 }
 
 TEST(DirectoryWalk, DeepTreesKeepADescriptorBound) {
@@ -275,7 +437,11 @@ TEST(DirectoryWalk, UnreadableFoldersWithPrivilegesDropped) {
     test::changeMode(root + "/locked", 0);
     test::changeMode(root + "/listOnly", 0444);
     test::changeMode(root + "/searchOnly", 0111);
-    const auto outcome = test::runUnprivileged([&] { return walkTree(root, dir.path()).text(); });
+    const auto outcome = test::runUnprivileged([&] {
+        const std::string alone = walkTree(root, dir.path()).text();
+        // Slices handed on meet the same folders the same way.
+        return alone == sortedText(walkInSlices(root, dir.path())) ? alone : "slices differ:\n" + alone;
+    });
     ASSERT_TRUE(outcome);
     // A folder that cannot be listed is reported once more as unreadable and never left; the entries of
     // one that can be listed but not searched have no status.
@@ -339,17 +505,37 @@ TEST(DirectoryWalk, MountsBelowTheRoot) {
          },
          "file 1 /root/file\nother 1 /root/mount\npost 0 /root\npre 0 /root\n|"
          "file 1 /root/file\nother 1 /root/mount\npost 0 /root\npre 0 /root\n"},
+        // The same deeper down, beside files enough that the folder is handed on in slices.
+        {"bind below",
+         [](const std::string& root) {
+             for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+                 test::writeFile(root + "/sub/" + name, "x");
+             }
+             test::makeDirs(root + "/sub/mount");
+             return ::mount(root.c_str(), (root + "/sub/mount").c_str(), nullptr, MS_BIND, nullptr) == 0;
+         },
+         "file 1 /root/file\nfile 2 /root/sub/a\nfile 2 /root/sub/b\nfile 2 /root/sub/c\nfile 2 /root/sub/d\n"
+         "file 2 /root/sub/e\nfile 2 /root/sub/f\nother 2 /root/sub/mount\npost 0 /root\npost 1 /root/mount\n"
+         "post 1 /root/sub\npre 0 /root\npre 1 /root/mount\npre 1 /root/sub\n|"
+         "file 1 /root/file\nfile 2 /root/sub/a\nfile 2 /root/sub/b\nfile 2 /root/sub/c\nfile 2 /root/sub/d\n"
+         "file 2 /root/sub/e\nfile 2 /root/sub/f\nother 2 /root/sub/mount\npost 0 /root\npost 1 /root/mount\n"
+         "post 1 /root/sub\npre 0 /root\npre 1 /root/mount\npre 1 /root/sub\n"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
         const std::string root = dir / "root";
         test::writeFile(root + "/file", "x");
         test::makeDirs(root + "/mount");
-        const auto outcome = runWithMount([&] { return c.mount(root); },
-                                          [&] {
-                                              return walkTree(root, dir.path(), false).text() + "|" +
-                                                     walkTree(root, dir.path(), true).text();
-                                          });
+        const auto outcome = runWithMount(
+            [&] { return c.mount(root); },
+            [&] {
+                const std::string alone =
+                    walkTree(root, dir.path(), false).text() + "|" + walkTree(root, dir.path(), true).text();
+                // A slice keeps the walk's device and its ancestors.
+                const std::string sliced = sortedText(walkInSlices(root, dir.path(), false)) + "|" +
+                                           sortedText(walkInSlices(root, dir.path(), true));
+                return alone == sliced ? alone : "slices differ:\n" + sliced;
+            });
         if (!outcome) {
             GTEST_SKIP() << "this system does not allow a private mount";
         }

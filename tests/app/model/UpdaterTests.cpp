@@ -2,39 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "app/model/Updater.hpp"
+#include "app/support/FakeUpdateController.hpp"
 
 namespace tovra::app {
 namespace {
 
-/// A controller whose values the test sets.
-class FakeController final : public UpdateController {
-public:
-    [[nodiscard]] bool canCheck() const override { return canCheck_; }
-    void checkForUpdates() override { ++checks; }
-    [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
-    void setAutomaticallyChecks(bool enabled) override {
-        // A controller may refuse: this one keeps the switch off while `refuses` is set.
-        automatic_ = enabled && !refuses;
-    }
-    [[nodiscard]] std::optional<AvailableUpdate> availableUpdate() const override { return update_; }
-    [[nodiscard]] bool lastCheckFailed() const override { return failed_; }
-
-    void set(bool canCheck, std::optional<AvailableUpdate> update, bool failed) {
-        canCheck_ = canCheck;
-        update_ = std::move(update);
-        failed_ = failed;
-        emit changed();
-    }
-
-    int checks = 0;
-    bool refuses = false;
-
-private:
-    bool canCheck_ = true;
-    bool automatic_ = false;
-    std::optional<AvailableUpdate> update_;
-    bool failed_ = false;
-};
+using FakeController = test::FakeUpdateController;
 
 AppInfo feed(const char* url, const char* key) {
     AppInfo info;

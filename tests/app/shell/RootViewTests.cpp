@@ -1,6 +1,12 @@
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -8,6 +14,7 @@
 #include "app/shell/PageFactory.hpp"
 #include "app/shell/RootView.hpp"
 #include "app/shell/SidebarModel.hpp"
+#include "app/shell/ViewSlots.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -67,6 +74,40 @@ TEST_F(RootViewTest, APageIsBuiltAgainOnlyWhenThePageOrTheLanguageChanges) {
     model->setSettings(turkish);
     settle();
     EXPECT_NE(&root.page(), history);
+}
+
+TEST_F(RootViewTest, FilledSlotsGiveThePagesAndTheInspectorAndEmptyOnesThePlaceholders) {
+    const auto model = makeModel(std::vector{sampleFinding("a")});
+    auto views = std::make_shared<app::ViewSlots>();
+    std::vector<std::string> inspected;
+    views->pages[SidebarItem::history] = [](AppModel&, QWidget* parent) {
+        return new QLabel(QStringLiteral("history view"), parent);
+    };
+    views->inspector = [&inspected](AppModel&, const Finding& finding, QWidget* parent) {
+        inspected.push_back(finding.id);
+        return new QLabel(QStringLiteral("inspector view"), parent);
+    };
+    RootView root(*model, nullptr, views);
+    root.resize(1200, 700);
+    root.show();
+
+    model->setSidebar(SidebarItem::history);
+    model->setFocusedFindingID("a");
+    settle();
+    auto* page = qobject_cast<QLabel*>(&root.page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->text(), QStringLiteral("history view"));
+    EXPECT_EQ(page->objectName(), app::pageName(SidebarItem::history));
+    EXPECT_EQ(inspected, std::vector<std::string>{"a"});
+    const auto labels = root.inspector().findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("inspector view");
+    }));
+
+    model->setSidebar(SidebarItem::largeFiles);
+    settle();
+    EXPECT_EQ(qobject_cast<QLabel*>(&root.page()), nullptr);
+    EXPECT_EQ(root.page().objectName(), app::pageName(SidebarItem::largeFiles));
 }
 
 TEST_F(RootViewTest, HeadersCannotBeChosenAndTheArrowKeysPassOverThem) {

@@ -1,0 +1,112 @@
+#include "app/browser/FindingText.hpp"
+
+#include <QStringList>
+#include <QTextDocument>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/SelectionRules.hpp"
+#include "app/shell/DiskFigures.hpp"
+
+namespace tovra::app {
+namespace {
+
+const QString kSeparator = QStringLiteral(" · ");
+
+bool isControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+void appendDistinct(QStringList& list, const QString& text) {
+    if (!list.contains(text)) {
+        list.push_back(text);
+    }
+}
+
+}  // namespace
+
+QString oneLine(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        shown.append(isControl(code) ? QChar(QChar::ReplacementCharacter) : QString::fromUcs4(&code, 1));
+    }
+    return shown;
+}
+
+QString titleText(const Finding& finding) {
+    return QString::fromStdString(Localizer::shared().string(finding.title));
+}
+
+QString subtitleText(const Finding& finding) {
+    QString subtitle = QString::fromStdString(finding.technicalName);
+    if (finding.owner && *finding.owner != finding.technicalName) {
+        subtitle += kSeparator + QString::fromStdString(*finding.owner);
+    }
+    return subtitle;
+}
+
+QString displayName(const Finding& finding) {
+    const QString name = QString::fromStdString(finding.technicalName);
+    const bool digest = name.startsWith(QStringLiteral("sha256:"));
+    const bool uuidShaped = name.size() == 36 && name.count(QLatin1Char('-')) == 4;
+    if (!digest && !uuidShaped) {
+        return name;
+    }
+    const QString title = titleText(finding);
+    const qsizetype last = title.lastIndexOf(kSeparator);
+    return last < 0 ? title : title.mid(last + kSeparator.size());
+}
+
+QString ownerList(const FindingRefs& items) {
+    // Four distinct entries are enough: three are shown, a fourth adds the ellipsis.
+    constexpr qsizetype kEnough = 4;
+    QStringList entries;
+    for (const Finding* finding : items) {
+        if (finding->owner) {
+            appendDistinct(entries, QString::fromStdString(*finding->owner));
+            if (entries.size() == kEnough) {
+                break;
+            }
+        }
+    }
+    if (items.size() >= 2 && entries.size() < 2) {
+        entries.clear();
+        for (const Finding* finding : items) {
+            appendDistinct(entries, displayName(*finding));
+            if (entries.size() == kEnough) {
+                break;
+            }
+        }
+    }
+    QString joined = entries.mid(0, 3).join(QStringLiteral(", "));
+    if (entries.size() > 3) {
+        joined += QStringLiteral(" …");
+    }
+    return joined;
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</qt>");
+}
+
+QString categoryName(FindingCategory category) {
+    const std::string_view stored = storedText(category);
+    return L10n::text(QStringLiteral("category.") +
+                      QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size())));
+}
+
+QString itemsAndSize(const FindingRefs& items) {
+    return itemsAndSize(static_cast<std::int64_t>(items.size()),
+                        totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); }));
+}
+
+QString itemsAndSize(std::int64_t count, std::int64_t bytes) {
+    return L10n::plural(QStringLiteral("summary.items"), count) + kSeparator + byteText(bytes);
+}
+
+}  // namespace tovra::app

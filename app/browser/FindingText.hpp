@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts the browser shows of findings. Titles, names, owners and paths come from outside (file
+// names, tool output): they are only ever drawn as plain text, and one-line texts show control
+// characters (line breaks included) as U+FFFD so a name cannot break or fake a line.
+
+#include <QString>
+
+#include <vector>
+
+#include "TovraCore/engine/Ranking.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "app/browser/FindingRefs.hpp"
+
+namespace tovra::app {
+
+/// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
+/// U+FFFD. Bidirectional marks stay: they are format characters, drawn as text.
+[[nodiscard]] QString oneLine(const QString& text);
+
+/// The finding's title in the core's language.
+[[nodiscard]] QString titleText(const Finding& finding);
+
+/// The technical name, and " · " and the owner when there is one that differs from it.
+[[nodiscard]] QString subtitleText(const Finding& finding);
+
+/// The technical name, except for a digest ("sha256:…") or a UUID-shaped name (36 characters, four
+/// "-"): then the last " · " part of the title.
+[[nodiscard]] QString displayName(const Finding& finding);
+
+/// A block's owners: the distinct owners in item order, or, for two or more items with fewer than two
+/// distinct owners, the distinct display names; the first three joined by ", ", and " …" when there are
+/// more.
+[[nodiscard]] QString ownerList(const FindingRefs& items);
+
+/// A tooltip that shows `text` as it is. Qt reads a tooltip that looks like markup as rich text, so such
+/// a text is escaped inside a rich-text wrapper; any other stays as it is.
+[[nodiscard]] QString plainToolTip(const QString& text);
+
+/// The app's text of "category." + the stored text.
+[[nodiscard]] QString categoryName(FindingCategory category);
+
+/// The text of `stem`.one / `stem`.other for the number of items, " · ", and the byte text of the
+/// items' on-disk total (nested findings counted once): the summary beside a list's title.
+[[nodiscard]] QString itemsAndSize(const FindingRefs& items);
+/// The same summary of `count` items whose on-disk total is `bytes`.
+[[nodiscard]] QString itemsAndSize(std::int64_t count, std::int64_t bytes);
+
+}  // namespace tovra::app

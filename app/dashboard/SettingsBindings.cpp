@@ -1,0 +1,71 @@
+#include "app/dashboard/SettingsBindings.hpp"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "app/dashboard/SettingsForm.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/shell/Labels.hpp"
+
+namespace tovra::app {
+
+void followSettings(AppModel& model, QObject& owner, const std::function<void()>& refresh) {
+    refresh();
+    QObject::connect(&model, &AppModel::settingsChanged, &owner, refresh);
+}
+
+void changeSettings(AppModel& model, const std::function<void(AppSettings&)>& change) {
+    AppSettings settings = model.settings();
+    change(settings);
+    model.setSettings(std::move(settings));
+}
+
+QSpinBox* addStepperRow(QVBoxLayout& rows, AppModel& model, const StepperField& field, QWidget* parent) {
+    auto* label = plainLabel(QString(), TextStyle::body, parent);
+    label->setObjectName(field.objectName + QStringLiteral("Label"));
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(field.objectName);
+    spin->setRange(field.minimum, field.maximum);
+    spin->setSingleStep(field.step);
+    // Typing saves once, when editing ends, not at every keystroke; a typed value outside the range
+    // becomes its nearest end.
+    spin->setKeyboardTracking(false);
+    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    spin->setMinimumWidth(90);
+    takeWheelOnlyWithFocus(*spin);
+    addLabelledRow(rows, label, spin);
+
+    const auto refresh = [&model, field, label, spin] {
+        const std::int64_t stored = model.settings().*field.field;
+        label->setText(L10n::format(field.labelKey, {stored}));
+        const QSignalBlocker quiet(spin);
+        spin->setValue(static_cast<int>(std::clamp<std::int64_t>(stored, field.minimum, field.maximum)));
+    };
+    followSettings(model, *spin, refresh);
+    QObject::connect(spin, &QSpinBox::valueChanged, spin, [&model, field, refresh](int value) {
+        changeSettings(model, [&](AppSettings& settings) { settings.*field.field = value; });
+        refresh();
+    });
+    return spin;
+}
+
+QCheckBox* addFieldToggle(QVBoxLayout& rows, AppModel& model, bool AppSettings::*field,
+                          const QString& textKey, const QString& objectName, QWidget* parent) {
+    auto* toggle = new QCheckBox(L10n::text(textKey), parent);
+    toggle->setObjectName(objectName);
+    rows.addWidget(toggle);
+    const auto refresh = [&model, field, toggle] {
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(model.settings().*field);
+    };
+    followSettings(model, *toggle, refresh);
+    QObject::connect(toggle, &QCheckBox::toggled, toggle, [&model, field, refresh](bool on) {
+        changeSettings(model, [&](AppSettings& settings) { settings.*field = on; });
+        refresh();
+    });
+    return toggle;
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,176 @@
+// Times the finding browser where the user waits on it, over a synthetic stored session:
+//
+//   browser-bench [FINDINGS] [RUNS]      (defaults 10000, 5)
+//
+// - populate: building the large-files page and the recommendations page (every block open) up to their
+//   first full paint;
+// - scroll: each of 50 steps from the top to the bottom of the recommendations page, painted;
+// - keystrokes: typing a three-letter search and clearing it, each refresh painted.
+// Prints the best, median and worst in milliseconds (the worst scroll step and keystroke of each run).
+// Targets: each page within 100 ms; every scroll step and keystroke within 16 ms (one frame at 60 Hz).
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "app/browser/FindingListView.hpp"
+#include "app/browser/RecommendationsView.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "bench/SyntheticSession.hpp"
+
+namespace {
+
+using namespace tovra;
+using Clock = std::chrono::steady_clock;
+
+class NoProcesses final : public ProcessListing {
+public:
+    [[nodiscard]] ProcessTable list() const override { return {}; }
+};
+
+struct Figures {
+    std::vector<double> samples;
+
+    void add(Clock::duration elapsed) {
+        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+    }
+    void print(const char* name, double target) {
+        std::sort(samples.begin(), samples.end());
+        std::printf("%-40s best %8.2f   median %8.2f   worst %8.2f ms   (target %.0f ms)\n", name,
+                    samples.front(), samples[samples.size() / 2], samples.back(), target);
+    }
+};
+
+template <class Work>
+Clock::duration timed(Work work) {
+    const auto start = Clock::now();
+    work();
+    return Clock::now() - start;
+}
+
+/// Lets the page run its gathered refresh, then paints it.
+void settleAndPaint(QWidget& page) {
+    QCoreApplication::processEvents();
+    page.repaint();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const std::size_t findingCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
+    const std::size_t runs = std::max<std::size_t>(1, argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5);
+
+    char pattern[] = "/tmp/browser-bench.XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string home = root + "/home";
+    const std::string data = root + "/data";
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::create_directories(data);
+    const RuleBook rules = RuleBook::load();
+    const Date now = std::chrono::system_clock::now();
+    AppSettings settings;
+    settings.onboardingCompleted = true;
+    settings.selectedRoots = {home + "/Documents"};
+    settings.language = AppLanguage::en;
+    JSONFileStore<ScanSession>(data + "/last-scan.json")
+        .save(bench::syntheticSession(findingCount, {home + "/Documents"}, rules, now));
+    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+
+    app::AppEnvironment environment;
+    environment.home = home;
+    environment.dataFolder = data;
+    environment.now = [] { return std::chrono::system_clock::now(); };
+    environment.probeAccess = [] { return true; };
+    environment.readDisk = [] { return std::optional<DiskMetrics>(); };
+    environment.loadRules = [] { return RuleBook::load(); };
+    environment.userFolders = [home] { return readUserFolders(home); };
+    environment.makeCommandRunner = [] {
+        return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
+    };
+    environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
+    environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
+    app::AppModel model(environment);
+    std::printf("session: %zu findings, %zu large files, %zu block keys\n", model.visibleFindings().size(),
+                model.findingsInSection(FindingSection::largeFiles).size(),
+                app::RecommendationsView::allBlockKeys(model).size());
+
+    // The model folds every finding's texts for search once per session, at its first search (its own
+    // benchmark times that); the keystrokes below time the pages.
+    model.setSearchQuery(QStringLiteral("p"));
+    const auto folding = timed([&] {
+        for (const Finding& finding : model.visibleFindings()) {
+            static_cast<void>(model.matchesSearch(finding));
+        }
+    });
+    model.setSearchQuery({});
+    std::printf("the model's first search over the session: %.2f ms\n",
+                std::chrono::duration<double, std::milli>(folding).count());
+
+    Figures largeFiles, recommendations, scroll, keystroke;
+    for (std::size_t run = 0; run < runs; ++run) {
+        largeFiles.add(timed([&] {
+            app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
+            page.resize(1000, 800);
+            page.show();
+            settleAndPaint(page);
+        }));
+
+        const auto keys = app::RecommendationsView::allBlockKeys(model);
+        model.setExpandedGroups({keys.begin(), keys.end()});
+        std::unique_ptr<app::RecommendationsView> page;
+        recommendations.add(timed([&] {
+            page = std::make_unique<app::RecommendationsView>(model);
+            page->resize(1000, 800);
+            page->show();
+            settleAndPaint(*page);
+        }));
+
+        QScrollBar& bar = *page->scrollArea().verticalScrollBar();
+        Clock::duration worstStep{};
+        for (int step = 1; step <= 50; ++step) {
+            worstStep = std::max(worstStep, timed([&] {
+                                     bar.setValue(bar.maximum() * step / 50);
+                                     settleAndPaint(*page);
+                                 }));
+        }
+        scroll.add(worstStep);
+
+        bar.setValue(0);
+        Clock::duration worstKey{};
+        for (const char* query : {"p", "pr", "pro", ""}) {
+            worstKey = std::max(worstKey, timed([&] {
+                                    model.setSearchQuery(QString::fromLatin1(query));
+                                    settleAndPaint(*page);
+                                }));
+        }
+        keystroke.add(worstKey);
+        page.reset();
+        model.setExpandedGroups({});
+    }
+    largeFiles.print("populate large files", 100);
+    recommendations.print("populate recommendations (all open)", 100);
+    scroll.print("worst scroll step (50 steps)", 16);
+    keystroke.print("worst keystroke (3 letters, clear)", 16);
+    std::filesystem::remove_all(root);
+    return 0;
+}

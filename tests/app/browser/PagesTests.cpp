@@ -1,0 +1,312 @@
+// The three finding pages and their blocks: opening and selecting by header, the large-files page's
+// states, expand and collapse all, blocks kept across refreshes, and the selection bar's shortcut.
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "app/browser/AppsProjectsView.hpp"
+#include "app/browser/CategoryBlock.hpp"
+#include "app/browser/FindingList.hpp"
+#include "app/browser/FindingListModel.hpp"
+#include "app/browser/FindingListView.hpp"
+#include "app/browser/PageHeader.hpp"
+#include "app/browser/RecommendationsView.hpp"
+#include "app/browser/SelectionBar.hpp"
+#include "app/dashboard/ScanButton.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/shell/Pill.hpp"
+#include "app/shell/SharedSpring.hpp"
+#include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/views/QtPrinters.hpp"
+
+namespace tovra::test {
+namespace {
+
+Finding inUse(Finding finding) {
+    finding.protection = ProtectionState::inUse;
+    return finding;
+}
+
+Finding largeFile(const std::string& id, std::int64_t bytes, std::optional<std::string> container = {}) {
+    Finding finding = sampleFinding(id, FindingCategory::largeFile, bytes);
+    finding.dataClass = DataClass::userData;
+    finding.containedIn = std::move(container);
+    return finding;
+}
+
+class PagesTest : public BrowserFixture {
+protected:
+    static QPoint headerPoint(app::CategoryBlock& block) {
+        // The chevron's side of the header, away from the select-all box.
+        return {block.header().width() / 2, block.header().height() / 2};
+    }
+};
+
+TEST_F(PagesTest, AHeaderClickOpensAndClosesItsBlockAndSelectAllOnlySelects) {
+    const auto model =
+        makeModel(std::vector{sampleFinding("a"), sampleFinding("b"), inUse(sampleFinding("c"))});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 700);
+    page.show();
+    settle();
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->isOpen());
+    EXPECT_FALSE(block->list().isVisible());
+    EXPECT_EQ(block->groupHeader().countLabel().text(),
+              app::L10n::plural(QStringLiteral("summary.items"), 3));
+
+    click(&block->header(), headerPoint(*block));
+    settle();
+    EXPECT_EQ(model->expandedGroups(), (std::set<std::string>{"apps-nodeModules"}));
+    EXPECT_TRUE(block->list().isVisible());
+
+    QAbstractButton& selectAll = block->groupHeader().selectAllButton();
+    selectAll.click();
+    settle();
+    EXPECT_EQ(model->selection(), (app::FindingIDs{"a", "b"}));
+    EXPECT_EQ(block->groupHeader().selectAllState(), app::SelectAllState::all);
+    EXPECT_TRUE(block->isOpen());
+    click(&selectAll, selectAll.rect().center());
+    settle();
+    EXPECT_TRUE(model->selection().empty());
+    EXPECT_EQ(model->expandedGroups(), (std::set<std::string>{"apps-nodeModules"}));
+
+    click(&block->header(), headerPoint(*block));
+    settle();
+    EXPECT_TRUE(model->expandedGroups().empty());
+    EXPECT_EQ(page.blocks().block("apps-nodeModules"), block);
+}
+
+TEST_F(PagesTest, AHeaderReadsAsAButtonThatSaysWhatAPressDoes) {
+    const auto model = makeModel(std::vector{sampleFinding("a"), sampleFinding("b")});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(&block->header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_FALSE(header->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(header->text(QAccessible::Description), app::L10n::text(QStringLiteral("action.expandAll")));
+    ASSERT_NE(header->actionInterface(), nullptr);
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_TRUE(block->isOpen());
+    EXPECT_EQ(header->text(QAccessible::Description), app::L10n::text(QStringLiteral("action.collapseAll")));
+}
+
+TEST_F(PagesTest, WithTheSpringABlockOpensAndClosesOverTime) {
+    const auto model = makeModel(std::vector{sampleFinding("a"), sampleFinding("b")});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    struct SpringOn {
+        SpringOn() { app::SharedSpring::setEnabled(true); }
+        ~SpringOn() { app::SharedSpring::setEnabled(false); }
+    } const spring;
+    const int full = 2 * block->list().rowDelegate().rowHeight();
+    model->setExpandedGroups({"apps-nodeModules"});
+    settle();
+    // Not there at once: the rows unfold.
+    EXPECT_LT(block->list().height(), full);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return block->list().isVisible() && block->list().height() == full; }, 2'000));
+    model->setExpandedGroups({});
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return block->list().isHidden(); }, 2'000));
+}
+
+TEST_F(PagesTest, DuringASearchEveryBlockIsOpenAndAClickOnlyDropsItsKey) {
+    const auto model =
+        makeModel(std::vector{sampleFinding("a"), sampleFinding("b", FindingCategory::appCache)});
+    app::AppsProjectsView page(*model);
+    page.show();
+    model->setExpandedGroups({"apps-nodeModules"});
+    model->setSearchQuery(QStringLiteral("a"));
+    settle();
+    ASSERT_EQ(page.blocks().blocks().size(), 1U);
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    click(&block->header(), headerPoint(*block));
+    settle();
+    EXPECT_TRUE(model->expandedGroups().empty());
+    EXPECT_TRUE(block->isOpen());
+    model->setSearchQuery({});
+    settle();
+    EXPECT_FALSE(block->isOpen());
+    EXPECT_EQ(page.blocks().blocks().size(), 2U);
+}
+
+TEST_F(PagesTest, BlocksAreKeptAcrossRefreshesWithTheirListsAndScroll) {
+    std::vector<Finding> findings;
+    for (int index = 0; index < 40; ++index) {
+        findings.push_back(
+            sampleFinding("n" + std::to_string(index), FindingCategory::nodeModules, 100 + index));
+    }
+    findings.push_back(sampleFinding("cache", FindingCategory::appCache, 10));
+    const auto model = makeModel(findings);
+    model->setExpandedGroups({"regenerable-nodeModules"});
+    app::RecommendationsView page(*model);
+    page.resize(900, 500);
+    page.show();
+    settle();
+    app::CategoryBlock* nodes = page.blocks().block("regenerable-nodeModules");
+    ASSERT_NE(nodes, nullptr);
+    QScrollBar* scroll = page.scrollArea().verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int position = scroll->value();
+    ASSERT_GT(position, 0);
+    QSignalSpy resets(&nodes->list().listModel(), &QAbstractItemModel::modelReset);
+
+    // A click on a row's checkbox: the page refreshes, the block and its list stay, so does the scroll.
+    const QRect row = nodes->list().visualRect(nodes->list().listModel().index(3));
+    click(nodes->list().viewport(), nodes->list().rowDelegate().checkboxRect(row).center());
+    settle();
+    EXPECT_EQ(model->selection().size(), 1U);
+    EXPECT_EQ(page.blocks().block("regenerable-nodeModules"), nodes);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(scroll->value(), position);
+    EXPECT_EQ(nodes->groupHeader().selectAllState(), app::SelectAllState::some);
+    EXPECT_TRUE(nodes->groupHeader().selectedPill().isVisible());
+}
+
+TEST_F(PagesTest, ExpandAllOpensEveryKeyAndCollapseAllEmptiesTheSet) {
+    Finding review = sampleFinding("notes", FindingCategory::appData);
+    review.dataClass = DataClass::userData;
+    const auto model = makeModel(std::vector{sampleFinding("a"), review});
+    app::RecommendationsView page(*model);
+    page.show();
+    model->setExpandedGroups({"apps-nodeModules"});
+    settle();
+    EXPECT_EQ(page.expandButton().toolTip(), app::L10n::text(QStringLiteral("action.expandAll")));
+    page.expandButton().click();
+    settle();
+    EXPECT_EQ(model->expandedGroups(),
+              (std::set<std::string>{"apps-nodeModules", "regenerable-nodeModules", "manualReview-appData"}));
+    EXPECT_EQ(page.expandButton().toolTip(), app::L10n::text(QStringLiteral("action.collapseAll")));
+    page.expandButton().click();
+    settle();
+    EXPECT_TRUE(model->expandedGroups().empty());
+    EXPECT_TRUE(page.selectRecommendedButton().isEnabled());
+    page.selectRecommendedButton().click();
+    EXPECT_EQ(model->selection(), (app::FindingIDs{"a"}));
+}
+
+TEST_F(PagesTest, LargeFilesPageStates) {
+    // Before the first scan: the no-scan state, no trailing text.
+    {
+        const auto model = makeModel();
+        app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+        page.show();
+        settle();
+        EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("noScanState")), nullptr);
+        EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("noScanState"))->isVisible());
+        EXPECT_FALSE(page.trailingLabel().isVisible());
+    }
+    const auto model = makeModel(std::vector{largeFile("big", 5'000'000),
+                                             largeFile("inner", 1'000'000, "big"), sampleFinding("node")});
+    app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+    page.show();
+    settle();
+    EXPECT_EQ(page.list().listModel().rowCount(), 2);
+    EXPECT_EQ(page.trailingLabel().text(), app::L10n::plural(QStringLiteral("summary.items"), 2) +
+                                               QStringLiteral(" · ") +
+                                               app::L10n::sizeText(largeFile("big", 5'000'000).size));
+    EXPECT_EQ(page.header().subtitleLabel().text(),
+              app::L10n::format(QStringLiteral("page.largeFiles.subtitle"),
+                                {static_cast<std::int64_t>(model->settings().largeFileThresholdMB)}));
+
+    // A search that matches nothing: the placeholder and no trailing text.
+    model->setSearchQuery(QStringLiteral("zzz"));
+    settle();
+    EXPECT_FALSE(page.trailingLabel().isVisible());
+    auto* unavailable = page.findChild<QWidget*>(QStringLiteral("unavailable"));
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_TRUE(unavailable->isVisible());
+    EXPECT_EQ(unavailable->findChild<QLabel*>(QStringLiteral("unavailableMessage"))->text(),
+              app::L10n::text(QStringLiteral("empty.largeFiles")));
+    model->setSearchQuery({});
+    settle();
+    EXPECT_TRUE(page.scrollArea().isVisible());
+    EXPECT_EQ(page.column().contentsMargins().bottom(), app::FindingPage::kBottomClearance);
+}
+
+TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
+    const auto model = makeModel(std::vector{sampleFinding("a"), largeFile("big", 5'000'000)});
+    QStackedWidget pages;
+    auto* large = new app::FindingListView(*model, QStringLiteral("empty.largeFiles"));
+    auto* recommendations = new app::RecommendationsView(*model);
+    auto* apps = new app::AppsProjectsView(*model);
+    pages.addWidget(recommendations);
+    pages.addWidget(large);
+    pages.addWidget(apps);
+    pages.setCurrentWidget(large);
+    pages.resize(900, 600);
+    pages.show();
+    QApplication::setActiveWindow(&pages);
+    EXPECT_FALSE(large->selectionBar().isVisible());
+    model->setSelection({sampleFinding("a")}, true);
+    settle();
+    ASSERT_TRUE(large->selectionBar().isVisible());
+    EXPECT_LE(large->selectionBar().width(), app::SelectionBar::kMaximumWidth);
+    EXPECT_EQ(large->selectionBar().countLabel().text(),
+              app::L10n::format(QStringLiteral("selection.count"), {std::int64_t{1}}));
+    large->list().setFocus();
+    QTest::keyClick(&large->list(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<app::ExecutionReviewing>(model->execution()));
+}
+
+TEST_F(PagesTest, TheNoScanStatesButtonStartsAScanAndThenShowsItsProgress) {
+    const auto model = makeModel();
+    app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+    page.show();
+    settle();
+    auto* button = page.findChild<app::ScanButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->startButton().text(), app::L10n::text(QStringLiteral("action.scanNow")));
+    EXPECT_TRUE(button->startButton().shortcut().isEmpty());
+    button->startButton().click();
+    ASSERT_TRUE(env.scans->waitUntilRunning());
+    settle();
+    EXPECT_FALSE(button->startButton().isVisible());
+    EXPECT_TRUE(button->progress().isVisible());
+    // However many adapters a scan reports, the bar counts to at least one.
+    EXPECT_GE(button->progress().maximum(), 1);
+    button->cancelButton().click();
+    EXPECT_TRUE(waitFor(*model, &app::AppModel::sessionChanged));
+    settle();
+    // The scan ended (cancelled): the button is idle again, and the page now shows the session.
+    EXPECT_TRUE(button->startButton().isVisibleTo(button));
+    EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(PagesTest, ClearKeepsTheOverrides) {
+    const auto model = makeModel(std::vector{analysisOnlyFinding("x")});
+    model->unlockManualCleanup(analysisOnlyFinding("x"));
+    ASSERT_EQ(model->selection(), (app::FindingIDs{"x"}));
+    app::AppsProjectsView page(*model);
+    page.show();
+    settle();
+    page.selectionBar().clearButton().click();
+    settle();
+    EXPECT_TRUE(model->selection().empty());
+    EXPECT_EQ(model->manualOverrides(), (app::FindingIDs{"x"}));
+    EXPECT_FALSE(page.selectionBar().isVisible());
+}
+
+}  // namespace
+}  // namespace tovra::test

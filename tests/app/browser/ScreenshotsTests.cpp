@@ -1,0 +1,215 @@
+// Screenshots of the browser (build/screenshots/browser/): each page, the inspector of a finding in use
+// and of one whose unlock is offered, the category sheet; English and Turkish, one page dark.
+
+#include <QDialog>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/ApplicationViews.hpp"
+#include "app/browser/AppsProjectsView.hpp"
+#include "app/browser/CategorySheet.hpp"
+#include "app/browser/FindingDetailView.hpp"
+#include "app/browser/FindingListView.hpp"
+#include "app/browser/RecommendationsView.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/SheetPresenter.hpp"
+#include "tests/app/browser/support/BrowserFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+const QString kArea = QStringLiteral("browser");
+
+Finding make(const std::string& id, FindingCategory category, std::int64_t bytes, const std::string& title,
+             const std::string& technicalName, std::optional<std::string> owner = {}) {
+    Finding finding = sampleFinding(id, category, bytes);
+    finding.title = LocalizedText{title, {}};
+    finding.technicalName = technicalName;
+    finding.owner = owner;
+    if (owner) {
+        finding.ownerPath = "/home/user/code/" + *owner;
+    }
+    finding.size.estimatedReclaimableBytes = bytes;
+    finding.lastModified = *parseIso8601("2026-09-02T10:00:00Z");
+    finding.consequence =
+        LocalizedText{"The folder goes to the Trash; the next install or build makes it again.", {}};
+    finding.reuse = LocalizedText{"Run the package manager's install again.", {}};
+    finding.evidence = {LocalizedText{"evidence.node.lockfile", {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, "20.11.1"}};
+    return finding;
+}
+
+std::vector<Finding> sessionFindings() {
+    std::vector<Finding> findings{
+        make("n1", FindingCategory::nodeModules, 1'840'000'000, "node_modules · web-shop", "node_modules",
+             "web-shop"),
+        make("n2", FindingCategory::nodeModules, 960'000'000, "node_modules · admin-panel", "node_modules",
+             "admin-panel"),
+        make("n3", FindingCategory::nodeModules, 420'000'000, "node_modules · docs-site", "node_modules",
+             "docs-site"),
+        make("n4", FindingCategory::nodeModules, 120'000'000, "node_modules · cli-tools", "node_modules",
+             "cli-tools"),
+        make("dd", FindingCategory::xcodeDerivedData, 12'800'000'000, "DerivedData · Weather",
+             "Weather-bqzmnlvxkzqgh", "Weather"),
+        make("pip", FindingCategory::packageCache, 740'000'000, "pip cache", "pip"),
+        make("yarn", FindingCategory::packageCache, 2'100'000'000, "Yarn cache", "yarn"),
+    };
+    Finding inner = make("n1-cache", FindingCategory::nodeModules, 300'000'000,
+                         "node_modules/.cache · web-shop", ".cache", "web-shop");
+    inner.containedIn = "n1";
+    findings.push_back(inner);
+
+    Finding busy =
+        make("unity", FindingCategory::unityLibrary, 5'300'000'000, "Library · Racer", "Library", "Racer");
+    busy.protection = ProtectionState::inUse;
+    busy.protectionReason = LocalizedText{"usage.inUse", {"Unity"}};
+    busy.uncertainty = {LocalizedText{"uncertainty.unity.buildsMayBeOnlyCopy", {}}};
+    findings.push_back(busy);
+
+    Finding image = make("img", FindingCategory::dockerImage, 1'200'000'000, "Docker image · node:20",
+                         "sha256:4f2c1a9e0b7d3c6a5e8f1b2d4c6e8a0b2d4f6a8c0e2b4d6f8a0c2e4b6d8f0a2c");
+    image.operation = OperationKind::dockerImageRemove;
+    image.dataClass = DataClass::redownloadRequired;
+    image.targets = {Target{TargetKind::dockerImage, std::nullopt, std::nullopt, image.technicalName}};
+    image.reuse = LocalizedText{"reuse.docker.image.pull", {}};
+    findings.push_back(image);
+
+    Finding slack = make("slack", FindingCategory::appData, 3'400'000'000, "Slack data", "Slack");
+    slack.operation = OperationKind::analyzeOnly;
+    slack.dataClass = DataClass::userData;
+    slack.manualTrashAllowed = true;
+    slack.size.estimatedReclaimableBytes.reset();
+    slack.consequence = LocalizedText{"Messages and settings kept on this computer are lost.", {}};
+    slack.uncertainty = {LocalizedText{"uncertainty.personalFile", {}}};
+    findings.push_back(slack);
+
+    Finding video = make("video", FindingCategory::largeFile, 8'600'000'000, "screen-recording-final (2).mov",
+                         "screen-recording-final (2).mov");
+    video.dataClass = DataClass::userData;
+    video.targets = {Target{TargetKind::path, "/home/user/Videos/screen-recording-final (2).mov",
+                            std::nullopt, std::nullopt}};
+    findings.push_back(video);
+    Finding iso = make("iso", FindingCategory::largeFile, 4'700'000'000, "debian-12.8.0-amd64-DVD-1.iso",
+                       "debian-12.8.0-amd64-DVD-1.iso");
+    iso.dataClass = DataClass::userData;
+    iso.lastModified.reset();
+    findings.push_back(iso);
+    Finding hostile = make("weird", FindingCategory::largeFile, 2'000'000'000,
+                           "<b>not bold</b>\nsecond line " + std::string(300, 'x') + ".bin", "weird.bin");
+    hostile.dataClass = DataClass::userData;
+    findings.push_back(hostile);
+    return findings;
+}
+
+class ScreenshotsOfTheBrowser : public BrowserFixture {
+protected:
+    std::unique_ptr<app::AppModel> modelFor(const Look& look) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        auto model = makeModel(sessionFindings(), settings);
+        return model;
+    }
+
+    void shoot(QWidget& widget, const QString& name, const Look& look, QSize size) {
+        widget.resize(size);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        settle();
+        settle();
+        EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
+    }
+
+    static std::vector<Look> looks() {
+        return {{AppLanguage::en, app::ColorScheme::light}, {AppLanguage::tr, app::ColorScheme::light}};
+    }
+};
+
+TEST_F(ScreenshotsOfTheBrowser, Pages) {
+    std::vector<Look> recommendationLooks = looks();
+    recommendationLooks.push_back({AppLanguage::en, app::ColorScheme::dark});
+    for (const Look& look : recommendationLooks) {
+        const auto model = modelFor(look);
+        model->setExpandedGroups({"regenerable-nodeModules", "protected-unityLibrary"});
+        model->setSelection({*model->finding("n1"), *model->finding("n2"), *model->finding("dd")}, true);
+        model->setFocusedFindingID("n2");
+        app::RecommendationsView page(*model);
+        shoot(page, QStringLiteral("recommendations"), look, {900, 860});
+    }
+    for (const Look& look : looks()) {
+        const auto model = modelFor(look);
+        app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+        model->setSelection({*model->finding("iso")}, true);
+        shoot(page, QStringLiteral("large-files"), look, {860, 560});
+    }
+    for (const Look& look : looks()) {
+        const auto model = modelFor(look);
+        model->setExpandedGroups({"apps-nodeModules", "apps-dockerImage"});
+        app::AppsProjectsView page(*model);
+        shoot(page, QStringLiteral("apps-projects"), look, {860, 760});
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, BeforeTheFirstScan) {
+    for (const Look& look : looks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::nullopt, settings);
+        app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+        shoot(page, QStringLiteral("large-files-no-scan"), look, {760, 480});
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
+    for (const Look& look : looks()) {
+        const auto model = modelFor(look);
+        {
+            app::FindingDetailView inUse(*model, *model->finding("unity"), browserEnvironment());
+            shoot(inUse, QStringLiteral("inspector-in-use"), look, {380, 900});
+        }
+        {
+            app::FindingDetailView unlock(*model, *model->finding("slack"), browserEnvironment());
+            shoot(unlock, QStringLiteral("inspector-unlock-offered"), look, {380, 900});
+        }
+        model->setSelection({*model->finding("n2"), *model->finding("pip")}, true);
+        app::CategorySheet sheet(
+            *model, FindingCategory::nodeModules, [] {}, browserEnvironment());
+        shoot(sheet, QStringLiteral("category-sheet"), look, app::CategorySheet::kStartSize);
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {
+    const Look look{AppLanguage::en, app::ColorScheme::light};
+    const auto model = modelFor(look);
+    app::MainWindow window(
+        *model, [] { return false; }, nullptr, app::applicationViews());
+    window.resize(app::MainWindow::kPreferredSize);
+    model->setSidebar(app::SidebarItem::recommendations);
+    model->setExpandedGroups({"regenerable-nodeModules"});
+    model->setFocusedFindingID("n2");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    settle();
+    EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window"), look));
+
+    model->setCategorySheet(FindingCategory::packageCache);
+    settle();
+    QDialog* sheet = window.sheets().dialog(app::SheetPresenter::Sheet::category);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    EXPECT_GE(sheet->width(), app::CategorySheet::kMinimumSize.width());
+    EXPECT_GE(sheet->height(), app::CategorySheet::kMinimumSize.height());
+    EXPECT_TRUE(saveScreenshot(*sheet, kArea, QStringLiteral("main-window-category-sheet"), look));
+    applyLook({});
+}
+
+}  // namespace
+}  // namespace tovra::test

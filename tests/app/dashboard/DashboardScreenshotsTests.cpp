@@ -1,0 +1,90 @@
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/dashboard/OnboardingView.hpp"
+#include "app/dashboard/SummaryView.hpp"
+#include "app/shell/SharedSpring.hpp"
+#include "tests/app/dashboard/support/DashboardFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+const QString kArea = QStringLiteral("dashboard");
+constexpr QSize kPageSize{1000, 1180};
+
+class ScreenshotsOfTheDashboard : public DashboardFixture {
+protected:
+    void SetUp() override { app::SharedSpring::setEnabled(false); }
+    void TearDown() override {
+        app::SharedSpring::setEnabled(true);
+        DashboardFixture::TearDown();
+    }
+
+    [[nodiscard]] AppSettings settingsIn(const Look& look) const {
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        return settings;
+    }
+};
+
+TEST_F(ScreenshotsOfTheDashboard, HeroAndCards) {
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        {
+            const auto model = makeSettingsModel(settingsIn(look));
+            app::SummaryView view(*model, activation);
+            showAt(view, {kPageSize.width(), 760});
+            EXPECT_TRUE(saveScreenshot(view, kArea, QStringLiteral("hero"), look));
+        }
+        env.access = false;
+        DiskMetrics disk = diskReading(500'100'000'000, 182'400'000'000, env.now);
+        disk.volumePath = "/home";
+        disk.volumeName = "home";
+        env.disk = disk;
+        storeSession(dashboardFindings(), 12);
+        const auto model = makeSettingsModel(settingsIn(look));
+        app::SummaryView view(*model, activation);
+        showAt(view, kPageSize);
+        EXPECT_TRUE(saveScreenshot(view, kArea, QStringLiteral("cards"), look));
+        if (look == Look{}) {
+            // The same page at twice the pixel density: text, symbols and bars drawn for that density.
+            QImage sharp(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            sharp.setDevicePixelRatio(2);
+            sharp.fill(Qt::transparent);
+            view.render(&sharp);
+            QString path = screenshotPath(kArea, QStringLiteral("cards"), look);
+            path.replace(QStringLiteral(".png"), QStringLiteral("-x2.png"));
+            EXPECT_TRUE(sharp.save(path)) << path.toStdString();
+        }
+        env.access = true;
+        std::filesystem::remove(env.dataFolder + "/" + app::AppStores::kSessionFileName);
+    }
+}
+
+TEST_F(ScreenshotsOfTheDashboard, OnboardingSteps) {
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = settingsIn(look);
+        settings.onboardingCompleted = false;
+        settings.selectedRoots = {env.home + "/Projects", env.home + "/Downloads"};
+        env.access = false;
+        const auto model = makeSettingsModel(settings);
+        app::OnboardingView view(*model, services());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        settle();
+        for (int step = 0; step <= app::OnboardingView::kLastStep; ++step) {
+            settle();
+            EXPECT_TRUE(saveScreenshot(view, kArea, QStringLiteral("onboarding-%1").arg(step + 1), look));
+            view.next();
+        }
+        env.access = true;
+    }
+}
+
+}  // namespace
+}  // namespace tovra::test

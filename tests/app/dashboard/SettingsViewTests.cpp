@@ -1,0 +1,150 @@
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <QComboBox>
+
+#include "app/dashboard/SettingsView.hpp"
+#include "app/shell/SettingsWindow.hpp"
+#include "app/support/FakeUpdateController.hpp"
+#include "tests/app/dashboard/support/SettingsFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::SettingsView;
+
+class SettingsViewTest : public SettingsFixture {};
+
+TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
+    // No analysis store and no update checker: the analysis tab is there all the same.
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    ASSERT_EQ(view.count(), 5);
+    EXPECT_EQ(view.currentIndex(), 0);
+    const QStringList titles{QStringLiteral("General"), QStringLiteral("Scan"), QStringLiteral("Access"),
+                             QStringLiteral("Analysis"), QStringLiteral("About")};
+    const QStringList pages{QStringLiteral("generalSettings"), QStringLiteral("scanSettings"),
+                            QStringLiteral("accessSettings"), QStringLiteral("aiSettings"),
+                            QStringLiteral("aboutSettings")};
+    for (int index = 0; index < view.count(); ++index) {
+        view.setCurrentIndex(index);
+        settle();
+        EXPECT_EQ(view.tabText(index), titles[index]);
+        EXPECT_FALSE(view.tabIcon(index).isNull());
+        EXPECT_EQ(view.widget(index)->objectName(), pages[index]);
+        EXPECT_EQ(view.size(), QSize(600, 470)) << index;
+    }
+    EXPECT_NE(view.widget(2)->findChild<QWidget*>(QStringLiteral("fullDiskAccessRow")), nullptr);
+}
+
+TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLanguage) {
+    const auto model = makeSettingsModel();
+    auto views = std::make_shared<app::ViewSlots>();
+    views->settings = [this](app::AppModel& shown, QWidget* parent) {
+        return new SettingsView(shown, services(), parent);
+    };
+    app::SettingsWindow window(*model, nullptr, views);
+    window.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* before = qobject_cast<SettingsView*>(&window.content());
+    ASSERT_NE(before, nullptr);
+    before->setCurrentIndex(4);
+    auto& picker = child<QComboBox>(*before, QStringLiteral("languagePicker"));
+    picker.setFocus();
+
+    // The last option is Turkish; the key changes the choice as a user's pick.
+    QTest::keyClick(&picker, Qt::Key_End);
+    EXPECT_EQ(model->settings().language, AppLanguage::tr);
+    settle();
+
+    auto* after = qobject_cast<SettingsView*>(&window.content());
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->currentIndex(), 0);
+    EXPECT_EQ(after->tabText(0), QStringLiteral("Genel"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ayarlar"));
+    EXPECT_EQ(window.size(), QSize(600, 470));
+}
+
+TEST_F(SettingsViewTest, TabReachesEveryControlOfTheScanTab) {
+    AppSettings settings = configuredSettings();
+    settings.selectedRoots = {"/data/a", "/data/b"};
+    const auto model = makeSettingsModel(settings);
+    SettingsView view(*model, services());
+    view.setCurrentIndex(1);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QWidget* page = view.currentWidget();
+    QSet<QWidget*> controls;
+    for (auto* control : page->findChildren<QWidget*>()) {
+        if (control->isVisible() &&
+            (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSpinBox*>(control))) {
+            controls.insert(control);
+        }
+    }
+    ASSERT_EQ(controls.size(), 5) << "two remove buttons, add, the threshold and the daily scan";
+
+    view.tabBar()->setFocus();
+    QSet<QWidget*> reached;
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(reached.contains(controls));
+}
+
+TEST_F(SettingsViewTest, TheGeneralTabHasAnUpdateSectionOnlyWithAnUpdateChecker) {
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    QStringList sections;
+    for (const char* name : {"generalSection", "alertsSection", "updateSection", "historySection"}) {
+        if (view.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr) {
+            sections.append(QString::fromLatin1(name));
+        }
+    }
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("generalSection"), QStringLiteral("alertsSection"),
+                                     QStringLiteral("historySection")}));
+}
+
+TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
+    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+    env.info.updatePublicKey = QStringLiteral("key");
+    FakeUpdateController* controller = nullptr;
+    env.makeUpdateController = [&controller](const app::AppInfo&) {
+        auto made = std::make_unique<FakeUpdateController>();
+        controller = made.get();
+        return made;
+    };
+    const auto model = makeSettingsModel();
+    SettingsView view(*model, services());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(view.findChild<QWidget*>(QStringLiteral("updateSection")), nullptr);
+    auto& automatic = child<QCheckBox>(view, QStringLiteral("updateAutomatic"));
+    auto& check = child<QPushButton>(view, QStringLiteral("updateCheck"));
+
+    controller->set(false, {}, false);
+    EXPECT_FALSE(check.isEnabled());
+    controller->set(true, {}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.isEnabled(); }, 5'000));
+    check.click();
+    EXPECT_EQ(controller->checks, 1);
+
+    controller->refuses = true;
+    automatic.click();
+    EXPECT_FALSE(automatic.isChecked());
+    controller->refuses = false;
+    automatic.click();
+    EXPECT_TRUE(automatic.isChecked());
+}
+
+}  // namespace
+}  // namespace tovra::test

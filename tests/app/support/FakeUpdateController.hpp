@@ -1,0 +1,38 @@
+#pragma once
+
+// An update checker whose values the test sets; it counts its checks and, while `refuses` is set,
+// keeps automatic checks off whatever it is told.
+
+#include <optional>
+
+#include "app/model/UpdateController.hpp"
+
+namespace tovra::test {
+
+class FakeUpdateController final : public app::UpdateController {
+public:
+    [[nodiscard]] bool canCheck() const override { return canCheck_; }
+    void checkForUpdates() override { ++checks; }
+    [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
+    void setAutomaticallyChecks(bool enabled) override { automatic_ = enabled && !refuses; }
+    [[nodiscard]] std::optional<app::AvailableUpdate> availableUpdate() const override { return update_; }
+    [[nodiscard]] bool lastCheckFailed() const override { return failed_; }
+
+    void set(bool canCheck, std::optional<app::AvailableUpdate> update, bool failed) {
+        canCheck_ = canCheck;
+        update_ = std::move(update);
+        failed_ = failed;
+        emit changed();
+    }
+
+    int checks = 0;
+    bool refuses = false;
+
+private:
+    bool canCheck_ = true;
+    bool automatic_ = false;
+    std::optional<app::AvailableUpdate> update_;
+    bool failed_ = false;
+};
+
+}  // namespace tovra::test
