@@ -8,7 +8,7 @@ CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests \
-                   TovraDashboardTests TovraBrowserTests
+                   TovraDashboardTests TovraBrowserTests TovraPagesTests
 
 empty :=
 space := $(empty) $(empty)
