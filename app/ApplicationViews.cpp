@@ -58,7 +58,8 @@ std::shared_ptr<const ViewSlots> applicationViews() {
     };
     auto chooser = std::make_shared<FileDialogDestinationChooser>();
     auto messages = std::make_shared<MessageBoxSink>();
-    views->pages[SidebarItem::history] = [fileViewer, chooser, messages](AppModel& model, QWidget* parent) -> QWidget* {
+    views->pages[SidebarItem::history] = [fileViewer, chooser, messages](AppModel& model,
+                                                                         QWidget* parent) -> QWidget* {
         return new HistoryView(model, {*fileViewer, *chooser, *messages}, parent);
     };
     views->pages[SidebarItem::protected_] = [](AppModel& model, QWidget* parent) -> QWidget* {

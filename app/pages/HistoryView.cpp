@@ -26,7 +26,9 @@
 namespace tovra::app {
 namespace {
 
-QString localized(const LocalizedText& text) { return QString::fromStdString(Localizer::shared().string(text)); }
+QString localized(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
+}
 
 QWidget* emptyState(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -36,8 +38,9 @@ QWidget* emptyState(QWidget* parent) {
     glyph->setPixmap(SymbolIcons::pixmap(QStringLiteral("clock.arrow.circlepath"), secondaryColor(), 44,
                                          box->devicePixelRatioF()));
     layout->addWidget(glyph, 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(L10n::text(QStringLiteral("history.empty.title")), TextStyle::title3, box, QFont::Bold),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        plainLabel(L10n::text(QStringLiteral("history.empty.title")), TextStyle::title3, box, QFont::Bold), 0,
+        Qt::AlignHCenter);
     auto* message = plainLabel(L10n::text(QStringLiteral("history.empty.message")), TextStyle::body, box);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
@@ -102,15 +105,15 @@ void HistoryView::refresh() {
         auto* block = new QVBoxLayout;
         block->setSpacing(8);
         auto* top = new QHBoxLayout;
-        top->addWidget(plainLabel(formattedDateTime(report.finishedAt), TextStyle::headline, content,
-                                  QFont::DemiBold));
+        top->addWidget(
+            plainLabel(formattedDateTime(report.finishedAt), TextStyle::headline, content, QFont::DemiBold));
         top->addStretch();
-        auto* summary = plainLabel(
-            L10n::format(QStringLiteral("history.summary"),
-                         {static_cast<std::int64_t>(report.count(ItemStatus::succeeded)),
-                          static_cast<std::int64_t>(report.count(ItemStatus::skipped)),
-                          static_cast<std::int64_t>(report.count(ItemStatus::failed))}),
-            TextStyle::callout, content);
+        auto* summary =
+            plainLabel(L10n::format(QStringLiteral("history.summary"),
+                                    {static_cast<std::int64_t>(report.count(ItemStatus::succeeded)),
+                                     static_cast<std::int64_t>(report.count(ItemStatus::skipped)),
+                                     static_cast<std::int64_t>(report.count(ItemStatus::failed))}),
+                       TextStyle::callout, content);
         setTextTone(*summary, TextTone::secondary);
         top->addWidget(summary);
         block->addLayout(top);
@@ -120,13 +123,15 @@ void HistoryView::refresh() {
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(12, 8, 12, 8);
             line->setSpacing(12);
-            line->addWidget(new IconTile(symbolName(result.item.category), tint(result.item.category), 26, row));
+            line->addWidget(
+                new IconTile(symbolName(result.item.category), tint(result.item.category), 26, row));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             auto* title = plainLabel(localized(result.item.title), TextStyle::body, row);
             title->setWordWrap(true);
             texts->addWidget(title);
-            auto* target = new ElidedLabel(QString::fromStdString(targetLine(result.item)), TextStyle::caption, row);
+            auto* target =
+                new ElidedLabel(QString::fromStdString(targetLine(result.item)), TextStyle::caption, row);
             target->setFont(locationFont());
             target->setTone(TextTone::secondary);
             texts->addWidget(target);
@@ -136,7 +141,8 @@ void HistoryView::refresh() {
                 setTextTone(*reason, TextTone::secondary);
                 texts->addWidget(reason);
             }
-            if (const auto restored = history.restored.find(result.id()); restored != history.restored.end()) {
+            if (const auto restored = history.restored.find(result.id());
+                restored != history.restored.end()) {
                 texts->addWidget(tintedLabel(L10n::format(QStringLiteral("history.restoredTo"),
                                                           {QString::fromStdString(restored->second)}),
                                              TextStyle::caption, tintColor(NamedTint::green), row));
@@ -168,7 +174,8 @@ void HistoryView::refresh() {
                     break;
                 }
                 case HistoryRowState::goneFromTrash: {
-                    auto* gone = plainLabel(L10n::text(QStringLiteral("history.goneFromTrash")), TextStyle::caption, row);
+                    auto* gone = plainLabel(L10n::text(QStringLiteral("history.goneFromTrash")),
+                                            TextStyle::caption, row);
                     setTextTone(*gone, TextTone::secondary);
                     line->addWidget(gone);
                     break;
@@ -178,8 +185,9 @@ void HistoryView::refresh() {
             }
             if (reversibility(result.item.operation) == Reversibility::irreversibleToolAction &&
                 result.status == ItemStatus::succeeded) {
-                line->addWidget(tintedLabel(L10n::text(QStringLiteral("reversibility.irreversibleToolAction")),
-                                            TextStyle::caption, tintColor(NamedTint::red), row));
+                line->addWidget(
+                    tintedLabel(L10n::text(QStringLiteral("reversibility.irreversibleToolAction")),
+                                TextStyle::caption, tintColor(NamedTint::red), row));
             }
             card->addRow(row);
         }

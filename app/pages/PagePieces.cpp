@@ -17,10 +17,7 @@ RowsCard::RowsCard(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(t
 
 void RowsCard::addRow(QWidget* row) {
     if (rows_ > 0) {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,40);"));
+        auto* line = divider(this);
         auto* inset = new QHBoxLayout;
         inset->setContentsMargins(50, 0, 0, 0);
         inset->addWidget(line);
@@ -31,7 +28,9 @@ void RowsCard::addRow(QWidget* row) {
     ++rows_;
 }
 
-void RowsCard::paintEvent(QPaintEvent*) { paintListCard(*this); }
+void RowsCard::paintEvent(QPaintEvent*) {
+    paintListCard(*this);
+}
 
 QLabel* tintedLabel(const QString& text, TextStyle style, std::optional<QColor> color, QWidget* parent,
                     std::optional<QFont::Weight> weight) {
@@ -56,7 +55,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
     glyph->setPixmap(SymbolIcons::pixmap(symbol, color, size, box->devicePixelRatioF()));
     layout->addWidget(glyph);
     layout->addWidget(label);
-    layout->addStretch();
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return box;
 }
 
@@ -65,6 +64,15 @@ QPushButton* pageButton(const QString& text, QWidget* parent) {
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
+    return line;
 }
 
 QFont locationFont() {

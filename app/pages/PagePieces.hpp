@@ -46,6 +46,9 @@ private:
 /// presses Cancel or Rebuild.
 [[nodiscard]] QPushButton* pageButton(const QString& text, QWidget* parent);
 
+/// A thin horizontal rule in a faint tone of the text colour.
+[[nodiscard]] QWidget* divider(QWidget* parent);
+
 /// The monospaced font of location lines.
 [[nodiscard]] QFont locationFont();
 

@@ -80,9 +80,8 @@ bool isPartial(const ExecutionReport& report) {
 }
 
 QString countLine(const ExecutionReport& report) {
-    QStringList parts{
-        L10n::format(QStringLiteral("result.sub.done"),
-                     {static_cast<std::int64_t>(report.count(ItemStatus::succeeded))})};
+    QStringList parts{L10n::format(QStringLiteral("result.sub.done"),
+                                   {static_cast<std::int64_t>(report.count(ItemStatus::succeeded))})};
     for (const auto& [status, key] : {std::pair{ItemStatus::skipped, "result.sub.skipped"},
                                       std::pair{ItemStatus::failed, "result.sub.failed"}}) {
         if (const auto n = static_cast<std::int64_t>(report.count(status)); n > 0) {

@@ -24,7 +24,9 @@
 namespace tovra::app {
 namespace {
 
-QString localized(const LocalizedText& text) { return QString::fromStdString(Localizer::shared().string(text)); }
+QString localized(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
+}
 
 /// One plan item: category tile, title, location line, pills and size. The location can be copied
 /// from the context menu, since a row's text cannot be selected.
@@ -44,15 +46,17 @@ QWidget* planItemRow(const PlanItem& item, const std::string& home, QWidget* par
     texts->addWidget(line);
     layout->addLayout(texts, 1);
     if (item.manualOverride) {
-        layout->addWidget(new Pill(L10n::text(QStringLiteral("pill.manual")), QStringLiteral("person.fill.checkmark"),
-                                   tintColor(NamedTint::orange), row));
+        layout->addWidget(new Pill(L10n::text(QStringLiteral("pill.manual")),
+                                   QStringLiteral("person.fill.checkmark"), tintColor(NamedTint::orange),
+                                   row));
     }
     if (reversibility(item.operation) == Reversibility::irreversibleToolAction) {
         layout->addWidget(new Pill(L10n::text(QStringLiteral("pill.irreversible")),
-                                   QStringLiteral("exclamationmark.triangle.fill"), tintColor(NamedTint::red), row));
+                                   QStringLiteral("exclamationmark.triangle.fill"), tintColor(NamedTint::red),
+                                   row));
     }
-    layout->addWidget(plainLabel(QString::fromStdString(ByteFormat::string(item.estimatedBytes)), TextStyle::callout,
-                                 row, QFont::DemiBold));
+    layout->addWidget(plainLabel(QString::fromStdString(ByteFormat::string(item.estimatedBytes)),
+                                 TextStyle::callout, row, QFont::DemiBold));
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(row, &QWidget::customContextMenuRequested, row, [row, location](const QPoint& at) {
         QMenu menu(row);
@@ -67,7 +71,7 @@ QWidget* chip(const QString& symbol, const QString& text, const QColor& color, Q
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("chip"));
     const QColor wash = withOpacity(color, 0.1);
-    frame->setStyleSheet(QStringLiteral("#chip { background: rgba(%1,%2,%3,%4); border-radius: 14px; }")
+    frame->setStyleSheet(QStringLiteral("#chip { background: rgba(%1,%2,%3,%4); border-radius: 11px; }")
                              .arg(wash.red())
                              .arg(wash.green())
                              .arg(wash.blue())
@@ -75,6 +79,7 @@ QWidget* chip(const QString& symbol, const QString& text, const QColor& color, Q
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->addWidget(symbolLabel(symbol, text, color, TextStyle::callout, frame, QFont::Medium));
+    frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return frame;
 }
 
@@ -119,9 +124,7 @@ PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QW
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
     layout->addLayout(body_, 1);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(divider(this));
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
     footer->setSpacing(12);
@@ -214,16 +217,18 @@ void PlanReviewView::rebuildBody() {
     chips->setContentsMargins(24, 0, 24, 12);
     chips->setSpacing(8);
     if (!trashItems.empty()) {
-        chips->addWidget(chip(QStringLiteral("trash"),
-                              L10n::format(QStringLiteral("plan.chip.trash"),
-                                           {static_cast<std::int64_t>(trashItems.size()),
-                                            QString::fromStdString(ByteFormat::string(trashChipBytes(plan)))}),
-                              accentColor(), this));
+        chips->addWidget(
+            chip(QStringLiteral("trash"),
+                 L10n::format(QStringLiteral("plan.chip.trash"),
+                              {static_cast<std::int64_t>(trashItems.size()),
+                               QString::fromStdString(ByteFormat::string(trashChipBytes(plan)))}),
+                 accentColor(), this));
     }
     if (!toolItems.empty()) {
-        chips->addWidget(chip(QStringLiteral("exclamationmark.triangle"),
-                              L10n::format(QStringLiteral("plan.chip.tool"), {static_cast<std::int64_t>(toolItems.size())}),
-                              tintColor(NamedTint::red), this));
+        chips->addWidget(chip(
+            QStringLiteral("exclamationmark.triangle"),
+            L10n::format(QStringLiteral("plan.chip.tool"), {static_cast<std::int64_t>(toolItems.size())}),
+            tintColor(NamedTint::red), this));
     }
     chips->addStretch();
     body_->addLayout(chips);
@@ -237,20 +242,20 @@ void PlanReviewView::rebuildBody() {
     list->setSpacing(16);
     const std::string& home = model_.home();
     if (!trashItems.empty()) {
-        list->addWidget(section(L10n::text(QStringLiteral("plan.trash.header.short")), secondaryColor(), trashItems,
-                                L10n::text(QStringLiteral("plan.trash.footer")), home, content));
+        list->addWidget(section(L10n::text(QStringLiteral("plan.trash.header.short")), secondaryColor(),
+                                trashItems, L10n::text(QStringLiteral("plan.trash.footer")), home, content));
     }
     if (!toolItems.empty()) {
         QString footer = L10n::text(QStringLiteral("plan.tool.footer"));
         if (!plan.previewIsExact) {
             footer += QLatin1Char('\n') + L10n::text(QStringLiteral("plan.notExact"));
         }
-        list->addWidget(section(L10n::text(QStringLiteral("plan.tool.header")), tintColor(NamedTint::red), toolItems,
-                                footer, home, content));
+        list->addWidget(section(L10n::text(QStringLiteral("plan.tool.header")), tintColor(NamedTint::red),
+                                toolItems, footer, home, content));
     }
     if (!reviewing_.rejections.empty()) {
-        auto* header = plainLabel(L10n::text(QStringLiteral("plan.rejected.header")), TextStyle::subheadline, content,
-                                  QFont::DemiBold);
+        auto* header = plainLabel(L10n::text(QStringLiteral("plan.rejected.header")), TextStyle::subheadline,
+                                  content, QFont::DemiBold);
         setTextTone(*header, TextTone::secondary);
         list->addWidget(header);
         for (const auto& rejection : reviewing_.rejections) {
@@ -277,20 +282,22 @@ void PlanReviewView::updateFooter() {
     clearLayout(*expiryLayout);
     if (left.expired) {
         expiryLayout->addWidget(symbolLabel(QStringLiteral("clock.badge.exclamationmark"),
-                                            L10n::text(QStringLiteral("plan.expired")), tintColor(NamedTint::orange),
-                                            TextStyle::callout, expiry_));
+                                            L10n::text(QStringLiteral("plan.expired")),
+                                            tintColor(NamedTint::orange), TextStyle::callout, expiry_));
     } else {
-        expiryLayout->addWidget(symbolLabel(QStringLiteral("clock"),
-                                            L10n::format(QStringLiteral("plan.expiresIn"), {left.minutes, left.seconds}),
-                                            secondaryColor(), TextStyle::callout, expiry_));
+        expiryLayout->addWidget(
+            symbolLabel(QStringLiteral("clock"),
+                        L10n::format(QStringLiteral("plan.expiresIn"), {left.minutes, left.seconds}),
+                        secondaryColor(), TextStyle::callout, expiry_));
     }
     rebuild_->setVisible(left.expired);
     confirm_->setVisible(!left.expired);
     confirm_->setEnabled(confirmEnabled(plan, acknowledged_));
     const QColor tone = plan.hasIrreversibleToolActions() ? tintColor(NamedTint::red) : accentColor();
-    confirm_->setStyleSheet(QStringLiteral("QPushButton:enabled { background: %1; color: white; border-radius: 6px;"
-                                           " padding: 5px 14px; }")
-                                .arg(tone.name()));
+    confirm_->setStyleSheet(
+        QStringLiteral("QPushButton:enabled { background: %1; color: white; border-radius: 6px;"
+                       " padding: 5px 14px; }")
+            .arg(tone.name()));
 }
 
 }  // namespace tovra::app

@@ -70,7 +70,10 @@ QWidget* removableRow(QWidget* texts, QWidget* parent, std::function<void()> rem
 }  // namespace
 
 ProtectedView::ProtectedView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), cards_(new QVBoxLayout), refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
+    : QWidget(parent),
+      model_(model),
+      cards_(new QVBoxLayout),
+      refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("protectedPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +95,7 @@ ProtectedView::ProtectedView(AppModel& model, QWidget* parent)
     cards_->setSpacing(24);
     stack->addLayout(cards_);
     stack->addStretch();
-    row->addWidget(column, 1, Qt::AlignLeft);
+    row->addWidget(column, 1);
     row->addStretch(0);
     scroll->setWidget(content);
     outer->addWidget(scroll);
@@ -107,7 +110,8 @@ void ProtectedView::refresh() {
     const std::string& home = model_.home();
     const AppSettings& settings = model_.settings();
 
-    auto* user = card(QStringLiteral("lock.fill"), NamedTint::purple, QStringLiteral("protected.user.header"), this);
+    auto* user =
+        card(QStringLiteral("lock.fill"), NamedTint::purple, QStringLiteral("protected.user.header"), this);
     if (settings.protectedEntries.empty()) {
         addSecondary(user, QStringLiteral("protected.none"));
     }
@@ -122,7 +126,8 @@ void ProtectedView::refresh() {
             TextStyle::caption, texts);
         setTextTone(*kind, TextTone::secondary);
         lines->addWidget(kind);
-        user->contentLayout()->addWidget(removableRow(texts, user, [this, entry] { model_.unprotect(entry); }));
+        user->contentLayout()->addWidget(
+            removableRow(texts, user, [this, entry] { model_.unprotect(entry); }));
     }
     addSecondary(user, QStringLiteral("protected.user.footer"));
     cards_->addWidget(user);
@@ -133,14 +138,16 @@ void ProtectedView::refresh() {
         addSecondary(active, QStringLiteral("protected.activeNone"));
     }
     for (const auto& path : settings.activeProjects) {
-        auto* label = new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), TextStyle::body);
+        auto* label =
+            new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), TextStyle::body);
         active->contentLayout()->addWidget(
             removableRow(label, active, [this, path] { model_.toggleActiveProject(path); }));
     }
     addSecondary(active, QStringLiteral("action.activeProject.help"));
     cards_->addWidget(active);
 
-    auto* busy = card(QStringLiteral("bolt.fill"), NamedTint::orange, QStringLiteral("protected.busy.header"), this);
+    auto* busy =
+        card(QStringLiteral("bolt.fill"), NamedTint::orange, QStringLiteral("protected.busy.header"), this);
     const auto busyList = busyFindings(model_.visibleFindings());
     if (busyList.empty()) {
         addSecondary(busy, QStringLiteral("protected.busyNone"));
@@ -153,19 +160,20 @@ void ProtectedView::refresh() {
         layout->addWidget(new IconTile(symbolName(finding.category), tint(finding.category), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(
-            new ElidedLabel(QString::fromStdString(Localizer::shared().string(finding.title)), TextStyle::body, row));
+        texts->addWidget(new ElidedLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
+                                         TextStyle::body, row));
         if (finding.protectionReason) {
-            auto* reason = plainLabel(QString::fromStdString(Localizer::shared().string(*finding.protectionReason)),
-                                      TextStyle::caption, row);
+            auto* reason =
+                plainLabel(QString::fromStdString(Localizer::shared().string(*finding.protectionReason)),
+                           TextStyle::caption, row);
             reason->setWordWrap(true);
             setTextTone(*reason, TextTone::secondary);
             texts->addWidget(reason);
         }
         layout->addLayout(texts, 1);
         const PillLook look = pillLook(finding.protection);
-        layout->addWidget(new Pill(L10n::text(L10n::protectionKey(finding.protection)), QString::fromLatin1(look.symbol),
-                                   tintColor(look.tint), row));
+        layout->addWidget(new Pill(L10n::text(L10n::protectionKey(finding.protection)),
+                                   QString::fromLatin1(look.symbol), tintColor(look.tint), row));
         busy->contentLayout()->addWidget(row);
     }
     cards_->addWidget(busy);
@@ -173,9 +181,9 @@ void ProtectedView::refresh() {
     auto* engine = card(QStringLiteral("checkmark.shield.fill"), NamedTint::green,
                         QStringLiteral("protected.engine.header"), this);
     for (int n = 1; n <= 4; ++n) {
-        engine->contentLayout()->addWidget(symbolLabel(QStringLiteral("checkmark"),
-                                                       L10n::text(QStringLiteral("protected.engine.%1").arg(n)),
-                                                       palette().color(QPalette::WindowText), TextStyle::callout, engine));
+        engine->contentLayout()->addWidget(
+            symbolLabel(QStringLiteral("checkmark"), L10n::text(QStringLiteral("protected.engine.%1").arg(n)),
+                        palette().color(QPalette::WindowText), TextStyle::callout, engine));
     }
     cards_->addWidget(engine);
 }

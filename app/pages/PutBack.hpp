@@ -20,7 +20,8 @@ class DestinationChooser {
 public:
     virtual ~DestinationChooser() = default;
     /// The chosen path; absent when the user cancels. `startFolder` is where the panel opens.
-    virtual std::optional<std::string> choose(QWidget& parent, const QString& title, const QString& suggestedName,
+    virtual std::optional<std::string> choose(QWidget& parent, const QString& title,
+                                              const QString& suggestedName,
                                               const std::string& startFolder) = 0;
 };
 

@@ -28,13 +28,18 @@
 namespace tovra::app {
 namespace {
 
-QString localized(const LocalizedText& text) { return QString::fromStdString(Localizer::shared().string(text)); }
-QString bytes(std::optional<std::int64_t> value) { return QString::fromStdString(ByteFormat::string(value)); }
+QString localized(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
+}
+QString bytes(std::optional<std::int64_t> value) {
+    return QString::fromStdString(ByteFormat::string(value));
+}
 
 /// The round badge: a wash of the tint, a disc of it and a white symbol.
 class Badge final : public QWidget {
 public:
-    Badge(QColor tint, QString symbol, QWidget* parent) : QWidget(parent), tint_(tint), symbol_(std::move(symbol)) {
+    Badge(QColor tint, QString symbol, QWidget* parent)
+        : QWidget(parent), tint_(tint), symbol_(std::move(symbol)) {
         setFixedSize(104, 104);
     }
 
@@ -110,8 +115,9 @@ QWidget* resultRow(const ItemResult& result, const std::string& home, QWidget* p
         setTextTone(*reason, TextTone::secondary);
         texts->addWidget(reason);
     } else if (result.item.target.path) {
-        auto* path = new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)),
-                                     TextStyle::caption, row);
+        auto* path = new ElidedLabel(
+            QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)),
+            TextStyle::caption, row);
         path->setFont(locationFont());
         path->setTone(TextTone::tertiary);
         texts->addWidget(path);
@@ -121,9 +127,9 @@ QWidget* resultRow(const ItemResult& result, const std::string& home, QWidget* p
         layout->addWidget(plainLabel(bytes(size), TextStyle::callout, row, QFont::DemiBold));
     }
     const StatusLook look = statusLook(result.status);
-    layout->addWidget(new Pill(L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(result.status))),
-                               QString::fromLatin1(look.symbol),
-                               look.tint ? tintColor(*look.tint) : secondaryColor(), row));
+    layout->addWidget(new Pill(
+        L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(result.status))),
+        QString::fromLatin1(look.symbol), look.tint ? tintColor(*look.tint) : secondaryColor(), row));
     return row;
 }
 
@@ -151,9 +157,10 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
 
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new Badge(tintColour, partial ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
-                                content),
-                      0, Qt::AlignHCenter);
+    header->addWidget(
+        new Badge(tintColour, partial ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
+                  content),
+        0, Qt::AlignHCenter);
     header->addWidget(plainLabel(L10n::text(partial ? QStringLiteral("result.title.partial")
                                                     : QStringLiteral("result.title.done")),
                                  TextStyle::title, content, QFont::Bold),
@@ -172,14 +179,16 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
                           L10n::text(QStringLiteral("result.movedToTrash.caption")), content),
                      1);
     if (report.totalToolReportedBytes() >= 1) {
-        tiles->addWidget(tile(L10n::text(QStringLiteral("result.toolReported")), QStringLiteral("server.rack"),
-                              tintColor(NamedTint::cyan), bytes(report.totalToolReportedBytes()),
-                              L10n::text(QStringLiteral("result.toolReported.caption")), content),
-                         1);
+        tiles->addWidget(
+            tile(L10n::text(QStringLiteral("result.toolReported")), QStringLiteral("server.rack"),
+                 tintColor(NamedTint::cyan), bytes(report.totalToolReportedBytes()),
+                 L10n::text(QStringLiteral("result.toolReported.caption")), content),
+            1);
     }
-    tiles->addWidget(tile(L10n::text(QStringLiteral("result.availableNow")), QStringLiteral("internaldrive.fill"),
-                          secondaryColor(), bytes(freeBytesAfter(report)), deltaText(report.diskDelta()), content),
-                     1);
+    tiles->addWidget(
+        tile(L10n::text(QStringLiteral("result.availableNow")), QStringLiteral("internaldrive.fill"),
+             secondaryColor(), bytes(freeBytesAfter(report)), deltaText(report.diskDelta()), content),
+        1);
     layout->addLayout(tiles);
 
     if (report.totalBytesMovedToTrash() >= 1) {
@@ -197,9 +206,9 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         row->addWidget(new IconTile(QStringLiteral("info"), blue, 28, card), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(plainLabel(L10n::format(QStringLiteral("result.trash.title"),
-                                                 {bytes(report.totalBytesMovedToTrash())}),
-                                    TextStyle::headline, card, QFont::DemiBold));
+        texts->addWidget(plainLabel(
+            L10n::format(QStringLiteral("result.trash.title"), {bytes(report.totalBytesMovedToTrash())}),
+            TextStyle::headline, card, QFont::DemiBold));
         auto* body = plainLabel(L10n::text(QStringLiteral("result.trash.body")), TextStyle::callout, card);
         body->setWordWrap(true);
         setTextTone(*body, TextTone::secondary);
@@ -212,9 +221,11 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         // The home Trash of the freedesktop Trash specification; never "~/.Trash".
         const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
         const std::string filesFolder =
-            dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, model.home()) +
+            dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt,
+                            model.home()) +
             "/Trash/files";
-        connect(trash_, &QPushButton::clicked, this, [&fileViewer, filesFolder] { fileViewer.showTrash(filesFolder); });
+        connect(trash_, &QPushButton::clicked, this,
+                [&fileViewer, filesFolder] { fileViewer.showTrash(filesFolder); });
         layout->addWidget(card);
     }
 
@@ -235,12 +246,11 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     scroll->setWidget(content);
     frame->addWidget(scroll, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    frame->addWidget(divider);
+    frame->addWidget(divider(this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
-    history_->setIcon(SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), palette().color(QPalette::ButtonText)));
+    history_->setIcon(
+        SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), palette().color(QPalette::ButtonText)));
     footer->addWidget(history_);
     footer->addStretch();
     footer->addWidget(done_);

@@ -12,7 +12,9 @@
 
 namespace tovra::app {
 
-ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
+ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent) {
+    setFixedSize(64, 64);
+}
 
 void ProgressRing::setProgress(double value, double total) {
     fraction_ = std::clamp(value / std::max(total, 1.0), 0.0, 1.0);
@@ -42,14 +44,15 @@ RunningView::RunningView(AppModel& model, const ExecutionRunning& running, QWidg
     layout->setSpacing(16);
     layout->addStretch();
     layout->addWidget(ring_, 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(L10n::text(QStringLiteral("run.title")), TextStyle::title2, this, QFont::DemiBold), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(
+        plainLabel(L10n::text(QStringLiteral("run.title")), TextStyle::title2, this, QFont::DemiBold), 0,
+        Qt::AlignHCenter);
     setTextTone(*progress_, TextTone::secondary);
     layout->addWidget(progress_, 0, Qt::AlignHCenter);
     auto* note = plainLabel(L10n::text(QStringLiteral("run.note")), TextStyle::caption, this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
-    note->setMaximumWidth(420);
+    note->setFixedWidth(420);
     setTextTone(*note, TextTone::secondary);
     layout->addWidget(note, 0, Qt::AlignHCenter);
     stop_->setMinimumHeight(32);

@@ -7,8 +7,8 @@
 
 namespace tovra::app {
 
-SheetHeader::SheetHeader(const QString& symbol, const QColor& tint, const QString& title, const QString& subtitle,
-                         QWidget* parent)
+SheetHeader::SheetHeader(const QString& symbol, const QColor& tint, const QString& title,
+                         const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 24, 24, 24);

@@ -31,14 +31,15 @@ void FreedesktopFileViewer::showTrash(const std::string& trashFilesFolder) {
     });
 }
 
-void FreedesktopFileViewer::call(const QString& method, const QStringList& uris, std::function<void()> fallback) {
+void FreedesktopFileViewer::call(const QString& method, const QStringList& uris,
+                                 std::function<void()> fallback) {
     if (!connection_.isConnected()) {
         fallback();
         return;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName),
-                                                          QString::fromLatin1(objectPath),
-                                                          QString::fromLatin1(interfaceName), method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(interfaceName), method);
     message << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -29,7 +29,8 @@ constexpr int kWaitMs = 10'000;
 class ExecutionSheetTest : public PagesFixture {
 protected:
     [[nodiscard]] static std::unique_ptr<app::MainWindow> windowFor(app::AppModel& model) {
-        auto window = std::make_unique<app::MainWindow>(model, [] { return false; }, nullptr, app::applicationViews());
+        auto window = std::make_unique<app::MainWindow>(
+            model, [] { return false; }, nullptr, app::applicationViews());
         window->show();
         settle();
         return window;

@@ -14,7 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using app::Countdown;
 
-PlanItem item(std::string findingID, OperationKind operation, std::optional<std::int64_t> bytes, Target target) {
+PlanItem item(std::string findingID, OperationKind operation, std::optional<std::int64_t> bytes,
+              Target target) {
     PlanItem planItem;
     planItem.id = Uuid::random();
     planItem.findingID = std::move(findingID);
@@ -69,7 +70,8 @@ TEST(PageRules, LocationLineAbbreviatesOnlyTheWholeHomeFolder) {
     } cases[] = {
         {item("a", OperationKind::moveToTrash, 1, Target::forPath("/home/al/p/node_modules", std::nullopt)),
          "~/p/node_modules"},
-        {item("b", OperationKind::moveToTrash, 1, Target::forPath("/home/alice/x", std::nullopt)), "/home/alice/x"},
+        {item("b", OperationKind::moveToTrash, 1, Target::forPath("/home/alice/x", std::nullopt)),
+         "/home/alice/x"},
         {item("c", OperationKind::dockerImageRemove, 1, Target::forDockerImage("sha256:abc")), "sha256:abc"},
         {item("d", OperationKind::dockerBuildCachePrune, 1, Target::forDockerBuildCache()), "build-cache"},
     };
@@ -149,11 +151,15 @@ TEST_F(PageTexts, HistoryRowStateReadsTheTrashWithLstat) {
     const auto restored = result(ItemStatus::succeeded, trash + "/present");
     history.restored[restored.id()] = "/somewhere";
     using State = app::HistoryRowState;
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/present"), history), State::inTrash);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/present"), history),
+              State::inTrash);
     EXPECT_EQ(app::historyRowState(restored, history), State::restored);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::skipped, trash + "/present"), history), State::noTrashState);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, std::nullopt), history), State::noTrashState);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/dangling"), history), State::inTrash);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::skipped, trash + "/present"), history),
+              State::noTrashState);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, std::nullopt), history),
+              State::noTrashState);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/dangling"), history),
+              State::inTrash);
     EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/emptied"), history),
               State::goneFromTrash);
 }
@@ -180,9 +186,11 @@ TEST_F(PageTexts, ProtectedLabelsDropThePathPrefixAndAbbreviateTheWholeHome) {
 
 TEST(PageRules, BusyListKeepsInUseUncertainAndUnreadableInOrder) {
     std::vector<Finding> findings;
-    for (const auto& [id, state] : {std::pair{"a", ProtectionState::inUse}, {"b", ProtectionState::userProtected},
-                                   {"c", ProtectionState::permissionDenied}, {"d", ProtectionState::inactiveVerified},
-                                   {"e", ProtectionState::usageUncertain}}) {
+    for (const auto& [id, state] : {std::pair{"a", ProtectionState::inUse},
+                                    {"b", ProtectionState::userProtected},
+                                    {"c", ProtectionState::permissionDenied},
+                                    {"d", ProtectionState::inactiveVerified},
+                                    {"e", ProtectionState::usageUncertain}}) {
         Finding finding = sampleFinding(id);
         finding.protection = state;
         findings.push_back(finding);

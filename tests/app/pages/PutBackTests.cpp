@@ -36,7 +36,8 @@ protected:
 TEST_F(PutBackTest, AFreePlaceTakesTheItemBackAtOnce) {
     ASSERT_TRUE(item.trashedPath);
     ASSERT_FALSE(FS::exists(original));
-    EXPECT_EQ(putBack(), app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
+    EXPECT_EQ(putBack(),
+              app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
     EXPECT_EQ(readFile(original), "cache of a");
     EXPECT_TRUE(chooser.asked.empty());
     const auto saved = JSONFileStore<HistoryLog>(env.dataFolder + "/history.json").load();
@@ -81,7 +82,8 @@ TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
     std::filesystem::rename(*item.trashedPath + ".new", *item.trashedPath);
     const auto message = putBack();
     ASSERT_TRUE(message);
-    EXPECT_NE(*message, app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
+    EXPECT_NE(*message,
+              app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
     EXPECT_FALSE(FS::exists(original));
     EXPECT_EQ(readFile(*item.trashedPath), "someone else");
     EXPECT_TRUE(chooser.asked.empty());

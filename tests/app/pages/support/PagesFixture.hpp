@@ -64,7 +64,8 @@ protected:
         for (const std::string& name : names) {
             const std::string path = work + "/" + name;
             writeFile(path, "cache of " + name);
-            Finding finding = sampleFinding(std::string(rule_id::cache) + ":" + path, FindingCategory::appCache);
+            Finding finding =
+                sampleFinding(std::string(rule_id::cache) + ":" + path, FindingCategory::appCache);
             finding.ruleID = rule_id::cache;
             finding.targets = {Target::forPath(path, FS::identity(path))};
             findings.push_back(finding);
