@@ -53,6 +53,8 @@ RunningView::RunningView(AppModel& model, const ExecutionRunning& running, QWidg
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
     note->setFixedWidth(420);
+    // A wrapped label in an aligned layout item gets its one-line height unless told otherwise.
+    note->setMinimumHeight(note->heightForWidth(420));
     setTextTone(*note, TextTone::secondary);
     layout->addWidget(note, 0, Qt::AlignHCenter);
     stop_->setMinimumHeight(32);

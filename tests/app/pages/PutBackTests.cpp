@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/model/L10n.hpp"
+#include "app/pages/HistoryView.hpp"
 #include "app/pages/PutBack.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
@@ -87,6 +89,17 @@ TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
     EXPECT_FALSE(FS::exists(original));
     EXPECT_EQ(readFile(*item.trashedPath), "someone else");
     EXPECT_TRUE(chooser.asked.empty());
+}
+
+TEST_F(PutBackTest, TheHistoryPagesRowPutsTheItemBackAndLosesItsTrashActions) {
+    app::HistoryView page(*model, {fileViewer, chooser, sink});
+    auto* restore = page.findChild<QPushButton*>(QStringLiteral("restore"));
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, 5'000));
+    EXPECT_EQ(readFile(original), "cache of a");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.findChild<QPushButton*>(QStringLiteral("restore")) == nullptr; }, 5'000));
 }
 
 }  // namespace
