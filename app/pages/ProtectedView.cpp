@@ -5,6 +5,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
+#include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
@@ -182,8 +183,8 @@ void ProtectedView::refresh() {
                         QStringLiteral("protected.engine.header"), this);
     for (int n = 1; n <= 4; ++n) {
         engine->contentLayout()->addWidget(
-            symbolLabel(QStringLiteral("checkmark"), L10n::text(QStringLiteral("protected.engine.%1").arg(n)),
-                        palette().color(QPalette::WindowText), TextStyle::callout, engine));
+            symbolLine(QStringLiteral("checkmark"), palette().color(QPalette::WindowText),
+                       L10n::text(QStringLiteral("protected.engine.%1").arg(n)), TextStyle::callout, engine));
     }
     cards_->addWidget(engine);
 }

@@ -12,6 +12,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "app/browser/ElidedLabel.hpp"
+#include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
@@ -72,14 +73,11 @@ QWidget* tile(const QString& label, const QString& symbol, const QColor& color, 
     auto* layout = card->contentLayout();
     layout->setSpacing(4);
     layout->addWidget(symbolLabel(symbol, label, color, TextStyle::caption, card, QFont::DemiBold));
-    QFont big = card->font();
-    big.setPointSizeF(big.pointSizeF() * 26.0 / 13.0);
-    big.setBold(true);
-    auto* figure = plainLabel(value, TextStyle::body, card);
-    figure->setFont(big);
-    layout->addWidget(figure);
+    layout->addWidget(figureLabel(value, 26, card));
     auto* under = plainLabel(caption, TextStyle::caption, card);
     under->setWordWrap(true);
+    // Room for a caption that wraps once: the card's height is settled before the label's width is.
+    under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
     setTextTone(*under, TextTone::secondary);
     layout->addWidget(under);
     return card;
