@@ -2,25 +2,28 @@
 // the lists after a selection change, the search over every finding as the user types, protecting a
 // whole category, and the finish of a cleanup run that removes 1,000 of the findings.
 //
-//   app-model-bench [FINDINGS] [REPORTS] [RUNS]      (defaults 10000, 200, 15)
+//   app-model-bench [FINDINGS] [REPORTS] [RUNS] [CLEANUP_RUNS]      (defaults 10000, 200, 15, 3)
 //
 // It writes a synthetic session of FINDINGS findings and a history of REPORTS cleanup runs into a
-// temporary data folder, then starts the model over it RUNS times and prints the best, the median and
-// the worst of each figure in milliseconds (on a shared machine the best is the closest to an idle
-// one). Targets: ready within 300 ms; lists after a selection change and after a search keystroke within
-// 16 ms (one frame). The protection and the run's finish each save the whole session, so they are
-// reported without a target.
+// temporary data folder, then starts the model over it RUNS times, and times the protection and a
+// cleanup run CLEANUP_RUNS times (each moves 1,000 real folders to a temporary Trash, which takes
+// seconds), and prints the best, the median and the worst of each figure in milliseconds (on a shared
+// machine the best is the closest to an idle one). Targets: ready within 300 ms; lists after a selection
+// change and after a search keystroke within 16 ms (one frame). The protection and the run's finish each save
+// the whole session, so they are reported without a target.
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,13 +122,41 @@ std::size_t searched(const app::AppModel& model) {
                       [&model](const Finding& f) { return model.matchesSearch(f); }));
 }
 
+constexpr char kUsage[] =
+    "usage: app-model-bench [FINDINGS] [REPORTS] [RUNS] [CLEANUP_RUNS]   (defaults 10000 200 15 3; FINDINGS "
+    "at least 100)\n";
+
+/// Argument `index` as a count, `fallback` when it is not given; absent when it is not a number.
+std::optional<std::size_t> countArgument(int argc, char** argv, int index, std::size_t fallback) {
+    if (argc <= index) {
+        return fallback;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(argv[index], &end, 10);
+    if (end == argv[index] || *end != '\0' || errno != 0 || argv[index][0] == '-') {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto findingArgument = countArgument(argc, argv, 1, 10'000);
+    const auto reportArgument = countArgument(argc, argv, 2, 200);
+    const auto runArgument = countArgument(argc, argv, 3, 15);
+    const auto cleanupArgument = countArgument(argc, argv, 4, 3);
+    if (argc > 5 || !findingArgument || !reportArgument || !runArgument || !cleanupArgument ||
+        *findingArgument < 100) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     QCoreApplication application(argc, argv);
-    const std::size_t findingCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
-    const std::size_t reportCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
-    const std::size_t runs = std::max<std::size_t>(1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 15);
+    const std::size_t findingCount = *findingArgument;
+    const std::size_t reportCount = *reportArgument;
+    const std::size_t runs = std::max<std::size_t>(1, *runArgument);
+    const std::size_t cleanupRuns = std::max<std::size_t>(1, *cleanupArgument);
 
     char pattern[] = "/tmp/app-model-bench.XXXXXX";
     const std::string root = ::mkdtemp(pattern);
@@ -171,6 +202,7 @@ int main(int argc, char** argv) {
         return environment;
     };
 
+    std::fprintf(stderr, "starting the model %zu times\n", runs);
     Figures ready, firstLists, selection, searchColdEn, searchEn, searchTr;
     for (std::size_t run = 0; run < runs; ++run) {
         std::unique_ptr<app::AppModel> model;
@@ -209,8 +241,9 @@ int main(int argc, char** argv) {
     // Protection and a run's finish change the stored session: each run starts from the same files.
     // 1,000 of the findings are real folders that the run moves to a Trash of the temporary folder.
     const std::size_t cleaned = std::min<std::size_t>(1'000, findingCount);
+    std::fprintf(stderr, "cleaning %zu folders up %zu times\n", cleaned, cleanupRuns);
     Figures sessionSave, protect, finish;
-    for (std::size_t run = 0; run < runs; ++run) {
+    for (std::size_t run = 0; run < cleanupRuns; ++run) {
         ScanSession withFolders = session;
         for (std::size_t i = 0; i < cleaned; ++i) {
             withFolders.findings[i] = realFinding(home + "/Documents/" + std::to_string(run), i);

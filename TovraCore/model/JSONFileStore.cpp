@@ -47,39 +47,65 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+FileStamp stampOf(const struct stat& st) {
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<FileStamp> stampOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(st);
+}
+
 }  // namespace
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(st);
+}
 
 ReadResult readWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed, {}};
+        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed, {}, {}};
     }
+    const auto before = stampOf(fd);
     auto bytes = readRegularFile(fd, kMaxFileBytes);
+    const auto after = stampOf(fd);
     ::close(fd);
     if (!bytes) {
-        return {ReadStatus::failed, {}};
+        return {ReadStatus::failed, {}, {}};
     }
-    return {ReadStatus::ok, std::move(*bytes)};
+    return {ReadStatus::ok, std::move(*bytes), before == after ? after : std::nullopt};
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string folder = folderOf(path);
     std::string pattern = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // Taken from the descriptor: the renamed file is this one, whoever replaces it afterwards.
+    const auto stamp = ok ? stampOf(fd) : std::nullopt;
+    ok = (::close(fd) == 0) && ok && stamp;
     if (ok) {
         ok = ::rename(pattern.c_str(), path.c_str()) == 0;
     }
     if (!ok) {
         ::unlink(pattern.c_str());
-        return false;
+        return std::nullopt;
     }
     syncFolder(folder);
-    return true;
+    return stamp;
 }
 
 std::optional<std::string> moveAside(const std::string& path, Date now) {

@@ -7,6 +7,7 @@
 // "NAME.unreadable-<UTC stamp>" in the same folder, so a damaged settings file never costs the user
 // their protections. Saves are atomic (temporary file, fsync, rename) and the file is private (0600).
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,18 +27,37 @@ struct StoreLoad {
 
 namespace store_file {
 
+/// What tells one version of a file from another without reading it. A change in place that keeps
+/// the size within one tick of the file system's clock goes unseen; editors and people are slower.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    /// Modification time in nanoseconds since the epoch.
+    std::int64_t modified = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// The stamp of the file at `path` (following a final link, as reading does); absent when it cannot be
+/// looked at.
+[[nodiscard]] std::optional<FileStamp> stampOf(const std::string& path);
+
 enum class ReadStatus { ok, missing, failed };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::missing;
     std::string bytes;
+    /// The file's stamp when the bytes were read; absent when it changed while being read.
+    std::optional<FileStamp> stamp;
 };
 
 /// Reads a whole regular file. Missing (or a missing folder) is told apart from every other failure.
 [[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
-/// Replaces the file atomically with `bytes`, mode 0600. False when nothing was written.
-bool writeFileAtomically(const std::string& path, std::string_view bytes);
+/// Replaces the file atomically with `bytes`, mode 0600. The stamp of the file written; absent when
+/// nothing was written.
+std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes);
 
 /// Renames the file to "<path>.unreadable-<stamp>" without replacing anything; the new path, if any.
 std::optional<std::string> moveAside(const std::string& path, Date now);
@@ -77,23 +97,28 @@ public:
             return false;
         }
         // Looked at before every save, not only the first: the file may have been damaged or
-        // replaced by hand since this store last wrote it.
-        if (loadLocked().status == StoreLoadStatus::unreadable &&
+        // replaced by hand since this store last wrote it. The file this store last read or wrote
+        // itself, still unchanged, is known to be readable and is not decoded again.
+        const bool known = known_ && store_file::stampOf(path_) == known_;
+        if (!known && loadLocked().status == StoreLoadStatus::unreadable &&
             !store_file::moveAside(path_, std::chrono::system_clock::now())) {
             // Never write over a file we could neither read nor keep.
             return false;
         }
-        return store_file::writeFileAtomically(path_, *text);
+        known_ = store_file::writeFileAtomically(path_, *text);
+        return known_.has_value();
     }
 
 private:
     StoreLoad<T> loadLocked() const {
         const auto read = store_file::readWholeFile(path_);
+        known_.reset();
         if (read.status == store_file::ReadStatus::missing) {
             return {StoreLoadStatus::missing, std::nullopt};
         }
         if (read.status == store_file::ReadStatus::ok) {
             if (auto value = json::decodeDocument<T>(read.bytes)) {
+                known_ = read.stamp;
                 return {StoreLoadStatus::loaded, std::move(value)};
             }
         }
@@ -102,6 +127,8 @@ private:
 
     std::string path_;
     mutable std::mutex mutex_;
+    /// The stamp of the file as this store last read it whole and valid, or wrote it.
+    mutable std::optional<store_file::FileStamp> known_;
 };
 
 /// The data folder (created when missing) joined with `fileName`.

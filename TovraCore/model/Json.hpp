@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -270,9 +271,10 @@ private:
     Json object_ = Json::object();
 };
 
-/// The document's value, or absent when the text is not JSON or not the record's form.
+/// The document's value, or absent when the text is not JSON or not the record's form; read as one
+/// tree.
 template <class T>
-[[nodiscard]] std::optional<T> decodeDocument(std::string_view text) noexcept {
+[[nodiscard]] std::optional<T> decodeDocumentTree(std::string_view text) noexcept {
     try {
         const Json document = Json::parse(text.begin(), text.end());
         return Codec<T>::decode(document);
@@ -281,16 +283,43 @@ template <class T>
     }
 }
 
-/// The pretty-printed document with sorted keys, or absent when it cannot be encoded
-/// (for example a text that is not valid UTF-8).
+/// The document's value, or absent when the text is not JSON or not the record's form. A record whose
+/// documents grow large may read them its own way (`Codec<T>::decodeDocument`), to the same result.
 template <class T>
-[[nodiscard]] std::optional<std::string> encodeDocument(const T& value) noexcept {
+[[nodiscard]] std::optional<T> decodeDocument(std::string_view text) noexcept {
+    if constexpr (requires {
+                      { Codec<T>::decodeDocument(text) } -> std::same_as<std::optional<T>>;
+                  }) {
+        return Codec<T>::decodeDocument(text);
+    } else {
+        return decodeDocumentTree<T>(text);
+    }
+}
+
+/// The pretty-printed document with sorted keys, or absent when it cannot be encoded
+/// (for example a text that is not valid UTF-8); printed from one tree.
+template <class T>
+[[nodiscard]] std::optional<std::string> encodeDocumentTree(const T& value) noexcept {
     try {
         std::string text = Codec<T>::encode(value).dump(2);
         text.push_back('\n');
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+/// The pretty-printed document with sorted keys, or absent when it cannot be encoded (for example a
+/// text that is not valid UTF-8). A record whose documents grow large may print them its own way
+/// (`Codec<T>::encodeDocument`), to the same text.
+template <class T>
+[[nodiscard]] std::optional<std::string> encodeDocument(const T& value) noexcept {
+    if constexpr (requires {
+                      { Codec<T>::encodeDocument(value) } -> std::same_as<std::optional<std::string>>;
+                  }) {
+        return Codec<T>::encodeDocument(value);
+    } else {
+        return encodeDocumentTree(value);
     }
 }
 

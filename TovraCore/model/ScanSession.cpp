@@ -1,6 +1,7 @@
 #include "TovraCore/model/ScanSession.hpp"
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/model/JsonStream.hpp"
 
 namespace tovra {
 
@@ -16,18 +17,27 @@ ScanSession ScanSession::begin(Uuid id, Date startedAt, std::vector<std::string>
 
 namespace json {
 
-Json Codec<ScanSession>::encode(const ScanSession& value) {
+namespace {
+
+/// The session's tree, with `findings` as its findings.
+Json encodeSession(const ScanSession& value, const std::vector<Finding>& findings) {
     return ObjectWriter{}
         .put("id", value.id)
         .put("startedAt", value.startedAt)
         .put("finishedAt", value.finishedAt)
         .put("roots", value.roots)
         .put("disk", value.disk)
-        .put("findings", value.findings)
+        .put("findings", findings)
         .put("issues", value.issues)
         .put("cancelled", value.cancelled)
         .put("ruleSetVersion", value.ruleSetVersion)
         .release();
+}
+
+}  // namespace
+
+Json Codec<ScanSession>::encode(const ScanSession& value) {
+    return encodeSession(value, value.findings);
 }
 
 ScanSession Codec<ScanSession>::decode(const Json& j) {
@@ -43,6 +53,19 @@ ScanSession Codec<ScanSession>::decode(const Json& j) {
     session.cancelled = r.required<bool>("cancelled");
     session.ruleSetVersion = r.required<std::int64_t>("ruleSetVersion");
     return session;
+}
+
+std::optional<ScanSession> Codec<ScanSession>::decodeDocument(std::string_view text) noexcept {
+    return decodeDocumentStreaming(text, "findings", &ScanSession::findings);
+}
+
+std::optional<std::string> Codec<ScanSession>::encodeDocument(const ScanSession& value) noexcept {
+    try {
+        return printWithArray(encodeSession(value, {}), "findings", value.findings.size(),
+                              [&value](std::size_t i) { return Codec<Finding>::encode(value.findings[i]); });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace json

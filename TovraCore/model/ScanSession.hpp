@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/model/DiskMetrics.hpp"
@@ -41,6 +42,11 @@ template <>
 struct Codec<ScanSession> {
     static Json encode(const ScanSession& value);
     static ScanSession decode(const Json& j);
+    /// The stored document's session (what `decode` gives for its tree), its findings decoded one by
+    /// one as the text is read; absent when the text is not JSON or not a session.
+    static std::optional<ScanSession> decodeDocument(std::string_view text) noexcept;
+    /// The stored document (what `encode` gives, printed), its findings built and printed one by one.
+    static std::optional<std::string> encodeDocument(const ScanSession& value) noexcept;
 };
 }  // namespace json
 

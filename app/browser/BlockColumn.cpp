@@ -8,6 +8,9 @@ BlockColumn::BlockColumn(AppModel& model, QVBoxLayout& column) : model_(model), 
 }
 
 void BlockColumn::show(const FindingSnapshot& snapshot, std::vector<BlockEntry> entries) {
+    if (links_.snapshot() != snapshot) {
+        links_ = ContainerLinks(snapshot);
+    }
     std::map<std::string, CategoryBlock*> keptBlocks;
     std::map<RecommendationGroup, GroupSectionHeader*> keptSections;
     std::vector<QWidget*> order;
@@ -21,7 +24,7 @@ void BlockColumn::show(const FindingSnapshot& snapshot, std::vector<BlockEntry> 
             if (found != sections_.end()) {
                 sections_.erase(found);
             }
-            section->setItems(entry.sectionItems);
+            section->setItems(entry.sectionItems, links_);
             keptSections.emplace(group, section);
             order.push_back(section);
         }
@@ -32,7 +35,7 @@ void BlockColumn::show(const FindingSnapshot& snapshot, std::vector<BlockEntry> 
         if (found != blocks_.end()) {
             blocks_.erase(found);
         }
-        block->setItems(snapshot, std::move(entry.items));
+        block->setItems(links_, std::move(entry.items));
         keptBlocks.emplace(entry.key, block);
         order.push_back(block);
     }

@@ -50,6 +50,8 @@ private:
     std::map<std::string, CategoryBlock*> blocks_;
     std::map<RecommendationGroup, GroupSectionHeader*> sections_;
     std::vector<QWidget*> order_;
+    /// Resolved for the snapshot shown last.
+    ContainerLinks links_;
 };
 
 }  // namespace tovra::app

@@ -1,7 +1,6 @@
 #include "app/browser/CategoryBlock.hpp"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -105,13 +104,14 @@ GroupHeader::GroupHeader(AppModel& model, FindingCategory category, QWidget* par
     connect(selectAll_, &QToolButton::clicked, this, &GroupHeader::pressSelectAll);
 }
 
-void GroupHeader::setItems(const FindingRefs& items, const QString& subtitle) {
+void GroupHeader::setItems(const FindingRefs& items, const QString& subtitle, const ContainerLinks& links) {
     items_ = items;
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
     // Formatting goes through the locale's formatters: only figures that changed are written again.
-    const Figures figures{static_cast<std::int64_t>(items_.size()),
-                          totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })};
+    const ItemFigures figures{
+        static_cast<std::int64_t>(items_.size()),
+        links.totalOf(items_, [](const Finding& finding) { return onDiskBytes(finding); })};
     if (figures != shownFigures_) {
         shownFigures_ = figures;
         count_->setText(L10n::plural(QStringLiteral("summary.items"), figures.count));
@@ -153,7 +153,7 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
       model_(model),
       key_(std::move(key)),
       category_(category),
-      header_(new QWidget(this)),
+      header_(new PressArea(this)),
       chevron_(new QLabel(header_)),
       groupHeader_(new GroupHeader(model, category, header_)),
       list_(new FindingList(
@@ -173,13 +173,14 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
     column->setSpacing(0);
     column->addWidget(header_);
     column->addWidget(list_);
-    header_->installEventFilter(this);
+    header_->setAccessibleName(categoryName(category));
+    connect(header_, &PressArea::pressed, this, &CategoryBlock::toggle);
     refresh();
 }
 
-void CategoryBlock::setItems(FindingSnapshot snapshot, FindingRefs items) {
-    groupHeader_->setItems(items, ownerList(items));
-    list_->listModel().setFindings(std::move(snapshot), std::move(items));
+void CategoryBlock::setItems(const ContainerLinks& links, FindingRefs items) {
+    groupHeader_->setItems(items, ownerList(items), links);
+    list_->listModel().setFindings(links.snapshot(), std::move(items));
 }
 
 bool CategoryBlock::isOpen() const {
@@ -218,19 +219,6 @@ void CategoryBlock::toggle() {
     model_.setExpandedGroups(std::move(groups));
 }
 
-bool CategoryBlock::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        header_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        toggle();
-        return true;
-    }
-    if (watched == header_ && event->type() == QEvent::MouseButtonPress) {
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void CategoryBlock::paintEvent(QPaintEvent*) {
     paintListCard(*this);
 }
@@ -264,8 +252,14 @@ GroupSectionHeader::GroupSectionHeader(RecommendationGroup group, QWidget* paren
     row->addWidget(summary_, 0, Qt::AlignTop);
 }
 
-void GroupSectionHeader::setItems(const FindingRefs& items) {
-    summary_->setText(itemsAndSize(items));
+void GroupSectionHeader::setItems(const FindingRefs& items, const ContainerLinks& links) {
+    const ItemFigures figures{
+        static_cast<std::int64_t>(items.size()),
+        links.totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); })};
+    if (figures != shownFigures_) {
+        shownFigures_ = figures;
+        summary_->setText(itemsAndSize(figures.count, figures.bytes));
+    }
 }
 
 }  // namespace tovra::app

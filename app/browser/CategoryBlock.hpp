@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/browser/BlockLayout.hpp"
+#include "app/browser/BrowserAccessibility.hpp"
 #include "app/browser/FindingRefs.hpp"
 
 namespace tovra::app {
@@ -28,14 +29,23 @@ class FindingList;
 class IconTile;
 class Pill;
 
+/// The number of a list's findings and their on-disk total, as a header shows them.
+struct ItemFigures {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+
+    friend bool operator==(const ItemFigures&, const ItemFigures&) = default;
+};
+
 class GroupHeader final : public QWidget {
     Q_OBJECT
 
 public:
     GroupHeader(AppModel& model, FindingCategory category, QWidget* parent = nullptr);
 
-    /// Shows `items` (the block's findings) with the subtitle, and the selection of the model.
-    void setItems(const FindingRefs& items, const QString& subtitle);
+    /// Shows `items` (the block's findings, of the links' snapshot) with the subtitle, and the selection
+    /// of the model.
+    void setItems(const FindingRefs& items, const QString& subtitle, const ContainerLinks& links);
     /// Follows the model's selection and overrides.
     void refreshSelection();
 
@@ -47,19 +57,12 @@ public:
     [[nodiscard]] SelectAllState selectAllState() const { return shownSelection_->state(); }
 
 private:
-    struct Figures {
-        std::int64_t count = 0;
-        std::int64_t bytes = 0;
-
-        friend bool operator==(const Figures&, const Figures&) = default;
-    };
-
     void pressSelectAll();
 
     AppModel& model_;
     FindingRefs items_;
     /// What the header shows now; absent before the first `setItems`.
-    std::optional<Figures> shownFigures_;
+    std::optional<ItemFigures> shownFigures_;
     std::optional<BlockSelection> shownSelection_;
     QToolButton* selectAll_;
     ElidedLabel* subtitle_;
@@ -74,20 +77,19 @@ class CategoryBlock final : public QWidget {
 public:
     CategoryBlock(AppModel& model, std::string key, FindingCategory category, QWidget* parent = nullptr);
 
-    /// Shows these findings; the list is reset only when they are other findings.
-    void setItems(FindingSnapshot snapshot, FindingRefs items);
+    /// Shows these findings of the links' snapshot; the list is reset only when they are other findings.
+    void setItems(const ContainerLinks& links, FindingRefs items);
     /// Opens or closes after the model and follows its selection.
     void refresh();
 
     [[nodiscard]] const std::string& key() const { return key_; }
     [[nodiscard]] FindingCategory category() const { return category_; }
     [[nodiscard]] bool isOpen() const;
-    [[nodiscard]] QWidget& header() const { return *header_; }
+    [[nodiscard]] PressArea& header() const { return *header_; }
     [[nodiscard]] GroupHeader& groupHeader() const { return *groupHeader_; }
     [[nodiscard]] FindingList& list() const { return *list_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -96,7 +98,7 @@ private:
     AppModel& model_;
     std::string key_;
     FindingCategory category_;
-    QWidget* header_;
+    PressArea* header_;
     QLabel* chevron_;
     GroupHeader* groupHeader_;
     FindingList* list_;
@@ -112,7 +114,8 @@ class GroupSectionHeader final : public QWidget {
 public:
     GroupSectionHeader(RecommendationGroup group, QWidget* parent = nullptr);
 
-    void setItems(const FindingRefs& items);
+    /// Shows the number and size of `items`, findings of the links' snapshot.
+    void setItems(const FindingRefs& items, const ContainerLinks& links);
 
     [[nodiscard]] RecommendationGroup group() const { return group_; }
     [[nodiscard]] QLabel& summaryLabel() const { return *summary_; }
@@ -120,6 +123,7 @@ public:
 private:
     RecommendationGroup group_;
     QLabel* summary_;
+    std::optional<ItemFigures> shownFigures_;
 };
 
 }  // namespace tovra::app

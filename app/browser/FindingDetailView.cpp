@@ -251,6 +251,7 @@ QWidget* FindingDetailView::buildHeader() {
         auto* line = new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(*path, model_.home())),
                                      TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
+        line->setMaximumLines(2);
         line->setTone(TextTone::tertiary);
         line->setToolTip(plainToolTip(QString::fromStdString(*path)));
         texts->addWidget(line);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/browser/BrowserAccessibility.hpp"
 #include "app/browser/FindingListModel.hpp"
 #include "app/model/AppModel.hpp"
 
@@ -15,6 +16,7 @@ FindingList::FindingList(AppModel& model, FindingRowDelegate::Options options, b
       model_(new FindingListModel(model, this)),
       delegate_(new FindingRowDelegate(options, this)),
       fitsContents_(fitsContents) {
+    installBrowserAccessibility();
     setModel(model_);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TovraCore/model/Finding.hpp"
@@ -26,5 +27,27 @@ using FindingSnapshot = std::shared_ptr<const std::vector<Finding>>;
 /// same list (its bytes are part of its container's). Saturates.
 [[nodiscard]] std::int64_t totalOf(const FindingRefs& findings,
                                    const std::function<std::int64_t(const Finding&)>& value);
+
+/// Which finding of one snapshot each of its findings is contained in, resolved once per snapshot: a
+/// search refreshes many totals over parts of the same snapshot, and resolving ids on each costs more
+/// than the rest of the refresh.
+class ContainerLinks {
+public:
+    ContainerLinks() = default;
+    explicit ContainerLinks(const FindingSnapshot& snapshot);
+
+    [[nodiscard]] const FindingSnapshot& snapshot() const { return snapshot_; }
+
+    /// `totalOf` for findings of the snapshot (any other list is resolved by id).
+    [[nodiscard]] std::int64_t totalOf(const FindingRefs& findings,
+                                       const std::function<std::int64_t(const Finding&)>& value) const;
+
+private:
+    [[nodiscard]] std::optional<std::size_t> positionOf(const Finding* finding) const;
+
+    FindingSnapshot snapshot_;
+    /// Per position in the snapshot, its container's position; empty when no finding has one.
+    std::vector<std::optional<std::size_t>> containerOf_;
+};
 
 }  // namespace tovra::app

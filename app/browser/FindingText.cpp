@@ -101,9 +101,12 @@ QString categoryName(FindingCategory category) {
 }
 
 QString itemsAndSize(const FindingRefs& items) {
-    const std::int64_t total = totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); });
-    return L10n::plural(QStringLiteral("summary.items"), static_cast<std::int64_t>(items.size())) +
-           kSeparator + byteText(total);
+    return itemsAndSize(static_cast<std::int64_t>(items.size()),
+                        totalOf(items, [](const Finding& finding) { return onDiskBytes(finding); }));
+}
+
+QString itemsAndSize(std::int64_t count, std::int64_t bytes) {
+    return L10n::plural(QStringLiteral("summary.items"), count) + kSeparator + byteText(bytes);
 }
 
 }  // namespace tovra::app

@@ -43,5 +43,7 @@ namespace tovra::app {
 /// The text of `stem`.one / `stem`.other for the number of items, " · ", and the byte text of the
 /// items' on-disk total (nested findings counted once): the summary beside a list's title.
 [[nodiscard]] QString itemsAndSize(const FindingRefs& items);
+/// The same summary of `count` items whose on-disk total is `bytes`.
+[[nodiscard]] QString itemsAndSize(std::int64_t count, std::int64_t bytes);
 
 }  // namespace tovra::app

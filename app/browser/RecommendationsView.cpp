@@ -28,21 +28,38 @@ RecommendationsView::RecommendationsView(AppModel& model, QWidget* parent)
     refresh();
 }
 
-std::vector<std::string> RecommendationsView::allBlockKeys(const AppModel& model) {
+namespace {
+
+using GroupLists = std::array<FindingRefs, kAllRecommendationGroups.size()>;
+
+std::vector<std::string> blockKeysOf(const GroupLists& groups) {
     std::vector<std::string> keys;
-    for (const RecommendationGroup group : kAllRecommendationGroups) {
-        for (const CategoryItems& block : categoryBlocks(refsOf(model.findingsInGroup(group)))) {
-            keys.push_back(blockKey(group, block.category));
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        for (const CategoryItems& block : categoryBlocks(groups[index])) {
+            keys.push_back(blockKey(kAllRecommendationGroups[index], block.category));
         }
     }
     return keys;
 }
 
-bool RecommendationsView::isAllExpanded(const AppModel& model) {
-    const std::vector<std::string> keys = allBlockKeys(model);
-    return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&model](const std::string& key) {
-        return model.expandedGroups().contains(key);
+bool allOpen(const std::vector<std::string>& keys, const std::set<std::string>& expanded) {
+    return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&expanded](const std::string& key) {
+        return expanded.contains(key);
     });
+}
+
+}  // namespace
+
+std::vector<std::string> RecommendationsView::allBlockKeys(const AppModel& model) {
+    GroupLists groups;
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        groups[index] = refsOf(model.findingsInGroup(kAllRecommendationGroups[index]));
+    }
+    return blockKeysOf(groups);
+}
+
+bool RecommendationsView::isAllExpanded(const AppModel& model) {
+    return allOpen(allBlockKeys(model), model.expandedGroups());
 }
 
 void RecommendationsView::takeLists() {
@@ -61,6 +78,8 @@ void RecommendationsView::takeLists() {
             groups_[index].push_back(&(*snapshot_)[at]);
         }
     }
+    // Kept with the lists: a keystroke of a search would otherwise sort every category again.
+    allKeys_ = blockKeysOf(groups_);
 }
 
 void RecommendationsView::layOutLists() {
@@ -98,7 +117,7 @@ void RecommendationsView::refreshState() {
     const bool hasSession = model_.session().has_value();
     expand_->setVisible(hasSession);
     selectRecommended_->setVisible(hasSession);
-    const bool all = isAllExpanded(model_);
+    const bool all = allOpen(allKeys_, model_.expandedGroups());
     expand_->setIcon(SymbolIcons::icon(
         all ? QStringLiteral("rectangle.compress.vertical") : QStringLiteral("rectangle.expand.vertical"),
         palette().color(QPalette::ButtonText)));

@@ -45,6 +45,8 @@ private:
     BlockColumn blocks_;
     FindingSnapshot snapshot_;
     std::array<FindingRefs, kAllRecommendationGroups.size()> groups_;
+    /// `allBlockKeys` of the lists taken last.
+    std::vector<std::string> allKeys_;
 };
 
 }  // namespace tovra::app

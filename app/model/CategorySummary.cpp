@@ -34,12 +34,12 @@ std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visib
     for (const FindingCategory category : kCategories) {
         std::int64_t bytes = 0;
         std::array<std::int64_t, kClasses.size()> bytesByClass{};
-        std::vector<Finding> findings;
+        std::vector<const Finding*> members;
         for (const Finding& finding : visible) {
             if (finding.category != category) {
                 continue;
             }
-            findings.push_back(finding);
+            members.push_back(&finding);
             if (isTopLevel(finding)) {
                 bytes = saturatingAdd(bytes, onDiskBytes(finding));
                 auto& classBytes = bytesByClass[static_cast<std::size_t>(finding.dataClass)];
@@ -56,8 +56,15 @@ std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visib
                 dominant = dataClass;
             }
         }
-        std::stable_sort(findings.begin(), findings.end(),
-                         [](const Finding& a, const Finding& b) { return onDiskBytes(a) > onDiskBytes(b); });
+        // Ordered by reference, then each finding copied once.
+        std::stable_sort(members.begin(), members.end(), [](const Finding* a, const Finding* b) {
+            return onDiskBytes(*a) > onDiskBytes(*b);
+        });
+        std::vector<Finding> findings;
+        findings.reserve(members.size());
+        for (const Finding* member : members) {
+            findings.push_back(*member);
+        }
         summaries.push_back({category, std::move(findings), bytes, summaryTint(dominant)});
     }
     std::stable_sort(summaries.begin(), summaries.end(),

@@ -1,5 +1,6 @@
 #include "app/model/FindingLists.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tovra::app {
@@ -14,8 +15,23 @@ void FindingLists::reset(const std::vector<Finding>* findings, ActiveProjects ac
 
 const std::vector<Finding>& FindingLists::visible() {
     if (!visible_) {
-        visible_ =
-            findings_ == nullptr ? std::vector<Finding>{} : Ranking::sorted(*findings_, activeProjects_);
+        visible_.emplace();
+        if (findings_ != nullptr) {
+            // Ranked by reference, then copied once in order: the same stable order as sorting the
+            // findings themselves, without moving whole findings about.
+            std::vector<const Finding*> order;
+            order.reserve(findings_->size());
+            for (const Finding& finding : *findings_) {
+                order.push_back(&finding);
+            }
+            std::stable_sort(order.begin(), order.end(), [this](const Finding* a, const Finding* b) {
+                return Ranking::areInIncreasingOrder(*a, *b, activeProjects_);
+            });
+            visible_->reserve(order.size());
+            for (const Finding* finding : order) {
+                visible_->push_back(*finding);
+            }
+        }
     }
     return *visible_;
 }

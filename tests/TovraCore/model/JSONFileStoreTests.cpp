@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "TovraCore/model/AppSettings.hpp"
@@ -10,6 +11,30 @@
 #include "support/TestSupport.hpp"
 
 namespace tovra {
+namespace {
+
+/// A record whose decodes are counted, to see which saves read the file again.
+struct Counted {
+    std::int64_t value = 0;
+
+    friend bool operator==(const Counted&, const Counted&) = default;
+};
+
+}  // namespace
+
+template <>
+struct json::Codec<Counted> {
+    static inline int decodes = 0;
+
+    static Json encode(const Counted& counted) {
+        return ObjectWriter{}.put("value", counted.value).release();
+    }
+    static Counted decode(const Json& j) {
+        ++decodes;
+        return Counted{ObjectReader{j}.required<std::int64_t>("value")};
+    }
+};
+
 namespace {
 
 using test::TempDir;
@@ -118,6 +143,73 @@ TEST(JSONFileStore, FileDamagedWithoutALoadIsStillKept) {
     JSONFileStore<AppSettings> again(dir / "second.json");
     ASSERT_TRUE(again.save(someSettings()));
     EXPECT_EQ(asideFiles(dir.path(), "second.json").size(), 2u);
+}
+
+TEST(JSONFileStore, ItsOwnUntouchedFileIsNotDecodedBeforeASave) {
+    TempDir dir;
+    const std::string path = dir / "counted.json";
+    int& decodes = json::Codec<Counted>::decodes;
+    decodes = 0;
+    JSONFileStore<Counted> store(path);
+    ASSERT_TRUE(store.save({1}));
+    ASSERT_TRUE(store.save({2}));
+    EXPECT_EQ(decodes, 0);
+
+    // Another store reads the file once, then writes over what it read without reading it again.
+    JSONFileStore<Counted> other(path);
+    EXPECT_EQ(other.load(), Counted{2});
+    ASSERT_TRUE(other.save({3}));
+    EXPECT_EQ(decodes, 1);
+
+    // The first store's file has been replaced since it wrote it: it is looked at once more.
+    ASSERT_TRUE(store.save({4}));
+    ASSERT_TRUE(store.save({5}));
+    EXPECT_EQ(decodes, 2);
+    EXPECT_EQ(store.load(), Counted{5});
+}
+
+TEST(JSONFileStore, AFileChangedSinceTheLastSaveOrLoadIsLookedAtAgain) {
+    // Each change parses as JSON, so that looking at it again counts a decode.
+    const std::string valid = R"({"value": 7})";
+    const std::string damaged = R"({"value": "7"})";
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const Row rows[] = {
+        {"rewritten in place", [&](const std::string& path) { test::writeFile(path, damaged); }},
+        {"replaced by another file of the same size",
+         [&](const std::string& path) {
+             std::string same = *json::encodeDocument(Counted{100});
+             same.replace(same.find("100"), 3, "\"1\"");
+             test::writeFile(path + ".new", same);
+             ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+         }},
+        {"made valid again", [&](const std::string& path) { test::writeFile(path, valid); }},
+    };
+    for (const Row& row : rows) {
+        for (const bool afterLoad : {false, true}) {
+            TempDir dir;
+            const std::string path = dir / "counted.json";
+            JSONFileStore<Counted> store(path);
+            ASSERT_TRUE(store.save({1}));
+            if (afterLoad) {
+                ASSERT_EQ(store.load(), Counted{1});
+            }
+            row.change(path);
+            const std::string changed = test::readFile(path);
+            const bool readable = json::decodeDocument<Counted>(changed).has_value();
+            const int before = json::Codec<Counted>::decodes;
+            ASSERT_TRUE(store.save({2}));
+            EXPECT_EQ(json::Codec<Counted>::decodes, before + 1) << row.name;
+            const auto aside = asideFiles(dir.path(), "counted.json");
+            ASSERT_EQ(aside.size(), readable ? 0u : 1u) << row.name;
+            if (!readable) {
+                EXPECT_EQ(test::readFile(aside[0]), changed) << row.name;
+            }
+            EXPECT_EQ(store.load(), Counted{2}) << row.name;
+        }
+    }
 }
 
 TEST(JSONFileStore, FolderProblemsFailQuietly) {

@@ -1,10 +1,12 @@
 // The browser's pure rules: the row pill, the owner list, the select-all state, block keys and order,
 // the manual-cleanup state, the inspector's parts and the selection bar's figures.
 
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include "app/browser/Badges.hpp"
 #include "app/browser/BlockLayout.hpp"
+#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/RecommendationsView.hpp"
@@ -188,6 +190,31 @@ TEST(FindingText, SubtitleAndOneLineTexts) {
     EXPECT_FALSE(app::plainToolTip(QStringLiteral("<b>x</b>")).contains(QStringLiteral("<b>")));
 }
 
+TEST(FindingText, PathsWrapToTwoLinesThenLoseTheirMiddle) {
+    const QFont font;
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("m")) * 30;
+    const QString shortPath = QStringLiteral("~/Code/app");
+    const QString twoLines = QStringLiteral("~/Code/") + QString(40, QLatin1Char('m'));
+    // Surrogate pairs at both cut points, to be kept whole.
+    const QString longPath = QStringLiteral("/head/") + QString(200, QLatin1Char('b')) +
+                             QString::fromUtf8("😀😀😀😀😀😀") + QString(200, QLatin1Char('c')) +
+                             QStringLiteral("/tail");
+    EXPECT_EQ(app::middleElided(shortPath, font, width, 2), shortPath);
+    EXPECT_EQ(app::wrappedLineCount(twoLines, font, width), 2);
+    EXPECT_EQ(app::middleElided(twoLines, font, width, 2), twoLines);
+
+    const QString shown = app::middleElided(longPath, font, width, 2);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/head/b"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("c/tail"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    // Both lines used, not more.
+    EXPECT_EQ(app::wrappedLineCount(shown, font, width), 2);
+    for (const QString& text : {app::middleElided(QString::fromUtf8("😀").repeated(300), font, width, 2),
+                                app::middleElided(QString::fromUtf8("😀").repeated(301), font, width, 2)}) {
+        EXPECT_TRUE(text.isValidUtf16()) << text.toStdString();
+    }
+}
+
 TEST(BlockSelection, TriStateOverSelectableFindingsOnly) {
     const Finding locked = withProtection(sampleFinding("locked"), ProtectionState::inUse);
     const std::vector<Finding> items{sampleFinding("a"), sampleFinding("b"), locked};
@@ -247,6 +274,40 @@ TEST(BlockLayout, CategoriesByOnDiskSumWithNestedFindingsAndTiesInDeclarationOrd
     EXPECT_EQ(blocks[0].items[1]->id, "node-inner");
     // The header's size does not add the nested finding a second time.
     EXPECT_EQ(app::totalOf(blocks[0].items, [](const Finding& f) { return app::onDiskBytes(f); }), 100);
+}
+
+TEST(Totals, NestedFindingsCountOnlyWhenTheirContainerIsNotInTheList) {
+    // "a" holds "a1", which holds "a2"; "b1" names a container that is not in the snapshot.
+    const auto snapshot = std::make_shared<const std::vector<Finding>>(std::vector{
+        sampleFinding("a", FindingCategory::nodeModules, 100),
+        withContainer(sampleFinding("a1", FindingCategory::nodeModules, 30), "a"),
+        withContainer(sampleFinding("a2", FindingCategory::nodeModules, 5), "a1"),
+        withContainer(sampleFinding("b1", FindingCategory::nodeModules, 7), "gone"),
+        sampleFinding("c", FindingCategory::nodeModules, 1000),
+    });
+    const auto& all = *snapshot;
+    struct Case {
+        const char* name;
+        app::FindingRefs findings;
+        std::int64_t total;
+    };
+    const std::vector<Case> cases{
+        {"all", app::refsOf(all), 1107},
+        {"without the outer container", {&all[1], &all[2], &all[4]}, 1030},
+        {"only the innermost", {&all[2]}, 5},
+        {"only the direct container counts", {&all[0], &all[2]}, 105},
+        {"container missing", {&all[3], &all[4]}, 1007},
+        {"none", {}, 0},
+    };
+    const app::ContainerLinks links(snapshot);
+    const auto onDisk = [](const Finding& f) { return app::onDiskBytes(f); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::totalOf(c.findings, onDisk), c.total) << c.name;
+        EXPECT_EQ(links.totalOf(c.findings, onDisk), c.total) << c.name;
+    }
+    // A copy of the snapshot is not what the links were resolved for: its ids still count.
+    const std::vector<Finding> copy = all;
+    EXPECT_EQ(links.totalOf(app::refsOf(copy), onDisk), 1107);
 }
 
 TEST(ManualState, DecidedInOrder) {

@@ -1,6 +1,7 @@
 // Rows driven like a user: clicks on the checkbox and the body, a double-click, a row that cannot be
 // selected, and the keyboard; a selection change redraws rows without resetting the list.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,10 +126,41 @@ TEST_F(FindingRowTest, SelectionAndFocusRedrawOnlyTheirRowsAndNeverReset) {
     EXPECT_EQ(resets.size(), 1);
 }
 
-TEST_F(FindingRowTest, EachRowReadsAsItsSelectAction) {
-    const QModelIndex first = list->listModel().index(0);
-    EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
-              app::L10n::format(QStringLiteral("row.select.accessibility"), {first.data().toString()}));
+TEST_F(FindingRowTest, EachRowIsOneButtonSelectedWhileItsFindingIsFocused) {
+    QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list.get());
+    ASSERT_NE(listAccessible, nullptr);
+    ASSERT_EQ(listAccessible->childCount(), 3);
+    const int rowB = *list->listModel().rowOf("b");
+    QAccessibleInterface* row = listAccessible->child(rowB);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->childCount(), 0);
+    EXPECT_EQ(row->parent(), listAccessible);
+    EXPECT_EQ(listAccessible->indexOfChild(row), rowB);
+    EXPECT_EQ(row->text(QAccessible::Name),
+              app::L10n::format(QStringLiteral("row.select.accessibility"),
+                                {list->listModel().index(rowB).data().toString()}));
+    EXPECT_EQ(row->rect(), QRect(list->viewport()->mapToGlobal(rowRect("b").topLeft()), rowRect("b").size()));
+    EXPECT_FALSE(row->state().selected);
+
+    // Only the focused finding reads as selected; a ticked checkbox does not.
+    model->setFocusedFindingID("b");
+    model->toggleSelection(model->visibleFindings().front());
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_FALSE(listAccessible->child(0)->state().selected);
+
+    // Pressing it acts as a click on its body: the focus goes.
+    QAccessibleActionInterface* actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->focusedFindingID(), std::nullopt);
+    EXPECT_FALSE(row->state().selected);
+
+    // A shorter list: the rows beyond it are gone, not stale.
+    list->listModel().setFindings(snapshot, {&snapshot->front()});
+    EXPECT_EQ(listAccessible->childCount(), 1);
+    EXPECT_EQ(listAccessible->child(rowB), nullptr);
+    EXPECT_FALSE(row->isValid());
 }
 
 TEST_F(FindingRowTest, RowHeightFollowsTheFont) {

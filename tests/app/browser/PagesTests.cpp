@@ -2,6 +2,7 @@
 // states, expand and collapse all, blocks kept across refreshes, and the selection bar's shortcut.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -82,6 +83,26 @@ TEST_F(PagesTest, AHeaderClickOpensAndClosesItsBlockAndSelectAllOnlySelects) {
     settle();
     EXPECT_TRUE(model->expandedGroups().empty());
     EXPECT_EQ(page.blocks().block("apps-nodeModules"), block);
+}
+
+TEST_F(PagesTest, AHeaderReadsAsAButtonThatSaysWhatAPressDoes) {
+    const auto model = makeModel(std::vector{sampleFinding("a"), sampleFinding("b")});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    app::CategoryBlock* block = page.blocks().block("apps-nodeModules");
+    ASSERT_NE(block, nullptr);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(&block->header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_FALSE(header->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(header->text(QAccessible::Description), app::L10n::text(QStringLiteral("action.expandAll")));
+    ASSERT_NE(header->actionInterface(), nullptr);
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_TRUE(block->isOpen());
+    EXPECT_EQ(header->text(QAccessible::Description), app::L10n::text(QStringLiteral("action.collapseAll")));
 }
 
 TEST_F(PagesTest, WithTheSpringABlockOpensAndClosesOverTime) {

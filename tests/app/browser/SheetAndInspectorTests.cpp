@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/browser/CategorySheet.hpp"
+#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingList.hpp"
 #include "app/browser/FindingListModel.hpp"
@@ -275,6 +276,11 @@ TEST_F(InspectorTest, HostileNamesStayTextAndNeverWidenThePane) {
     const auto model = makeModel(std::vector{finding});
     const auto view = inspect(*model, "h");
     EXPECT_LT(view->minimumSizeHint().width(), 400);
+    // The path takes its two lines and loses its middle.
+    auto* path = view->findChild<app::ElidedLabel*>(QStringLiteral("detailPath"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->height(), path->fontMetrics().height() + path->fontMetrics().lineSpacing());
+    EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
     for (const QLabel* label : view->findChildren<QLabel*>()) {
         // Symbols are pixmap labels without text.
         if (!label->text().isEmpty()) {
