@@ -1,5 +1,11 @@
 # make build: install what is missing, configure and build.
-# make test:  build, run every test, then the programs of SANITIZED_TESTS again under ASan and UBSan.
+# make test:  build, run every test (saved fuzz inputs replayed included), then the programs of
+#             SANITIZED_TESTS (the fuzz replays among them) again under ASan and UBSan.
+# make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
+#             of make test: its own build takes over ten minutes of a 2-core machine, which the CI's
+#             45 minutes cannot spare once the application is built and tested too.
+# make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
+#             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build and start the application.
 
 BUILD_DIR    ?= build
@@ -8,12 +14,22 @@ CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraShellTests \
-                   TovraDashboardTests TovraBrowserTests TovraPagesTests
+                   TovraDashboardTests TovraBrowserTests TovraPagesTests TovraFuzzReplay
+TSAN_DIR     ?= build-tsan
+# The test targets and the suites (a ctest regular expression) whose code runs on several threads.
+# Each test runs in a process of its own: a test that starts a child process (the run killed mid-way)
+# leaves ThreadSanitizer's view of its own process confused, which would show as races in later tests.
+TSAN_TARGETS ?= TovraCoreTests TovraAppModelTests
+TSAN_TESTS   ?= ^(DiskScanner|FullScan|Executor|CleanupCycle|ProcessCommandRunner|JSONFileStore|Localizer|CoreResourceBundle|FileMeasurer|CleanupTest|RestoreTest|FindingsTest|MonitorTest|ProtectionTest|ScanningTest|StartupTest|SystemServicesTest|DiskMonitor)
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= 2
+FUZZ_HARNESSES ?=
 
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: all deps configure build test test-main test-sanitizers run clean
+.PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run clean
 
 all: build
 
@@ -39,8 +55,20 @@ test-sanitizers: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
 	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
+	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
+
 run: build
 	@$(BUILD_DIR)/bin/tovra
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

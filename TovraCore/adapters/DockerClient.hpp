@@ -135,10 +135,10 @@ public:
     [[nodiscard]] static std::vector<DockerImageInfo> parseImageList(std::string_view text);
     /// "sha256:" followed by exactly 64 of "0"-"9" and "a"-"f".
     [[nodiscard]] static bool isValidImageID(std::string_view id);
-    /// An optional sign and ASCII digits only, within 64 bits.
+    /// ASCII digits only, within 64 bits. A sign is refused: counts and sizes are never negative.
     [[nodiscard]] static std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
     /// "1.2GB", "12kB", "512B", "2048": decimal units (TB, GB, MB, kB, KB, B), truncated toward zero.
-    /// Nothing for "N/A", empty text, binary units, or a value beyond 64 bits.
+    /// Nothing for "N/A", empty text, binary units, a sign ("-5GB"), or a value beyond 64 bits.
     [[nodiscard]] static std::optional<std::int64_t> parseSize(std::optional<std::string_view> text);
     /// The size at the end of the first line beginning with "total" (any letter case).
     [[nodiscard]] static std::optional<std::int64_t> parsePrunedTotal(std::string_view text);

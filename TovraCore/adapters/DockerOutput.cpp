@@ -64,13 +64,11 @@ std::size_t lineBreakLength(std::string_view text, std::size_t pos) {
     return 0;
 }
 
-/// The whole text as a finite floating-point number; an optional leading "+" as well as "-".
+/// The whole text as a finite, unsigned floating-point number. A sign is refused: no size the tool
+/// prints has one, and a negative size would make a finding's figures lie.
 std::optional<double> parseNumber(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) {
-            return std::nullopt;
-        }
+    if (text.starts_with('+') || text.starts_with('-')) {
+        return std::nullopt;
     }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -194,18 +192,12 @@ bool DockerClient::isValidImageID(std::string_view id) {
 }
 
 std::optional<std::int64_t> DockerClient::parseDecimalInteger(std::string_view text) {
-    std::string_view digits = text;
-    if (digits.starts_with('+') || digits.starts_with('-')) {
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    // from_chars takes a "-" but not a "+".
-    const std::string_view number = text.starts_with('+') ? digits : text;
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
@@ -230,7 +222,7 @@ std::optional<std::int64_t> DockerClient::parseSize(std::optional<std::string_vi
         const double bytes = std::trunc(*number * factor);
         // 2^63 is exactly representable; anything at or beyond it does not fit.
         constexpr double kLimit = 9223372036854775808.0;
-        if (!std::isfinite(bytes) || bytes >= kLimit || bytes < -kLimit) {
+        if (!std::isfinite(bytes) || bytes >= kLimit) {
             return std::nullopt;
         }
         return static_cast<std::int64_t>(bytes);

@@ -212,7 +212,8 @@ std::string SafetyPolicy::normalize(std::string_view root) {
 }
 
 bool SafetyPolicy::isCanonical(std::string_view path) {
-    if (!path.starts_with('/')) {
+    // The system reads a path only up to a NUL byte, so a text holding one names another path.
+    if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) {
         return false;
     }
     if (path == "/") {

@@ -83,7 +83,7 @@ public:
     /// Trailing slashes removed; a lone "/" and the empty text stay as they are.
     [[nodiscard]] static std::string normalize(std::string_view root);
 
-    /// Absolute, no trailing slash (except "/" itself), no empty, "." or ".." component.
+    /// Absolute, no trailing slash (except "/" itself), no empty, "." or ".." component, no NUL byte.
     [[nodiscard]] static bool isCanonical(std::string_view path);
 
     /// The first matching pattern allows the leaf: "*" any leaf, "*" + S a leaf longer than S that

@@ -127,6 +127,13 @@ Executor::Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const Co
 ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, std::stop_token stop) const {
+    return execute(plan, protectedEntries, progress, ItemFinished{}, std::move(stop));
+}
+
+ExecutionReport Executor::execute(const CleanupPlan& plan,
+                                  const std::vector<ProtectedEntry>& protectedEntries,
+                                  const Progress& progress, const ItemFinished& itemFinished,
+                                  std::stop_token stop) const {
     ExecutionReport report;
     report.planID = plan.id;
     report.startedAt = now_();
@@ -137,16 +144,17 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
     for (const auto& item : plan.items) {
         ++position;
         // Looked at first, so that after a stop every remaining item is cancelled, expired or not.
-        if (stop.stop_requested()) {
-            report.items.push_back(resultFor(item, ItemStatus::cancelled, text("exec.cancelled")));
-            continue;
+        const bool cancelled = stop.stop_requested();
+        const bool expired = !cancelled && !(now_() < plan.expiresAt);
+        report.items.push_back(cancelled ? resultFor(item, ItemStatus::cancelled, text("exec.cancelled"))
+                               : expired ? resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired"))
+                                         : actOn(item, plan, protectedEntries, stop));
+        const ItemResult& result = report.items.back();
+        if (itemFinished) {
+            itemFinished(result);
         }
-        if (!(now_() < plan.expiresAt)) {
-            report.items.push_back(resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired")));
-            continue;
-        }
-        report.items.push_back(actOn(item, plan, protectedEntries, stop));
-        if (progress) {
+        // Cancelled and expired items report no progress, nor does an item whose checks a stop cut short.
+        if (progress && !expired && result.status != ItemStatus::cancelled) {
             progress(position, total);
         }
     }

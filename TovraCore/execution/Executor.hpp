@@ -37,6 +37,10 @@ public:
     /// Called on the executing thread after each re-validated item, with that item's position in the
     /// plan counted from 1 (not a count of calls) and the number of plan items.
     using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+    /// Called on the executing thread with every item's result as soon as it is made, before the
+    /// next item is looked at (cancelled and expired items included), so that the caller can record
+    /// it durably while the run goes on. Must not throw.
+    using ItemFinished = std::function<void(const ItemResult& result)>;
 
     /// `policy` vets paths for the user's folders (its cache folder also tells which folders belong to
     /// a running application); `home` is the home folder as the system gives it
@@ -51,13 +55,20 @@ public:
     /// ("exec.cancelled"); a clock reading at or after the plan's expiry makes it skipped
     /// ("exec.skip.planExpired"). Neither reports progress. Otherwise the item is re-validated,
     /// handed to the action of its operation (an analyzeOnly item is skipped with
-    /// "exec.skip.analysisOnly"), and `progress`, when given, is called. An action under way when the
-    /// stop comes is finished: a move completes, a Docker tool run is ended by the runner. An
-    /// exception from a collaborator fails only its item ("exec.fail.unexpected" with its message).
-    /// The disk readings are of the home folder's volume, absent when they fail.
+    /// "exec.skip.analysisOnly"), and `progress`, when given, is called, unless the item ended
+    /// cancelled (a stop during its Docker checks). An action under way when the stop comes is
+    /// finished: a move completes, a Docker tool run is ended by the runner. An exception from a
+    /// collaborator fails only its item ("exec.fail.unexpected" with its message). The disk readings
+    /// are of the home folder's volume, absent when they fail.
     [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
                                           const std::vector<ProtectedEntry>& protectedEntries,
                                           const Progress& progress, std::stop_token stop) const;
+
+    /// The same, handing each result to `itemFinished` (when given) before its progress report.
+    [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
+                                          const std::vector<ProtectedEntry>& protectedEntries,
+                                          const Progress& progress, const ItemFinished& itemFinished,
+                                          std::stop_token stop) const;
 
     /// Why the item must not be acted on now, or nothing. The first failing test decides:
     /// "exec.skip.ruleMissing" (no rule of that id); "exec.skip.ruleChanged" (another rule or rule

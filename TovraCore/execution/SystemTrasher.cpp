@@ -14,7 +14,7 @@ SystemTrasher::SystemTrasher() {
 }
 
 TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected) {
-    return moveToTrash(path, expected, dataHome_);
+    return moveToTrash(path, expected, dataHome_, *calls_);
 }
 
 }  // namespace tovra

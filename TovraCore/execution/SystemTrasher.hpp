@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "TovraCore/execution/Trashing.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 
 namespace tovra {
 
@@ -23,14 +24,17 @@ public:
     /// it is an absolute path, else ~/.local/share) as it is when the trasher is made.
     SystemTrasher();
 
-    /// The home Trash in the folder `dataHome` instead.
-    explicit SystemTrasher(std::string dataHome) : dataHome_(std::move(dataHome)) {}
+    /// The home Trash in the folder `dataHome` instead, with the info files written and the items
+    /// renamed through `calls` (which must outlive the trasher).
+    explicit SystemTrasher(std::string dataHome, const FileSystemCalls& calls = FileSystemCalls::system())
+        : dataHome_(std::move(dataHome)), calls_(&calls) {}
 
     /// `moveToTrash` with this trasher's data home (refusals included).
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) override;
 
 private:
     std::string dataHome_;
+    const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 
 }  // namespace tovra

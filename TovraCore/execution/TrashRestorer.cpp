@@ -34,7 +34,7 @@ void removeInfoFile(const FolderChain& trashChain, const std::string& trashedPat
 }  // namespace
 
 RestoreOutcome restore(const std::string& trashedPath, const std::string& destination,
-                       const std::optional<FileIdentity>& identity) {
+                       const std::optional<FileIdentity>& identity, const FileSystemCalls& calls) {
     if (!isPlainAbsolutePath(trashedPath)) {
         return RestoreOutcome::failed(trash_reason::badPath(trashedPath));
     }
@@ -60,6 +60,11 @@ RestoreOutcome restore(const std::string& trashedPath, const std::string& destin
         return RestoreOutcome::of(Kind::identityChanged);
     }
 
+    // Something at the destination is the first thing the user must hear of, even where its
+    // folder is reached through a link (which alone would refuse the restore as parentMissing).
+    if (FS::lstat(destination)) {
+        return RestoreOutcome::of(Kind::destinationOccupied);
+    }
     const FolderChain target = openFolderChain(FS::parentPath(destination));
     if (!target.isComplete()) {
         return isAbsentOnTheWay(target.error)
@@ -73,8 +78,8 @@ RestoreOutcome restore(const std::string& trashedPath, const std::string& destin
         return RestoreOutcome::failed(trash_reason::unreadable(destination, error));
     }
 
-    if (::renameat2(source.last().get(), name.c_str(), target.last().get(), destinationName.c_str(),
-                    RENAME_NOREPLACE) != 0) {
+    if (calls.renameat2(source.last().get(), name.c_str(), target.last().get(), destinationName.c_str(),
+                        RENAME_NOREPLACE) != 0) {
         switch (const int renameError = errno) {
             case EEXIST: return RestoreOutcome::of(Kind::destinationOccupied);
             case EXDEV: return RestoreOutcome::failed(trash_reason::restoreCrossDevice(destination));
@@ -88,8 +93,8 @@ RestoreOutcome restore(const std::string& trashedPath, const std::string& destin
     // Another entry may have taken the trashed name between the check and the rename; only the
     // item that was examined may come back.
     if (identityAt(target.last(), destinationName, error) != examined) {
-        ::renameat2(target.last().get(), destinationName.c_str(), source.last().get(), name.c_str(),
-                    RENAME_NOREPLACE);
+        (void)calls.renameat2(target.last().get(), destinationName.c_str(), source.last().get(), name.c_str(),
+                              RENAME_NOREPLACE);
         return RestoreOutcome::of(Kind::identityChanged);
     }
     removeInfoFile(source, trashedPath, name);

@@ -7,6 +7,7 @@
 
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 
 namespace tovra {
 
@@ -51,16 +52,19 @@ namespace TrashRestorer {
 ///   1. nothing at `trashedPath` (or a folder on its way is gone, a file or a link): notInTrash;
 ///   2. `identity` given and the trashed item's inode or kind differs from it: identityChanged (the
 ///      device is not compared, so a volume that now has another device number still matches);
-///   3. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing;
-///   4. anything at the destination, a dangling link included: destinationOccupied;
+///   3. anything at the destination, a dangling link included, however its folder is reached:
+///      destinationOccupied;
+///   4. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing
+///      (what appears at the destination meanwhile is still found occupied);
 ///   5. the move, relative to both parents' descriptors, with RENAME_NOREPLACE: a destination taken
 ///      meanwhile gives destinationOccupied and nothing is replaced; another device gives failed
 ///      (nothing is ever copied). The moved item is checked against the one examined in step 2 and
 ///      put back if it differs (identityChanged).
 /// After the move, the item's info file beside the Trash's "files" folder is removed. Creates no
-/// folder and never throws.
+/// folder and never throws. The item is renamed through `calls`.
 [[nodiscard]] RestoreOutcome restore(const std::string& trashedPath, const std::string& destination,
-                                     const std::optional<FileIdentity>& identity);
+                                     const std::optional<FileIdentity>& identity,
+                                     const FileSystemCalls& calls = FileSystemCalls::system());
 
 }  // namespace TrashRestorer
 }  // namespace tovra

@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;  // no store grows anywhere near this
 
+}  // namespace
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -25,9 +27,9 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, const FileSystemCalls& calls) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -46,6 +48,8 @@ void syncFolder(const std::string& folder) {
         ::close(fd);
     }
 }
+
+namespace {
 
 FileStamp stampOf(const struct stat& st) {
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -86,19 +90,20 @@ ReadResult readWholeFile(const std::string& path) {
     return {ReadStatus::ok, std::move(*bytes), before == after ? after : std::nullopt};
 }
 
-std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                             const FileSystemCalls& calls) {
     const std::string folder = folderOf(path);
     std::string pattern = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, calls) && calls.fsync(fd) == 0;
     // Taken from the descriptor: the renamed file is this one, whoever replaces it afterwards.
     const auto stamp = ok ? stampOf(fd) : std::nullopt;
     ok = (::close(fd) == 0) && ok && stamp;
     if (ok) {
-        ok = ::rename(pattern.c_str(), path.c_str()) == 0;
+        ok = calls.renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, path.c_str(), 0) == 0;
     }
     if (!ok) {
         ::unlink(pattern.c_str());

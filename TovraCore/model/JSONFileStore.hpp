@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 
 namespace tovra {
 
@@ -55,9 +56,20 @@ struct ReadResult {
 /// Reads a whole regular file. Missing (or a missing folder) is told apart from every other failure.
 [[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
-/// Replaces the file atomically with `bytes`, mode 0600. The stamp of the file written; absent when
-/// nothing was written.
-std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes);
+/// Replaces the file atomically with `bytes`, mode 0600, writing, syncing and renaming through
+/// `calls`. The stamp of the file written; absent when the file could not be replaced: it then keeps
+/// its old content, and no temporary file is left behind.
+std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                             const FileSystemCalls& calls = FileSystemCalls::system());
+
+/// The folder part of `path` ("." when it has none).
+[[nodiscard]] std::string folderOf(const std::string& path);
+
+/// Writes all of `bytes` to `fd` through `calls`, again after an interruption; false on an error.
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes, const FileSystemCalls& calls);
+
+/// Syncs a folder's entries (a rename or a removal in it) to the disk, as far as it can.
+void syncFolder(const std::string& folder);
 
 /// Renames the file to "<path>.unreadable-<stamp>" without replacing anything; the new path, if any.
 std::optional<std::string> moveAside(const std::string& path, Date now);
@@ -70,8 +82,10 @@ public:
     /// Makes sure the data folder exists (mode 0700) and returns the path of `fileName` in it.
     [[nodiscard]] static std::string applicationSupportURL(const std::string& fileName);
 
-    /// A store for the file at `path`; touches no file.
-    explicit JSONFileStore(std::string path) : path_(std::move(path)) {}
+    /// A store for the file at `path`; touches no file. Saves write through `calls`, which must
+    /// outlive the store.
+    explicit JSONFileStore(std::string path, const FileSystemCalls& calls = FileSystemCalls::system())
+        : path_(std::move(path)), calls_(&calls) {}
 
     JSONFileStore(const JSONFileStore&) = delete;
     JSONFileStore& operator=(const JSONFileStore&) = delete;
@@ -105,7 +119,7 @@ public:
             // Never write over a file we could neither read nor keep.
             return false;
         }
-        known_ = store_file::writeFileAtomically(path_, *text);
+        known_ = store_file::writeFileAtomically(path_, *text, *calls_);
         return known_.has_value();
     }
 
@@ -126,6 +140,7 @@ private:
     }
 
     std::string path_;
+    const FileSystemCalls* calls_;
     mutable std::mutex mutex_;
     /// The stamp of the file as this store last read it whole and valid, or wrote it.
     mutable std::optional<store_file::FileStamp> known_;

@@ -37,8 +37,9 @@ struct PlistValue {
     friend bool operator==(const PlistValue&, const PlistValue&) = default;
 };
 
-/// Parses property-list bytes in any format; absent when they do not parse, nest absurdly deep, or
-/// the top level is not a dictionary.
+/// Parses property-list bytes in any format; absent when they do not parse, nest absurdly deep, the
+/// top level is not a dictionary, or a string or key holds a NUL character (which the library
+/// cannot read without aborting the process).
 [[nodiscard]] std::optional<PlistDictionary> parsePropertyList(std::string_view bytes);
 
 /// The value under `key` when it is text, and well-formed UTF-8: other bytes could become neither a

@@ -139,7 +139,8 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
 
 TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
                                    const std::string& itemPath, const std::string& infoPath,
-                                   const FileIdentity& expected, Date deletionDate) const {
+                                   const FileIdentity& expected, Date deletionDate,
+                                   const FileSystemCalls& calls) const {
     const std::string content = "[Trash Info]\nPath=" + encodeTrashInfoPath(infoPath) +
                                 "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
@@ -163,7 +164,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return TrashResult::refused(std::move(reason));
         };
         // A short write to a new regular file only happens when the disk is full.
-        const ssize_t written = ::write(infoFile.get(), content.data(), content.size());
+        const ssize_t written = calls.write(infoFile.get(), content.data(), content.size());
         if (written != static_cast<ssize_t>(content.size())) {
             const int error = written < 0 ? errno : ENOSPC;
             (void)infoFile.close();
@@ -184,7 +185,8 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return giveUp(trash_reason::identityChanged(itemPath));
         }
 
-        if (::renameat2(parent.get(), name.c_str(), files_.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+        if (calls.renameat2(parent.get(), name.c_str(), files_.get(), candidate.c_str(), RENAME_NOREPLACE) !=
+            0) {
             const int renameError = errno;
             if (renameError == EEXIST) {
                 // An item without an info file holds the name in files/; try the next name.
@@ -204,8 +206,8 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         // moved must be the item that was checked.
         const auto moved = identityAt(files_, candidate, error);
         if (moved != expected) {
-            if (::renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) ==
-                0) {
+            if (calls.renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(),
+                                RENAME_NOREPLACE) == 0) {
                 ::unlinkat(info_.get(), infoName.c_str(), 0);
             }
             // When it cannot go back, it stays in the Trash with its info file, so it can be restored.

@@ -11,6 +11,7 @@
 
 #include "TovraCore/platform/Date.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LocalizedText.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
@@ -47,10 +48,12 @@ public:
     /// percent-encoded, and the local `deletionDate`), re-checks through `parent` that the entry is
     /// still `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
     /// ("NAME.2", "NAME.3", ...); any failure removes the info file it claimed. After the move the
-    /// item in the Trash is checked against `expected` once more and put back if it differs.
+    /// item in the Trash is checked against `expected` once more and put back if it differs. The
+    /// info file is written and the item renamed through `calls`.
     [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name,
                                      const std::string& itemPath, const std::string& infoPath,
-                                     const FileIdentity& expected, Date deletionDate) const;
+                                     const FileIdentity& expected, Date deletionDate,
+                                     const FileSystemCalls& calls = FileSystemCalls::system()) const;
 
 private:
     TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)

@@ -81,7 +81,7 @@ std::optional<DataHome> openDataHome(const std::string& configured) {
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
-                        const std::string& dataHomePath) {
+                        const std::string& dataHomePath, const FileSystemCalls& calls) {
     if (!isPlainAbsolutePath(path)) {
         return TrashResult::refused(trash_reason::badPath(path));
     }
@@ -155,7 +155,7 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
             return TrashResult::refused(std::move(*refusal));
         }
     }
-    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now());
+    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls);
 }
 
 }  // namespace tovra

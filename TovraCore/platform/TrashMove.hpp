@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
@@ -19,8 +20,10 @@ namespace tovra {
 /// which emptying the Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".moveFailed". The data home is looked
-/// at only for items on its own device, and then created (mode 0700) when missing.
+/// at only for items on its own device, and then created (mode 0700) when missing. The info file is
+/// written and the item renamed through `calls`.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
-                                      const std::string& dataHomePath);
+                                      const std::string& dataHomePath,
+                                      const FileSystemCalls& calls = FileSystemCalls::system());
 
 }  // namespace tovra

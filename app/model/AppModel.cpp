@@ -5,6 +5,7 @@
 #include <future>
 #include <utility>
 
+#include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -34,6 +35,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     session_ = stores_.session->load();
     history_ = storedHistory.get().value_or(HistoryLog::empty());
     history_.prune(settings_.historyRetentionDays, environment_.now());
+    recoverInterruptedRun();
     disk_ = environment_.readDisk();
     if (settings_.selectedRoots.empty()) {
         settings_.selectedRoots = defaultRoots();
@@ -62,7 +64,9 @@ AppModel::~AppModel() {
     // still goes into the history, so that they can be found and put back.
     if (finishedReport_) {
         history_.record(std::move(*finishedReport_), settings_.historyRetentionDays, environment_.now());
-        stores_.history->save(history_);
+        if (stores_.history->save(history_)) {
+            RunJournalFile::remove(runJournalPath());
+        }
     }
 }
 

@@ -257,6 +257,9 @@ private:
     // Start-up.
     [[nodiscard]] std::vector<std::string> defaultRoots() const;
     void startMonitor();
+    /// Turns the journal of a run whose process died into its report in the history (unless the
+    /// history already holds it), then removes the journal; a journal that does not read is kept aside.
+    void recoverInterruptedRun();
 
     // Writers of the published values: each announces a real change only.
     void assignSettings(AppSettings settings);
@@ -279,8 +282,10 @@ private:
     void applyExecutionProgress(std::int64_t done);
     /// Applies the report the run left in `finishedReport_`, if it is still there.
     void finishExecution();
-    /// Records the report in the history and saves it.
+    /// Records the report in the history and saves it; once it is saved, the run's journal goes.
     void recordReport(ExecutionReport report);
+    /// Where a run keeps its journal: in the data folder.
+    [[nodiscard]] std::string runJournalPath() const;
     void assignHistory(HistoryLog history);
     /// Marks the session's findings that the stored entries cover, drops them from the selection and
     /// saves the session.

@@ -1,15 +1,18 @@
 // The cleanup road: a plan of the selection for review, its run on the model's thread, the run's
 // report applied in a fixed order, restoring from the history, and quitting without losing a report.
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
+#include "TovraCore/execution/RunJournalFile.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
+#include "app/model/QueuedCall.hpp"
 
 namespace tovra::app {
 namespace {
@@ -30,6 +33,17 @@ ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& me
         report.items.push_back(std::move(result));
     }
     return report;
+}
+
+/// The findings of the items that went.
+FindingIDs succeededFindings(const ExecutionReport& report) {
+    FindingIDs succeeded;
+    for (const ItemResult& result : report.items) {
+        if (result.status == ItemStatus::succeeded) {
+            succeeded.insert(result.item.findingID);
+        }
+    }
+    return succeeded;
 }
 
 }  // namespace
@@ -63,25 +77,34 @@ void AppModel::execute(const CleanupPlan& plan) {
         executionTask_.join();
     }
     executionTask_ = std::jthread([this, executor = std::move(executor), plan,
-                                   protectedEntries = std::move(protectedEntries)](std::stop_token stop) {
+                                   protectedEntries = std::move(protectedEntries),
+                                   journalPath = runJournalPath()](std::stop_token stop) {
         const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
-            QMetaObject::invokeMethod(
-                this, [this, done] { applyExecutionProgress(done); }, Qt::QueuedConnection);
+            queueCall(this, [this, done] { applyExecutionProgress(done); });
+        };
+        // Each settled item is on the disk before the next one is looked at, so that a run whose
+        // process dies still reaches the history at the next start. Without a journal (it could not
+        // be written) the run goes on; its report is recorded when it ends, as always.
+        std::optional<RunJournalFile> journal = RunJournalFile::begin(journalPath, plan, environment_.now());
+        const Executor::ItemFinished itemFinished = [&journal](const ItemResult& result) {
+            if (journal) {
+                (void)journal->append(result);
+            }
         };
         ExecutionReport report;
         try {
-            report = executor.execute(plan, protectedEntries, progress, stop);
+            report = executor.execute(plan, protectedEntries, progress, itemFinished, stop);
         } catch (const std::exception& error) {
             report = reportOfFailedRun(plan, error.what(), environment_.now());
         } catch (...) {
             report = reportOfFailedRun(plan, "unknown error", environment_.now());
         }
+        journal.reset();
         {
             const std::lock_guard lock(finishedReportMutex_);
             finishedReport_ = std::move(report);
         }
-        QMetaObject::invokeMethod(
-            this, [this] { finishExecution(); }, Qt::QueuedConnection);
+        queueCall(this, [this] { finishExecution(); });
     });
 }
 
@@ -112,12 +135,7 @@ void AppModel::finishExecution() {
     }
     recordReport(*report);
 
-    FindingIDs succeeded;
-    for (const ItemResult& result : report->items) {
-        if (result.status == ItemStatus::succeeded) {
-            succeeded.insert(result.item.findingID);
-        }
-    }
+    const FindingIDs succeeded = succeededFindings(*report);
     FindingIDs selection = selection_;
     for (const std::string& id : succeeded) {
         selection.erase(id);
@@ -143,7 +161,46 @@ void AppModel::recordReport(ExecutionReport report) {
     HistoryLog history = history_;
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
-    stores_.history->save(history_);
+    // Until the history is saved, the journal is the run's only record on the disk.
+    if (stores_.history->save(history_)) {
+        RunJournalFile::remove(runJournalPath());
+    }
+}
+
+std::string AppModel::runJournalPath() const {
+    return environment_.dataFolder + "/" + std::string(RunJournal::fileName);
+}
+
+void AppModel::recoverInterruptedRun() {
+    const std::string path = runJournalPath();
+    const StoreLoad<RunJournal> journal = RunJournalFile::load(path);
+    if (journal.status == StoreLoadStatus::unreadable) {
+        // Kept for whoever wants to look at it; the next run would write over it.
+        (void)store_file::moveAside(path, environment_.now());
+        return;
+    }
+    if (!journal.value) {
+        return;
+    }
+    // The process may have died after the report was saved but before the journal went.
+    const bool recorded = std::any_of(
+        history_.reports.begin(), history_.reports.end(),
+        [&journal](const ExecutionReport& report) { return report.planID == journal.value->planID; });
+    if (!recorded) {
+        ExecutionReport report = journal.value->report();
+        const FindingIDs succeeded = succeededFindings(report);
+        if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
+                            return succeeded.contains(finding.id);
+                        }) > 0) {
+            stores_.session->save(*session_);
+        }
+        history_.record(std::move(report), settings_.historyRetentionDays, environment_.now());
+        if (!stores_.history->save(history_)) {
+            // The journal stays the record; the report is saved with the next change of the history.
+            return;
+        }
+    }
+    RunJournalFile::remove(path);
 }
 
 void AppModel::assignHistory(HistoryLog history) {

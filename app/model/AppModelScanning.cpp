@@ -5,6 +5,7 @@
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/QueuedCall.hpp"
 
 namespace tovra::app {
 
@@ -22,23 +23,20 @@ void AppModel::startScan() {
     if (scanTask_.joinable()) {
         scanTask_.join();
     }
-    scanTask_ =
-        std::jthread([this, runner = std::move(runner), request = std::move(request)](std::stop_token stop) {
-            // Both hand-overs are queued to the model, which drops them if it is gone by then.
-            const ScanRunner::Progress progress = [this](const ScanProgress& report) {
-                QMetaObject::invokeMethod(
-                    this, [this, report] { applyScanProgress(report); }, Qt::QueuedConnection);
-            };
-            std::optional<ScanSession> session;
-            try {
-                session = runner->run(request, progress, stop);
-            } catch (...) {
-                // A runner never throws; should one, the scan ends without replacing the session.
-            }
-            QMetaObject::invokeMethod(
-                this, [this, session = std::move(session)]() mutable { finishScan(std::move(session)); },
-                Qt::QueuedConnection);
-        });
+    scanTask_ = std::jthread([this, runner = std::move(runner),
+                              request = std::move(request)](std::stop_token stop) {
+        // Both hand-overs are queued to the model, which drops them if it is gone by then.
+        const ScanRunner::Progress progress = [this](const ScanProgress& report) {
+            queueCall(this, [this, report] { applyScanProgress(report); });
+        };
+        std::optional<ScanSession> session;
+        try {
+            session = runner->run(request, progress, stop);
+        } catch (...) {
+            // A runner never throws; should one, the scan ends without replacing the session.
+        }
+        queueCall(this, [this, session = std::move(session)]() mutable { finishScan(std::move(session)); });
+    });
 }
 
 void AppModel::cancelScan() {

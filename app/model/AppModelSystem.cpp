@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/QueuedCall.hpp"
 #include "app/model/SupportLink.hpp"
 
 namespace tovra::app {
@@ -32,8 +33,7 @@ void AppModel::setLanguage(AppLanguage language) {
 
 void AppModel::runOnMain(bool value, std::function<void(bool)> callback) {
     // Queued to the model's thread from whichever thread calls; dropped with the model.
-    QMetaObject::invokeMethod(
-        this, [value, callback = std::move(callback)] { callback(value); }, Qt::QueuedConnection);
+    queueCall(this, [value, callback = std::move(callback)] { callback(value); });
 }
 
 void AppModel::requestNotificationAuthorization(std::function<void(bool authorized)> handler) {

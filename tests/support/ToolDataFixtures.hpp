@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "TovraCore/platform/PropertyList.hpp"
+#include "support/PropertyListBytes.hpp"
 
 namespace tovra::test {
-
-enum class PlistFormat { xml, binary };
-
-/// The dictionary as property-list bytes; dates count from 2001-01-01 as in the real files.
-[[nodiscard]] std::string propertyListBytes(const PlistDictionary& dictionary, PlistFormat format);
 
 /// Writes the dictionary as a property list, creating parent folders.
 void writePlist(const std::string& path, const PlistDictionary& dictionary, PlistFormat format);

@@ -145,9 +145,13 @@ TEST_F(AndroidAdapterTest, AHostilePathFallsBackToTheDefaultFolder) {
     writeDevice(home_ / "Documents/Thesis");
     test::makeLink(home_ / "Documents/Thesis", home_ / "Documents/Linked.avd");
     const std::vector<std::string> hostile{
-        avd_ + "/../../Documents/Secret.avd", "../../Documents/Secret.avd",
-        home_ / "Documents/Thesis",           home_ / "Documents/Secret.avd/",
+        avd_ + "/../../Documents/Secret.avd",
+        "../../Documents/Secret.avd",
+        home_ / "Documents/Thesis",
+        home_ / "Documents/Secret.avd/",
         home_ / "Documents/Linked.avd",  // a link is never a device folder
+        // Cut at its NUL byte, as the system reads it, this names the thesis folder.
+        home_ / "Documents/Thesis" + std::string("\0/x.avd", 7),
     };
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < hostile.size(); ++i) {

@@ -47,7 +47,7 @@ TEST(DockerOutput, DiskUsageRecords) {
         {R"j({"Type":"Build Cache","Size":"1.2GB","Reclaimable":"1.2GB (50%)","TotalCount":"12","Active":"3"})j",
          DockerDiskUsage{"Build Cache", 1'200'000'000, 1'200'000'000, 12, 3}},
         {R"j({"Type":"Local Volumes","Size":"0B","Reclaimable":"0B (0%)","TotalCount":"N/A","Active":"-2"})j",
-         DockerDiskUsage{"Local Volumes", 0, 0, std::nullopt, -2}},
+         DockerDiskUsage{"Local Volumes", 0, 0, std::nullopt, std::nullopt}},
         // Values of other JSON types count as missing.
         {R"j({"Type":"Containers","Size":123,"Reclaimable":null,"TotalCount":4,"Active":"1.0"})j",
          DockerDiskUsage{"Containers", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
@@ -131,8 +131,12 @@ TEST(DockerOutput, SizeTexts) {
         {"2TB", 2'000'000'000'000},
         {"2048", 2048},
         {"7", 7},
-        {"-1", -1},
-        {"+5", 5},
+        // A sign is never part of a size: a negative one would make findings lie.
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"-5GB", std::nullopt},
+        {"+5GB", std::nullopt},
+        {"-0B", std::nullopt},
         {" 3MB ", 3'000'000},
         {"\t4kB", 4'000},
         {"1.001kB", 1000},  // the product 1000.9999999999999 is truncated
@@ -162,10 +166,11 @@ TEST(DockerOutput, SizeTexts) {
 }
 
 TEST(DockerOutput, DecimalIntegers) {
-    EXPECT_EQ(DockerClient::parseDecimalInteger("-9223372036854775808"),
-              std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(DockerClient::parseDecimalInteger("+012"), 12);
-    for (const char* bad : {"", "+", "-", "1 ", " 1", "1.0", "N/A", "١٢", "--1", "99999999999999999999"}) {
+    EXPECT_EQ(DockerClient::parseDecimalInteger("9223372036854775807"),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(DockerClient::parseDecimalInteger("012"), 12);
+    for (const char* bad :
+         {"", "+", "-", "+012", "-3", "-0", "1 ", " 1", "1.0", "N/A", "١٢", "--1", "99999999999999999999"}) {
         EXPECT_EQ(DockerClient::parseDecimalInteger(bad), std::nullopt) << bad;
     }
 }

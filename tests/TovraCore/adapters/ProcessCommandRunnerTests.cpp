@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
@@ -219,21 +220,24 @@ TEST_F(ProcessCommandRunnerTest, TimeLimitStopsTheWholeGroup) {
     struct Case {
         std::string script;
         int expectedStatus;
+        std::chrono::milliseconds atLeast;
     };
     const std::vector<Case> cases{
-        {"sleep 30 & echo $! > " + dir / "pid" + "; wait", 128 + SIGTERM},
-        // SIGTERM is ignored by the script and its child; SIGKILL follows.
-        {"trap '' TERM; sleep 30 & echo $! > " + dir / "pid" + "; wait", 128 + SIGKILL},
+        {"sleep 30 & echo $! > " + dir / "pid" + "; wait", 128 + SIGTERM, 1000ms},
+        // SIGTERM is ignored by the script and its child; SIGKILL follows two seconds later.
+        {"trap '' TERM; sleep 30 & echo $! > " + dir / "pid" + "; wait", 128 + SIGKILL, 3000ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         script(c.script);
         const auto started = Clock::now();
         const auto outcome = run({}, CommandTimeout(1));
+        const auto took = Clock::now() - started;
         ASSERT_TRUE(outcome.hasValue());
         EXPECT_TRUE(outcome->timedOut);
         EXPECT_EQ(outcome->exitStatus, c.expectedStatus);
-        EXPECT_LT(Clock::now() - started, kMustEndWithin);
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, kMustEndWithin);
         const pid_t grandchild = recordedPid();
         EXPECT_TRUE(waitUntil([&] { return !isRunning(grandchild); }));
     }
@@ -243,11 +247,49 @@ TEST_F(ProcessCommandRunnerTest, GrandchildHoldingThePipeDoesNotHangTheRun) {
     script("sleep 30 & echo $! > " + dir / "pid" + "; echo started");
     const auto started = Clock::now();
     const auto outcome = run();
+    const auto took = Clock::now() - started;
     ASSERT_TRUE(outcome.hasValue());
     EXPECT_EQ(*outcome, (CommandResult{0, "started\n", "", false, false}));
+    // The pipe is read for two more seconds after the child ended, then the group is killed.
+    EXPECT_GE(took, 2s);
+    EXPECT_LT(took, kMustEndWithin);
+    const pid_t grandchild = recordedPid();
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(grandchild); }));
+}
+
+TEST_F(ProcessCommandRunnerTest, WhatAGrandchildWritesSoonAfterTheChildEndedIsKept) {
+    script("(sleep 0.3; echo late) & echo early");
+    const auto started = Clock::now();
+    const auto outcome = run();
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(*outcome, (CommandResult{0, "early\nlate\n", "", false, false}));
+    // It ends when the grandchild closes the pipe, not at the end of the grace period.
+    EXPECT_LT(Clock::now() - started, 2s);
+}
+
+TEST_F(ProcessCommandRunnerTest, AChildThatClosesItsOutputRunsOnUntilItIsStopped) {
+    // End of output is not the end of the child: it is stopped at its time limit, or when cancelled.
+    script("echo before; exec >&- 2>&-; sleep 30 & echo $! > " + dir / "pid" + "; wait");
+    const auto started = Clock::now();
+    const auto timedOut = run({}, CommandTimeout(1));
+    ASSERT_TRUE(timedOut.hasValue());
+    EXPECT_EQ(*timedOut, (CommandResult{128 + SIGTERM, "before\n", "", false, true}));
+    EXPECT_GE(Clock::now() - started, 1s);
     EXPECT_LT(Clock::now() - started, kMustEndWithin);
     const pid_t grandchild = recordedPid();
     EXPECT_TRUE(waitUntil([&] { return !isRunning(grandchild); }));
+
+    std::remove((dir / "pid").c_str());
+    std::stop_source source;
+    std::jthread canceller([&] {
+        if (waitUntil([&] { return test::pathExists(dir / "pid"); })) {
+            source.request_stop();
+        }
+    });
+    EXPECT_EQ(run({}, kAmpleTimeout, source.get_token()),
+              CommandOutcome<CommandResult>(CommandError::cancelled()));
+    canceller.join();
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(recordedPid()); }));
 }
 
 TEST_F(ProcessCommandRunnerTest, CancellationWhileRunningStopsTheGroup) {

@@ -60,6 +60,8 @@ TEST(SafetyPolicy, IsCanonical) {
     for (const auto& [path, expected] : rows) {
         EXPECT_EQ(SafetyPolicy::isCanonical(path), expected) << path;
     }
+    // The system reads a path only up to a NUL byte: "/a\0/b.avd" would name "/a".
+    EXPECT_FALSE(SafetyPolicy::isCanonical(std::string("/a\0/b.avd", 9)));
 }
 
 TEST(SafetyPolicy, LeafAllowed) {

@@ -588,11 +588,12 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
     }
 }
 
-/// Ends every run of "image rm" as a stop would: the stop is requested and the run is cancelled.
+/// Ends every run of one sub-command ("image rm", "version", ...) as a stop would: the stop is
+/// requested and the run is cancelled.
 class StoppingRunner final : public CommandRunning {
 public:
-    StoppingRunner(std::shared_ptr<test::ScriptedRunner> script, std::stop_source stop)
-        : script_(std::move(script)), stop_(std::move(stop)) {}
+    StoppingRunner(std::shared_ptr<test::ScriptedRunner> script, std::stop_source stop, std::string stopAt)
+        : script_(std::move(script)), stop_(std::move(stop)), stopAt_(std::move(stopAt)) {}
 
     [[nodiscard]] std::optional<std::string> executablePath(AllowedTool tool) const override {
         return script_->executablePath(tool);
@@ -601,7 +602,11 @@ public:
                                                     const std::vector<std::string>& arguments,
                                                     CommandTimeout timeout,
                                                     std::stop_token stop) const override {
-        if (arguments.size() > 3 && arguments[2] == "image" && arguments[3] == "rm") {
+        std::string command = arguments.size() > 2 ? arguments[2] : "";
+        if (arguments.size() > 3 && !arguments[3].starts_with('-')) {
+            command += " " + arguments[3];
+        }
+        if (command == stopAt_) {
             stop_.request_stop();
             return CommandError::cancelled();
         }
@@ -611,6 +616,7 @@ public:
 private:
     std::shared_ptr<test::ScriptedRunner> script_;
     mutable std::stop_source stop_;
+    std::string stopAt_;
 };
 
 TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
@@ -618,8 +624,9 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     writeFile(work + "/x", "x");
     std::stop_source stop;
     const auto script = runner;
-    const Executor stopping(rules, SafetyPolicy(home), std::make_shared<StoppingRunner>(script, stop),
-                            processes, trasher, home, clock.clock());
+    const Executor stopping(rules, SafetyPolicy(home),
+                            std::make_shared<StoppingRunner>(script, stop, "image rm"), processes, trasher,
+                            home, clock.clock());
     const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
     std::vector<std::int64_t> done;
     const ExecutionReport report = stopping.execute(
@@ -628,6 +635,39 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
               (std::vector<std::string>{"failed exec.fail.tool|cancelled", "cancelled exec.cancelled"}));
     EXPECT_EQ(done, std::vector<std::int64_t>{1});
     EXPECT_TRUE(pathExists(work + "/x"));
+}
+
+TEST_F(ExecutorDocker, StopDuringTheChecksCancelsTheItemWithoutProgress) {
+    // Where the stop comes, for the image removal and the build-cache prune.
+    const std::vector<std::pair<std::string, PlanItem>> cases{
+        {"version", imageItem(kImage, 10)},
+        {"image inspect", imageItem(kImage, 10)},
+        {"container ls", imageItem(kImage, 10)},
+        {"version", buildCacheItem()},
+    };
+    for (const auto& [stopAt, item] : cases) {
+        SCOPED_TRACE(stopAt);
+        runner->calls.clear();
+        noContainers(*runner);
+        std::stop_source stop;
+        const Executor stopping(rules, SafetyPolicy(home),
+                                std::make_shared<StoppingRunner>(runner, stop, stopAt), processes, trasher,
+                                home, clock.clock());
+        std::vector<std::int64_t> done;
+        std::vector<std::string> finished;
+        const ExecutionReport report = stopping.execute(
+            planOf({item, pathItem(rule_id::analysis, work + "/b")}), {},
+            [&](std::int64_t d, std::int64_t) { done.push_back(d); },
+            [&](const ItemResult& result) { finished.push_back(outcome(result)); }, stop.get_token());
+        const std::vector<std::string> expected{"cancelled exec.cancelled", "cancelled exec.cancelled"};
+        EXPECT_EQ(outcomes(report), expected);
+        EXPECT_EQ(finished, expected);
+        EXPECT_TRUE(done.empty());
+        for (const auto& call : runner->calls) {
+            EXPECT_FALSE(call.arguments.size() > 3 && call.arguments[2] == "image" &&
+                         call.arguments[3] == "rm");
+        }
+    }
 }
 
 }  // namespace

@@ -173,6 +173,50 @@ TEST_F(ExecutorRun, AnExceptionInAnActionFailsOnlyThatItem) {
     EXPECT_FALSE(test::pathExists(work + "/b"));
 }
 
+TEST_F(ExecutorRun, EachResultIsHandedOverBeforeTheNextItemStarts) {
+    test::writeFile(work + "/a", "a");
+    test::writeFile(work + "/b", "b");
+    std::stop_source stop;
+    const CleanupPlan plan = planOf(
+        {pathItem(rule_id::cache, work + "/a"), analysisItem("x"), pathItem(rule_id::cache, work + "/b")});
+    std::vector<std::string> events;
+    const Executor::ItemFinished journal = [&](const ItemResult& result) {
+        // What the caller sees when the item's result reaches it: the item has been acted on, the
+        // next one not even listed for.
+        events.push_back("finished " + outcome(result) +
+                         " trashed:" + std::to_string(!test::pathExists(work + "/a")) +
+                         " listings:" + std::to_string(processes->calls));
+        if (result.item.id == plan.items[1].id) {
+            stop.request_stop();
+        }
+    };
+    const Executor::Progress progress = [&](std::int64_t done, std::int64_t total) {
+        events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    };
+    const ExecutionReport report = executor().execute(plan, {}, progress, journal, stop.get_token());
+
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "finished succeeded trashed:1 listings:1",
+                          "progress 1/3",
+                          "finished skipped exec.skip.analysisOnly trashed:1 listings:2",
+                          "progress 2/3",
+                          "finished cancelled exec.cancelled trashed:1 listings:2",
+                      }));
+    EXPECT_TRUE(test::pathExists(work + "/b"));
+    ASSERT_EQ(report.items.size(), 3u);
+    EXPECT_TRUE(report.items[0].trashedPath.has_value());
+}
+
+TEST_F(ExecutorRun, ExpiredItemsAreHandedOverToo) {
+    const CleanupPlan plan = planOf({analysisItem("a"), analysisItem("b")});
+    clock.set(plan.expiresAt);
+    std::vector<ItemResult> finished;
+    const ExecutionReport report = executor().execute(
+        plan, {}, record, [&](const ItemResult& result) { finished.push_back(result); }, {});
+    EXPECT_EQ(finished, report.items);
+    EXPECT_TRUE(reports.empty());
+}
+
 // Re-validation against the rule book, the protections and the processes of the moment.
 
 struct RevalidationCase {

@@ -14,6 +14,7 @@
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/ScriptedFileSystemCalls.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -306,6 +307,60 @@ TEST_F(SystemTrasherTest, RefusalsLeaveEverythingInPlace) {
             EXPECT_TRUE(pathExists(path)) << c.name << ": " << path;
         }
         EXPECT_TRUE(FS::contentsOfDirectory(d + "/Trash/info").empty()) << c.name;
+    }
+}
+
+// The system failing the move itself, after every check passed: each failure is its exact reason,
+// the item stays where it was (or where whoever took it put it), and no claim is left in the Trash.
+struct MoveFault {
+    const char* name;
+    std::function<void(test::ScriptedFileSystemCalls&, const std::string& item)> inject;
+    std::function<std::string(const std::string& item)> reason;
+    /// Where the item is afterwards, relative to its path.
+    const char* leftAt = "";
+};
+
+TEST_F(SystemTrasherTest, SystemFailuresAtTheMoveAreReasonsAndLeaveTheItem) {
+    const auto failRename = [](int error) {
+        return [error](test::ScriptedFileSystemCalls& calls, const std::string&) {
+            calls.onRename = [error](int, const char*, int, const char*, unsigned int) {
+                return test::failWith(error);
+            };
+        };
+    };
+    const auto message = [](int error) { return trash_reason::systemMessage(error); };
+    const std::vector<MoveFault> faults{
+        {"otherDevice", failRename(EXDEV), [](auto& item) { return "trash.error.crossDevice|" + item; }},
+        {"permission", failRename(EACCES),
+         [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(EACCES); }},
+        {"ioError", failRename(EIO),
+         [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(EIO); }},
+        {"vanishedAtTheMove",
+         [](auto& calls, const std::string& item) {
+             // Another program moves the item away between the last check and the rename.
+             calls.onRename = [item](int from, const char* name, int to, const char* target,
+                                     unsigned int flags) {
+                 std::rename(item.c_str(), (item + ".elsewhere").c_str());
+                 return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+             };
+         },
+         [](auto& item) { return "trash.error.missing|" + item; }, ".elsewhere"},
+        {"diskFullForTheInfoFile",
+         [](auto& calls, const std::string&) {
+             calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
+         },
+         [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(ENOSPC); }},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const std::string item = work + "/" + fault.name;
+        writeFile(item, "data");
+        test::ScriptedFileSystemCalls calls;
+        fault.inject(calls, item);
+        EXPECT_EQ(describe(SystemTrasher(dataHome, calls).trash(item, identityOf(item))), fault.reason(item));
+        EXPECT_EQ(readFile(item + fault.leftAt), "data");
+        EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
+        EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/files").empty());
     }
 }
 

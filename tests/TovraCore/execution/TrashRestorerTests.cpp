@@ -15,6 +15,7 @@
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/ScriptedFileSystemCalls.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -210,6 +211,14 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
              return RestoreRequest{t.trashedPath, t.original, t.identity};
          },
          "parentMissing"},
+        {"occupiedBehindALinkedParent",
+         [](const Trashed& t, auto& w) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             writeFile(w + "/real/x", "someone else's");
+             makeLink(w + "/real", FS::parentPath(t.original));
+             return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "destinationOccupied"},
         {"linkFurtherUpTheWay",
          [](const Trashed& t, auto& w) {
              test::makeDirs(w + "/real/sub");
@@ -252,6 +261,69 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
             if (!occupant.empty()) {
                 EXPECT_EQ(test::readFile(request.destination), occupant) << c.name;
             }
+        }
+    }
+}
+
+// The system failing the move back, or the world changing right before it: each is its exact
+// outcome, and what is still in the Trash keeps its info file.
+TEST(TrashRestorer, SystemFailuresAtTheMoveBackAreOutcomes) {
+    struct Fault {
+        const char* name;
+        /// Runs at the rename, before the system's own call (unless it fails the call itself).
+        std::function<int(const Trashed&)> atTheMove;
+        std::string expected;
+    };
+    const std::vector<Fault> faults{
+        {"otherDevice", [](auto&) { return test::failWith(EXDEV); },
+         "failed:trash.error.restoreCrossDevice|%dest%"},
+        {"permission", [](auto&) { return test::failWith(EACCES); },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EACCES)},
+        {"ioError", [](auto&) { return test::failWith(EIO); },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EIO)},
+        {"itemVanished",
+         [](const Trashed& t) {
+             std::remove(t.trashedPath.c_str());
+             return 1;
+         },
+         "notInTrash"},
+        {"parentVanished",
+         [](const Trashed& t) {
+             std::filesystem::remove_all(FS::parentPath(t.original));
+             return 1;
+         },
+         "parentMissing"},
+        {"destinationTakenMeanwhile",
+         [](const Trashed& t) {
+             writeFile(t.original, "someone else's");
+             return 1;
+         },
+         "destinationOccupied"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        test::TempDir dir;
+        const Trashed trashed = trashFile(dir / "data", dir / "work/folder/x");
+        const std::string info = infoFileOf(trashed.trashedPath);
+        test::ScriptedFileSystemCalls calls;
+        calls.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+            const int injected = fault.atTheMove(trashed);
+            return injected < 0 ? injected
+                                : FileSystemCalls::system().renameat2(from, name, to, target, flags);
+        };
+        std::string expected = fault.expected;
+        if (const auto at = expected.find("%dest%"); at != std::string::npos) {
+            expected.replace(at, 6, trashed.original);
+        }
+        EXPECT_EQ(
+            describe(TrashRestorer::restore(trashed.trashedPath, trashed.original, trashed.identity, calls)),
+            expected);
+        if (pathExists(trashed.trashedPath)) {
+            EXPECT_EQ(test::readFile(trashed.trashedPath), "data");
+            EXPECT_TRUE(pathExists(info));
+        }
+        if (std::string(fault.name) == "destinationTakenMeanwhile") {
+            EXPECT_EQ(test::readFile(trashed.original), "someone else's");
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "support/ScriptedFileSystemCalls.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -238,6 +240,42 @@ TEST(JSONFileStore, FolderProblemsFailQuietly) {
     // Unprivileged, the file (owned by root, mode 0600) cannot even be read: nothing may be written.
     EXPECT_EQ(outcome, "refused");
     EXPECT_EQ(ro.load(), someSettings());
+}
+
+TEST(JSONFileStore, ASaveThatFailsKeepsTheOldFileWhole) {
+    // How the disk can fail a save.
+    std::vector<test::DiskFault> faults = test::writeFaults();
+    faults.push_back({"ioErrorOnRename", [](auto& calls, auto&) {
+                          calls.onRename = [](int, const char*, int, const char*, unsigned int) {
+                              return test::failWith(EIO);
+                          };
+                      }});
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TempDir dir;
+        test::ScriptedFileSystemCalls calls;
+        JSONFileStore<AppSettings> store(dir / "settings.json", calls);
+        ASSERT_TRUE(store.save(someSettings()));
+        const std::string before = test::readFile(store.url());
+
+        int writes = 0;
+        fault.inject(calls, writes);
+        AppSettings changed = someSettings();
+        changed.selectedRoots.assign(200, std::string(100, 'x'));  // more than one write's worth
+        const AppSettings unchanged = changed;
+        EXPECT_FALSE(store.save(changed));
+        EXPECT_EQ(changed, unchanged);
+        EXPECT_EQ(test::readFile(store.url()), before);
+        EXPECT_EQ(store.loadResult().status, StoreLoadStatus::loaded);
+        EXPECT_EQ(store.load(), someSettings());
+        // Nothing half-written is left beside the file, and the good file is not put aside.
+        EXPECT_EQ(FS::contentsOfDirectory(dir.path()), std::vector<std::string>{"settings.json"});
+
+        // Once the disk is well again, the next save goes through.
+        calls = {};
+        EXPECT_TRUE(store.save(changed));
+        EXPECT_EQ(store.load(), changed);
+    }
 }
 
 TEST(JSONFileStore, ConcurrentSavesAndLoadsNeverSeeAHalfFile) {

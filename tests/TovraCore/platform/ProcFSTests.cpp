@@ -96,6 +96,39 @@ TEST(ProcFS, ATableThatCannotBeReadIsNotAnEmptyOne) {
     }
 }
 
+TEST(ProcFS, ProcessesThatEndDuringTheListingKeepWhatWasRead) {
+    test::TempDir dir;
+    const std::string proc = dir / "proc";
+    test::writeFile(proc + "/1/cmdline", "init\0"s);
+    // Listed, then gone before anything of it was read: the entry leads nowhere.
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), (proc + "/123").c_str()), 0);
+    // Gone after its executable was read.
+    test::makeDirs(proc + "/124");
+    ASSERT_EQ(::symlink("/usr/bin/node", (proc + "/124/exe").c_str()), 0);
+
+    const ProcessTable table = ProcFS::readProcessTable(proc);
+    EXPECT_TRUE(table.listed);
+    ASSERT_EQ(table.processes.size(), 3u);
+    EXPECT_EQ(*find(table, 123), (ProcessInfoSnapshot{123, {}, {}, {}, {}}));
+    EXPECT_EQ(*find(table, 124), (ProcessInfoSnapshot{124, "/usr/bin/node", {}, {}, {}}));
+
+    // In the real table: a child that has ended but is not yet reaped has no executable or folder.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    const ProcessTable real = SystemProcessListing{}.list();
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(real.listed);
+    const auto* ended = find(real, child);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_FALSE(ended->executablePath);
+    EXPECT_FALSE(ended->workingDirectory);
+}
+
 TEST(SystemProcessListing, SeesARunningProcessWithItsDetails) {
     test::TempDir dir;
     const std::string sleepPath = FS::canonicalPath("/bin/sleep").value_or("/bin/sleep");

@@ -16,6 +16,7 @@ constexpr std::int32_t kMarch5th2024 = 731289600;
 plist_t sampleDictionary() {
     plist_t root = plist_new_dict();
     plist_dict_set_item(root, "Device Name", plist_new_string("Test iPhone"));
+    plist_dict_set_item(root, "Ca\u011f", plist_new_string("\u00c7a\u011flar"));  // UTF-16 when binary
     plist_dict_set_item(root, "Last Backup Date", plist_new_date(kMarch5th2024, 0));
     plist_dict_set_item(root, "state", plist_new_uint(3));
     plist_dict_set_item(root, "ratio", plist_new_real(0.5));
@@ -52,12 +53,43 @@ TEST(PropertyList, ReadsXmlAndBinaryAlike) {
         const auto dict = parsePropertyList(bytes);
         ASSERT_TRUE(dict);
         EXPECT_EQ(*plistText(*dict, "Device Name"), "Test iPhone");
+        EXPECT_EQ(*plistText(*dict, "Ca\u011f"), "\u00c7a\u011flar");
         EXPECT_EQ(formatIso8601(*plistDate(*dict, "Last Backup Date")), "2024-03-05T00:00:00Z");
         EXPECT_EQ(*dict->at("state").unsignedInteger(), 3u);
         EXPECT_EQ(*plistText(*dict->at("ApplicationProperties").dictionary(), "CFBundleVersion"), "42");
         EXPECT_EQ(dict->at("list").array()->size(), 2u);
         EXPECT_EQ(plistText(*dict, "state"), nullptr);  // of another type
         EXPECT_FALSE(plistDate(*dict, "Device Name"));
+    }
+}
+
+TEST(PropertyList, DatesWithAFractionReadTheSameBeforeAndAfter2001) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const Date reference = *parseIso8601("2001-01-01T00:00:00Z");
+    struct Case {
+        std::int32_t seconds;  // as the library takes them: the date is seconds + microseconds
+        std::int32_t microseconds;
+        Date expected;
+    };
+    const std::vector<Case> cases{
+        {kMarch5th2024, 250'000, *parseIso8601("2024-03-05T00:00:00Z") + milliseconds(250)},
+        {0, 250'000, reference + milliseconds(250)},
+        {-43'200, 250'000, reference - seconds(43'200) + milliseconds(250)},
+        {-1'760'671, 423'530,
+         reference - seconds(1'760'671) + milliseconds(423) + std::chrono::microseconds(530)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "date", plist_new_date(c.seconds, c.microseconds));
+        const std::string bytes = serialise(root, true);
+        plist_free(root);
+        const auto dict = parsePropertyList(bytes);
+        ASSERT_TRUE(dict);
+        const auto date = plistDate(*dict, "date");
+        ASSERT_TRUE(date);
+        EXPECT_LE(std::chrono::abs(*date - c.expected), std::chrono::microseconds(1));
     }
 }
 
@@ -86,6 +118,40 @@ TEST(PropertyList, BadInputGivesNothing) {
     }
     deep += "</dict></plist>";
     EXPECT_FALSE(parsePropertyList(deep));
+}
+
+TEST(PropertyList, NulInATextIsMalformedNotAnAbort) {
+    using namespace std::string_literals;
+    // A binary list of one dictionary entry; the key and the value are ASCII (0x51) or UTF-16
+    // strings (0x62, two code units), one of them holding U+0000.
+    const auto binary = [](const std::string& key, const std::string& value) {
+        // Objects from offset 8: the dictionary (3 bytes), the key, the value; then the offset table.
+        return "bplist00\xD1\x01\x02"s + key + value + "\x08\x0B"s + char(11 + key.size()) +
+               std::string(6, '\0') + "\x01\x01"s + std::string(7, '\0') + "\x03"s + std::string(15, '\0') +
+               char(11 + key.size() + value.size());
+    };
+    const std::string asciiKey = "\x51k"s;
+    const std::string utf16Value = "\x62\x00\x62\x00\x00"s;  // "b", U+0000
+    const std::string utf16Key = "\x62\x00\x61\x00\x00"s;    // "a", U+0000
+    const std::string asciiValue = "\x51\x61"s;
+    const std::string keyWithNul = binary(utf16Key, asciiValue);
+    const std::string valueWithNul = binary(asciiKey, utf16Value);
+    const std::string xmlWithNul = "<dict><key></key><string>\0</string></dict>"s;
+    ASSERT_EQ(keyWithNul.size(), 53u);
+    ASSERT_EQ(valueWithNul.size(), 53u);
+    ASSERT_EQ(xmlWithNul.size(), 42u);
+    EXPECT_FALSE(parsePropertyList(keyWithNul));
+    EXPECT_FALSE(parsePropertyList(valueWithNul));
+    EXPECT_FALSE(parsePropertyList(xmlWithNul));
+
+    // The same lists without the NUL read as usual.
+    const auto clean = [](std::string text) { return text.replace(text.size() - 2, 2, "\x00\x63"s); };
+    const auto keyRead = parsePropertyList(binary(clean(utf16Key), asciiValue));
+    ASSERT_TRUE(keyRead);
+    EXPECT_EQ(*plistText(*keyRead, "ac"), "a");
+    const auto valueRead = parsePropertyList(binary(asciiKey, clean(utf16Value)));
+    ASSERT_TRUE(valueRead);
+    EXPECT_EQ(*plistText(*valueRead, "k"), "bc");
 }
 
 TEST(PropertyList, TextThatIsNotUtf8IsNoText) {

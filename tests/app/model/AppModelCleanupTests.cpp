@@ -1,9 +1,12 @@
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <latch>
 #include <thread>
 
+#include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -153,6 +156,43 @@ TEST_F(CleanupTest, AFinishedRunIsRecordedAndItsFindingsLeaveSelectionAndSession
     EXPECT_EQ(env.counts->savesOf(app::AppStores::kSessionFileName), sessionSaves + 1);
     ASSERT_TRUE(report.diskAfter);
     EXPECT_EQ(model->disk(), report.diskAfter);
+    EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+}
+
+/// A history whose saves all fail, as on a full disk.
+class UnsavableHistory final : public app::ValueStore<HistoryLog> {
+public:
+    explicit UnsavableHistory(std::string path) : file_(std::move(path)) {}
+    [[nodiscard]] StoreLoad<HistoryLog> loadResult() const override { return file_.loadResult(); }
+    bool save(const HistoryLog& /*value*/) override { return false; }
+
+private:
+    JSONFileStore<HistoryLog> file_;
+};
+
+TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
+    (void)modelWithFiles({"a", "b"});
+    app::AppEnvironment environment = env.make();
+    environment.openStores = [open = environment.openStores](const std::string& folder) {
+        app::AppStores stores = open(folder);
+        stores.history = std::make_unique<UnsavableHistory>(folder + "/" + std::string(HistoryLog::fileName));
+        return stores;
+    };
+    ExecutionReport report;
+    {
+        AppModel model(environment);
+        model.setSelection(model.visibleFindings(), true);
+        model.execute(reviewedPlan(model));
+        report = awaitReport(model);
+        EXPECT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
+    }
+    EXPECT_TRUE(historyOnDisk().reports.empty());
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().reports.size(), 1u);
+    EXPECT_EQ(model->history().reports.front().items, report.items);
+    EXPECT_EQ(historyOnDisk(), model->history());
+    EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 }
 
 TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrRun) {
@@ -312,6 +352,81 @@ TEST_F(CleanupTest, AModelDestroyedMidRunStillRecordsTheReport) {
     ASSERT_EQ(history.reports.size(), 1u);
     EXPECT_EQ(statuses(history.reports.front()),
               (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::cancelled}));
+}
+
+TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
+    (void)modelWithFiles({"a", "b", "c"});
+    const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
+
+    // Another process runs the plan and is killed while it moves the second item.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
+                 QString::fromStdString(env.dataFolder), QStringLiteral("2")});
+    ASSERT_TRUE(child.waitForReadyRead(kWaitMs)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.readLine().trimmed(), QByteArray("held"));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(kWaitMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(pathExists(journal));
+    EXPECT_TRUE(historyOnDisk().reports.empty());
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().reports.size(), 1u);
+    const ExecutionReport report = model->history().reports.front();
+    EXPECT_EQ(statuses(report),
+              (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::cancelled, ItemStatus::cancelled}));
+    EXPECT_EQ(report.finishedAt, report.items[0].finishedAt);
+    EXPECT_EQ(report.items[2].finishedAt, report.items[0].finishedAt);
+    EXPECT_EQ(historyOnDisk(), model->history());
+    EXPECT_FALSE(pathExists(journal));
+    // The trashed finding has left the stored session too.
+    EXPECT_EQ(sessionIDs(*model),
+              (std::set<std::string>{report.items[1].item.findingID, report.items[2].item.findingID}));
+
+    // What went to the Trash can be put back from the history.
+    const ItemResult& moved = report.items[0];
+    const std::string original = moved.item.target.path.value_or("");
+    ASSERT_FALSE(pathExists(original));
+    EXPECT_EQ(model->restore(moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
+    EXPECT_TRUE(pathExists(original));
+}
+
+TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAside) {
+    const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
+    CleanupPlan plan;
+    plan.id = Uuid::random();
+    PlanItem item;
+    item.id = Uuid::random();
+    item.findingID = std::string(rule_id::cache) + ":" + work + "/a";
+    item.ruleID = rule_id::cache;
+    item.target = Target::forPath(work + "/a", std::nullopt);
+    item.operation = OperationKind::moveToTrash;
+    plan.items = {item};
+    RunJournal interrupted{plan.id, env.now, plan.items, {}};
+    HistoryLog history;
+    history.reports = {interrupted.report()};
+    history.reports.front().items.front().status = ItemStatus::failed;
+    store(std::string(HistoryLog::fileName), history);
+    writeFile(journal, run_journal::text(interrupted).value());
+
+    // The report was saved before the journal could go: it stays as it was saved.
+    (void)makeModel();
+    EXPECT_FALSE(pathExists(journal));
+    EXPECT_EQ(historyOnDisk(), history);
+
+    writeFile(journal, "{\"version\":");
+    const auto model = makeModel();
+    EXPECT_EQ(model->history(), history);
+    EXPECT_FALSE(pathExists(journal));
+    std::vector<std::string> kept;
+    for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
+        if (name.starts_with(std::string(RunJournal::fileName) + ".unreadable-")) {
+            kept.push_back(name);
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(env.dataFolder + "/" + kept.front()), "{\"version\":");
 }
 
 class RestoreTest : public CleanupTest {

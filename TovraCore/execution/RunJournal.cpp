@@ -1,0 +1,111 @@
+#include "TovraCore/execution/RunJournal.hpp"
+
+#include <algorithm>
+
+#include "TovraCore/model/Json.hpp"
+
+namespace tovra {
+
+ExecutionReport RunJournal::report() const {
+    ExecutionReport report;
+    report.planID = planID;
+    report.startedAt = startedAt;
+    report.finishedAt = results.empty() ? startedAt : results.back().finishedAt;
+    for (const PlanItem& item : items) {
+        const auto found = std::find_if(results.begin(), results.end(), [&item](const ItemResult& result) {
+            return result.item.id == item.id;
+        });
+        if (found != results.end()) {
+            report.items.push_back(*found);
+            continue;
+        }
+        ItemResult cancelled;
+        cancelled.item = item;
+        cancelled.status = ItemStatus::cancelled;
+        cancelled.reason = LocalizedText{"exec.cancelled", {}};
+        cancelled.finishedAt = report.finishedAt;
+        report.items.push_back(std::move(cancelled));
+    }
+    return report;
+}
+
+namespace run_journal {
+namespace {
+
+/// The value that `make` gives, on one line: the compact form never holds a raw line feed.
+template <class Make>
+std::optional<std::string> lineOf(const Make& make) {
+    try {
+        std::string line = make().dump();
+        line.push_back('\n');
+        return line;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> headerLine(const Uuid& planID, Date startedAt,
+                                      const std::vector<PlanItem>& items) {
+    return lineOf([&] {
+        return json::ObjectWriter{}
+            .put("version", RunJournal::formatVersion)
+            .put("planID", planID)
+            .put("startedAt", startedAt)
+            .put("items", items)
+            .release();
+    });
+}
+
+std::optional<std::string> resultLine(const ItemResult& result) {
+    return lineOf([&result] { return json::encode(result); });
+}
+
+std::optional<std::string> text(const RunJournal& journal) {
+    auto bytes = headerLine(journal.planID, journal.startedAt, journal.items);
+    for (const ItemResult& result : journal.results) {
+        const auto line = resultLine(result);
+        if (!bytes || !line) {
+            return std::nullopt;
+        }
+        *bytes += *line;
+    }
+    return bytes;
+}
+
+std::optional<RunJournal> parse(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        lines.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    }
+    if (lines.empty()) {
+        return std::nullopt;
+    }
+    RunJournal journal;
+    try {
+        const json::Json header = json::Json::parse(lines.front());
+        const json::ObjectReader reader(header);
+        if (reader.required<std::int64_t>("version") != RunJournal::formatVersion) {
+            return std::nullopt;
+        }
+        journal.planID = reader.required<Uuid>("planID");
+        journal.startedAt = reader.required<Date>("startedAt");
+        journal.items = reader.required<std::vector<PlanItem>>("items");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        try {
+            journal.results.push_back(json::decode<ItemResult>(json::Json::parse(lines[i])));
+        } catch (const std::exception&) {
+            // A line cut short by the death of the writer; the others still count.
+        }
+    }
+    return journal;
+}
+
+}  // namespace run_journal
+}  // namespace tovra

@@ -1,0 +1,66 @@
+#pragma once
+
+// The journal of a cleanup run under way: the plan's items first, then each item's result as soon as
+// it is settled. The history is written only when a run ends; the journal is what is left of a run
+// whose process died (a crash, SIGKILL, a power loss), so that every item it moved to the Trash still
+// reaches the history and can be put back.
+//
+// The file holds JSON lines: a header line {"items", "planID", "startedAt", "version"}, then one line
+// per item result (the result's form in history.json). Results are appended one line at a time, so a
+// write cut short can only damage the last line; a line that does not read is left out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/Date.hpp"
+
+namespace tovra {
+
+struct RunJournal {
+    /// The journal's file name in the data folder.
+    static constexpr std::string_view fileName = "run-journal.jsonl";
+    /// The header's "version"; a journal of any other version does not read.
+    static constexpr std::int64_t formatVersion = 1;
+
+    Uuid planID;
+    Date startedAt{};
+    /// The plan's items, in plan order.
+    std::vector<PlanItem> items;
+    /// The results in the order they were settled.
+    std::vector<ItemResult> results;
+
+    /// The report of the run as far as it got: each plan item's first journaled result (a result of
+    /// an item the plan does not hold is left out), every other item cancelled ("exec.cancelled").
+    /// `finishedAt` is the last journaled result's time, `startedAt` when there is none; the
+    /// cancelled items carry that time too. No disk readings.
+    [[nodiscard]] ExecutionReport report() const;
+
+    friend bool operator==(const RunJournal&, const RunJournal&) = default;
+};
+
+namespace run_journal {
+
+/// The header line of a run of `items`, ending in a line feed; absent when a text in it is not valid
+/// UTF-8.
+[[nodiscard]] std::optional<std::string> headerLine(const Uuid& planID, Date startedAt,
+                                                    const std::vector<PlanItem>& items);
+
+/// One result's line, ending in a line feed; absent when a text in it is not valid UTF-8.
+[[nodiscard]] std::optional<std::string> resultLine(const ItemResult& result);
+
+/// The whole journal as its file holds it; absent when a text in it is not valid UTF-8.
+[[nodiscard]] std::optional<std::string> text(const RunJournal& journal);
+
+/// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
+/// later line that is not a result (a torn last write) is left out.
+[[nodiscard]] std::optional<RunJournal> parse(std::string_view bytes);
+
+}  // namespace run_journal
+
+}  // namespace tovra

@@ -1,0 +1,49 @@
+#pragma once
+
+// The run journal's file: begun when a run starts, one result appended and synced before the next
+// item is looked at, removed once the run's report is safely in the history. What is left of it at
+// the next start-up is the record of a run whose process died.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "TovraCore/execution/RunJournal.hpp"
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+
+namespace tovra {
+
+class RunJournalFile {
+public:
+    /// Starts the journal at `path` for a run of `plan` begun at `startedAt`: its header replaces any
+    /// earlier file atomically (mode 0600, synced). Absent when it could not be written; then no
+    /// journal is left at `path`. `calls` must outlive the journal.
+    [[nodiscard]] static std::optional<RunJournalFile> begin(
+        const std::string& path, const CleanupPlan& plan, Date startedAt,
+        const FileSystemCalls& calls = FileSystemCalls::system());
+
+    /// Appends `result` and syncs it to the disk. False when it could not be written whole (or a text
+    /// in it is not valid UTF-8): the file is then cut back to where it ended, so later results still
+    /// read.
+    bool append(const ItemResult& result);
+
+    /// The journal at `path`, and whether it was missing or unreadable.
+    [[nodiscard]] static StoreLoad<RunJournal> load(const std::string& path);
+
+    /// Removes the journal at `path`; true when none is left.
+    static bool remove(const std::string& path);
+
+private:
+    RunJournalFile(FileDescriptor file, off_t end, const FileSystemCalls& calls)
+        : file_(std::move(file)), end_(end), calls_(&calls) {}
+
+    FileDescriptor file_;
+    /// Where the last whole line ends.
+    off_t end_;
+    const FileSystemCalls* calls_;
+};
+
+}  // namespace tovra

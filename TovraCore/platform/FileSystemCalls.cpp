@@ -1,0 +1,27 @@
+#include "TovraCore/platform/FileSystemCalls.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace tovra {
+
+ssize_t FileSystemCalls::write(int fd, const void* data, std::size_t size) const {
+    return ::write(fd, data, size);
+}
+
+int FileSystemCalls::fsync(int fd) const {
+    return ::fsync(fd);
+}
+
+int FileSystemCalls::renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                               unsigned int flags) const {
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+const FileSystemCalls& FileSystemCalls::system() {
+    static const FileSystemCalls calls;
+    return calls;
+}
+
+}  // namespace tovra

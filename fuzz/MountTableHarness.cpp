@@ -1,0 +1,49 @@
+// The mount table (/proc/self/mountinfo). Every mount point that comes out is absolute, holds
+// itself, and the entries written out again in the kernel's form read back the same.
+
+#include <string>
+
+#include "FuzzCheck.hpp"
+#include "TovraCore/platform/MountTable.hpp"
+
+namespace {
+
+/// A path field as the kernel writes it: space, tab, newline and backslash as octal escapes. (The
+/// type is taken as written, so it is written back as it is.)
+std::string escaped(const std::string& field) {
+    std::string text;
+    for (const char c : field) {
+        switch (c) {
+            case ' ': text += "\\040"; break;
+            case '\t': text += "\\011"; break;
+            case '\n': text += "\\012"; break;
+            case '\\': text += "\\134"; break;
+            default: text.push_back(c);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tovra;
+    using fuzz::check;
+    const auto text = fuzz::textOf(data, size);
+    const auto entries = MountTable::parseMountInfo(text);
+    std::string written;
+    for (const auto& entry : entries) {
+        check(entry.mountPoint.starts_with('/'), "mount points are absolute");
+        const auto holder = MountTable::entryHolding(entry.mountPoint, entries);
+        check(holder.has_value() && holder->mountPoint.size() >= entry.mountPoint.size(),
+              "a mount point is held by itself or by one mounted on it");
+        written += "1 2 " + std::to_string(entry.major) + ":" + std::to_string(entry.minor) + " / " +
+                   escaped(entry.mountPoint) + " rw - " + entry.fileSystemType + " " + escaped(entry.source) +
+                   " rw\n";
+    }
+    if (!written.empty()) {
+        check(MountTable::parseMountInfo(written) == entries, "the entries written out read back the same");
+    }
+    check(MountTable::decodeLabelName(text).size() <= text.size(), "decoding a label never lengthens it");
+    return 0;
+}

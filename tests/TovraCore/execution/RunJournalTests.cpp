@@ -1,0 +1,222 @@
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+#include "TovraCore/execution/RunJournalFile.hpp"
+#include "support/JsonTestSupport.hpp"
+#include "support/ScriptedFileSystemCalls.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using test::at;
+
+const Date kStart = at("2026-12-14T09:30:00Z");
+
+PlanItem planItem(const std::string& name) {
+    PlanItem item;
+    item.id = Uuid::random();
+    item.findingID = "test.cache:/home/al/" + name;
+    item.ruleID = "test.cache";
+    item.title = LocalizedText{"finding.title", {name}};
+    item.target = Target::forPath("/home/al/" + name, FileIdentity{1, 2, FileKind::file});
+    item.operation = OperationKind::moveToTrash;
+    return item;
+}
+
+ItemResult succeeded(const PlanItem& item, Date at) {
+    ItemResult result;
+    result.item = item;
+    result.status = ItemStatus::succeeded;
+    result.bytesMovedToTrash = 4'096;
+    result.trashedPath =
+        "/home/al/.local/share/Trash/files/" + item.findingID.substr(item.findingID.rfind('/') + 1);
+    result.originalIdentity = FileIdentity{1, 2, FileKind::file};
+    result.finishedAt = at;
+    return result;
+}
+
+CleanupPlan planOf(std::vector<PlanItem> items) {
+    CleanupPlan plan;
+    plan.id = Uuid::random();
+    plan.items = std::move(items);
+    return plan;
+}
+
+RunJournal journalOf(const CleanupPlan& plan, std::vector<ItemResult> results) {
+    return RunJournal{plan.id, kStart, plan.items, std::move(results)};
+}
+
+std::vector<ItemStatus> statuses(const ExecutionReport& report) {
+    std::vector<ItemStatus> found;
+    for (const ItemResult& result : report.items) {
+        found.push_back(result.status);
+    }
+    return found;
+}
+
+TEST(RunJournal, TheReportKeepsPlanOrderAndCancelsWhatNeverFinished) {
+    const CleanupPlan plan = planOf({planItem("a"), planItem("b"), planItem("c")});
+    const Date first = kStart + std::chrono::seconds(3);
+    const Date second = kStart + std::chrono::seconds(7);
+    const ItemResult c = succeeded(plan.items[2], first);
+    ItemResult a = succeeded(plan.items[0], second);
+    a.status = ItemStatus::failed;
+    a.reason = LocalizedText{"exec.fail.unexpected", {"boom"}};
+
+    const ExecutionReport report = journalOf(plan, {c, a}).report();
+    EXPECT_EQ(report.planID, plan.id);
+    EXPECT_EQ(report.startedAt, kStart);
+    // The last journaled result's time, even when an earlier one is later in the plan.
+    EXPECT_EQ(report.finishedAt, second);
+    ASSERT_EQ(report.items.size(), 3u);
+    EXPECT_EQ(report.items[0], a);
+    EXPECT_EQ(report.items[2], c);
+    const ItemResult& b = report.items[1];
+    EXPECT_EQ(b.item, plan.items[1]);
+    EXPECT_EQ(b.status, ItemStatus::cancelled);
+    EXPECT_EQ(b.reason, (LocalizedText{"exec.cancelled", {}}));
+    EXPECT_EQ(b.finishedAt, second);
+    EXPECT_FALSE(b.trashedPath || b.bytesMovedToTrash || b.originalIdentity);
+    EXPECT_FALSE(report.diskBefore || report.diskAfter);
+}
+
+TEST(RunJournal, TheReportOfAJournalWithoutResultsEndsWhenItStarted) {
+    const CleanupPlan plan = planOf({planItem("a"), planItem("b")});
+    const ExecutionReport report = journalOf(plan, {}).report();
+    EXPECT_EQ(report.finishedAt, kStart);
+    EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{ItemStatus::cancelled, ItemStatus::cancelled}));
+}
+
+TEST(RunJournal, TheReportTakesEachItemsFirstResultAndNoStrangers) {
+    const CleanupPlan plan = planOf({planItem("a")});
+    ItemResult again = succeeded(plan.items[0], kStart + std::chrono::seconds(2));
+    again.status = ItemStatus::failed;
+    const ItemResult stranger = succeeded(planItem("x"), kStart + std::chrono::seconds(3));
+    const ExecutionReport report =
+        journalOf(plan, {succeeded(plan.items[0], kStart), again, stranger}).report();
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(report.items[0], succeeded(plan.items[0], kStart));
+}
+
+TEST(RunJournal, TextReadsBackEqual) {
+    const CleanupPlan plan = planOf({planItem("a"), planItem("b")});
+    const RunJournal journal = journalOf(plan, {succeeded(plan.items[1], kStart)});
+    const auto bytes = run_journal::text(journal);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), '\n'), 2);
+    EXPECT_EQ(run_journal::parse(*bytes), journal);
+
+    PlanItem unwritable = planItem("a");
+    unwritable.technicalName = "\xff";
+    EXPECT_FALSE(run_journal::headerLine(plan.id, kStart, {unwritable}));
+    ItemResult result = succeeded(plan.items[0], kStart);
+    result.trashedPath = "/home/al/\xff";
+    EXPECT_FALSE(run_journal::resultLine(result));
+}
+
+TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
+    const CleanupPlan plan = planOf({planItem("a"), planItem("b")});
+    const std::string header = *run_journal::headerLine(plan.id, kStart, plan.items);
+    const std::string a = *run_journal::resultLine(succeeded(plan.items[0], kStart));
+    const std::string b = *run_journal::resultLine(succeeded(plan.items[1], kStart));
+    const std::string otherVersion = [&] {
+        std::string text = header;
+        text.replace(text.find("\"version\":1"), 11, "\"version\":2");
+        return text;
+    }();
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::size_t> results;  // absent: the journal does not read
+    };
+    const std::vector<Case> cases{
+        {"headerOnly", header, 0},
+        {"noLineFeedAtTheEnd", header + a.substr(0, a.size() - 1), 1},
+        {"tornLastLine", header + a + b.substr(0, b.size() / 2), 1},
+        {"damagedLineInTheMiddle", header + "{\"item\"\n" + b, 1},
+        {"emptyLine", header + "\n" + a, 1},
+        {"empty", "", std::nullopt},
+        {"tornHeader", header.substr(0, header.size() / 2), std::nullopt},
+        {"resultFirst", a + header, std::nullopt},
+        {"otherVersion", otherVersion + a, std::nullopt},
+        {"notJson", "run journal\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto journal = run_journal::parse(c.bytes);
+        ASSERT_EQ(journal.has_value(), c.results.has_value());
+        if (journal) {
+            EXPECT_EQ(journal->planID, plan.id);
+            EXPECT_EQ(journal->items, plan.items);
+            EXPECT_EQ(journal->results.size(), *c.results);
+        }
+    }
+}
+
+class RunJournalFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    const std::string path = dir / "run-journal.jsonl";
+    const CleanupPlan plan = planOf({planItem("a"), planItem("b"), planItem("c")});
+};
+
+TEST_F(RunJournalFileTest, BeginsPrivateAppendsAndIsRemoved) {
+    EXPECT_EQ(RunJournalFile::load(path).status, StoreLoadStatus::missing);
+    test::writeFile(path, "an earlier run's journal");
+    auto journal = RunJournalFile::begin(path, plan, kStart);
+    ASSERT_TRUE(journal);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(RunJournalFile::load(path).value, journalOf(plan, {}));
+
+    const ItemResult a = succeeded(plan.items[0], kStart);
+    const ItemResult b = succeeded(plan.items[1], kStart);
+    EXPECT_TRUE(journal->append(a));
+    EXPECT_TRUE(journal->append(b));
+    const StoreLoad<RunJournal> loaded = RunJournalFile::load(path);
+    EXPECT_EQ(loaded.status, StoreLoadStatus::loaded);
+    EXPECT_EQ(loaded.value, journalOf(plan, {a, b}));
+
+    EXPECT_TRUE(RunJournalFile::remove(path));
+    EXPECT_FALSE(test::pathExists(path));
+    EXPECT_TRUE(RunJournalFile::remove(path));
+
+    test::writeFile(path, "{\n");
+    EXPECT_EQ(RunJournalFile::load(path).status, StoreLoadStatus::unreadable);
+}
+
+TEST_F(RunJournalFileTest, AFailedAppendLeavesTheEarlierResultsAndTheNextOneReadable) {
+    for (const auto& fault : test::writeFaults()) {
+        SCOPED_TRACE(fault.name);
+        test::ScriptedFileSystemCalls calls;
+        auto journal = RunJournalFile::begin(path, plan, kStart, calls);
+        ASSERT_TRUE(journal);
+        const ItemResult a = succeeded(plan.items[0], kStart);
+        const ItemResult c = succeeded(plan.items[2], kStart);
+        ASSERT_TRUE(journal->append(a));
+
+        int writes = 0;
+        fault.inject(calls, writes);
+        EXPECT_FALSE(journal->append(succeeded(plan.items[1], kStart)));
+        EXPECT_EQ(RunJournalFile::load(path).value, journalOf(plan, {a}));
+
+        calls = {};
+        EXPECT_TRUE(journal->append(c));
+        EXPECT_EQ(RunJournalFile::load(path).value, journalOf(plan, {a, c}));
+    }
+}
+
+TEST_F(RunJournalFileTest, AHeaderThatCannotBeWrittenLeavesNoJournal) {
+    test::writeFile(path, *run_journal::text(journalOf(planOf({planItem("old")}), {})));
+    test::ScriptedFileSystemCalls calls;
+    calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
+    EXPECT_FALSE(RunJournalFile::begin(path, plan, kStart, calls));
+    // An earlier run's journal would otherwise pass for this one's.
+    EXPECT_FALSE(test::pathExists(path));
+}
+
+}  // namespace
+}  // namespace tovra

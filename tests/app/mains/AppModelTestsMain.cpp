@@ -1,0 +1,76 @@
+// The main of the app model's tests. Run as
+//   --run-until-held HOME DATA_FOLDER N
+// it plays a process that dies during a cleanup run: a model over HOME and DATA_FOLDER (whose stored
+// settings and session the test wrote) selects every finding and runs the plan; the N-th move to the
+// Trash (from 1) writes "held" and a line end to the standard output and never returns, so the test
+// can kill the process there with SIGKILL.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "app/model/AppModel.hpp"
+#include "support/ExecutorFixture.hpp"
+
+namespace {
+
+using namespace tovra;
+
+int runUntilHeld(const std::string& home, const std::string& dataFolder, int holdAt) {
+    app::AppEnvironment environment;
+    environment.home = home;
+    environment.dataFolder = dataFolder;
+    // A clock that moves a second on every reading, so that each item settles at a time of its own.
+    environment.now = [ticks = std::make_shared<std::atomic<int>>(0)] {
+        return *parseIso8601("2026-12-14T09:30:00Z") + std::chrono::seconds(++*ticks);
+    };
+    environment.readDisk = [] { return std::optional<DiskMetrics>{}; };
+    environment.loadRules = [] { return test::testRuleBook(); };
+    environment.makeCommandRunner = [] { return std::make_shared<test::ScriptedRunner>(); };
+    environment.makeProcessListing = [] { return std::make_shared<test::FixedProcessListing>(); };
+    environment.makeTrasher = [home, holdAt] {
+        auto trasher = std::make_shared<SystemTrasher>(home + "/.local/share");
+        auto moves = std::make_shared<int>(0);
+        return std::make_shared<test::ScriptedTrasher>(
+            [trasher, moves, holdAt](const std::string& path, const FileIdentity& expected) {
+                if (++*moves == holdAt) {
+                    std::puts("held");
+                    std::fflush(stdout);
+                    for (;;) {
+                        std::this_thread::sleep_for(std::chrono::seconds(60));
+                    }
+                }
+                return trasher->trash(path, expected);
+            });
+    };
+
+    app::AppModel model(environment);
+    model.setSelection(model.visibleFindings(), true);
+    model.buildPlan();
+    const auto* reviewing = std::get_if<app::ExecutionReviewing>(&model.execution());
+    if (reviewing == nullptr || reviewing->plan.items.size() < static_cast<std::size_t>(holdAt)) {
+        return 1;
+    }
+    model.execute(reviewing->plan);
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "--run-until-held") {
+        QCoreApplication application(argc, argv);
+        return runUntilHeld(argv[2], argv[3], std::stoi(argv[4]));
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

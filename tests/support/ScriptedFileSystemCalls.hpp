@@ -1,0 +1,74 @@
+#pragma once
+
+// File-system calls for fault tests: each call goes to the system unless the test has set a hook
+// for it, which can fail the call (set errno, return -1), do something first (make a file vanish)
+// or hand it on to the system.
+
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+#include "TovraCore/platform/FileSystemCalls.hpp"
+
+namespace tovra::test {
+
+class ScriptedFileSystemCalls final : public FileSystemCalls {
+public:
+    using Write = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+    using Fsync = std::function<int(int fd)>;
+    using Rename = std::function<int(int fromFolder, const char* from, int toFolder, const char* to,
+                                     unsigned int flags)>;
+
+    Write onWrite;
+    Fsync onFsync;
+    Rename onRename;
+
+    [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) const override {
+        return onWrite ? onWrite(fd, data, size) : FileSystemCalls::write(fd, data, size);
+    }
+    [[nodiscard]] int fsync(int fd) const override {
+        return onFsync ? onFsync(fd) : FileSystemCalls::fsync(fd);
+    }
+    [[nodiscard]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                                unsigned int flags) const override {
+        return onRename ? onRename(fromFolder, from, toFolder, to, flags)
+                        : FileSystemCalls::renameat2(fromFolder, from, toFolder, to, flags);
+    }
+};
+
+/// -1 with `error` in errno, the way a failing system call answers.
+inline int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+/// One way the disk can fail a write: `inject` sets the hooks of `calls`; `writes` counts the write
+/// calls made after it.
+struct DiskFault {
+    const char* name;
+    std::function<void(ScriptedFileSystemCalls& calls, int& writes)> inject;
+};
+
+/// A full disk (at the first write, and after a short one), and an I/O error on a write and on a sync.
+inline std::vector<DiskFault> writeFaults() {
+    return {
+        {"diskFull",
+         [](auto& calls, auto&) {
+             calls.onWrite = [](int, const void*, std::size_t) { return failWith(ENOSPC); };
+         }},
+        {"diskFullAfterAShortWrite",
+         [](auto& calls, int& writes) {
+             calls.onWrite = [&writes](int fd, const void* data, std::size_t size) -> ssize_t {
+                 return ++writes == 1 ? FileSystemCalls::system().write(fd, data, size / 2)
+                                      : failWith(ENOSPC);
+             };
+         }},
+        {"ioErrorOnWrite",
+         [](auto& calls, auto&) {
+             calls.onWrite = [](int, const void*, std::size_t) { return failWith(EIO); };
+         }},
+        {"ioErrorOnSync", [](auto& calls, auto&) { calls.onFsync = [](int) { return failWith(EIO); }; }},
+    };
+}
+
+}  // namespace tovra::test
