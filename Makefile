@@ -13,8 +13,8 @@ ASAN_DIR     ?= build-asan
 CMAKE_FLAGS  ?= -DTOVRA_WERROR=ON
 JOBS         ?= $(shell nproc)
 # The test programs that run a second time under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraAnalysisViewTests TovraShellTests \
-                   TovraDashboardTests TovraBrowserTests TovraFuzzReplay
+SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraAnalysisViewTests \
+                   TovraShellTests TovraDashboardTests TovraBrowserTests TovraPagesTests TovraFuzzReplay
 TSAN_DIR     ?= build-tsan
 # The test targets and the suites (a ctest regular expression) whose code runs on several threads.
 # Each test runs in a process of its own: a test that starts a child process (the run killed mid-way)

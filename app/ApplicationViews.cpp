@@ -15,6 +15,10 @@
 #include "app/dashboard/SettingsView.hpp"
 #include "app/dashboard/SummaryView.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryView.hpp"
+#include "app/pages/ProtectedView.hpp"
+#include "app/pages/PutBack.hpp"
 #include "app/platform/FileViewer.hpp"
 
 namespace tovra::app {
@@ -55,6 +59,20 @@ std::shared_ptr<const ViewSlots> applicationViews() {
     };
     views->inspector = [browser](AppModel& model, const Finding& finding, QWidget* parent) -> QWidget* {
         return new FindingDetailView(model, finding, browser(), parent);
+    };
+
+    // The cleanup sheet, the history and the protections.
+    views->execution = [fileViewer](AppModel& model, QWidget* parent) -> QWidget* {
+        return new ExecutionSheet(model, *fileViewer, parent);
+    };
+    auto chooser = std::make_shared<FileDialogDestinationChooser>();
+    auto messages = std::make_shared<MessageBoxSink>();
+    views->pages[SidebarItem::history] = [fileViewer, chooser, messages](AppModel& model,
+                                                                         QWidget* parent) -> QWidget* {
+        return new HistoryView(model, {*fileViewer, *chooser, *messages}, parent);
+    };
+    views->pages[SidebarItem::protected_] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new ProtectedView(model, parent);
     };
     return views;
 }

@@ -17,20 +17,35 @@ FreedesktopFileViewer::FreedesktopFileViewer(QDBusConnection connection,
 
 void FreedesktopFileViewer::reveal(const std::string& path) {
     const QString item = QString::fromStdString(path);
+    // ShowItems(uris, startup_id): the URI percent-encoded, so spaces and "%" in a name survive.
+    call(QStringLiteral("ShowItems"), {QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)},
+         [this, item] { openParentOf(item); });
+}
+
+void FreedesktopFileViewer::showTrash(const std::string& trashFilesFolder) {
+    const QString folder = QString::fromStdString(trashFilesFolder);
+    call(QStringLiteral("ShowFolders"), {QStringLiteral("trash:///")}, [this, folder] {
+        if (QFileInfo(folder).isDir() && openFolder_) {
+            openFolder_(QUrl::fromLocalFile(folder));
+        }
+    });
+}
+
+void FreedesktopFileViewer::call(const QString& method, const QStringList& uris,
+                                 std::function<void()> fallback) {
     if (!connection_.isConnected()) {
-        openParentOf(item);
+        fallback();
         return;
     }
     QDBusMessage message =
         QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-                                       QString::fromLatin1(interfaceName), QStringLiteral("ShowItems"));
-    // ShowItems(uris, startup_id): the URI percent-encoded, so spaces and "%" in a name survive.
-    message << QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)} << QString();
+                                       QString::fromLatin1(interfaceName), method);
+    message << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, item](QDBusPendingCallWatcher* finished) {
+            [fallback = std::move(fallback)](QDBusPendingCallWatcher* finished) {
                 if (finished->isError()) {
-                    openParentOf(item);
+                    fallback();
                 }
                 finished->deleteLater();
             });

@@ -19,6 +19,9 @@ public:
 
     /// Shows the item at `path` selected in its folder. Returns at once; a failure is not reported.
     virtual void reveal(const std::string& path) = 0;
+    /// Opens the user's Trash ("trash:///"); where the file manager cannot, the home Trash's `files`
+    /// folder at `trashFilesFolder`. Returns at once; a failure is not reported.
+    virtual void showTrash(const std::string& trashFilesFolder) = 0;
 };
 
 /// The file manager of the session bus (org.freedesktop.FileManager1.ShowItems with the item's file
@@ -35,8 +38,11 @@ public:
                           QObject* parent = nullptr);
 
     void reveal(const std::string& path) override;
+    void showTrash(const std::string& trashFilesFolder) override;
 
 private:
+    /// Calls `method` with `uris`; on failure, or with no bus, runs `fallback`.
+    void call(const QString& method, const QStringList& uris, std::function<void()> fallback);
     void openParentOf(const QString& path);
 
     QDBusConnection connection_;

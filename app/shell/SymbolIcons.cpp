@@ -35,6 +35,16 @@ constexpr std::array kTable{
     Entry{"chevron.left.forwardslash.chevron.right", "outline/code"},
     Entry{"smartphone", "outline/device-mobile-rotated"},
     Entry{"server.rack", "outline/server-2"},
+    // The cleanup sheet and the history.
+    Entry{"clock", "outline/history"},
+    Entry{"clock.badge.exclamationmark", "outline/alert-circle"},
+    Entry{"arrow.uturn.right.circle.fill", "outline/arrow-back-up"},
+    Entry{"xmark.octagon.fill", "outline/x"},
+    Entry{"stop.circle.fill", "outline/hand-stop"},
+    Entry{"internaldrive.fill", "outline/database"},
+    Entry{"info", "outline/info-circle"},
+    Entry{"exclamationmark", "outline/alert-triangle"},
+    Entry{"checkmark", "outline/circle-check"},
     Entry{"gearshape.fill", "filled/settings"},
     // Sidebar pages.
     Entry{"gauge.with.dots.needle.33percent", "outline/gauge"},

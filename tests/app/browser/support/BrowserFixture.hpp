@@ -33,8 +33,10 @@ public:
 class RecordingFileViewer final : public app::FileViewer {
 public:
     void reveal(const std::string& path) override { revealed.push_back(path); }
+    void showTrash(const std::string& trashFilesFolder) override { trashShown.push_back(trashFilesFolder); }
 
     std::vector<std::string> revealed;
+    std::vector<std::string> trashShown;
 };
 
 class BrowserFixture : public ShellFixture {

@@ -1,0 +1,55 @@
+#pragma once
+
+// Pieces the cleanup sheet and the history and protected pages share: a card of rows with inset
+// dividers, a label with a symbol, a coloured text, a button that Return never presses by accident.
+
+#include <QBoxLayout>
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/shell/Labels.hpp"
+
+namespace tovra::app {
+
+/// A rounded card holding rows top to bottom, each but the first under a divider inset 50 points.
+class RowsCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RowsCard(QWidget* parent = nullptr);
+    void addRow(QWidget* row);
+    [[nodiscard]] int rowCount() const { return rows_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* layout_;
+    int rows_ = 0;
+};
+
+/// A plain-text label in `color` (the tone of the palette when none).
+[[nodiscard]] QLabel* tintedLabel(const QString& text, TextStyle style, std::optional<QColor> color,
+                                  QWidget* parent, std::optional<QFont::Weight> weight = std::nullopt);
+
+/// A symbol and a plain text side by side, both in `color`.
+[[nodiscard]] QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& color,
+                                   TextStyle style, QWidget* parent,
+                                   std::optional<QFont::Weight> weight = std::nullopt);
+
+/// A push button whose only default is the one the page sets: `autoDefault` off, so that Return never
+/// presses Cancel or Rebuild.
+[[nodiscard]] QPushButton* pageButton(const QString& text, QWidget* parent);
+
+/// A thin horizontal rule in a faint tone of the text colour.
+[[nodiscard]] QWidget* divider(QWidget* parent);
+
+/// The monospaced font of location lines.
+[[nodiscard]] QFont locationFont();
+
+}  // namespace tovra::app

@@ -1,0 +1,155 @@
+#include "app/pages/PageRules.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <utility>
+
+#include "TovraCore/engine/ByteFormat.hpp"
+#include "TovraCore/model/Enumerations.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "app/browser/FindingText.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
+
+namespace tovra::app {
+
+Countdown countdown(const CleanupPlan& plan, Date now) {
+    if (plan.isExpired(now)) {
+        return {true, 0, 0};
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(plan.expiresAt - now).count();
+    const std::int64_t seconds = std::max<std::int64_t>(left, 0);
+    return {false, seconds / 60, seconds % 60};
+}
+
+bool confirmEnabled(const CleanupPlan& plan, bool acknowledged) {
+    if (plan.items.empty()) {
+        return false;
+    }
+    return !plan.hasIrreversibleToolActions() || acknowledged;
+}
+
+std::string targetLine(const PlanItem& item) {
+    if (item.target.path) {
+        return *item.target.path;
+    }
+    if (item.target.dockerID) {
+        return *item.target.dockerID;
+    }
+    return item.technicalName;
+}
+
+std::string locationLine(const PlanItem& item, std::string_view home) {
+    return PathText::abbreviatingHome(targetLine(item), home);
+}
+
+std::int64_t trashChipBytes(const CleanupPlan& plan) {
+    std::set<std::string> counted;
+    std::int64_t total = 0;
+    for (const auto& item : plan.items) {
+        if (item.operation == OperationKind::moveToTrash && counted.insert(item.findingID).second) {
+            total += item.estimatedBytes.value_or(0);
+        }
+    }
+    return total;
+}
+
+namespace {
+
+std::set<std::pair<OperationKind, std::string>> irreversibleActions(const CleanupPlan& plan) {
+    std::set<std::pair<OperationKind, std::string>> actions;
+    for (const auto& item : plan.items) {
+        if (reversibility(item.operation) == Reversibility::irreversibleToolAction) {
+            actions.emplace(item.operation, item.target.protectionKey());
+        }
+    }
+    return actions;
+}
+
+}  // namespace
+
+bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuilt) {
+    return irreversibleActions(previous) == irreversibleActions(rebuilt);
+}
+
+bool isPartial(const ExecutionReport& report) {
+    return report.count(ItemStatus::failed) + report.count(ItemStatus::skipped) +
+               report.count(ItemStatus::cancelled) >
+           0;
+}
+
+QString countLine(const ExecutionReport& report) {
+    QStringList parts{L10n::format(QStringLiteral("result.sub.done"),
+                                   {static_cast<std::int64_t>(report.count(ItemStatus::succeeded))})};
+    for (const auto& [status, key] : {std::pair{ItemStatus::skipped, "result.sub.skipped"},
+                                      std::pair{ItemStatus::failed, "result.sub.failed"}}) {
+        if (const auto n = static_cast<std::int64_t>(report.count(status)); n > 0) {
+            parts << L10n::format(QString::fromLatin1(key), {n});
+        }
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString deltaText(std::optional<std::int64_t> delta) {
+    if (!delta) {
+        return L10n::text(QStringLiteral("result.delta.unknown"));
+    }
+    const std::int64_t magnitude = *delta < 0 ? -*delta : *delta;
+    const QString sign = *delta < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
+    return L10n::format(QStringLiteral("result.delta"),
+                        {sign + QString::fromStdString(ByteFormat::string(magnitude))});
+}
+
+std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
+    if (!report.diskAfter) {
+        return std::nullopt;
+    }
+    return report.diskAfter->freeBytes();
+}
+
+HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history) {
+    if (result.status != ItemStatus::succeeded || !result.trashedPath) {
+        return HistoryRowState::noTrashState;
+    }
+    if (history.restored.contains(result.id())) {
+        return HistoryRowState::restored;
+    }
+    return FS::lstat(*result.trashedPath) ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
+}
+
+QString restoredName(const ItemResult& result) {
+    const std::string path = result.item.target.path.value_or(result.item.technicalName);
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return QString::fromStdString(name) + QStringLiteral(" (restored)");
+}
+
+QString protectedEntryLabel(const ProtectedEntry& entry, std::string_view home) {
+    if (entry.kind == ProtectedEntry::Kind::category) {
+        return L10n::text(QStringLiteral("category.") + QString::fromStdString(entry.value));
+    }
+    std::string_view value = entry.value;
+    if (value.starts_with("path:")) {
+        value.remove_prefix(5);
+    }
+    // A finding id ("rule:/home/al/p") carries the path after its rule id.
+    const auto slash = value.find('/');
+    if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
+        return QString::fromStdString(std::string(value.substr(0, slash)) +
+                                      PathText::abbreviatingHome(value.substr(slash), home));
+    }
+    return QString::fromStdString(PathText::abbreviatingHome(value, home));
+}
+
+std::vector<Finding> busyFindings(const std::vector<Finding>& findings) {
+    std::vector<Finding> busy;
+    std::copy_if(findings.begin(), findings.end(), std::back_inserter(busy), [](const Finding& finding) {
+        return finding.protection == ProtectionState::inUse ||
+               finding.protection == ProtectionState::usageUncertain ||
+               finding.protection == ProtectionState::permissionDenied;
+    });
+    return busy;
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,81 @@
+#pragma once
+
+// The rules of the cleanup sheet, the history page and the protected page, as plain functions of
+// plain values so that tests call them directly.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/execution/CleanupPlan.hpp"
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/model/Finding.hpp"
+#include "TovraCore/model/ProtectedEntry.hpp"
+
+namespace tovra::app {
+
+/// What the review page's expiry label shows at `now`.
+struct Countdown {
+    bool expired = false;
+    std::int64_t minutes = 0;
+    std::int64_t seconds = 0;
+
+    friend bool operator==(const Countdown&, const Countdown&) = default;
+};
+
+/// Whole seconds left until `expiresAt` (truncated, never below zero); expired from the instant
+/// itself on. Read from the clock at every tick, so a clock set back only lengthens the wait.
+[[nodiscard]] Countdown countdown(const CleanupPlan& plan, Date now);
+
+/// Whether Confirm can be pressed: the plan has items, and an irreversible plan is acknowledged.
+[[nodiscard]] bool confirmEnabled(const CleanupPlan& plan, bool acknowledged);
+
+/// The item's target path, else its Docker id, else its technical name.
+[[nodiscard]] std::string targetLine(const PlanItem& item);
+
+/// `targetLine` with the home folder abbreviated to "~" (only as a whole leading path).
+[[nodiscard]] std::string locationLine(const PlanItem& item, std::string_view home);
+
+/// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
+/// estimate, so each finding counts once.
+[[nodiscard]] std::int64_t trashChipBytes(const CleanupPlan& plan);
+
+/// Whether a rebuilt plan may keep the acknowledgement given for `previous`: only when both hold the
+/// same irreversible actions (operation and target), so consent never passes to other images.
+[[nodiscard]] bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuilt);
+
+/// Whether any item did not succeed.
+[[nodiscard]] bool isPartial(const ExecutionReport& report);
+
+/// "done", then "skipped" and "failed" when not 0, joined by " · ".
+[[nodiscard]] QString countLine(const ExecutionReport& report);
+
+/// The caption under the free space after: the change with U+2212 for a loss and "+" otherwise, or
+/// the unknown text without one side.
+[[nodiscard]] QString deltaText(std::optional<std::int64_t> delta);
+
+/// The free space after the run, when it was read.
+[[nodiscard]] std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report);
+
+enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
+
+/// The Trash state of one history row, read from the file system with `lstat` (a trashed dangling
+/// link still lies in the Trash).
+[[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history);
+
+/// The name a put-back item is offered under when its place is taken: "<former name> (restored)".
+[[nodiscard]] QString restoredName(const ItemResult& result);
+
+/// The label of a user protection: the category's name, or the value without a leading "path:" and
+/// with the home folder abbreviated.
+[[nodiscard]] QString protectedEntryLabel(const ProtectedEntry& entry, std::string_view home);
+
+/// The findings in use, of uncertain use or unreadable, in the given order.
+[[nodiscard]] std::vector<Finding> busyFindings(const std::vector<Finding>& findings);
+
+}  // namespace tovra::app

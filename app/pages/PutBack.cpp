@@ -1,0 +1,73 @@
+#include "app/pages/PutBack.hpp"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/pages/PageRules.hpp"
+
+namespace tovra::app {
+
+std::optional<std::string> FileDialogDestinationChooser::choose(QWidget& parent, const QString& title,
+                                                                const QString& suggestedName,
+                                                                const std::string& startFolder) {
+    QFileDialog dialog(&parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDirectory(QString::fromStdString(startFolder));
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+void MessageBoxSink::show(QWidget& parent, const QString& message) {
+    QMessageBox box(&parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    box.setStandardButtons(QMessageBox::NoButton);
+    box.addButton(L10n::text(QStringLiteral("action.ok")), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+namespace {
+
+QString outcomeMessage(const RestoreResult& result) {
+    return result.kind == RestoreResult::Kind::success
+               ? L10n::format(QStringLiteral("history.restored"), {result.text})
+               : result.text;
+}
+
+}  // namespace
+
+std::optional<QString> putBack(AppModel& model, const ItemResult& item, DestinationChooser& chooser,
+                               MessageSink& sink, QWidget& parent) {
+    const auto report = [&](const QString& message) {
+        sink.show(parent, message);
+        return std::optional<QString>(message);
+    };
+    if (const auto first = model.restore(item, std::nullopt)) {
+        return report(outcomeMessage(*first));
+    }
+    const QString former = QString::fromStdString(item.item.target.path.value_or(std::string()));
+    const QString formerFolder = QFileInfo(former).absolutePath();
+    const std::string start =
+        !former.isEmpty() && QFileInfo(formerFolder).isDir() ? formerFolder.toStdString() : model.home();
+    const auto chosen = chooser.choose(parent, L10n::text(QStringLiteral("history.chooseDestination")),
+                                       restoredName(item), start);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    // The second attempt is the last: a taken place is reported, never asked about again.
+    if (const auto second = model.restore(item, *chosen)) {
+        return report(outcomeMessage(*second));
+    }
+    return report(L10n::text(QStringLiteral("history.destinationTaken")));
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,273 @@
+#include "app/pages/ResultView.hpp"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "TovraCore/engine/ByteFormat.hpp"
+#include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/platform/DataFolder.hpp"
+#include "app/browser/ElidedLabel.hpp"
+#include "app/dashboard/DashboardPieces.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
+#include "app/pages/PagePieces.hpp"
+#include "app/pages/PageRules.hpp"
+#include "app/platform/FileViewer.hpp"
+#include "app/shell/CardStyle.hpp"
+#include "app/shell/CategoryStyle.hpp"
+#include "app/shell/IconTile.hpp"
+#include "app/shell/Pill.hpp"
+#include "app/shell/SymbolIcons.hpp"
+#include "app/shell/Tints.hpp"
+
+namespace tovra::app {
+namespace {
+
+QString localized(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
+}
+QString bytes(std::optional<std::int64_t> value) {
+    return QString::fromStdString(ByteFormat::string(value));
+}
+
+/// The round badge: a wash of the tint, a disc of it and a white symbol.
+class Badge final : public QWidget {
+public:
+    Badge(QColor tint, QString symbol, QWidget* parent)
+        : QWidget(parent), tint_(tint), symbol_(std::move(symbol)) {
+        setFixedSize(104, 104);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(tint_, 0.12));
+        painter.drawEllipse(rect());
+        const QRectF disc(16, 16, 72, 72);
+        QLinearGradient gradient(disc.topLeft(), disc.bottomLeft());
+        gradient.setColorAt(0, withOpacity(tint_, 0.9));
+        gradient.setColorAt(1, tint_);
+        painter.setBrush(gradient);
+        painter.drawEllipse(disc);
+        const int glyph = 38;
+        painter.drawPixmap(QRect(52 - glyph / 2, 52 - glyph / 2, glyph, glyph),
+                           SymbolIcons::pixmap(symbol_, Qt::white, glyph, devicePixelRatioF()));
+    }
+
+private:
+    QColor tint_;
+    QString symbol_;
+};
+
+QWidget* tile(const QString& label, const QString& symbol, const QColor& color, const QString& value,
+              const QString& caption, QWidget* parent) {
+    auto* card = new CardStyle(16, parent);
+    auto* layout = card->contentLayout();
+    layout->setSpacing(4);
+    layout->addWidget(symbolLabel(symbol, label, color, TextStyle::caption, card, QFont::DemiBold));
+    layout->addWidget(figureLabel(value, 26, card));
+    auto* under = plainLabel(caption, TextStyle::caption, card);
+    under->setWordWrap(true);
+    // Room for a caption that wraps once: the card's height is settled before the label's width is.
+    under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
+    setTextTone(*under, TextTone::secondary);
+    layout->addWidget(under);
+    return card;
+}
+
+struct StatusLook {
+    const char* symbol;
+    std::optional<NamedTint> tint;
+};
+
+StatusLook statusLook(ItemStatus status) {
+    switch (status) {
+        case ItemStatus::succeeded: return {"checkmark.circle.fill", NamedTint::green};
+        case ItemStatus::skipped: return {"arrow.uturn.right.circle.fill", NamedTint::orange};
+        case ItemStatus::failed: return {"xmark.octagon.fill", NamedTint::red};
+        case ItemStatus::cancelled: return {"stop.circle.fill", std::nullopt};
+    }
+    return {"stop.circle.fill", std::nullopt};
+}
+
+QWidget* resultRow(const ItemResult& result, const std::string& home, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(12);
+    layout->addWidget(new IconTile(symbolName(result.item.category), tint(result.item.category), 26, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new ElidedLabel(localized(result.item.title), TextStyle::body, row));
+    if (result.reason) {
+        auto* reason = plainLabel(localized(*result.reason), TextStyle::caption, row);
+        reason->setWordWrap(true);
+        setTextTone(*reason, TextTone::secondary);
+        texts->addWidget(reason);
+    } else if (result.item.target.path) {
+        auto* path = new ElidedLabel(
+            QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)),
+            TextStyle::caption, row);
+        path->setFont(locationFont());
+        path->setTone(TextTone::tertiary);
+        texts->addWidget(path);
+    }
+    layout->addLayout(texts, 1);
+    if (const auto size = result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {
+        layout->addWidget(plainLabel(bytes(size), TextStyle::callout, row, QFont::DemiBold));
+    }
+    const StatusLook look = statusLook(result.status);
+    layout->addWidget(new Pill(
+        L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(result.status))),
+        QString::fromLatin1(look.symbol), look.tint ? tintColor(*look.tint) : secondaryColor(), row));
+    return row;
+}
+
+}  // namespace
+
+ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& fileViewer, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      history_(pageButton(L10n::text(QStringLiteral("result.openHistory")), this)),
+      done_(pageButton(L10n::text(QStringLiteral("action.done")), this)) {
+    setObjectName(QStringLiteral("result"));
+    setFocusPolicy(Qt::StrongFocus);
+    const bool partial = isPartial(report);
+    const QColor tintColour = tintColor(partial ? NamedTint::orange : NamedTint::green);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 32, 24, 24);
+    layout->setSpacing(24);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(
+        new Badge(tintColour, partial ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
+                  content),
+        0, Qt::AlignHCenter);
+    header->addWidget(plainLabel(L10n::text(partial ? QStringLiteral("result.title.partial")
+                                                    : QStringLiteral("result.title.done")),
+                                 TextStyle::title, content, QFont::Bold),
+                      0, Qt::AlignHCenter);
+    auto* counts = plainLabel(countLine(report), TextStyle::callout, content);
+    counts->setWordWrap(true);
+    counts->setAlignment(Qt::AlignHCenter);
+    setTextTone(*counts, TextTone::secondary);
+    header->addWidget(counts);
+    layout->addLayout(header);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addWidget(tile(L10n::text(QStringLiteral("result.movedToTrash")), QStringLiteral("trash.fill"),
+                          accentColor(), bytes(report.totalBytesMovedToTrash()),
+                          L10n::text(QStringLiteral("result.movedToTrash.caption")), content),
+                     1);
+    if (report.totalToolReportedBytes() >= 1) {
+        tiles->addWidget(
+            tile(L10n::text(QStringLiteral("result.toolReported")), QStringLiteral("server.rack"),
+                 tintColor(NamedTint::cyan), bytes(report.totalToolReportedBytes()),
+                 L10n::text(QStringLiteral("result.toolReported.caption")), content),
+            1);
+    }
+    tiles->addWidget(
+        tile(L10n::text(QStringLiteral("result.availableNow")), QStringLiteral("internaldrive.fill"),
+             secondaryColor(), bytes(freeBytesAfter(report)), deltaText(report.diskDelta()), content),
+        1);
+    layout->addLayout(tiles);
+
+    if (report.totalBytesMovedToTrash() >= 1) {
+        auto* card = new QFrame(content);
+        card->setObjectName(QStringLiteral("trashCard"));
+        const QColor blue = tintColor(NamedTint::blue);
+        card->setStyleSheet(QStringLiteral("#trashCard { background: rgba(%1,%2,%3,20); border: 1px solid "
+                                           "rgba(%1,%2,%3,51); border-radius: 14px; }")
+                                .arg(blue.red())
+                                .arg(blue.green())
+                                .arg(blue.blue()));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(12);
+        row->addWidget(new IconTile(QStringLiteral("info"), blue, 28, card), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(plainLabel(
+            L10n::format(QStringLiteral("result.trash.title"), {bytes(report.totalBytesMovedToTrash())}),
+            TextStyle::headline, card, QFont::DemiBold));
+        auto* body = plainLabel(L10n::text(QStringLiteral("result.trash.body")), TextStyle::callout, card);
+        body->setWordWrap(true);
+        setTextTone(*body, TextTone::secondary);
+        texts->addWidget(body);
+        row->addLayout(texts, 1);
+        row->addSpacing(12);
+        trash_ = pageButton(L10n::text(QStringLiteral("result.openTrash")), card);
+        trash_->setIcon(SymbolIcons::icon(QStringLiteral("trash"), palette().color(QPalette::ButtonText)));
+        row->addWidget(trash_, 0, Qt::AlignVCenter);
+        // The home Trash of the freedesktop Trash specification; never "~/.Trash".
+        const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
+        const std::string filesFolder =
+            dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt,
+                            model.home()) +
+            "/Trash/files";
+        connect(trash_, &QPushButton::clicked, this,
+                [&fileViewer, filesFolder] { fileViewer.showTrash(filesFolder); });
+        layout->addWidget(card);
+    }
+
+    auto* items = new QVBoxLayout;
+    items->setSpacing(8);
+    auto* heading = plainLabel(L10n::text(QStringLiteral("result.items")), TextStyle::subheadline, content,
+                               QFont::DemiBold);
+    setTextTone(*heading, TextTone::secondary);
+    items->addWidget(heading);
+    auto* list = new RowsCard(content);
+    list->setMinimumHeight(8);
+    for (const auto& result : report.items) {
+        list->addRow(resultRow(result, model.home(), list));
+    }
+    items->addWidget(list);
+    layout->addLayout(items);
+    layout->addStretch();
+    scroll->setWidget(content);
+    frame->addWidget(scroll, 1);
+
+    frame->addWidget(divider(this));
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    history_->setIcon(
+        SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), palette().color(QPalette::ButtonText)));
+    footer->addWidget(history_);
+    footer->addStretch();
+    footer->addWidget(done_);
+    frame->addLayout(footer);
+
+    connect(history_, &QPushButton::clicked, this, [this] {
+        model_.setExecution(ExecutionNone{});
+        model_.setSidebar(SidebarItem::history);
+    });
+    connect(done_, &QPushButton::clicked, this, [this] { model_.setExecution(ExecutionNone{}); });
+}
+
+void ResultView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        done_->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,160 @@
+// Times the history page and the plan review where the user waits on them:
+//
+//   pages-bench [HISTORY_ITEMS] [PLAN_ITEMS]      (defaults 10000, 5000)
+//
+// - show: building the page up to its first full paint;
+// - scroll: the worst of 50 steps from the top to the bottom, each painted.
+// Prints milliseconds. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/pages/HistoryView.hpp"
+#include "app/pages/PlanReviewView.hpp"
+#include "app/pages/PutBack.hpp"
+#include "app/platform/FileViewer.hpp"
+#include "bench/SyntheticSession.hpp"
+
+namespace {
+
+using namespace tovra;
+using Clock = std::chrono::steady_clock;
+
+class NoProcesses final : public ProcessListing {
+public:
+    [[nodiscard]] ProcessTable list() const override { return {}; }
+};
+
+class NoViewer final : public app::FileViewer {
+public:
+    void reveal(const std::string&) override {}
+    void showTrash(const std::string&) override {}
+};
+
+double timedMs(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// Shows `page`, then scrolls its scroll area top to bottom in 50 painted steps.
+void measure(const char* name, QWidget& page, const std::function<void()>& build) {
+    const double show = timedMs([&] {
+        build();
+        page.resize(1000, 800);
+        page.show();
+        QCoreApplication::processEvents();
+        page.repaint();
+    });
+    double worst = 0;
+    if (auto* area = page.findChild<QScrollArea*>()) {
+        QScrollBar& bar = *area->verticalScrollBar();
+        for (int step = 1; step <= 50; ++step) {
+            worst = std::max(worst, timedMs([&] {
+                                 bar.setValue(bar.maximum() * step / 50);
+                                 page.repaint();
+                             }));
+        }
+    }
+    std::printf("%-28s show %9.1f ms   worst scroll step %8.2f ms\n", name, show, worst);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const std::size_t historyItems = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
+    const std::size_t planItems = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5'000;
+
+    char pattern[] = "/tmp/pages-bench.XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string home = root + "/home";
+    const std::string data = root + "/data";
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::create_directories(data);
+    const RuleBook rules = RuleBook::load();
+    const Date now = std::chrono::system_clock::now();
+    AppSettings settings;
+    settings.onboardingCompleted = true;
+    settings.selectedRoots = {home + "/Documents"};
+    settings.language = AppLanguage::en;
+    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+    HistoryLog history;
+    for (std::size_t n = 0; n < (historyItems + 9) / 10; ++n) {
+        history.reports.push_back(bench::syntheticReport(n, now));
+    }
+    JSONFileStore<HistoryLog>(data + "/history.json").save(history);
+
+    app::AppEnvironment environment;
+    environment.home = home;
+    environment.dataFolder = data;
+    environment.now = [] { return std::chrono::system_clock::now(); };
+    environment.probeAccess = [] { return true; };
+    environment.readDisk = [] { return std::optional<DiskMetrics>(); };
+    environment.loadRules = [] { return RuleBook::load(); };
+    environment.userFolders = [home] { return readUserFolders(home); };
+    environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
+    environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
+    app::AppModel model(environment);
+    std::size_t items = 0;
+    for (const auto& report : model.history().reports) {
+        items += report.items.size();
+    }
+    std::printf("history: %zu reports, %zu items; plan: %zu items\n", model.history().reports.size(), items,
+                planItems);
+
+    NoViewer viewer;
+    app::FileDialogDestinationChooser chooser;
+    app::MessageBoxSink sink;
+    std::unique_ptr<app::HistoryView> historyPage;
+    QWidget historyHost;
+    measure("history page", historyHost, [&] {
+        historyPage = std::make_unique<app::HistoryView>(
+            model, app::HistoryEnvironment{viewer, chooser, sink}, &historyHost);
+        historyPage->resize(1000, 800);
+    });
+
+    CleanupPlan plan;
+    plan.createdAt = now;
+    plan.expiresAt = now + CleanupPlan::lifetime;
+    for (std::size_t n = 0; n < planItems; ++n) {
+        const Finding finding = bench::syntheticFinding(n, rules);
+        PlanItem item;
+        item.id = Uuid::random();
+        item.findingID = finding.id;
+        item.category = finding.category;
+        item.title = finding.title;
+        item.technicalName = finding.technicalName;
+        item.target = finding.targets.empty() ? Target::forDockerBuildCache() : finding.targets.front();
+        item.operation = OperationKind::moveToTrash;
+        item.estimatedBytes = finding.size.estimatedReclaimableBytes;
+        plan.items.push_back(item);
+    }
+    std::unique_ptr<app::PlanReviewView> review;
+    QWidget reviewHost;
+    measure("plan review", reviewHost, [&] {
+        review = std::make_unique<app::PlanReviewView>(model, app::ExecutionReviewing{plan, {}}, &reviewHost);
+        review->resize(1000, 800);
+    });
+    review.reset();
+    historyPage.reset();
+    std::filesystem::remove_all(root);
+    return 0;
+}

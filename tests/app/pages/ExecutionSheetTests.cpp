@@ -1,0 +1,150 @@
+#include <QCheckBox>
+#include <QDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/ApplicationViews.hpp"
+#include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/PlanReviewView.hpp"
+#include "app/pages/ResultView.hpp"
+#include "app/pages/RunningView.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/SheetPresenter.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+using app::ExecutionFinished;
+using app::ExecutionNone;
+using app::ExecutionReviewing;
+using app::ExecutionRunning;
+using Sheet = app::SheetPresenter::Sheet;
+
+constexpr int kWaitMs = 10'000;
+
+class ExecutionSheetTest : public PagesFixture {
+protected:
+    [[nodiscard]] static std::unique_ptr<app::MainWindow> windowFor(app::AppModel& model) {
+        auto window = std::make_unique<app::MainWindow>(
+            model, [] { return false; }, nullptr, app::applicationViews());
+        window->show();
+        settle();
+        return window;
+    }
+};
+
+TEST_F(ExecutionSheetTest, EscapeWhileReviewingClosesTheSheet) {
+    const auto model = modelReviewing({"a"});
+    const auto window = windowFor(*model);
+    QDialog* sheet = window->sheets().dialog(Sheet::cleanup);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->findChild<app::PlanReviewView*>(), nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<ExecutionNone>(model->execution()));
+    EXPECT_EQ(window->sheets().shownSheet(), std::nullopt);
+}
+
+TEST_F(ExecutionSheetTest, EscapeAndCloseWhileRunningOnlyStopAndTheResultFollowsTheReport) {
+    hold = true;
+    const auto model = modelReviewing({"a", "b", "c"});
+    const auto window = windowFor(*model);
+    QDialog* sheet = window->sheets().dialog(Sheet::cleanup);
+    auto* review = sheet->findChild<app::PlanReviewView*>();
+    ASSERT_NE(review, nullptr);
+    QTest::keyClick(review, Qt::Key_Return);
+    entered.wait();
+    settle();
+    ASSERT_TRUE(std::holds_alternative<ExecutionRunning>(model->execution()));
+    auto* running = sheet->findChild<app::RunningView*>();
+    ASSERT_NE(running, nullptr);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    running->stopButton().click();
+    settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(std::holds_alternative<ExecutionRunning>(model->execution()));
+
+    released.count_down();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                kWaitMs));
+    settle();
+    ASSERT_NE(sheet->findChild<app::ResultView*>(), nullptr);
+    const auto& report = std::get<ExecutionFinished>(model->execution()).report;
+    EXPECT_EQ(report.count(ItemStatus::succeeded), 1u);
+    EXPECT_EQ(report.count(ItemStatus::cancelled), 2u);
+}
+
+TEST_F(ExecutionSheetTest, ConfirmPastExpiryBeforeATickRunsNothingAndShowsRebuild) {
+    const auto model = modelReviewing({"a"});
+    app::ExecutionSheet sheet(*model, fileViewer);
+    sheet.show();
+    auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(review->confirmButton().isVisibleTo(review));
+
+    env.now += 301s;
+    QTest::keyClick(review, Qt::Key_Return);
+    review->confirm();
+    EXPECT_TRUE(std::holds_alternative<ExecutionReviewing>(model->execution()));
+    EXPECT_FALSE(review->confirmButton().isVisibleTo(review));
+    EXPECT_TRUE(review->rebuildButton().isVisibleTo(review));
+    // Return does not press Rebuild either.
+    const auto planID = std::get<ExecutionReviewing>(model->execution()).plan.id;
+    QTest::keyClick(review, Qt::Key_Return);
+    EXPECT_EQ(std::get<ExecutionReviewing>(model->execution()).plan.id, planID);
+}
+
+TEST_F(ExecutionSheetTest, AnIrreversiblePlanNeedsTheAcknowledgementWhichARebuildKeepsOnlyForTheSameActions) {
+    const auto model = modelReviewing({"a"});
+    auto reviewing = std::get<ExecutionReviewing>(model->execution());
+    PlanItem image = reviewing.plan.items.front();
+    image.id = Uuid::random();
+    image.operation = OperationKind::dockerImageRemove;
+    image.target = Target::forDockerImage("sha256:1");
+    reviewing.plan.items.push_back(image);
+    model->setExecution(reviewing);
+    app::ExecutionSheet sheet(*model, fileViewer);
+    sheet.show();
+    auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+    ASSERT_NE(review, nullptr);
+    EXPECT_FALSE(review->confirmButton().isEnabled());
+    QTest::keyClick(review, Qt::Key_Return);
+    EXPECT_TRUE(std::holds_alternative<ExecutionReviewing>(model->execution()));
+
+    review->acknowledgement().setChecked(true);
+    EXPECT_TRUE(review->confirmButton().isEnabled());
+    auto rebuilt = reviewing;
+    rebuilt.plan.id = Uuid::random();
+    model->setExecution(rebuilt);
+    ASSERT_EQ(sheet.currentWidget(), review);
+    EXPECT_TRUE(review->acknowledged());
+
+    rebuilt.plan.items.back().target = Target::forDockerImage("sha256:2");
+    model->setExecution(rebuilt);
+    ASSERT_EQ(sheet.currentWidget(), review);
+    EXPECT_FALSE(review->acknowledged());
+    EXPECT_FALSE(review->confirmButton().isEnabled());
+}
+
+TEST_F(ExecutionSheetTest, OpenHistoryClosesTheSheetAndShowsTheHistory) {
+    const auto model = modelReviewing({"a"});
+    ExecutionReport report;
+    report.items.push_back({});
+    model->setExecution(ExecutionFinished{report});
+    app::ExecutionSheet sheet(*model, fileViewer);
+    auto* result = qobject_cast<app::ResultView*>(sheet.currentWidget());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->trashButton(), nullptr);
+    result->historyButton().click();
+    EXPECT_TRUE(std::holds_alternative<ExecutionNone>(model->execution()));
+    EXPECT_EQ(model->sidebar(), app::SidebarItem::history);
+}
+
+}  // namespace
+}  // namespace tovra::test

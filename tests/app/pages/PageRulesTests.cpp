@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+#include "app/model/L10n.hpp"
+#include "app/pages/PageRules.hpp"
+#include "support/TestSupport.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+using app::Countdown;
+
+PlanItem item(std::string findingID, OperationKind operation, std::optional<std::int64_t> bytes,
+              Target target) {
+    PlanItem planItem;
+    planItem.id = Uuid::random();
+    planItem.findingID = std::move(findingID);
+    planItem.operation = operation;
+    planItem.estimatedBytes = bytes;
+    planItem.target = std::move(target);
+    planItem.technicalName = "build-cache";
+    return planItem;
+}
+
+CleanupPlan planOf(std::vector<PlanItem> items) {
+    CleanupPlan plan;
+    plan.createdAt = *parseIso8601("2026-12-14T09:30:00Z");
+    plan.expiresAt = plan.createdAt + CleanupPlan::lifetime;
+    plan.items = std::move(items);
+    return plan;
+}
+
+TEST(PageRules, CountdownTruncatesToWholeSecondsAndExpiresAtTheInstantItself) {
+    const CleanupPlan plan = planOf({});
+    const struct {
+        Date now;
+        Countdown expected;
+    } cases[] = {
+        {plan.createdAt + 500ms, {false, 4, 59}},
+        {plan.expiresAt - 1s, {false, 0, 1}},
+        {plan.expiresAt - 1ms, {false, 0, 0}},
+        {plan.expiresAt, {true, 0, 0}},
+        {plan.expiresAt + 10s, {true, 0, 0}},
+        // A clock set back only lengthens the wait; it never shows a negative value.
+        {plan.createdAt - 60s, {false, 6, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::countdown(plan, c.now), c.expected);
+    }
+}
+
+TEST(PageRules, ConfirmNeedsItemsAndForAnIrreversiblePlanTheAcknowledgement) {
+    const auto trash = item("f", OperationKind::moveToTrash, 10, Target::forPath("/x", std::nullopt));
+    const auto image = item("d", OperationKind::dockerImageRemove, 10, Target::forDockerImage("sha256:1"));
+    EXPECT_FALSE(app::confirmEnabled(planOf({}), true));
+    EXPECT_TRUE(app::confirmEnabled(planOf({trash}), false));
+    EXPECT_FALSE(app::confirmEnabled(planOf({trash, image}), false));
+    EXPECT_TRUE(app::confirmEnabled(planOf({trash, image}), true));
+}
+
+TEST(PageRules, LocationLineAbbreviatesOnlyTheWholeHomeFolder) {
+    const std::string home = "/home/al";
+    const struct {
+        PlanItem item;
+        std::string expected;
+    } cases[] = {
+        {item("a", OperationKind::moveToTrash, 1, Target::forPath("/home/al/p/node_modules", std::nullopt)),
+         "~/p/node_modules"},
+        {item("b", OperationKind::moveToTrash, 1, Target::forPath("/home/alice/x", std::nullopt)),
+         "/home/alice/x"},
+        {item("c", OperationKind::dockerImageRemove, 1, Target::forDockerImage("sha256:abc")), "sha256:abc"},
+        {item("d", OperationKind::dockerBuildCachePrune, 1, Target::forDockerBuildCache()), "build-cache"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::locationLine(c.item, home), c.expected);
+    }
+    // The history shows the target in full.
+    EXPECT_EQ(app::targetLine(cases[0].item), "/home/al/p/node_modules");
+}
+
+TEST(PageRules, TrashChipCountsEachFindingsEstimateOnce) {
+    // Both items of the two-target finding carry the finding's whole estimate.
+    const CleanupPlan plan = planOf({
+        item("two", OperationKind::moveToTrash, 100, Target::forPath("/a", std::nullopt)),
+        item("two", OperationKind::moveToTrash, 100, Target::forPath("/b", std::nullopt)),
+        item("one", OperationKind::moveToTrash, 50, Target::forPath("/c", std::nullopt)),
+        item("none", OperationKind::moveToTrash, std::nullopt, Target::forPath("/d", std::nullopt)),
+        item("tool", OperationKind::dockerImageRemove, 1000, Target::forDockerImage("sha256:1")),
+    });
+    EXPECT_EQ(app::trashChipBytes(plan), 150);
+}
+
+TEST(PageRules, AcknowledgementSurvivesARebuildOnlyForTheSameIrreversibleActions) {
+    const auto trashA = item("a", OperationKind::moveToTrash, 1, Target::forPath("/a", std::nullopt));
+    const auto trashB = item("b", OperationKind::moveToTrash, 1, Target::forPath("/b", std::nullopt));
+    const auto image1 = item("i", OperationKind::dockerImageRemove, 1, Target::forDockerImage("sha256:1"));
+    const auto image2 = item("j", OperationKind::dockerImageRemove, 1, Target::forDockerImage("sha256:2"));
+    EXPECT_TRUE(app::keepsAcknowledgement(planOf({trashA, image1}), planOf({trashB, image1})));
+    EXPECT_FALSE(app::keepsAcknowledgement(planOf({image1}), planOf({image2})));
+    EXPECT_FALSE(app::keepsAcknowledgement(planOf({image1}), planOf({image1, image2})));
+}
+
+class PageTexts : public PagesFixture {};
+
+ExecutionReport reportWith(std::vector<ItemStatus> statuses) {
+    ExecutionReport report;
+    for (const auto status : statuses) {
+        ItemResult result;
+        result.status = status;
+        report.items.push_back(result);
+    }
+    return report;
+}
+
+TEST_F(PageTexts, CountLineNamesSkippedAndFailedOnlyWhenThereAreAny) {
+    using enum ItemStatus;
+    EXPECT_EQ(app::countLine(reportWith({})), QStringLiteral("0 done"));
+    EXPECT_EQ(app::countLine(reportWith({cancelled, cancelled})), QStringLiteral("0 done"));
+    EXPECT_TRUE(app::isPartial(reportWith({succeeded, cancelled})));
+    EXPECT_FALSE(app::isPartial(reportWith({succeeded})));
+    EXPECT_EQ(app::countLine(reportWith({succeeded, succeeded, failed, skipped, failed})),
+              QStringLiteral("2 done \u00B7 1 skipped \u00B7 2 failed"));
+    EXPECT_EQ(app::countLine(reportWith({succeeded, failed})), QStringLiteral("1 done \u00B7 1 failed"));
+}
+
+TEST_F(PageTexts, DeltaUsesTheMinusSignForALossAndPlusOtherwise) {
+    EXPECT_EQ(app::deltaText(std::nullopt), QStringLiteral("Change unknown"));
+    EXPECT_TRUE(app::deltaText(-2'000'000).startsWith(QStringLiteral("\u2212")));
+    EXPECT_FALSE(app::deltaText(-2'000'000).contains(QLatin1Char('-')));
+    EXPECT_TRUE(app::deltaText(0).startsWith(QLatin1Char('+')));
+    EXPECT_TRUE(app::deltaText(5'000'000).startsWith(QLatin1Char('+')));
+}
+
+TEST_F(PageTexts, HistoryRowStateReadsTheTrashWithLstat) {
+    const std::string trash = env.dir.path() + "/trash";
+    makeDirs(trash);
+    writeFile(trash + "/present", "x");
+    ASSERT_EQ(::symlink("/nowhere/at/all", (trash + "/dangling").c_str()), 0);
+    const auto result = [&](ItemStatus status, std::optional<std::string> trashed) {
+        ItemResult itemResult;
+        itemResult.item.id = Uuid::random();
+        itemResult.status = status;
+        itemResult.trashedPath = std::move(trashed);
+        return itemResult;
+    };
+    HistoryLog history;
+    const auto restored = result(ItemStatus::succeeded, trash + "/present");
+    history.restored[restored.id()] = "/somewhere";
+    using State = app::HistoryRowState;
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/present"), history),
+              State::inTrash);
+    EXPECT_EQ(app::historyRowState(restored, history), State::restored);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::skipped, trash + "/present"), history),
+              State::noTrashState);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, std::nullopt), history),
+              State::noTrashState);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/dangling"), history),
+              State::inTrash);
+    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/emptied"), history),
+              State::goneFromTrash);
+}
+
+TEST_F(PageTexts, ProtectedLabelsDropThePathPrefixAndAbbreviateTheWholeHome) {
+    const std::string home = "/home/al";
+    using Kind = ProtectedEntry::Kind;
+    const struct {
+        Kind kind;
+        std::string value;
+        QString expected;
+    } cases[] = {
+        {Kind::target, "path:/home/al/p", QStringLiteral("~/p")},
+        {Kind::target, "rule:/home/al/p", QStringLiteral("rule:~/p")},
+        {Kind::project, "/home/alice", QStringLiteral("/home/alice")},
+        {Kind::target, "docker-image:sha256:1", QStringLiteral("docker-image:sha256:1")},
+        {Kind::category, "nodeModules", app::L10n::text(QStringLiteral("category.nodeModules"))},
+        {Kind::category, "noSuchCategory", QStringLiteral("category.noSuchCategory")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::protectedEntryLabel(ProtectedEntry{c.kind, c.value, {}}, home), c.expected) << c.value;
+    }
+}
+
+TEST(PageRules, BusyListKeepsInUseUncertainAndUnreadableInOrder) {
+    std::vector<Finding> findings;
+    for (const auto& [id, state] : {std::pair{"a", ProtectionState::inUse},
+                                    {"b", ProtectionState::userProtected},
+                                    {"c", ProtectionState::permissionDenied},
+                                    {"d", ProtectionState::inactiveVerified},
+                                    {"e", ProtectionState::usageUncertain}}) {
+        Finding finding = sampleFinding(id);
+        finding.protection = state;
+        findings.push_back(finding);
+    }
+    std::vector<std::string> ids;
+    for (const auto& finding : app::busyFindings(findings)) {
+        ids.push_back(finding.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "e"}));
+}
+
+}  // namespace
+}  // namespace tovra::test

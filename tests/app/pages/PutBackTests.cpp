@@ -1,0 +1,106 @@
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "app/model/L10n.hpp"
+#include "app/pages/HistoryView.hpp"
+#include "app/pages/PutBack.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::ExecutionFinished;
+using app::ExecutionReviewing;
+
+/// One file of "home/work" cleaned up for real into the home Trash, then put back from the history.
+class PutBackTest : public PagesFixture {
+protected:
+    PutBackTest() : model(modelReviewing({"a"})) {
+        model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::holds_alternative<ExecutionFinished>(model->execution()); }, 10'000));
+        item = model->history().reports.at(0).items.at(0);
+    }
+
+    std::optional<QString> putBack() { return app::putBack(*model, item, chooser, sink, parent); }
+
+    std::unique_ptr<app::AppModel> model;
+    ItemResult item;
+    QWidget parent;
+    const std::string original = work + "/a";
+};
+
+TEST_F(PutBackTest, AFreePlaceTakesTheItemBackAtOnce) {
+    ASSERT_TRUE(item.trashedPath);
+    ASSERT_FALSE(FS::exists(original));
+    EXPECT_EQ(putBack(),
+              app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
+    EXPECT_EQ(readFile(original), "cache of a");
+    EXPECT_TRUE(chooser.asked.empty());
+    const auto saved = JSONFileStore<HistoryLog>(env.dataFolder + "/history.json").load();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->restored.at(item.id()), original);
+}
+
+TEST_F(PutBackTest, ATakenPlaceAsksOnceAndCancellingChangesNothing) {
+    writeFile(original, "new file");
+    EXPECT_EQ(putBack(), std::nullopt);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].name, QStringLiteral("a (restored)"));
+    EXPECT_EQ(chooser.asked[0].folder, work);
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_EQ(readFile(original), "new file");
+    EXPECT_TRUE(FS::exists(*item.trashedPath));
+}
+
+TEST_F(PutBackTest, AChosenFreePlaceIsWhereTheItemGoes) {
+    writeFile(original, "new file");
+    chooser.answer = work + "/a (restored)";
+    const auto message = putBack();
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(message, sink.shown[0]);
+    EXPECT_EQ(readFile(work + "/a (restored)"), "cache of a");
+    EXPECT_EQ(model->history().restored.at(item.id()), work + "/a (restored)");
+}
+
+TEST_F(PutBackTest, AChosenTakenPlaceIsReportedAndNeverAskedAgain) {
+    writeFile(original, "new file");
+    writeFile(work + "/other", "other");
+    chooser.answer = work + "/other";
+    EXPECT_EQ(putBack(), app::L10n::text(QStringLiteral("history.destinationTaken")));
+    EXPECT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(readFile(work + "/other"), "other");
+    EXPECT_TRUE(FS::exists(*item.trashedPath));
+}
+
+TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
+    // Made while the trashed file still exists, so it cannot reuse its inode.
+    writeFile(*item.trashedPath + ".new", "someone else");
+    std::filesystem::rename(*item.trashedPath + ".new", *item.trashedPath);
+    const auto message = putBack();
+    ASSERT_TRUE(message);
+    EXPECT_NE(*message,
+              app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
+    EXPECT_FALSE(FS::exists(original));
+    EXPECT_EQ(readFile(*item.trashedPath), "someone else");
+    EXPECT_TRUE(chooser.asked.empty());
+}
+
+TEST_F(PutBackTest, TheHistoryPagesRowPutsTheItemBackAndLosesItsTrashActions) {
+    app::HistoryView page(*model, {fileViewer, chooser, sink});
+    auto* restore = page.findChild<QPushButton*>(QStringLiteral("restore"));
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, 5'000));
+    EXPECT_EQ(readFile(original), "cache of a");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.findChild<QPushButton*>(QStringLiteral("restore")) == nullptr; }, 5'000));
+}
+
+}  // namespace
+}  // namespace tovra::test

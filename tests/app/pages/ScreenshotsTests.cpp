@@ -1,0 +1,213 @@
+// Screenshots of the cleanup sheet's pages, the history and the protected page
+// (build/screenshots/pages/): English and Turkish, and the review and the history dark as well.
+
+#include <QCheckBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+#include "TovraCore/execution/HistoryLog.hpp"
+#include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryView.hpp"
+#include "app/pages/PlanReviewView.hpp"
+#include "app/pages/ProtectedView.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kArea = QStringLiteral("pages");
+
+PlanItem planItem(const std::string& finding, FindingCategory category, const std::string& title,
+                  Target target, OperationKind operation, std::optional<std::int64_t> bytes) {
+    PlanItem item;
+    item.id = Uuid::random();
+    item.findingID = finding;
+    item.category = category;
+    item.title = LocalizedText{title, {}};
+    item.technicalName = "build-cache";
+    item.target = std::move(target);
+    item.operation = operation;
+    item.estimatedBytes = bytes;
+    return item;
+}
+
+class ScreenshotsOfThePages : public PagesFixture {
+protected:
+    std::unique_ptr<app::AppModel> modelFor(const Look& look,
+                                            std::optional<std::vector<Finding>> findings = {},
+                                            std::optional<AppSettings> base = {}) {
+        applyLook(look);
+        AppSettings settings = base.value_or(configuredSettings());
+        settings.language = look.language;
+        return makeModel(std::move(findings), settings);
+    }
+
+    void shoot(QWidget& widget, const QString& name, const Look& look, QSize size) {
+        widget.resize(size);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        settle();
+        settle();
+        EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
+    }
+
+    [[nodiscard]] CleanupPlan plan() const {
+        CleanupPlan plan;
+        plan.id = Uuid::random();
+        plan.createdAt = env.now - 20s;
+        plan.expiresAt = plan.createdAt + CleanupPlan::lifetime;
+        plan.previewIsExact = false;
+        plan.items = {
+            planItem("n1", FindingCategory::nodeModules, "node_modules · web-shop",
+                     Target::forPath(env.home + "/code/web-shop/node_modules", std::nullopt),
+                     OperationKind::moveToTrash, 1'840'000'000),
+            planItem("yarn", FindingCategory::packageCache, "Yarn cache",
+                     Target::forPath(env.home + "/.cache/yarn", std::nullopt), OperationKind::moveToTrash,
+                     2'100'000'000),
+            planItem("img", FindingCategory::dockerImage, "postgres:15 (unused image)",
+                     Target::forDockerImage("sha256:4f1c2a9e7b"), OperationKind::dockerImageRemove,
+                     412'000'000),
+            planItem("bc", FindingCategory::dockerBuildCache, "Docker build cache",
+                     Target::forDockerBuildCache(), OperationKind::dockerBuildCachePrune, std::nullopt),
+        };
+        plan.items[1].manualOverride = true;
+        return plan;
+    }
+
+    static std::vector<Look> looks(bool dark) {
+        std::vector<Look> looks{{AppLanguage::en, app::ColorScheme::light},
+                                {AppLanguage::tr, app::ColorScheme::light}};
+        if (dark) {
+            looks.push_back({AppLanguage::en, app::ColorScheme::dark});
+        }
+        return looks;
+    }
+};
+
+TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
+    for (const Look& look : looks(true)) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionReviewing{
+            plan(), {PlanRejection{"gone-finding", LocalizedText{"The item changed since the scan.", {}}}}});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+        ASSERT_NE(review, nullptr);
+        review->acknowledgement().setChecked(true);
+        shoot(sheet, QStringLiteral("review"), look, app::ExecutionSheet::kStartSize);
+    }
+    for (const Look& look : looks(false)) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionRunning{plan(), 2});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        shoot(sheet, QStringLiteral("running"), look, app::ExecutionSheet::kStartSize);
+
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        const auto statuses = {ItemStatus::succeeded, ItemStatus::succeeded, ItemStatus::skipped,
+                               ItemStatus::failed};
+        auto items = plan().items;
+        std::size_t n = 0;
+        for (const auto status : statuses) {
+            ItemResult result;
+            result.item = items[n++];
+            result.status = status;
+            if (status == ItemStatus::succeeded && result.item.operation == OperationKind::moveToTrash) {
+                result.bytesMovedToTrash = result.item.estimatedBytes;
+            }
+            if (status == ItemStatus::succeeded && result.item.operation != OperationKind::moveToTrash) {
+                result.toolReportedBytes = 400'000'000;
+            }
+            if (status == ItemStatus::skipped) {
+                result.reason = LocalizedText{"The image is used by a container.", {}};
+            }
+            if (status == ItemStatus::failed) {
+                result.reason = LocalizedText{"Docker did not answer.", {}};
+            }
+            report.items.push_back(result);
+        }
+        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
+        report.diskAfter = diskReading(500'000'000'000, 99'000'000'000);
+        model->setExecution(app::ExecutionFinished{report});
+        shoot(sheet, QStringLiteral("result"), look, app::ExecutionSheet::kStartSize);
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfThePages, TheHistory) {
+    const std::string trash = env.home + "/.local/share/Trash/files";
+    makeDirs(trash);
+    writeFile(trash + "/node_modules", "x");
+    ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
+    const auto items = plan().items;
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now - 2h;
+    const auto add = [&](PlanItem item, ItemStatus status, std::optional<std::string> trashed) {
+        ItemResult result;
+        result.item = std::move(item);
+        result.status = status;
+        result.trashedPath = std::move(trashed);
+        report.items.push_back(result);
+        return result.id();
+    };
+    add(items[0], ItemStatus::succeeded, trash + "/node_modules");
+    add(items[1], ItemStatus::succeeded, trash + "/yarn");
+    const auto restored =
+        add(planItem("link", FindingCategory::appCache, "Dangling link",
+                     Target::forPath(env.home + "/work/link", std::nullopt), OperationKind::moveToTrash, 10),
+            ItemStatus::succeeded, trash + "/dangling-link");
+    add(items[2], ItemStatus::succeeded, std::nullopt);
+    add(items[3], ItemStatus::skipped, std::nullopt);
+    history.reports.push_back(report);
+    history.restored[restored] = env.home + "/work/link";
+    ExecutionReport older;
+    older.planID = Uuid::random();
+    older.finishedAt = env.now - 26h;
+    history.reports.push_back(older);
+    store(std::string(HistoryLog::fileName), history);
+    for (const Look& look : looks(true)) {
+        const auto model = modelFor(look);
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history"), look, {900, 700});
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
+    std::vector<Finding> findings;
+    for (const auto& [id, state, title] :
+         {std::tuple{"busy", ProtectionState::inUse, "node_modules · api-server"},
+          std::tuple{"unclear", ProtectionState::usageUncertain, "Gradle caches"},
+          std::tuple{"denied", ProtectionState::permissionDenied, "Simulator data"}}) {
+        Finding finding = sampleFinding(id, FindingCategory::packageCache);
+        finding.protection = state;
+        finding.title = LocalizedText{title, {}};
+        if (state == ProtectionState::inUse) {
+            finding.protectionReason = LocalizedText{"A running node process holds files here.", {}};
+        }
+        findings.push_back(finding);
+    }
+    AppSettings settings = configuredSettings();
+    settings.protectedEntries = {
+        {ProtectedEntry::Kind::target, "path:" + env.home + "/code/shop/node_modules", env.now},
+        {ProtectedEntry::Kind::project, env.home + "/code/shop", env.now},
+        {ProtectedEntry::Kind::category, "xcodeDerivedData", env.now},
+    };
+    settings.activeProjects = {env.home + "/code/api-server"};
+    for (const Look& look : looks(false)) {
+        const auto model = modelFor(look, findings, settings);
+        app::ProtectedView page(*model);
+        shoot(page, QStringLiteral("protected"), look, {1000, 900});
+    }
+    applyLook({});
+}
+
+}  // namespace
+}  // namespace tovra::test
