@@ -49,7 +49,7 @@ struct XdgBaseVariables {
 };
 
 /// `value` without its trailing slashes when it is an absolute path; otherwise (unset, empty or
-/// relative, all of which the XDG specification says to ignore) `fallback`.
+/// relative, all of which the XDG Base Directory specification says to ignore) `fallback`.
 [[nodiscard]] std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback);
 
 /// The folder that the line of `key` (such as "XDG_DOWNLOAD_DIR") in the text of a user-dirs.dirs

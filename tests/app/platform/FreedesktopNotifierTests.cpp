@@ -26,9 +26,9 @@ struct NotifyCall {
     qint32 expireTimeout = 0;
 };
 
-/// The notification service as the specification gives it, answering from the test's own connection.
-/// It hands out a new id for every notification, also for one that replaces another, so a client
-/// must chain on the id it was given last.
+/// A notification service as the freedesktop Desktop Notifications specification describes it,
+/// answering from the test's own connection. It hands out a new id for every notification, also for
+/// one that replaces another, so a client must chain on the id it was given last.
 class FakeNotificationServer final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -115,7 +115,7 @@ TEST_F(NotifierTest, BodyMarkupCharactersAreSentAsEntities) {
                    QStringLiteral("<i>x</i> & \"y\" > 'z'")});
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kWaitMs));
-    // The summary is plain text by the specification; only the body may be read as markup.
+    // Notification servers take the summary as plain text; only the body may be read as markup.
     EXPECT_EQ(fake.calls.front().summary, "A <b>title</b>");
     EXPECT_EQ(fake.calls.front().body, "&lt;i&gt;x&lt;/i&gt; &amp; \"y\" &gt; 'z'");
 }
