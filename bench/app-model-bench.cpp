@@ -36,18 +36,13 @@
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
 
 using namespace tovra;
 using Clock = std::chrono::steady_clock;
-
-/// No process runs: the run's usage checks pass without reading /proc for every item.
-class NoProcesses final : public ProcessListing {
-public:
-    [[nodiscard]] ProcessTable list() const override { return {}; }
-};
 
 /// A node-modules folder "<root>/Run<index>/node_modules" holding one small file, and its finding.
 Finding realFinding(const std::string& root, std::size_t index) {
@@ -158,12 +153,11 @@ int main(int argc, char** argv) {
     const std::size_t runs = std::max<std::size_t>(1, *runArgument);
     const std::size_t cleanupRuns = std::max<std::size_t>(1, *cleanupArgument);
 
-    char pattern[] = "/tmp/app-model-bench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    const std::string home = root + "/home";
-    const std::string data = root + "/data";
-    std::filesystem::create_directories(home + "/Documents");
-    std::filesystem::create_directories(data);
+    const bench::BenchHome place = bench::makeBenchHome("app-model-bench");
+    const std::string& home = place.home;
+    const std::string& data = place.data;
+    // Saved again before each model of the cleanup runs, since protecting a category changes them.
+    const AppSettings settings = JSONFileStore<AppSettings>(data + "/settings.json").load().value();
 
     const RuleBook rules = RuleBook::load();
     const Date now = std::chrono::system_clock::now();
@@ -172,33 +166,17 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < reportCount; ++i) {
         history.reports.push_back(bench::syntheticReport(i, now));
     }
-    AppSettings settings;
-    settings.onboardingCompleted = true;
-    settings.selectedRoots = {home + "/Documents"};
-    settings.language = AppLanguage::en;
     JSONFileStore<ScanSession>(data + "/last-scan.json").save(session);
     JSONFileStore<HistoryLog>(data + "/history.json").save(history);
-    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
     std::printf("session: %zu findings, %ju bytes; history: %zu reports\n", findingCount,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(data + "/last-scan.json")),
                 reportCount);
 
     const auto environment = [&] {
-        app::AppEnvironment environment;
-        environment.home = home;
-        environment.dataFolder = data;
-        environment.now = [] { return std::chrono::system_clock::now(); };
-        environment.probeAccess = [] { return true; };
+        app::AppEnvironment environment = bench::benchEnvironment(place);
         environment.readDisk = [home] {
             return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
         };
-        environment.loadRules = [] { return RuleBook::load(); };
-        environment.userFolders = [home] { return readUserFolders(home); };
-        environment.makeCommandRunner = [] {
-            return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
-        };
-        environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
-        environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
         return environment;
     };
 
@@ -300,6 +278,6 @@ int main(int argc, char** argv) {
     sessionSave.print("session save alone");
     protect.print("protect a category (marks + session save)");
     finish.print("run's finish removing 1,000 (saves included)");
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(place.root);
     return 0;
 }

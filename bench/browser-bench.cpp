@@ -31,17 +31,13 @@
 #include "app/browser/RecommendationsView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
 
 using namespace tovra;
 using Clock = std::chrono::steady_clock;
-
-class NoProcesses final : public ProcessListing {
-public:
-    [[nodiscard]] ProcessTable list() const override { return {}; }
-};
 
 struct Figures {
     std::vector<double> samples;
@@ -80,36 +76,13 @@ int main(int argc, char** argv) {
     const std::size_t findingCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const std::size_t runs = std::max<std::size_t>(1, argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5);
 
-    char pattern[] = "/tmp/browser-bench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    const std::string home = root + "/home";
-    const std::string data = root + "/data";
-    std::filesystem::create_directories(home + "/Documents");
-    std::filesystem::create_directories(data);
+    const bench::BenchHome place = bench::makeBenchHome("browser-bench");
     const RuleBook rules = RuleBook::load();
     const Date now = std::chrono::system_clock::now();
-    AppSettings settings;
-    settings.onboardingCompleted = true;
-    settings.selectedRoots = {home + "/Documents"};
-    settings.language = AppLanguage::en;
-    JSONFileStore<ScanSession>(data + "/last-scan.json")
-        .save(bench::syntheticSession(findingCount, {home + "/Documents"}, rules, now));
-    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
+    JSONFileStore<ScanSession>(place.data + "/last-scan.json")
+        .save(bench::syntheticSession(findingCount, {place.documents()}, rules, now));
 
-    app::AppEnvironment environment;
-    environment.home = home;
-    environment.dataFolder = data;
-    environment.now = [] { return std::chrono::system_clock::now(); };
-    environment.probeAccess = [] { return true; };
-    environment.readDisk = [] { return std::optional<DiskMetrics>(); };
-    environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home] { return readUserFolders(home); };
-    environment.makeCommandRunner = [] {
-        return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
-    };
-    environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
-    environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
-    app::AppModel model(environment);
+    app::AppModel model(bench::benchEnvironment(place));
     std::printf("session: %zu findings, %zu large files, %zu block keys\n", model.visibleFindings().size(),
                 model.findingsInSection(FindingSection::largeFiles).size(),
                 app::RecommendationsView::allBlockKeys(model).size());
@@ -171,6 +144,6 @@ int main(int argc, char** argv) {
     recommendations.print("populate recommendations (all open)", 100);
     scroll.print("worst scroll step (50 steps)", 16);
     keystroke.print("worst keystroke (3 letters, clear)", 16);
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(place.root);
     return 0;
 }

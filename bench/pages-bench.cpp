@@ -26,17 +26,13 @@
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/PutBack.hpp"
 #include "app/platform/FileViewer.hpp"
+#include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
 
 using namespace tovra;
 using Clock = std::chrono::steady_clock;
-
-class NoProcesses final : public ProcessListing {
-public:
-    [[nodiscard]] ProcessTable list() const override { return {}; }
-};
 
 class NoViewer final : public app::FileViewer {
 public:
@@ -83,36 +79,16 @@ int main(int argc, char** argv) {
     const std::size_t historyItems = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const std::size_t planItems = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5'000;
 
-    char pattern[] = "/tmp/pages-bench.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
-    const std::string home = root + "/home";
-    const std::string data = root + "/data";
-    std::filesystem::create_directories(home + "/Documents");
-    std::filesystem::create_directories(data);
+    const bench::BenchHome place = bench::makeBenchHome("pages-bench");
     const RuleBook rules = RuleBook::load();
     const Date now = std::chrono::system_clock::now();
-    AppSettings settings;
-    settings.onboardingCompleted = true;
-    settings.selectedRoots = {home + "/Documents"};
-    settings.language = AppLanguage::en;
-    JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
     HistoryLog history;
     for (std::size_t n = 0; n < (historyItems + 9) / 10; ++n) {
         history.reports.push_back(bench::syntheticReport(n, now));
     }
-    JSONFileStore<HistoryLog>(data + "/history.json").save(history);
+    JSONFileStore<HistoryLog>(place.data + "/history.json").save(history);
 
-    app::AppEnvironment environment;
-    environment.home = home;
-    environment.dataFolder = data;
-    environment.now = [] { return std::chrono::system_clock::now(); };
-    environment.probeAccess = [] { return true; };
-    environment.readDisk = [] { return std::optional<DiskMetrics>(); };
-    environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home] { return readUserFolders(home); };
-    environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
-    environment.makeTrasher = [root] { return std::make_shared<SystemTrasher>(root + "/share"); };
-    app::AppModel model(environment);
+    app::AppModel model(bench::benchEnvironment(place));
     std::size_t items = 0;
     for (const auto& report : model.history().reports) {
         items += report.items.size();
@@ -155,6 +131,6 @@ int main(int argc, char** argv) {
     });
     review.reset();
     historyPage.reset();
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(place.root);
     return 0;
 }

@@ -3,15 +3,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <latch>
-
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/SheetPresenter.hpp"
-#include "support/ExecutorFixture.hpp"
-#include "tests/app/shell/support/ShellFixture.hpp"
+#include "tests/app/shell/support/CleanupFixture.hpp"
 
 namespace tovra::test {
 namespace {
@@ -28,44 +25,14 @@ constexpr int kWaitMs = 10'000;
 
 /// A cleanup of real files in "home/work" whose first Trash move is held until the test lets it go, so
 /// that the sheet and the quit can be tried while the run is under way.
-class CleanupRunTest : public ShellFixture {
+class CleanupRunTest : public CleanupFixture<> {
 protected:
-    CleanupRunTest() {
-        makeDirs(work);
-        env.rules = testRuleBook();
-        auto trasher = env.trasher;
-        env.trasher = std::make_shared<ScriptedTrasher>(
-            [this, trasher](const std::string& path, const FileIdentity& expected) {
-                if (++moves_ == 1) {
-                    entered.count_down();
-                    released.wait();
-                }
-                return trasher->trash(path, expected);
-            });
-    }
-
-    ~CleanupRunTest() override { released.count_down(); }
+    CleanupRunTest() { hold = true; }
 
     /// A model whose session holds the files `names`, all selected, and a running cleanup of them held
     /// at its first item.
     [[nodiscard]] std::unique_ptr<AppModel> modelRunningCleanup(const std::vector<std::string>& names) {
-        std::vector<Finding> findings;
-        for (const std::string& name : names) {
-            const std::string path = work + "/" + name;
-            writeFile(path, "cache of " + name);
-            Finding finding =
-                sampleFinding(std::string(rule_id::cache) + ":" + path, FindingCategory::appCache);
-            finding.ruleID = rule_id::cache;
-            finding.targets = {Target::forPath(path, FS::identity(path))};
-            findings.push_back(finding);
-        }
-        ScanSession session = sampleSession(std::move(findings), env.rules.version);
-        session.roots = {work};
-        store(app::AppStores::kSettingsFileName, configuredSettings());
-        store(app::AppStores::kSessionFileName, session);
-        auto model = std::make_unique<AppModel>(env.make());
-        model->setSelection(model->visibleFindings(), true);
-        model->buildPlan();
+        auto model = modelReviewing(names);
         const auto* reviewing = std::get_if<ExecutionReviewing>(&model->execution());
         EXPECT_NE(reviewing, nullptr);
         if (reviewing) {
@@ -78,13 +45,6 @@ protected:
     [[nodiscard]] HistoryLog historyOnDisk() const {
         return JSONFileStore<HistoryLog>(env.dataFolder + "/history.json").load().value_or(HistoryLog{});
     }
-
-    const std::string work = env.home + "/work";
-    std::latch entered{1};
-    std::latch released{1};
-
-private:
-    int moves_ = 0;
 };
 
 TEST_F(CleanupRunTest, EscapeAndClosingWhileRunningOnlyStopTheRunAndTheSheetStaysForItsResult) {
