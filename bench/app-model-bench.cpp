@@ -217,8 +217,10 @@ int main(int argc, char** argv) {
     }
 
     // Protection and a run's finish change the stored session: each run starts from the same files.
-    // 1,000 of the findings are real folders that the run moves to a Trash of the temporary folder.
-    const std::size_t cleaned = std::min<std::size_t>(1'000, findingCount);
+    // Up to 1,000 of the findings are real folders that the run moves to a Trash of the temporary
+    // folder; at most half of them, so that the synthetic ones left hold every category (protecting
+    // the log category needs one).
+    const std::size_t cleaned = std::min<std::size_t>(1'000, findingCount / 2);
     std::fprintf(stderr, "cleaning %zu folders up %zu times\n", cleaned, cleanupRuns);
     Figures sessionSave, protect, finish;
     for (std::size_t run = 0; run < cleanupRuns; ++run) {
@@ -233,10 +235,14 @@ int main(int argc, char** argv) {
         JSONFileStore<AppSettings>(data + "/settings.json").save(settings);
         app::AppModel model(environment());
 
-        const Finding& logs =
-            *std::find_if(model.visibleFindings().begin(), model.visibleFindings().end(),
-                          [](const Finding& f) { return f.category == FindingCategory::appLogs; });
-        protect.add(timed([&] { model.protect(logs, ProtectedEntry::Kind::category); }));
+        const auto logs =
+            std::find_if(model.visibleFindings().begin(), model.visibleFindings().end(),
+                         [](const Finding& f) { return f.category == FindingCategory::appLogs; });
+        if (logs == model.visibleFindings().end()) {
+            std::fputs("app-model-bench: the session holds no log finding to protect\n", stderr);
+            return 1;
+        }
+        protect.add(timed([&] { model.protect(*logs, ProtectedEntry::Kind::category); }));
 
         model.setSelection(
             {withFolders.findings.begin(), withFolders.findings.begin() + static_cast<long>(cleaned)}, true);
@@ -277,7 +283,8 @@ int main(int argc, char** argv) {
     searchTr.print("search keystroke, tr");
     sessionSave.print("session save alone");
     protect.print("protect a category (marks + session save)");
-    finish.print("run's finish removing 1,000 (saves included)");
+    const std::string finishName = "run's finish removing " + std::to_string(cleaned) + " (saves included)";
+    finish.print(finishName.c_str());
     std::filesystem::remove_all(place.root);
     return 0;
 }
