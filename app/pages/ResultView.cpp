@@ -71,6 +71,9 @@ QWidget* tile(const QString& label, const QString& symbol, const QColor& color, 
               const QString& caption, QWidget* parent) {
     auto* card = new CardStyle(16, parent);
     auto* layout = card->contentLayout();
+    // The tile's texts take its whole width, so that the caption wraps at the card's edge rather than
+    // at the narrow width a wrapping label asks for.
+    layout->setAlignment(Qt::AlignTop);
     layout->setSpacing(4);
     layout->addWidget(symbolLabel(symbol, label, color, TextStyle::caption, card, QFont::DemiBold));
     layout->addWidget(figureLabel(value, 26, card));
