@@ -5,12 +5,12 @@
 #include <set>
 #include <utility>
 
-#include "TovraCore/engine/ByteFormat.hpp"
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/shell/DiskFigures.hpp"
 
 namespace tovra::app {
 
@@ -97,8 +97,7 @@ QString deltaText(std::optional<std::int64_t> delta) {
     }
     const std::int64_t magnitude = *delta < 0 ? -*delta : *delta;
     const QString sign = *delta < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
-    return L10n::format(QStringLiteral("result.delta"),
-                        {sign + QString::fromStdString(ByteFormat::string(magnitude))});
+    return L10n::format(QStringLiteral("result.delta"), {sign + byteText(magnitude)});
 }
 
 std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {

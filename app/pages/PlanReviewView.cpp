@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QScrollArea>
 
-#include "TovraCore/engine/ByteFormat.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/ElidedLabel.hpp"
 #include "app/model/AppModel.hpp"
@@ -16,6 +15,7 @@
 #include "app/pages/PageRules.hpp"
 #include "app/pages/SheetHeader.hpp"
 #include "app/shell/CategoryStyle.hpp"
+#include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"
@@ -55,8 +55,7 @@ QWidget* planItemRow(const PlanItem& item, const std::string& home, QWidget* par
                                    QStringLiteral("exclamationmark.triangle.fill"), tintColor(NamedTint::red),
                                    row));
     }
-    layout->addWidget(plainLabel(QString::fromStdString(ByteFormat::string(item.estimatedBytes)),
-                                 TextStyle::callout, row, QFont::DemiBold));
+    layout->addWidget(plainLabel(byteText(item.estimatedBytes), TextStyle::callout, row, QFont::DemiBold));
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(row, &QWidget::customContextMenuRequested, row, [row, location](const QPoint& at) {
         QMenu menu(row);
@@ -220,8 +219,7 @@ void PlanReviewView::rebuildBody() {
         chips->addWidget(
             chip(QStringLiteral("trash"),
                  L10n::format(QStringLiteral("plan.chip.trash"),
-                              {static_cast<std::int64_t>(trashItems.size()),
-                               QString::fromStdString(ByteFormat::string(trashChipBytes(plan)))}),
+                              {static_cast<std::int64_t>(trashItems.size()), byteText(trashChipBytes(plan))}),
                  accentColor(), this));
     }
     if (!toolItems.empty()) {

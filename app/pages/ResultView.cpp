@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 
-#include "TovraCore/engine/ByteFormat.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "app/browser/ElidedLabel.hpp"
@@ -21,6 +20,7 @@
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
+#include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
@@ -31,9 +31,6 @@ namespace {
 
 QString localized(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
-}
-QString bytes(std::optional<std::int64_t> value) {
-    return QString::fromStdString(ByteFormat::string(value));
 }
 
 /// The round badge: a wash of the tint, a disc of it and a white symbol.
@@ -125,7 +122,7 @@ QWidget* resultRow(const ItemResult& result, const std::string& home, QWidget* p
     }
     layout->addLayout(texts, 1);
     if (const auto size = result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {
-        layout->addWidget(plainLabel(bytes(size), TextStyle::callout, row, QFont::DemiBold));
+        layout->addWidget(plainLabel(byteText(size), TextStyle::callout, row, QFont::DemiBold));
     }
     const StatusLook look = statusLook(result.status);
     layout->addWidget(new Pill(
@@ -176,19 +173,19 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
     tiles->addWidget(tile(L10n::text(QStringLiteral("result.movedToTrash")), QStringLiteral("trash.fill"),
-                          accentColor(), bytes(report.totalBytesMovedToTrash()),
+                          accentColor(), byteText(report.totalBytesMovedToTrash()),
                           L10n::text(QStringLiteral("result.movedToTrash.caption")), content),
                      1);
     if (report.totalToolReportedBytes() >= 1) {
         tiles->addWidget(
             tile(L10n::text(QStringLiteral("result.toolReported")), QStringLiteral("server.rack"),
-                 tintColor(NamedTint::cyan), bytes(report.totalToolReportedBytes()),
+                 tintColor(NamedTint::cyan), byteText(report.totalToolReportedBytes()),
                  L10n::text(QStringLiteral("result.toolReported.caption")), content),
             1);
     }
     tiles->addWidget(
         tile(L10n::text(QStringLiteral("result.availableNow")), QStringLiteral("internaldrive.fill"),
-             secondaryColor(), bytes(freeBytesAfter(report)), deltaText(report.diskDelta()), content),
+             secondaryColor(), byteText(freeBytesAfter(report)), deltaText(report.diskDelta()), content),
         1);
     layout->addLayout(tiles);
 
@@ -208,7 +205,7 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         texts->addWidget(plainLabel(
-            L10n::format(QStringLiteral("result.trash.title"), {bytes(report.totalBytesMovedToTrash())}),
+            L10n::format(QStringLiteral("result.trash.title"), {byteText(report.totalBytesMovedToTrash())}),
             TextStyle::headline, card, QFont::DemiBold));
         auto* body = plainLabel(L10n::text(QStringLiteral("result.trash.body")), TextStyle::callout, card);
         body->setWordWrap(true);

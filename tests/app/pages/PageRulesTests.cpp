@@ -135,6 +135,14 @@ TEST_F(PageTexts, DeltaUsesTheMinusSignForALossAndPlusOtherwise) {
     EXPECT_TRUE(app::deltaText(5'000'000).startsWith(QLatin1Char('+')));
 }
 
+TEST_F(PageTexts, FiguresFollowTheAppsLanguageRatherThanTheSystemLocale) {
+    app::L10n::apply(AppLanguage::tr);
+    const QString delta = app::deltaText(-1'500'000'000);
+    app::L10n::apply(AppLanguage::en);
+    EXPECT_TRUE(delta.contains(QStringLiteral("1,5"))) << delta.toStdString();
+    EXPECT_TRUE(app::deltaText(-1'500'000'000).contains(QStringLiteral("1.5")));
+}
+
 TEST_F(PageTexts, HistoryRowStateReadsTheTrashWithLstat) {
     const std::string trash = env.dir.path() + "/trash";
     makeDirs(trash);
