@@ -114,6 +114,8 @@ QWidget* accessPage(AppModel& model, ActivationNotifier& activation, QWidget* pa
     stack->addWidget(card(new FullDiskAccessRow(model, activation), page));
     auto* preferences = new CardStyle(16, page);
     QVBoxLayout& column = *preferences->contentLayout();
+    // The card's width for its rows, so that the note wraps at the card's edge and keeps its height.
+    column.setAlignment(Qt::AlignTop);
     column.setSpacing(8);
     for (QWidget* field : std::initializer_list<QWidget*>{
              new NotificationsSwitch(model, NotificationsSwitch::Note::none, preferences),
