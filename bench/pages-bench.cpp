@@ -6,8 +6,8 @@
 // - scroll: the worst of 50 steps from the top to the bottom, each painted.
 // Prints milliseconds. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ double timedMs(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// Shows `page`, then scrolls its scroll area top to bottom in 50 painted steps.
+/// Shows `page`, then scrolls its list top to bottom in 50 painted steps.
 void measure(const char* name, QWidget& page, const std::function<void()>& build) {
     const double show = timedMs([&] {
         build();
@@ -56,7 +56,7 @@ void measure(const char* name, QWidget& page, const std::function<void()>& build
         page.repaint();
     });
     double worst = 0;
-    if (auto* area = page.findChild<QScrollArea*>()) {
+    if (auto* area = page.findChild<QAbstractScrollArea*>()) {
         QScrollBar& bar = *area->verticalScrollBar();
         for (int step = 1; step <= 50; ++step) {
             worst = std::max(worst, timedMs([&] {

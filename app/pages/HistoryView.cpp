@@ -1,34 +1,25 @@
 #include "app/pages/HistoryView.hpp"
 
 #include <QGuiApplication>
-#include <QScrollArea>
 #include <QTimer>
 
 #include <cstdlib>
+#include <utility>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/pages/HistoryList.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/PutBack.hpp"
 #include "app/platform/FileViewer.hpp"
-#include "app/shell/CategoryStyle.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
-#include "app/shell/IconTile.hpp"
-#include "app/shell/LayoutClearing.hpp"
 #include "app/shell/SymbolIcons.hpp"
-#include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 namespace {
-
-QString localized(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
 
 QWidget* emptyState(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -56,15 +47,18 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
     : QWidget(parent),
       model_(model),
       environment_(environment),
+      header_(new PageHeader(L10n::text(QStringLiteral("sidebar.history")),
+                             L10n::text(QStringLiteral("page.history.subtitle")), this)),
+      list_(new HistoryList(this)),
       body_(new QVBoxLayout),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("historyPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new PageHeader(L10n::text(QStringLiteral("sidebar.history")),
-                                     L10n::text(QStringLiteral("page.history.subtitle")), this));
+    layout->addWidget(header_);
     body_->setContentsMargins(0, 0, 0, 0);
+    body_->addWidget(list_, 1);
     layout->addLayout(body_, 1);
 
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
@@ -73,11 +67,17 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
         "/Trash/files";
     trashWatcher_.addPath(QString::fromStdString(files));
     connect(&trashWatcher_, &QFileSystemWatcher::directoryChanged, refresh_, &CoalescedRefresh::request);
-    connect(&model_, &AppModel::historyChanged, refresh_, &CoalescedRefresh::request);
+    connect(&model_, &AppModel::historyChanged, this, [this] {
+        historyChanged_ = true;
+        refresh_->request();
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             refresh_->request();
         }
+    });
+    connect(list_, &HistoryList::actionChosen, this, [this](const QModelIndex& index, HistoryAction action) {
+        act(list_->historyModel().result(index), action);
     });
     refresh();
 }
@@ -88,115 +88,49 @@ void HistoryView::showEvent(QShowEvent* event) {
 }
 
 void HistoryView::refresh() {
-    clearLayout(*body_);
     const HistoryLog& history = model_.history();
+    if (std::exchange(historyChanged_, false)) {
+        list_->historyModel().setHistory(history);
+    } else {
+        list_->historyModel().readStates();
+    }
+    if (empty_) {
+        empty_->hide();
+        empty_->deleteLater();
+        empty_ = nullptr;
+    }
+    list_->setVisible(!history.reports.empty());
     if (history.reports.empty()) {
-        body_->addWidget(emptyState(this));
-        return;
+        empty_ = emptyState(this);
+        body_->addWidget(empty_, 1);
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* blocks = new QVBoxLayout(content);
-    blocks->setContentsMargins(24, 0, 24, 24);
-    blocks->setSpacing(16);
-    for (const auto& report : history.reports) {
-        auto* block = new QVBoxLayout;
-        block->setSpacing(8);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            plainLabel(formattedDateTime(report.finishedAt), TextStyle::headline, content, QFont::DemiBold));
-        top->addStretch();
-        auto* summary =
-            plainLabel(L10n::format(QStringLiteral("history.summary"),
-                                    {static_cast<std::int64_t>(report.count(ItemStatus::succeeded)),
-                                     static_cast<std::int64_t>(report.count(ItemStatus::skipped)),
-                                     static_cast<std::int64_t>(report.count(ItemStatus::failed))}),
-                       TextStyle::callout, content);
-        setTextTone(*summary, TextTone::secondary);
-        top->addWidget(summary);
-        block->addLayout(top);
-        auto* card = new RowsCard(content);
-        for (const auto& result : report.items) {
-            auto* row = new QWidget(card);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(12, 8, 12, 8);
-            line->setSpacing(12);
-            line->addWidget(
-                new IconTile(symbolName(result.item.category), tint(result.item.category), 26, row));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            auto* title = plainLabel(localized(result.item.title), TextStyle::body, row);
-            title->setWordWrap(true);
-            texts->addWidget(title);
-            auto* target =
-                new ElidedLabel(QString::fromStdString(targetLine(result.item)), TextStyle::caption, row);
-            target->setFont(locationFont());
-            target->setTone(TextTone::secondary);
-            texts->addWidget(target);
-            if (result.reason) {
-                auto* reason = plainLabel(localized(*result.reason), TextStyle::caption, row);
-                reason->setWordWrap(true);
-                setTextTone(*reason, TextTone::secondary);
-                texts->addWidget(reason);
-            }
-            if (const auto restored = history.restored.find(result.id());
-                restored != history.restored.end()) {
-                texts->addWidget(tintedLabel(L10n::format(QStringLiteral("history.restoredTo"),
-                                                          {QString::fromStdString(restored->second)}),
-                                             TextStyle::caption, tintColor(NamedTint::green), row));
-            }
-            line->addLayout(texts, 1);
-            auto* status = plainLabel(
-                L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(result.status))),
-                TextStyle::caption, row);
-            setTextTone(*status, TextTone::secondary);
-            line->addWidget(status);
-            switch (historyRowState(result, history)) {
-                case HistoryRowState::inTrash: {
-                    auto* show = pageButton(L10n::text(QStringLiteral("history.showInTrash")), row);
-                    auto* restore = pageButton(L10n::text(QStringLiteral("history.restore")), row);
-                    restore->setObjectName(QStringLiteral("restore"));
-                    const std::string trashed = *result.trashedPath;
-                    connect(show, &QPushButton::clicked, this,
-                            [this, trashed] { environment_.fileViewer.reveal(trashed); });
-                    // Run from the event loop, not inside the button: the save panel and the message
-                    // turn the loop, and a refresh there replaces this row.
-                    connect(restore, &QPushButton::clicked, this, [this, result] {
-                        QTimer::singleShot(0, this, [this, result] {
-                            putBack(model_, result, environment_.chooser, environment_.messages, *this);
-                            refresh_->request();
-                        });
-                    });
-                    line->addWidget(show);
-                    line->addWidget(restore);
-                    break;
-                }
-                case HistoryRowState::goneFromTrash: {
-                    auto* gone = plainLabel(L10n::text(QStringLiteral("history.goneFromTrash")),
-                                            TextStyle::caption, row);
-                    setTextTone(*gone, TextTone::secondary);
-                    line->addWidget(gone);
-                    break;
-                }
-                case HistoryRowState::restored:
-                case HistoryRowState::noTrashState: break;
-            }
-            if (reversibility(result.item.operation) == Reversibility::irreversibleToolAction &&
-                result.status == ItemStatus::succeeded) {
-                line->addWidget(
-                    tintedLabel(L10n::text(QStringLiteral("reversibility.irreversibleToolAction")),
-                                TextStyle::caption, tintColor(NamedTint::red), row));
-            }
-            card->addRow(row);
-        }
-        block->addWidget(card);
-        blocks->addLayout(block);
+}
+
+bool HistoryView::putBack(std::size_t report, std::size_t item) {
+    const QModelIndex index = list_->historyModel().indexOf(report, item);
+    if (!index.isValid() || list_->historyModel().item(index).state != HistoryRowState::inTrash) {
+        return false;
     }
-    blocks->addStretch();
-    scroll->setWidget(content);
-    body_->addWidget(scroll, 1);
+    act(list_->historyModel().result(index), HistoryAction::putBack);
+    return true;
+}
+
+void HistoryView::act(const ItemResult& result, HistoryAction action) {
+    switch (action) {
+        case HistoryAction::showInTrash:
+            if (result.trashedPath) {
+                environment_.fileViewer.reveal(*result.trashedPath);
+            }
+            break;
+        case HistoryAction::putBack:
+            // Run from the event loop, not inside the click: the save panel and the message turn the
+            // loop, and a refresh there replaces the rows. The item is a copy for the same reason.
+            QTimer::singleShot(0, this, [this, result] {
+                app::putBack(model_, result, environment_.chooser, environment_.messages, *this);
+                refresh_->request();
+            });
+            break;
+    }
 }
 
 }  // namespace tovra::app

@@ -11,13 +11,17 @@
 
 #include <string>
 
+#include "app/pages/PageRules.hpp"
+
 namespace tovra::app {
 
 class AppModel;
 class CoalescedRefresh;
 class DestinationChooser;
 class FileViewer;
+class HistoryList;
 class MessageSink;
+class PageHeader;
 
 struct HistoryEnvironment {
     FileViewer& fileViewer;
@@ -31,15 +35,29 @@ class HistoryView final : public QWidget {
 public:
     HistoryView(AppModel& model, HistoryEnvironment environment, QWidget* parent = nullptr);
 
-    /// Builds the rows again from the history and the file system.
+    /// Reads the rows' Trash states again, and the history when it changed.
     void refresh();
+
+    /// Puts back the `item`th item of the `report`th report (both counted from 0, reports newest
+    /// first) as its "Put back" button does: on the next turn of the event loop, through the chooser
+    /// and the message sink. False, and nothing happens, when that row offers no put back.
+    bool putBack(std::size_t report, std::size_t item);
+
+    [[nodiscard]] HistoryList& list() const { return *list_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void act(const ItemResult& result, HistoryAction action);
+
     AppModel& model_;
     HistoryEnvironment environment_;
+    PageHeader* header_;
+    HistoryList* list_;
+    QWidget* empty_ = nullptr;
+    /// Whether the history changed since the rows were made; else a refresh reads only their states.
+    bool historyChanged_ = true;
     QVBoxLayout* body_;
     QFileSystemWatcher trashWatcher_;
     CoalescedRefresh* refresh_;

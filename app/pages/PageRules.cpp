@@ -117,6 +117,22 @@ HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& hist
     return FS::lstat(*result.trashedPath) ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
 }
 
+QString historyActionKey(HistoryAction action) {
+    return action == HistoryAction::showInTrash ? QStringLiteral("history.showInTrash")
+                                                : QStringLiteral("history.restore");
+}
+
+HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state) {
+    HistoryRowShows shows;
+    if (state == HistoryRowState::inTrash) {
+        shows.actions = {HistoryAction::showInTrash, HistoryAction::putBack};
+    }
+    shows.goneFromTrash = state == HistoryRowState::goneFromTrash;
+    shows.irreversibleNote = reversibility(result.item.operation) == Reversibility::irreversibleToolAction &&
+                             result.status == ItemStatus::succeeded;
+    return shows;
+}
+
 QString restoredName(const ItemResult& result) {
     const std::string path = result.item.target.path.value_or(result.item.technicalName);
     const auto slash = path.find_last_of('/');

@@ -68,6 +68,26 @@ enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
 /// link still lies in the Trash).
 [[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history);
 
+/// What a history row offers the user.
+enum class HistoryAction { showInTrash, putBack };
+
+/// The label key of an action: "history.showInTrash", "history.restore".
+[[nodiscard]] QString historyActionKey(HistoryAction action);
+
+/// What the trailing side of a history row shows beside its status.
+struct HistoryRowShows {
+    std::vector<HistoryAction> actions;
+    /// "history.goneFromTrash".
+    bool goneFromTrash = false;
+    /// The red note of a Docker action that ran: it cannot be undone.
+    bool irreversibleNote = false;
+
+    friend bool operator==(const HistoryRowShows&, const HistoryRowShows&) = default;
+};
+
+/// The actions and notes of a row in `state`: only what lies in the Trash can be shown and put back.
+[[nodiscard]] HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state);
+
 /// The name a put-back item is offered under when its place is taken: "<former name> (restored)".
 [[nodiscard]] QString restoredName(const ItemResult& result);
 

@@ -1,24 +1,17 @@
 #include "app/pages/PlanReviewView.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QScrollArea>
 
 #include "TovraCore/engine/Localizer.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/PlanItemList.hpp"
 #include "app/pages/SheetHeader.hpp"
-#include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
-#include "app/shell/IconTile.hpp"
 #include "app/shell/LayoutClearing.hpp"
-#include "app/shell/Pill.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -26,44 +19,6 @@ namespace {
 
 QString localized(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
-}
-
-/// One plan item: category tile, title, location line, pills and size. The location can be copied
-/// from the context menu, since a row's text cannot be selected.
-QWidget* planItemRow(const PlanItem& item, const std::string& home, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(12);
-    layout->addWidget(new IconTile(symbolName(item.category), tint(item.category), 26, row));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ElidedLabel(localized(item.title), TextStyle::body, row));
-    const QString location = QString::fromStdString(locationLine(item, home));
-    auto* line = new ElidedLabel(location, TextStyle::caption, row);
-    line->setFont(locationFont());
-    line->setTone(TextTone::secondary);
-    texts->addWidget(line);
-    layout->addLayout(texts, 1);
-    if (item.manualOverride) {
-        layout->addWidget(new Pill(L10n::text(QStringLiteral("pill.manual")),
-                                   QStringLiteral("person.fill.checkmark"), tintColor(NamedTint::orange),
-                                   row));
-    }
-    if (reversibility(item.operation) == Reversibility::irreversibleToolAction) {
-        layout->addWidget(new Pill(L10n::text(QStringLiteral("pill.irreversible")),
-                                   QStringLiteral("exclamationmark.triangle.fill"), tintColor(NamedTint::red),
-                                   row));
-    }
-    layout->addWidget(plainLabel(byteText(item.estimatedBytes), TextStyle::callout, row, QFont::DemiBold));
-    row->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(row, &QWidget::customContextMenuRequested, row, [row, location](const QPoint& at) {
-        QMenu menu(row);
-        menu.addAction(L10n::text(QStringLiteral("plan.copyLocation")),
-                       [location] { QApplication::clipboard()->setText(location); });
-        menu.exec(row->mapToGlobal(at));
-    });
-    return row;
 }
 
 QWidget* chip(const QString& symbol, const QString& text, const QColor& color, QWidget* parent) {
@@ -82,25 +37,6 @@ QWidget* chip(const QString& symbol, const QString& text, const QColor& color, Q
     return frame;
 }
 
-QWidget* section(const QString& header, const QColor& headerColor, const std::vector<const PlanItem*>& items,
-                 const QString& footer, const std::string& home, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(tintedLabel(header, TextStyle::subheadline, headerColor, box, QFont::DemiBold));
-    auto* card = new RowsCard(box);
-    for (const auto* item : items) {
-        card->addRow(planItemRow(*item, home, card));
-    }
-    layout->addWidget(card);
-    auto* foot = plainLabel(footer, TextStyle::caption, box);
-    foot->setWordWrap(true);
-    setTextTone(*foot, TextTone::secondary);
-    layout->addWidget(foot);
-    return box;
-}
-
 }  // namespace
 
 PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QWidget* parent)
@@ -109,6 +45,7 @@ PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QW
       reviewing_(std::move(reviewing)),
       now_(model.now()),
       body_(new QVBoxLayout),
+      list_(new PlanItemList(this)),
       ack_(new QCheckBox(L10n::text(QStringLiteral("plan.ackIrreversible")), this)),
       expiry_(new QWidget(this)),
       actions_(new QHBoxLayout),
@@ -122,7 +59,8 @@ PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QW
     layout->setSpacing(0);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
-    layout->addLayout(body_, 1);
+    layout->addLayout(body_);
+    layout->addWidget(list_, 1);
     layout->addWidget(divider(this));
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
@@ -231,45 +169,14 @@ void PlanReviewView::rebuildBody() {
     chips->addStretch();
     body_->addLayout(chips);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(24, 0, 24, 16);
-    list->setSpacing(16);
-    const std::string& home = model_.home();
-    if (!trashItems.empty()) {
-        list->addWidget(section(L10n::text(QStringLiteral("plan.trash.header.short")), secondaryColor(),
-                                trashItems, L10n::text(QStringLiteral("plan.trash.footer")), home, content));
+    QStringList rejections;
+    for (const auto& rejection : reviewing_.rejections) {
+        const auto finding = model_.finding(rejection.findingID);
+        const QString name =
+            finding ? localized(finding->title) : QString::fromStdString(rejection.findingID);
+        rejections << name + QStringLiteral(" \u2014 ") + localized(rejection.reason);
     }
-    if (!toolItems.empty()) {
-        QString footer = L10n::text(QStringLiteral("plan.tool.footer"));
-        if (!plan.previewIsExact) {
-            footer += QLatin1Char('\n') + L10n::text(QStringLiteral("plan.notExact"));
-        }
-        list->addWidget(section(L10n::text(QStringLiteral("plan.tool.header")), tintColor(NamedTint::red),
-                                toolItems, footer, home, content));
-    }
-    if (!reviewing_.rejections.empty()) {
-        auto* header = plainLabel(L10n::text(QStringLiteral("plan.rejected.header")), TextStyle::subheadline,
-                                  content, QFont::DemiBold);
-        setTextTone(*header, TextTone::secondary);
-        list->addWidget(header);
-        for (const auto& rejection : reviewing_.rejections) {
-            const auto finding = model_.finding(rejection.findingID);
-            const QString name =
-                finding ? localized(finding->title) : QString::fromStdString(rejection.findingID);
-            auto* line = plainLabel(name + QStringLiteral(" \u2014 ") + localized(rejection.reason),
-                                    TextStyle::callout, content);
-            line->setWordWrap(true);
-            setTextTone(*line, TextTone::secondary);
-            list->addWidget(line);
-        }
-    }
-    list->addStretch();
-    scroll->setWidget(content);
-    body_->addWidget(scroll, 1);
+    list_->itemsModel().setPlan(plan, rejections, model_.home());
 }
 
 void PlanReviewView::updateFooter() {

@@ -15,6 +15,7 @@
 namespace tovra::app {
 
 class AppModel;
+class PlanItemList;
 
 class PlanReviewView final : public QWidget {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] QPushButton& confirmButton() const { return *confirm_; }
     [[nodiscard]] QPushButton& rebuildButton() const { return *rebuild_; }
     [[nodiscard]] QPushButton& cancelButton() const { return *cancel_; }
+    /// The sections' items and the refused findings.
+    [[nodiscard]] PlanItemList& list() const { return *list_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +53,7 @@ private:
     Date now_;
     bool acknowledged_ = false;
     QVBoxLayout* body_;
+    PlanItemList* list_;
     QCheckBox* ack_;
     QWidget* expiry_;
     QHBoxLayout* actions_;

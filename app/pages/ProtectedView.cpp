@@ -90,8 +90,8 @@ ProtectedView::ProtectedView(AppModel& model, QWidget* parent)
     stack->setContentsMargins(0, 0, 24, 24);
     stack->setSpacing(24);
     // The header keeps its own 24-point inset, which lines its text up with the cards below.
-    stack->addWidget(new PageHeader(L10n::text(QStringLiteral("sidebar.protected")),
-                                    L10n::text(QStringLiteral("page.protected.subtitle")), column));
+    header_ = new PageHeader({}, {}, column);
+    stack->addWidget(header_);
     cards_->setContentsMargins(24, 0, 0, 0);
     cards_->setSpacing(24);
     stack->addLayout(cards_);
@@ -107,6 +107,9 @@ ProtectedView::ProtectedView(AppModel& model, QWidget* parent)
 }
 
 void ProtectedView::refresh() {
+    // Set on every refresh, so that a change of language reaches the header as it reaches the cards.
+    header_->titleLabel().setText(L10n::text(QStringLiteral("sidebar.protected")));
+    header_->setSubtitle(L10n::text(QStringLiteral("page.protected.subtitle")));
     clearLayout(*cards_);
     const std::string& home = model_.home();
     const AppSettings& settings = model_.settings();

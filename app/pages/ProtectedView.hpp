@@ -10,6 +10,7 @@ namespace tovra::app {
 
 class AppModel;
 class CoalescedRefresh;
+class PageHeader;
 
 class ProtectedView final : public QWidget {
     Q_OBJECT
@@ -18,8 +19,11 @@ public:
     explicit ProtectedView(AppModel& model, QWidget* parent = nullptr);
     void refresh();
 
+    [[nodiscard]] PageHeader& header() const { return *header_; }
+
 private:
     AppModel& model_;
+    PageHeader* header_ = nullptr;
     QVBoxLayout* cards_;
     CoalescedRefresh* refresh_;
 };

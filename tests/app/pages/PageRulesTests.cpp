@@ -172,6 +172,35 @@ TEST_F(PageTexts, HistoryRowStateReadsTheTrashWithLstat) {
               State::goneFromTrash);
 }
 
+TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsIrreversible) {
+    using State = app::HistoryRowState;
+    using Action = app::HistoryAction;
+    using Shows = app::HistoryRowShows;
+    const std::vector<Action> both{Action::showInTrash, Action::putBack};
+    const struct {
+        OperationKind operation;
+        ItemStatus status;
+        State state;
+        Shows expected;
+    } cases[] = {
+        {OperationKind::moveToTrash, ItemStatus::succeeded, State::inTrash, {both, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::succeeded, State::goneFromTrash, {{}, true, false}},
+        {OperationKind::moveToTrash, ItemStatus::succeeded, State::restored, {{}, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::cancelled, State::noTrashState, {{}, false, false}},
+        {OperationKind::dockerImageRemove, ItemStatus::succeeded, State::noTrashState, {{}, false, true}},
+        {OperationKind::dockerBuildCachePrune, ItemStatus::succeeded, State::noTrashState, {{}, false, true}},
+        {OperationKind::dockerImageRemove, ItemStatus::skipped, State::noTrashState, {{}, false, false}},
+        {OperationKind::dockerImageRemove, ItemStatus::failed, State::noTrashState, {{}, false, false}},
+    };
+    for (const auto& c : cases) {
+        ItemResult result;
+        result.item.operation = c.operation;
+        result.status = c.status;
+        EXPECT_EQ(app::historyRowShows(result, c.state), c.expected)
+            << storedText(c.operation) << " " << storedText(c.status);
+    }
+}
+
 TEST_F(PageTexts, ProtectedLabelsDropThePathPrefixAndAbbreviateTheWholeHome) {
     const std::string home = "/home/al";
     using Kind = ProtectedEntry::Kind;

@@ -1,4 +1,3 @@
-#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/model/L10n.hpp"
+#include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PutBack.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
@@ -91,15 +91,68 @@ TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
     EXPECT_TRUE(chooser.asked.empty());
 }
 
-TEST_F(PutBackTest, TheHistoryPagesRowPutsTheItemBackAndLosesItsTrashActions) {
-    app::HistoryView page(*model, {fileViewer, chooser, sink});
-    auto* restore = page.findChild<QPushButton*>(QStringLiteral("restore"));
-    ASSERT_NE(restore, nullptr);
-    restore->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, 5'000));
-    EXPECT_EQ(readFile(original), "cache of a");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page.findChild<QPushButton*>(QStringLiteral("restore")) == nullptr; }, 5'000));
+/// The history page over the cleaned-up item, laid out and shown, with the item's row.
+class PutBackThroughThePage : public PutBackTest {
+protected:
+    PutBackThroughThePage() : page(*model, {fileViewer, chooser, sink}) {
+        page.resize(900, 600);
+        page.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+
+    [[nodiscard]] QModelIndex row() const { return page.list().historyModel().indexOf(0, 0); }
+    [[nodiscard]] const std::vector<app::HistoryAction>& actions() const {
+        return page.list().historyModel().item(row()).shows.actions;
+    }
+
+    void expectPutBack() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, 5'000));
+        EXPECT_EQ(sink.shown[0],
+                  app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
+        EXPECT_EQ(readFile(original), "cache of a");
+        // The history changed: the row loses its Trash actions and says where the item went.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return actions().empty(); }, 5'000));
+        EXPECT_FALSE(page.list().historyModel().item(row()).restoredTo.isEmpty());
+    }
+
+    app::HistoryView page;
+};
+
+TEST_F(PutBackThroughThePage, PutBackByPositionRunsOnTheNextTurnAndOnlyForARowInTheTrash) {
+    ASSERT_EQ(actions(), (std::vector{app::HistoryAction::showInTrash, app::HistoryAction::putBack}));
+    EXPECT_FALSE(page.putBack(0, 1));
+    EXPECT_FALSE(page.putBack(1, 0));
+    ASSERT_TRUE(page.putBack(0, 0));
+    EXPECT_TRUE(sink.shown.empty());
+    expectPutBack();
+    EXPECT_FALSE(page.putBack(0, 0));
+}
+
+TEST_F(PutBackThroughThePage, AClickOnThePaintedPutBackRestoresAndShowInTrashReveals) {
+    app::HistoryList& list = page.list();
+    const QRect rowRect = list.visualRect(row());
+    const auto show = list.rowDelegate().actionRect(rowRect, row(), app::HistoryAction::showInTrash);
+    const auto putBack = list.rowDelegate().actionRect(rowRect, row(), app::HistoryAction::putBack);
+    ASSERT_TRUE(show && putBack);
+    EXPECT_FALSE(show->intersects(*putBack));
+    ASSERT_TRUE(list.viewport()->rect().contains(*putBack));
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, show->center());
+    EXPECT_EQ(fileViewer.revealed, (std::vector{*item.trashedPath}));
+    // A press on the row's text acts on nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect.center() - QPoint(rowRect.width() / 4, 0));
+    QTest::qWait(50);
+    EXPECT_TRUE(sink.shown.empty());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, putBack->center());
+    expectPutBack();
+}
+
+TEST_F(PutBackThroughThePage, ReturnOnTheCurrentRowPutsItBack) {
+    page.list().setFocus();
+    page.list().setCurrentIndex(row());
+    QTest::keyClick(&page.list(), Qt::Key_Return);
+    expectPutBack();
 }
 
 }  // namespace

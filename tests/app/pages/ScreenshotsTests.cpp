@@ -84,6 +84,7 @@ protected:
                                 {AppLanguage::tr, app::ColorScheme::light}};
         if (dark) {
             looks.push_back({AppLanguage::en, app::ColorScheme::dark});
+            looks.push_back({AppLanguage::tr, app::ColorScheme::dark});
         }
         return looks;
     }
@@ -165,6 +166,7 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
             ItemStatus::succeeded, trash + "/dangling-link");
     add(items[2], ItemStatus::succeeded, std::nullopt);
     add(items[3], ItemStatus::skipped, std::nullopt);
+    report.items.back().reason = LocalizedText{"Docker did not answer in time.", {}};
     history.reports.push_back(report);
     history.restored[restored] = env.home + "/work/link";
     ExecutionReport older;

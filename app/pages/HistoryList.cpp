@@ -1,0 +1,455 @@
+#include "app/pages/HistoryList.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+#include "TovraCore/engine/Localizer.hpp"
+#include "app/model/L10n.hpp"
+#include "app/pages/PagePieces.hpp"
+#include "app/shell/CategoryStyle.hpp"
+#include "app/shell/IconTile.hpp"
+#include "app/shell/TextStyles.hpp"
+
+namespace tovra::app {
+namespace {
+
+constexpr int kTileSize = 26;
+constexpr int kSpacing = 12;
+constexpr int kButtonGap = 8;
+/// Room between a button's text and its edges: the style's own margin is tight for a painted button.
+constexpr int kButtonPadding = 14;
+
+QString localized(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
+}
+
+QFont titleFont() {
+    return textFont(TextStyle::body);
+}
+QFont captionFont() {
+    return textFont(TextStyle::caption);
+}
+QFont buttonFont() {
+    return QApplication::font("QPushButton");
+}
+
+const QStyle& styleOf(const QWidget* widget) {
+    return widget ? *widget->style() : *QApplication::style();
+}
+
+QStyleOptionButton buttonOption(const QString& text, const QWidget* widget) {
+    QStyleOptionButton button;
+    if (widget) {
+        button.initFrom(widget);
+    }
+    button.text = text;
+    button.fontMetrics = QFontMetrics(buttonFont());
+    button.state = (button.state & QStyle::State_Active) | QStyle::State_Enabled | QStyle::State_Raised;
+    return button;
+}
+
+QSize buttonSize(const QString& text, const QWidget* widget) {
+    const QFontMetrics metrics(buttonFont());
+    const QStyleOptionButton button = buttonOption(text, widget);
+    const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
+    QSize size = styleOf(widget).sizeFromContents(QStyle::CT_PushButton, &button, textSize, widget);
+    size.setWidth(std::max(size.width(), textSize.width() + 2 * kButtonPadding));
+    return size;
+}
+
+/// Where the parts of an item row lie inside its content rectangle.
+struct RowGeometry {
+    QRect tile;
+    QRect status;
+    std::vector<std::pair<HistoryAction, QRect>> buttons;
+    QRect gone;
+    QRect note;
+    int textLeft = 0;
+    int textWidth = 0;
+};
+
+RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const HistoryRowMeasures& measures) {
+    RowGeometry shape;
+    const int middle = content.top() + content.height() / 2;
+    const auto centred = [&](int right, QSize size) {
+        return QRect(right - size.width(), middle - size.height() / 2, size.width(), size.height());
+    };
+    int right = content.right() + 1;
+    // From the trailing edge: the irreversible note, the buttons or the gone note, the status.
+    if (row.shows.irreversibleNote) {
+        shape.note = centred(right, {measures.note, measures.caption});
+        right = shape.note.left() - kSpacing;
+    }
+    for (auto action = row.shows.actions.rbegin(); action != row.shows.actions.rend(); ++action) {
+        const QRect button = centred(right, measures.buttons[static_cast<std::size_t>(*action)]);
+        shape.buttons.insert(shape.buttons.begin(), {*action, button});
+        right = button.left() - kButtonGap;
+    }
+    if (!shape.buttons.empty()) {
+        right += kButtonGap - kSpacing;
+    }
+    if (row.shows.goneFromTrash) {
+        shape.gone = centred(right, {measures.gone, measures.caption});
+        right = shape.gone.left() - kSpacing;
+    }
+    shape.status = centred(right, {row.statusWidth, measures.caption});
+    right = shape.status.left() - kSpacing;
+    shape.tile = QRect(content.left(), middle - kTileSize / 2, kTileSize, kTileSize);
+    shape.textLeft = shape.tile.right() + 1 + kSpacing;
+    shape.textWidth = std::max(40, right - shape.textLeft);
+    return shape;
+}
+
+/// The height of a text in `font`: one line when it fits, else wrapped at `width`.
+int wrappedHeight(const QFont& font, int lineHeight, const QString& text, int textWidth, int width) {
+    if (textWidth <= width) {
+        return lineHeight;
+    }
+    return QFontMetrics(font).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+}
+
+/// The heights of the text column's lines: title, target, then the reason and the put-back line when
+/// the row has them (0 otherwise).
+std::array<int, 4> textHeights(const HistoryItemRow& row, int width, const HistoryRowMeasures& measures) {
+    return {wrappedHeight(titleFont(), measures.title, row.title, row.titleWidth, width), measures.location,
+            row.reason.isEmpty()
+                ? 0
+                : wrappedHeight(captionFont(), measures.caption, row.reason, row.reasonWidth, width),
+            row.restoredTo.isEmpty() ? 0 : measures.caption};
+}
+
+int columnHeight(const std::array<int, 4>& heights) {
+    int total = 0;
+    for (const int height : heights) {
+        total += height > 0 ? height + (total > 0 ? 2 : 0) : 0;
+    }
+    return total;
+}
+
+}  // namespace
+
+void HistoryListModel::setHistory(const HistoryLog& history) {
+    std::vector<HistoryItemRow> items;
+    std::vector<CardRow> rows;
+    const QFontMetrics title(titleFont());
+    const QFontMetrics caption(captionFont());
+    for (std::size_t r = 0; r < history.reports.size(); ++r) {
+        const ExecutionReport& report = history.reports[r];
+        const QString summary = L10n::format(QStringLiteral("history.summary"),
+                                             {static_cast<std::int64_t>(report.count(ItemStatus::succeeded)),
+                                              static_cast<std::int64_t>(report.count(ItemStatus::skipped)),
+                                              static_cast<std::int64_t>(report.count(ItemStatus::failed))});
+        // Blocks 16 apart, the date line 8 above its card. A report without items (an old one, or
+        // one cut short) is its date and summary alone, with no empty card under them.
+        rows.push_back({.line = ListLine{.text = formattedDateTime(report.finishedAt),
+                                         .style = TextStyle::headline,
+                                         .weight = QFont::DemiBold,
+                                         .trailing = summary,
+                                         .above = r == 0 ? 0 : 16,
+                                         .below = report.items.empty() ? 0 : 8}});
+        for (std::size_t n = 0; n < report.items.size(); ++n) {
+            const ItemResult& result = report.items[n];
+            HistoryItemRow row{.report = r,
+                               .item = n,
+                               .category = result.item.category,
+                               .state = historyRowState(result, history),
+                               .title = localized(result.item.title),
+                               .target = QString::fromStdString(targetLine(result.item)),
+                               .status = L10n::text(QStringLiteral("status.") +
+                                                    QString::fromLatin1(storedText(result.status)))};
+            row.shows = historyRowShows(result, row.state);
+            if (result.reason) {
+                row.reason = localized(*result.reason);
+                row.reasonWidth = caption.horizontalAdvance(row.reason);
+            }
+            row.titleWidth = title.horizontalAdvance(row.title);
+            row.statusWidth = caption.horizontalAdvance(row.status);
+            if (const auto restored = history.restored.find(result.id());
+                restored != history.restored.end()) {
+                row.restoredTo = L10n::format(QStringLiteral("history.restoredTo"),
+                                              {QString::fromStdString(restored->second)});
+            }
+            rows.push_back({.item = items.size(), .first = n == 0, .last = n + 1 == report.items.size()});
+            items.push_back(std::move(row));
+        }
+    }
+    rows.push_back({.line = ListLine{.below = 24}});
+    history_ = history;
+    items_ = std::move(items);
+    setRows(std::move(rows));
+}
+
+void HistoryListModel::readStates() {
+    bool changed = false;
+    for (auto& row : items_) {
+        const ItemResult& result = history_.reports[row.report].items[row.item];
+        const HistoryRowState state = historyRowState(result, history_);
+        if (state != row.state) {
+            row.state = state;
+            row.shows = historyRowShows(result, state);
+            changed = true;
+        }
+    }
+    if (changed) {
+        // A row that gains or loses its buttons may change height.
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+const HistoryItemRow& HistoryListModel::item(const QModelIndex& index) const {
+    return items_[row(index.row()).item];
+}
+
+const ItemResult& HistoryListModel::result(const QModelIndex& index) const {
+    const HistoryItemRow& shown = item(index);
+    return history_.reports[shown.report].items[shown.item];
+}
+
+QModelIndex HistoryListModel::indexOf(std::size_t report, std::size_t item) const {
+    for (int n = 0; n < rowCount(); ++n) {
+        const CardRow& shown = row(n);
+        if (!shown.line && items_[shown.item].report == report && items_[shown.item].item == item) {
+            return index(n);
+        }
+    }
+    return {};
+}
+
+QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole &&
+                             role != Qt::AccessibleDescriptionRole)) {
+        return {};
+    }
+    const CardRow& shown = row(index.row());
+    if (shown.line) {
+        return role == Qt::AccessibleDescriptionRole ? QVariant() : QVariant(shown.line->text);
+    }
+    const HistoryItemRow& texts = item(index);
+    if (role == Qt::AccessibleDescriptionRole) {
+        // The row's painted buttons, which a screen reader cannot find on its own.
+        QStringList actions;
+        for (const auto action : texts.shows.actions) {
+            actions << L10n::text(historyActionKey(action));
+        }
+        return actions.join(QStringLiteral(", "));
+    }
+    QStringList parts{texts.title, texts.target};
+    for (const QString& part : {texts.reason, texts.restoredTo, texts.status}) {
+        if (!part.isEmpty()) {
+            parts << part;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<QRect> HistoryRowDelegate::actionRect(const QRect& rowRect, const QModelIndex& index,
+                                                    HistoryAction action) const {
+    const auto* model = qobject_cast<const HistoryListModel*>(index.model());
+    if (!model || !model->isItem(index)) {
+        return std::nullopt;
+    }
+    const RowGeometry shape = geometry(
+        model->item(index), itemContent(rowRect).adjusted(0, itemPaddingV(), 0, -itemPaddingV()), measures());
+    for (const auto& [shown, rect] : shape.buttons) {
+        if (shown == action) {
+            return rect;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<HistoryAction> HistoryRowDelegate::actionAt(const QRect& rowRect, const QModelIndex& index,
+                                                          const QPoint& point) const {
+    for (const auto action : {HistoryAction::showInTrash, HistoryAction::putBack}) {
+        if (const auto rect = actionRect(rowRect, index, action); rect && rect->contains(point)) {
+            return action;
+        }
+    }
+    return std::nullopt;
+}
+
+bool HistoryRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    const auto action = actionAt(option.rect, index, mouse->position().toPoint());
+    if (type == QEvent::MouseButtonPress) {
+        pressed_.reset();
+        if (action) {
+            pressed_ = {QPersistentModelIndex(index), *action};
+        }
+        return action.has_value();
+    }
+    if (type == QEvent::MouseButtonDblClick) {
+        // The first click of the pair acted already.
+        return action.has_value();
+    }
+    const auto pressed = std::exchange(pressed_, std::nullopt);
+    if (action && pressed && pressed->first == index && pressed->second == *action) {
+        emit actionChosen(index, *action);
+        return true;
+    }
+    return action.has_value();
+}
+
+const HistoryRowMeasures& HistoryRowDelegate::measures() const {
+    const QFont font = QApplication::font();
+    if (!measures_ || measures_->font != font) {
+        const QWidget* view = qobject_cast<const QWidget*>(parent());
+        const QFontMetrics caption(captionFont());
+        measures_ = HistoryRowMeasures{
+            .font = font,
+            .title = QFontMetrics(titleFont()).height(),
+            .location = QFontMetrics(locationFont()).height(),
+            .caption = caption.height(),
+            .gone = caption.horizontalAdvance(L10n::text(QStringLiteral("history.goneFromTrash"))),
+            .note =
+                caption.horizontalAdvance(L10n::text(QStringLiteral("reversibility.irreversibleToolAction"))),
+            .buttons = {buttonSize(L10n::text(historyActionKey(HistoryAction::showInTrash)), view),
+                        buttonSize(L10n::text(historyActionKey(HistoryAction::putBack)), view)}};
+    }
+    return *measures_;
+}
+
+int HistoryRowDelegate::itemHeight(int width, const QModelIndex& index) const {
+    const auto* model = static_cast<const HistoryListModel*>(index.model());
+    const HistoryItemRow& row = model->item(index);
+    const RowGeometry shape = geometry(row, QRect(0, 0, width, 0), measures());
+    int content = std::max(kTileSize, columnHeight(textHeights(row, shape.textWidth, measures())));
+    for (const auto& [action, rect] : shape.buttons) {
+        content = std::max(content, rect.height());
+    }
+    return content + 2 * itemPaddingV();
+}
+
+void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& option,
+                                   const QRect& content, const QModelIndex& index) const {
+    const auto* model = static_cast<const HistoryListModel*>(index.model());
+    const HistoryItemRow& row = model->item(index);
+    const QPalette& palette = option.palette;
+    const RowGeometry shape = geometry(row, content, measures());
+    paintIconTile(painter, shape.tile, symbolName(row.category), tint(row.category, palette));
+
+    // The text column, centred as a whole.
+    const auto heights = textHeights(row, shape.textWidth, measures());
+    int y = content.top() + (content.height() - columnHeight(heights)) / 2;
+    const auto line = [&](const QFont& font, const QColor& color, const QString& text, int height, bool wraps,
+                          Qt::TextElideMode elide) {
+        if (height == 0) {
+            return;
+        }
+        painter.setFont(font);
+        painter.setPen(color);
+        const QRect area(shape.textLeft, y, shape.textWidth, height);
+        if (wraps) {
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        } else {
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetrics(font).elidedText(text, elide, shape.textWidth));
+        }
+        y += height + 2;
+    };
+    line(titleFont(), palette.color(QPalette::WindowText), row.title, heights[0], true, Qt::ElideNone);
+    line(locationFont(), secondaryColor(palette), row.target, heights[1], false, Qt::ElideMiddle);
+    line(captionFont(), secondaryColor(palette), row.reason, heights[2], true, Qt::ElideNone);
+    line(captionFont(), tintColor(NamedTint::green, palette), row.restoredTo, heights[3], false,
+         Qt::ElideMiddle);
+
+    painter.setFont(captionFont());
+    painter.setPen(secondaryColor(palette));
+    painter.drawText(shape.status, Qt::AlignRight | Qt::AlignVCenter, row.status);
+    if (row.shows.goneFromTrash) {
+        painter.drawText(shape.gone, Qt::AlignRight | Qt::AlignVCenter,
+                         L10n::text(QStringLiteral("history.goneFromTrash")));
+    }
+    if (row.shows.irreversibleNote) {
+        painter.setPen(tintColor(NamedTint::red, palette));
+        painter.drawText(shape.note, Qt::AlignRight | Qt::AlignVCenter,
+                         L10n::text(QStringLiteral("reversibility.irreversibleToolAction")));
+    }
+
+    // The buttons, hovered and pressed as the mouse is over and on them.
+    const auto* list = qobject_cast<const CardList*>(option.widget);
+    const auto hover = list ? list->hoverPoint() : std::nullopt;
+    for (const auto& [action, rect] : shape.buttons) {
+        QStyleOptionButton button = buttonOption(L10n::text(historyActionKey(action)), option.widget);
+        button.rect = rect;
+        button.palette = palette;
+        const bool over = hover && rect.contains(*hover);
+        if (over) {
+            button.state |= QStyle::State_MouseOver;
+        }
+        if (over && list->pressing()) {
+            button.state = (button.state & ~QStyle::State_Raised) | QStyle::State_Sunken;
+        }
+        painter.save();
+        painter.setFont(buttonFont());
+        styleOf(option.widget).drawControl(QStyle::CE_PushButton, &button, &painter, option.widget);
+        painter.restore();
+    }
+}
+
+HistoryList::HistoryList(QWidget* parent)
+    : CardList(parent), model_(new HistoryListModel(this)), delegate_(new HistoryRowDelegate(this)) {
+    setObjectName(QStringLiteral("historyItems"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    connect(delegate_, &HistoryRowDelegate::actionChosen, this, &HistoryList::actionChosen);
+}
+
+std::unique_ptr<QMenu> HistoryList::menuFor(const QModelIndex& index) {
+    if (!model_->isItem(index) || model_->item(index).shows.actions.empty()) {
+        return nullptr;
+    }
+    auto menu = std::make_unique<QMenu>(this);
+    const QPersistentModelIndex row(index);
+    for (const auto action : model_->item(index).shows.actions) {
+        menu->addAction(L10n::text(historyActionKey(action)), this, [this, row, action] {
+            if (row.isValid()) {
+                emit actionChosen(row, action);
+            }
+        });
+    }
+    return menu;
+}
+
+void HistoryList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && model_->isItem(current)) {
+        const auto& actions = model_->item(current).shows.actions;
+        if (std::find(actions.begin(), actions.end(), HistoryAction::putBack) != actions.end()) {
+            emit actionChosen(current, HistoryAction::putBack);
+            return;
+        }
+    }
+    CardList::keyPressEvent(event);
+}
+
+void HistoryList::contextMenuEvent(QContextMenuEvent* event) {
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(event->pos());
+    if (auto menu = menuFor(index)) {
+        const QPoint at = fromKeyboard ? visualRect(index).center() : event->pos();
+        menu->exec(viewport()->mapToGlobal(at));
+    }
+}
+
+}  // namespace tovra::app

@@ -1,0 +1,128 @@
+#pragma once
+
+// The history page's list: one block per report, newest first (its date and summary, then a card of
+// its items), with painted item rows: category tile, title, target line, reason, where it was put
+// back, status, and by row state the "Show in Trash" and "Put back" buttons, the gone note or the
+// irreversible note. The buttons take clicks; from the keyboard, Return puts the current row back and
+// the context menu (right click or the menu key) offers the row's actions.
+
+#include <QMenu>
+
+#include <array>
+#include <memory>
+
+#include "TovraCore/execution/HistoryLog.hpp"
+#include "app/pages/CardList.hpp"
+#include "app/pages/PageRules.hpp"
+
+namespace tovra::app {
+
+/// What an item row shows, made once per refresh.
+struct HistoryItemRow {
+    std::size_t report = 0;
+    std::size_t item = 0;
+    FindingCategory category = FindingCategory::largeFile;
+    HistoryRowState state = HistoryRowState::noTrashState;
+    HistoryRowShows shows{};
+    QString title{};
+    QString target{};
+    QString reason{};
+    QString restoredTo{};
+    QString status{};
+    /// The one-line widths of the title, the reason and the status, so that laying out thousands of
+    /// rows measures no text.
+    int titleWidth = 0;
+    int reasonWidth = 0;
+    int statusWidth = 0;
+};
+
+class HistoryListModel final : public CardListModel {
+    Q_OBJECT
+
+public:
+    using CardListModel::CardListModel;
+
+    /// Shows `history`, reading every row's Trash state from the file system.
+    void setHistory(const HistoryLog& history);
+    /// Reads the rows' Trash states again (the history itself unchanged).
+    void readStates();
+
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] const HistoryItemRow& item(const QModelIndex& index) const;
+    [[nodiscard]] const ItemResult& result(const QModelIndex& index) const;
+    /// The row of the `item`th item of the `report`th report (newest first); invalid when there is none.
+    [[nodiscard]] QModelIndex indexOf(std::size_t report, std::size_t item) const;
+
+private:
+    HistoryLog history_;
+    std::vector<HistoryItemRow> items_;
+};
+
+/// What every item row measures alike: line heights, the notes' widths, the buttons' sizes (by
+/// `HistoryAction`). Made again when the application's font changes.
+struct HistoryRowMeasures {
+    QFont font;
+    int title = 0;
+    int location = 0;
+    int caption = 0;
+    int gone = 0;
+    int note = 0;
+    std::array<QSize, 2> buttons;
+};
+
+class HistoryRowDelegate final : public CardListDelegate {
+    Q_OBJECT
+
+public:
+    using CardListDelegate::CardListDelegate;
+
+    /// Where the button of `action` lies in the row of `index` laid out in `rowRect`, when it shows.
+    [[nodiscard]] std::optional<QRect> actionRect(const QRect& rowRect, const QModelIndex& index,
+                                                  HistoryAction action) const;
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void actionChosen(const QModelIndex& index, HistoryAction action);
+
+protected:
+    [[nodiscard]] int itemHeight(int width, const QModelIndex& index) const override;
+    void paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QRect& content,
+                   const QModelIndex& index) const override;
+    [[nodiscard]] int itemPaddingV() const override { return 8; }
+
+private:
+    [[nodiscard]] const HistoryRowMeasures& measures() const;
+    std::optional<HistoryAction> actionAt(const QRect& rowRect, const QModelIndex& index,
+                                          const QPoint& point) const;
+
+    /// The button a press went down on, so that only a release over the same button acts.
+    std::optional<std::pair<QPersistentModelIndex, HistoryAction>> pressed_;
+    mutable std::optional<HistoryRowMeasures> measures_;
+};
+
+class HistoryList final : public CardList {
+    Q_OBJECT
+
+public:
+    explicit HistoryList(QWidget* parent = nullptr);
+
+    [[nodiscard]] HistoryListModel& historyModel() const { return *model_; }
+    [[nodiscard]] HistoryRowDelegate& rowDelegate() const { return *delegate_; }
+    /// The row's actions as a menu; none when the row offers none.
+    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index);
+
+signals:
+    void actionChosen(const QModelIndex& index, HistoryAction action);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    HistoryListModel* model_;
+    HistoryRowDelegate* delegate_;
+};
+
+}  // namespace tovra::app

@@ -1,0 +1,126 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include "app/browser/PageHeader.hpp"
+#include "app/model/L10n.hpp"
+#include "app/pages/HistoryList.hpp"
+#include "app/pages/PlanItemList.hpp"
+#include "app/pages/PlanReviewView.hpp"
+#include "app/pages/ProtectedView.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::ExecutionReviewing;
+
+/// The rows of a list as text: "line:<text>" for a line, "item:<n>[first][last]" for an item.
+std::vector<std::string> shape(const app::CardListModel& model) {
+    std::vector<std::string> rows;
+    for (int n = 0; n < model.rowCount(); ++n) {
+        const app::CardRow& row = model.row(n);
+        if (row.line) {
+            if (!row.line->text.isEmpty()) {
+                rows.push_back("line:" + row.line->text.toStdString());
+            }
+            continue;
+        }
+        rows.push_back("item:" + std::to_string(row.item) + (row.first ? " first" : "") +
+                       (row.last ? " last" : ""));
+    }
+    return rows;
+}
+
+class PageLists : public PagesFixture {};
+
+TEST_F(PageLists, ThePlanListsTrashAndToolItemsInSectionsThenTheRefusedFindings) {
+    const auto model = modelReviewing({"a", "b"});
+    auto reviewing = std::get<ExecutionReviewing>(model->execution());
+    PlanItem image = reviewing.plan.items.at(0);
+    image.id = Uuid::random();
+    image.operation = OperationKind::dockerImageRemove;
+    image.target = Target::forDockerImage("sha256:4f1c");
+    reviewing.plan.items.insert(reviewing.plan.items.begin() + 1, image);
+    reviewing.rejections = {PlanRejection{"gone-finding", LocalizedText{"It changed.", {}}}};
+    app::PlanReviewView page(*model, reviewing);
+    const auto text = [](const char* key) { return app::L10n::text(QString::fromLatin1(key)).toStdString(); };
+    // Plan order within each section; the image (second in the plan) goes to the tool section.
+    EXPECT_EQ(shape(page.list().itemsModel()),
+              (std::vector<std::string>{
+                  "line:" + text("plan.trash.header.short"), "item:0 first", "item:2 last",
+                  "line:" + text("plan.trash.footer"), "line:" + text("plan.tool.header"),
+                  "item:1 first last", "line:" + text("plan.tool.footer"),
+                  "line:" + text("plan.rejected.header"), "line:gone-finding \u2014 It changed."}));
+}
+
+TEST_F(PageLists, APlanRowsContextMenuCopiesItsLocationAsPlainText) {
+    CleanupPlan plan;
+    for (const auto& target : {Target::forPath(env.home + "/code/<b>shop</b>", std::nullopt),
+                               Target::forDockerImage("sha256:4f1c")}) {
+        PlanItem item;
+        item.id = Uuid::random();
+        item.target = target;
+        item.operation = target.path ? OperationKind::moveToTrash : OperationKind::dockerImageRemove;
+        plan.items.push_back(item);
+    }
+    app::PlanItemList list;
+    list.itemsModel().setPlan(plan, {}, env.home);
+    const auto copied = [&](int row) {
+        QApplication::clipboard()->clear();
+        const auto menu = list.menuFor(list.model()->index(row, 0));
+        EXPECT_NE(menu, nullptr);
+        if (!menu || menu->actions().size() != 1) {
+            return std::string("no menu");
+        }
+        EXPECT_EQ(menu->actions()[0]->text(), app::L10n::text(QStringLiteral("plan.copyLocation")));
+        menu->actions()[0]->trigger();
+        return QApplication::clipboard()->text().toStdString();
+    };
+    // Header, item, footer, header, item.
+    EXPECT_EQ(copied(1), "~/code/<b>shop</b>");
+    EXPECT_EQ(copied(4), "sha256:4f1c");
+    EXPECT_EQ(list.menuFor(list.model()->index(0, 0)), nullptr);
+}
+
+TEST_F(PageLists, AReportWithoutItemsIsItsDateLineAloneWithoutACard) {
+    HistoryLog history;
+    for (const std::size_t count : {2u, 0u, 1u}) {
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        for (std::size_t n = 0; n < count; ++n) {
+            ItemResult result;
+            result.item.id = Uuid::random();
+            result.status = ItemStatus::skipped;
+            report.items.push_back(result);
+        }
+        history.reports.push_back(report);
+    }
+    app::HistoryListModel model;
+    model.setHistory(history);
+    const std::string date = "line:" + app::formattedDateTime(env.now).toStdString();
+    EXPECT_EQ(shape(model), (std::vector<std::string>{date, "item:0 first", "item:1 last", date, date,
+                                                      "item:2 first last"}));
+    ASSERT_TRUE(model.row(3).line);
+    EXPECT_EQ(model.row(3).line->below, 0) << "no room is kept for a card";
+    EXPECT_EQ(model.indexOf(2, 0).row(), 5);
+    EXPECT_FALSE(model.indexOf(1, 0).isValid());
+}
+
+TEST_F(PageLists, TheProtectedPagesHeaderFollowsALanguageChange) {
+    const auto model = makeModel();
+    app::ProtectedView page(*model);
+    EXPECT_EQ(page.header().titleLabel().text(), app::L10n::text(QStringLiteral("sidebar.protected")));
+    const QString english = page.header().titleLabel().text();
+    model->setLanguage(AppLanguage::tr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.header().titleLabel().text() != english; }, 2'000));
+    EXPECT_EQ(page.header().titleLabel().text(), app::L10n::text(QStringLiteral("sidebar.protected")));
+    EXPECT_EQ(page.header().subtitleLabel().text(),
+              app::L10n::text(QStringLiteral("page.protected.subtitle")));
+    model->setLanguage(AppLanguage::en);
+}
+
+}  // namespace
+}  // namespace tovra::test
