@@ -204,6 +204,7 @@ void CardListDelegate::paintLine(QPainter& painter, const QStyleOptionViewItem& 
 CardList::CardList(QWidget* parent) : QListView(parent) {
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

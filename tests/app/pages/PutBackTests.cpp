@@ -137,6 +137,10 @@ TEST_F(PutBackThroughThePage, AClickOnThePaintedPutBackRestoresAndShowInTrashRev
     EXPECT_FALSE(show->intersects(*putBack));
     ASSERT_TRUE(list.viewport()->rect().contains(*putBack));
 
+    // The list follows the mouse, so that the button under it draws itself hovered.
+    QTest::mouseMove(list.viewport(), putBack->center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hoverPoint() == putBack->center(); }, 2'000));
+
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, show->center());
     EXPECT_EQ(fileViewer.revealed, (std::vector{*item.trashedPath}));
     // A press on the row's text acts on nothing.
