@@ -49,6 +49,8 @@ QStyleOptionButton buttonOption(const QString& text, const QWidget* widget) {
     QStyleOptionButton button;
     if (widget) {
         button.initFrom(widget);
+        // The list is not the button: no animation or state of the list's own belongs to it.
+        button.styleObject = nullptr;
     }
     button.text = text;
     button.fontMetrics = QFontMetrics(buttonFont());
