@@ -1,5 +1,6 @@
 #include "app/pages/CardList.hpp"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -240,6 +241,15 @@ void CardList::mouseReleaseEvent(QMouseEvent* event) {
     pressing_ = false;
     viewport()->update(visualRect(indexAt(event->position().toPoint())));
     QListView::mouseReleaseEvent(event);
+}
+
+void CardList::contextMenuEvent(QContextMenuEvent* event) {
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(event->pos());
+    if (auto menu = menuFor(index)) {
+        const QPoint at = fromKeyboard ? visualRect(index).center() : event->pos();
+        menu->exec(viewport()->mapToGlobal(at));
+    }
 }
 
 bool CardList::viewportEvent(QEvent* event) {

@@ -11,8 +11,10 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QMenu>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,7 +105,8 @@ private:
 };
 
 /// The list view of a page: no frame, scrolled by pixel, rows of their own heights laid out again on
-/// every change of width. It follows the mouse so that a delegate can draw what is under it.
+/// every change of width. It follows the mouse so that a delegate can draw what is under it. A row's
+/// context menu opens on a right click, or from the keyboard (the menu key) for the current row.
 class CardList : public QListView {
     Q_OBJECT
 
@@ -114,8 +117,11 @@ public:
     [[nodiscard]] std::optional<QPoint> hoverPoint() const { return hover_; }
     /// Whether the left button is held down.
     [[nodiscard]] bool pressing() const { return pressing_; }
+    /// The context menu of the row at `index`; none for a row without one.
+    [[nodiscard]] virtual std::unique_ptr<QMenu> menuFor(const QModelIndex& index) = 0;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

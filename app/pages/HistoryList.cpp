@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -443,15 +442,6 @@ void HistoryList::keyPressEvent(QKeyEvent* event) {
         }
     }
     CardList::keyPressEvent(event);
-}
-
-void HistoryList::contextMenuEvent(QContextMenuEvent* event) {
-    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
-    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(event->pos());
-    if (auto menu = menuFor(index)) {
-        const QPoint at = fromKeyboard ? visualRect(index).center() : event->pos();
-        menu->exec(viewport()->mapToGlobal(at));
-    }
 }
 
 }  // namespace tovra::app

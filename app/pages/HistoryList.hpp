@@ -6,8 +6,6 @@
 // irreversible note. The buttons take clicks; from the keyboard, Return puts the current row back and
 // the context menu (right click or the menu key) offers the row's actions.
 
-#include <QMenu>
-
 #include <array>
 #include <memory>
 
@@ -111,14 +109,13 @@ public:
     [[nodiscard]] HistoryListModel& historyModel() const { return *model_; }
     [[nodiscard]] HistoryRowDelegate& rowDelegate() const { return *delegate_; }
     /// The row's actions as a menu; none when the row offers none.
-    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index);
+    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index) override;
 
 signals:
     void actionChosen(const QModelIndex& index, HistoryAction action);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     HistoryListModel* model_;

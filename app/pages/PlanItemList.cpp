@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -187,16 +186,6 @@ std::unique_ptr<QMenu> PlanItemList::menuFor(const QModelIndex& index) {
     menu->addAction(L10n::text(QStringLiteral("plan.copyLocation")),
                     [location] { QApplication::clipboard()->setText(location); });
     return menu;
-}
-
-void PlanItemList::contextMenuEvent(QContextMenuEvent* event) {
-    // From the keyboard (the menu key), the current row's menu, at the row.
-    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
-    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(event->pos());
-    if (auto menu = menuFor(index)) {
-        const QPoint at = fromKeyboard ? visualRect(index).center() : event->pos();
-        menu->exec(viewport()->mapToGlobal(at));
-    }
 }
 
 }  // namespace tovra::app

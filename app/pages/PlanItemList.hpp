@@ -5,8 +5,6 @@
 // title, location line, pills and size. A row's text cannot be selected, so its context menu (right
 // click or the menu key) copies the location as plain text.
 
-#include <QMenu>
-
 #include <memory>
 #include <string_view>
 
@@ -62,10 +60,7 @@ public:
 
     [[nodiscard]] PlanItemsModel& itemsModel() const { return *model_; }
     /// The context menu of the row at `index` ("plan.copyLocation"); none for a row that is no item.
-    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index);
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index) override;
 
 private:
     PlanItemsModel* model_;
