@@ -80,10 +80,9 @@ bool CardListModel::isItem(const QModelIndex& index) const {
     return index.isValid() && index.row() < rowCount() && !row(index.row()).line;
 }
 
-void CardListModel::setRows(std::vector<CardRow> rows) {
-    if (rows == rows_) {
-        return;
-    }
+void CardListModel::setRows(std::vector<CardRow> rows, const std::function<void()>& takeItems) {
+    // The rows may be equal while the items behind them changed (a row put back gains a line), so the
+    // list always lays out again.
     const bool sameShape =
         rows.size() == rows_.size() &&
         std::equal(rows.begin(), rows.end(), rows_.begin(), [](const CardRow& a, const CardRow& b) {
@@ -92,12 +91,14 @@ void CardListModel::setRows(std::vector<CardRow> rows) {
     if (sameShape) {
         // Same rows: keep the scroll position and the current row, lay out again for new heights.
         emit layoutAboutToBeChanged();
+        takeItems();
         rows_ = std::move(rows);
         emit layoutChanged();
         emit dataChanged(index(0), index(rowCount() - 1));
         return;
     }
     beginResetModel();
+    takeItems();
     rows_ = std::move(rows);
     endResetModel();
 }

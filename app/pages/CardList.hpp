@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,9 +66,11 @@ public:
     [[nodiscard]] bool isItem(const QModelIndex& index) const;
 
 protected:
-    /// Shows `rows`. When they are the rows shown, row for row, the list keeps its place and only lays
-    /// its rows out again (their texts may have changed); otherwise it starts over.
-    void setRows(std::vector<CardRow> rows);
+    /// Shows `rows`. When they have the shape of the rows shown (lines and items in the same places),
+    /// the list keeps its place and current row and only lays its rows out again, for what the page
+    /// paints in them may have changed; otherwise it starts over. `takeItems` puts the page's items for
+    /// the new rows in place, while the views are told of the change.
+    void setRows(std::vector<CardRow> rows, const std::function<void()>& takeItems);
 
 private:
     std::vector<CardRow> rows_;

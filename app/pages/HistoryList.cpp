@@ -183,9 +183,10 @@ void HistoryListModel::setHistory(const HistoryLog& history) {
         }
     }
     rows.push_back({.line = ListLine{.below = 24}});
-    history_ = history;
-    items_ = std::move(items);
-    setRows(std::move(rows));
+    setRows(std::move(rows), [&] {
+        history_ = history;
+        items_ = std::move(items);
+    });
 }
 
 void HistoryListModel::readStates() {

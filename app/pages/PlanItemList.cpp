@@ -92,8 +92,7 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
         }
     }
     rows.push_back({.line = ListLine{.below = 16}});
-    items_ = std::move(items);
-    setRows(std::move(rows));
+    setRows(std::move(rows), [&] { items_ = std::move(items); });
 }
 
 const PlanItemTexts& PlanItemsModel::item(const QModelIndex& index) const {

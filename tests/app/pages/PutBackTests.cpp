@@ -106,6 +106,7 @@ protected:
     }
 
     void expectPutBack() {
+        const int height = page.list().visualRect(row()).height();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, 5'000));
         EXPECT_EQ(sink.shown[0],
                   app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
@@ -113,6 +114,8 @@ protected:
         // The history changed: the row loses its Trash actions and says where the item went.
         ASSERT_TRUE(QTest::qWaitFor([&] { return actions().empty(); }, 5'000));
         EXPECT_FALSE(page.list().historyModel().item(row()).restoredTo.isEmpty());
+        // The rows are the same, but the row is laid out again to make room for that line.
+        EXPECT_GT(page.list().visualRect(row()).height(), height);
     }
 
     app::HistoryView page;
