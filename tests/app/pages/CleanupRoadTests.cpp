@@ -1,0 +1,294 @@
+// The whole cleanup road through the main window's real widgets: a developer's home scanned by the
+// application's scanner, the recommended findings cleaned up into the home Trash by the application's
+// executor, and one item put back from the history page, with the file system checked at each step.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "app/ApplicationViews.hpp"
+#include "app/browser/ElidedLabel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryView.hpp"
+#include "app/pages/PlanReviewView.hpp"
+#include "app/pages/ResultView.hpp"
+#include "app/platform/DiskScanRunner.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/ScanToolbar.hpp"
+#include "app/shell/SheetPresenter.hpp"
+#include "support/DeveloperHome.hpp"
+#include "support/ScanFixture.hpp"
+#include "tests/app/pages/support/PagesFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using app::ExecutionFinished;
+using app::ExecutionNone;
+using Sheet = app::SheetPresenter::Sheet;
+
+constexpr int kWaitMs = 20'000;
+
+/// What a test can tell about one entry of a tree: its type, its permission bits, and its content (a
+/// file's bytes, a link's target).
+struct Entry {
+    fs::file_type type = fs::file_type::none;
+    mode_t mode = 0;
+    std::string content;
+
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+/// Every entry below `root` by its path relative to `root`, symbolic links not followed, leaving out the
+/// folders `skipped` and what they hold.
+std::map<std::string, Entry> snapshot(const std::string& root, const std::vector<std::string>& skipped) {
+    std::map<std::string, Entry> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        if (std::find(skipped.begin(), skipped.end(), path) != skipped.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        Entry entry{it->symlink_status().type(), static_cast<mode_t>(st.st_mode & 07777), {}};
+        if (entry.type == fs::file_type::regular) {
+            entry.content = readFile(path);
+        } else if (entry.type == fs::file_type::symlink) {
+            entry.content = fs::read_symlink(path).string();
+        }
+        entries.emplace(fs::relative(it->path(), root).string(), std::move(entry));
+    }
+    return entries;
+}
+
+/// The names in `folder`.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// `date` as a Trash info file's local time without a zone.
+std::string localTime(std::chrono::system_clock::time_point date) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+/// Puts back the history row of the item that was at `path`, as the user does. The one place that
+/// knows how a row offers put back.
+void putBackRow(app::HistoryView& page, const std::string& path) {
+    for (auto* button : page.findChildren<QPushButton*>(QStringLiteral("restore"))) {
+        for (const auto* label : button->parentWidget()->findChildren<app::ElidedLabel*>()) {
+            if (label->text() == QString::fromStdString(path)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no row puts back " << path;
+}
+
+/// A home with one Node project and a large download, scanned and cleaned by the application's own
+/// scanner and executor, with no tools and no running processes, and the Trash of that home: HOME and
+/// the XDG folders point into it, so nothing reaches the real home.
+class CleanupRoadTest : public BrowserFixture {
+protected:
+    CleanupRoadTest() {
+        // Files of distinct contents and modes, so that a put back that loses either shows.
+        writeFile(modules + "/.bin/left-pad", "#!/bin/sh\nexec node ../left-pad/index.js \"$@\"\n");
+        fs::permissions(modules + "/.bin/left-pad", fs::perms(0755));
+        writeFile(modules + "/left-pad/index.js", "module.exports = (s, n) => s.padStart(n);\n");
+        fs::permissions(modules + "/left-pad/index.js", fs::perms(0640));
+        writeFile(modules + "/left-pad/package.json", "{\"name\": \"left-pad\"}\n");
+        fs::permissions(modules + "/left-pad/package.json", fs::perms(0444));
+        fs::create_symlink("../left-pad/index.js", modules + "/.bin/pad");
+        fs::permissions(modules + "/left-pad", fs::perms(0700));
+        writeFile(project + "/src/index.js", "require('left-pad');\n");
+
+        env.home = home.home();
+        env.dataFolder = dataHome + "/tovra";
+        env.rules = RuleBook::load();
+        AppSettings settings = configuredSettings();
+        settings.selectedRoots = home.scanFolders();
+        settings.largeFileThresholdMB = 1;
+        store(app::AppStores::kSettingsFileName, settings);
+        app::AppEnvironment environment = env.make();
+        environment.now = [] { return std::chrono::system_clock::now(); };
+        environment.makeScanRunner = [] {
+            return std::make_unique<app::DiskScanRunner>(noToolRunner(),
+                                                         std::make_shared<FixedProcessListing>());
+        };
+        environment.makeCommandRunner = [] { return noToolRunner(); };
+        environment.makeProcessListing = [] { return std::make_shared<FixedProcessListing>(); };
+        environment.makeTrasher = [] { return std::make_shared<SystemTrasher>(); };
+        model = std::make_unique<app::AppModel>(std::move(environment));
+
+        // The application's views, with the history's questions and messages answered by the test.
+        auto views = std::make_shared<app::ViewSlots>(*app::applicationViews());
+        views->pages[app::SidebarItem::history] = [this](app::AppModel& model, QWidget* parent) -> QWidget* {
+            return new app::HistoryView(model, {fileViewer, chooser, sink}, parent);
+        };
+        window = std::make_unique<app::MainWindow>(
+            *model, [] { return false; }, nullptr, views);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
+
+    [[nodiscard]] HistoryLog historyOnDisk() const {
+        return JSONFileStore<HistoryLog>(env.dataFolder + "/history.json").load().value_or(HistoryLog{});
+    }
+
+    DeveloperHome home;
+    const std::string dataHome = home.path(".local/share");
+    ScopedEnv homeVariable{"HOME", home.home()};
+    ScopedEnv dataVariable{"XDG_DATA_HOME", dataHome};
+    ScopedEnv configVariable{"XDG_CONFIG_HOME", home.path(".config")};
+    ScopedEnv cacheVariable{"XDG_CACHE_HOME", home.path(".cache")};
+    ScopedEnv stateVariable{"XDG_STATE_HOME", home.path(".local/state")};
+    // A space in the project's name, so the info file's path must be percent-encoded.
+    const std::string project = home.addNodeProject("Projects/web shop", {.dependencies = {"left-pad"}});
+    const std::string modules = project + "/node_modules";
+    const std::string download = home.addFile("Downloads/dataset.tar", 3'000'000);
+    const std::string trash = dataHome + "/Trash";
+    ScriptedChooser chooser;
+    RecordingSink sink;
+    std::unique_ptr<app::AppModel> model;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
+    // Everything of the home but the data home (the stores and the Trash).
+    const auto original = snapshot(home.home(), {dataHome});
+    auto withoutModules = original;
+    const std::string modulesKey = fs::relative(modules, home.home()).string();
+    std::erase_if(withoutModules, [&](const auto& entry) { return entry.first.starts_with(modulesKey); });
+    const auto modulesTree = snapshot(modules, {});
+
+    // Scan.
+    auto* scanButton = window->scanToolbar().findChild<QPushButton*>(QStringLiteral("scanButton"));
+    ASSERT_NE(scanButton, nullptr);
+    QTest::mouseClick(scanButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->session().has_value() && !app::isScanning(model->scanState()); }, kWaitMs));
+    settle();
+    const std::string modulesID = "node.modules:" + modules;
+    const std::string downloadID = "files.large:" + download;
+    std::set<std::string> found;
+    for (const auto& finding : model->visibleFindings()) {
+        found.insert(finding.id);
+    }
+    EXPECT_TRUE(found.contains(modulesID));
+    EXPECT_TRUE(found.contains(downloadID));
+    EXPECT_EQ(snapshot(home.home(), {dataHome}), original) << "a scan changes nothing";
+
+    // Select the recommended findings from the summary, which then shows them.
+    auto* selectRecommended = window->findChild<QPushButton*>(QStringLiteral("selectRecommendedButton"));
+    ASSERT_NE(selectRecommended, nullptr);
+    ASSERT_TRUE(selectRecommended->isVisible());
+    QTest::mouseClick(selectRecommended, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->sidebar(), app::SidebarItem::recommendations);
+    EXPECT_EQ(model->selection(), (app::FindingIDs{modulesID})) << "the download is the user's to judge";
+
+    // Ctrl+Return where the focus now is (the sidebar) opens the cleanup sheet with the plan.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(window->sheets().shownSheet(), Sheet::cleanup);
+    QDialog* sheet = window->sheets().dialog(Sheet::cleanup);
+    auto* review = sheet->findChild<app::PlanReviewView*>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(review->confirmButton().isVisible());
+    ASSERT_TRUE(review->confirmButton().isEnabled());
+
+    // Confirm and wait for the result.
+    const auto before = std::chrono::system_clock::now();
+    QTest::mouseClick(&review->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                kWaitMs));
+    const auto after = std::chrono::system_clock::now();
+    settle();
+    auto* result = sheet->findChild<app::ResultView*>();
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(result->isVisible());
+    EXPECT_NE(result->trashButton(), nullptr);
+    sheet->resize(app::ExecutionSheet::kStartSize);
+    settle();
+    EXPECT_TRUE(saveScreenshot(*sheet, QStringLiteral("pages"), QStringLiteral("result-road"), {}));
+
+    const auto& report = std::get<ExecutionFinished>(model->execution()).report;
+    ASSERT_EQ(report.items.size(), 1u);
+    const ItemResult item = report.items.front();
+    EXPECT_EQ(item.status, ItemStatus::succeeded);
+    EXPECT_EQ(item.trashedPath, trash + "/files/node_modules");
+    // The node_modules folder, whole, is the only thing that moved; everything else stayed.
+    EXPECT_EQ(snapshot(home.home(), {dataHome}), withoutModules);
+    EXPECT_EQ(namesIn(trash + "/files"), std::vector<std::string>{"node_modules"});
+    EXPECT_EQ(snapshot(trash + "/files/node_modules", {}), modulesTree);
+    ASSERT_EQ(namesIn(trash + "/info"), std::vector<std::string>{"node_modules.trashinfo"});
+    const std::string info = readFile(trash + "/info/node_modules.trashinfo");
+    std::smatch fields;
+    ASSERT_TRUE(
+        std::regex_match(info, fields, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")))
+        << info;
+    std::string encodedPath = modules;
+    encodedPath.replace(encodedPath.find("web shop"), 8, "web%20shop");
+    EXPECT_EQ(fields[1], encodedPath);
+    const std::string deleted = fields[2];
+    EXPECT_TRUE(std::regex_match(deleted, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")))
+        << deleted;
+    EXPECT_GE(deleted, localTime(before));
+    EXPECT_LE(deleted, localTime(after));
+    ASSERT_EQ(historyOnDisk().reports.size(), 1u);
+
+    // Open History closes the sheet and shows the history page.
+    QTest::mouseClick(&result->historyButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<ExecutionNone>(model->execution()));
+    EXPECT_EQ(window->sheets().shownSheet(), std::nullopt);
+    ASSERT_EQ(model->sidebar(), app::SidebarItem::history);
+    auto* history = window->findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->isVisible());
+
+    // Put it back: the home is as it was before the cleanup, byte for byte and mode for mode.
+    putBackRow(*history, modules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, kWaitMs));
+    EXPECT_EQ(sink.shown.front(),
+              app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(modules)}));
+    EXPECT_TRUE(chooser.asked.empty());
+    EXPECT_EQ(snapshot(home.home(), {dataHome}), original);
+    EXPECT_TRUE(namesIn(trash + "/files").empty());
+    EXPECT_TRUE(namesIn(trash + "/info").empty());
+    const HistoryLog saved = historyOnDisk();
+    ASSERT_EQ(saved.reports.size(), 1u);
+    EXPECT_EQ(saved.restored, (std::map<Uuid, std::string>{{item.id(), modules}}));
+}
+
+}  // namespace
+}  // namespace tovra::test
