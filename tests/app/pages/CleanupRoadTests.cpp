@@ -72,9 +72,24 @@ std::map<std::string, Entry> snapshot(const std::string& root, const std::vector
         } else if (entry.type == fs::file_type::symlink) {
             entry.content = fs::read_symlink(path).string();
         }
-        entries.emplace(fs::relative(it->path(), root).string(), std::move(entry));
+        EXPECT_TRUE(entries.emplace(it->path().lexically_relative(root).string(), std::move(entry)).second);
     }
     return entries;
+}
+
+/// The bytes the tree at `root` takes on disk: the blocks of every entry, `root` included.
+std::int64_t allocatedBytes(const std::string& root) {
+    std::int64_t total = 0;
+    const auto add = [&](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        total += static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+    add(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        add(entry.path().string());
+    }
+    return total;
 }
 
 /// The names in `folder`.
@@ -170,8 +185,10 @@ protected:
     ScopedEnv cacheVariable{"XDG_CACHE_HOME", home.path(".cache")};
     ScopedEnv stateVariable{"XDG_STATE_HOME", home.path(".local/state")};
     // A space in the project's name, so the info file's path must be percent-encoded.
-    const std::string project = home.addNodeProject("Projects/web shop", {.dependencies = {"left-pad"}});
+    const std::string project = home.addNodeProject(
+        "Projects/web shop", {.dependencies = {"next", "left-pad"}, .buildCaches = {".next"}});
     const std::string modules = project + "/node_modules";
+    const std::string buildCache = project + "/.next";
     const std::string download = home.addFile("Downloads/dataset.tar", 3'000'000);
     const std::string trash = dataHome + "/Trash";
     ScriptedChooser chooser;
@@ -183,10 +200,14 @@ protected:
 TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
     // Everything of the home but the data home (the stores and the Trash).
     const auto original = snapshot(home.home(), {dataHome});
-    auto withoutModules = original;
-    const std::string modulesKey = fs::relative(modules, home.home()).string();
-    std::erase_if(withoutModules, [&](const auto& entry) { return entry.first.starts_with(modulesKey); });
+    const auto without = [&](std::map<std::string, Entry> entries, const std::string& folder) {
+        const std::string key = fs::path(folder).lexically_relative(home.home()).string();
+        std::erase_if(entries, [&](const auto& entry) { return entry.first.starts_with(key); });
+        return entries;
+    };
     const auto modulesTree = snapshot(modules, {});
+    ASSERT_EQ(modulesTree.size(), 7u) << "the package, its data, its scripts and their link";
+    const auto buildCacheTree = snapshot(buildCache, {});
 
     // Scan.
     auto* scanButton = window->scanToolbar().findChild<QPushButton*>(QStringLiteral("scanButton"));
@@ -196,13 +217,13 @@ TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
         [&] { return model->session().has_value() && !app::isScanning(model->scanState()); }, kWaitMs));
     settle();
     const std::string modulesID = "node.modules:" + modules;
+    const std::string buildCacheID = "node.buildCache:" + buildCache;
     const std::string downloadID = "files.large:" + download;
     std::set<std::string> found;
     for (const auto& finding : model->visibleFindings()) {
         found.insert(finding.id);
     }
-    EXPECT_TRUE(found.contains(modulesID));
-    EXPECT_TRUE(found.contains(downloadID));
+    EXPECT_EQ(found, (std::set<std::string>{modulesID, buildCacheID, downloadID}));
     EXPECT_EQ(snapshot(home.home(), {dataHome}), original) << "a scan changes nothing";
 
     // Select the recommended findings from the summary, which then shows them.
@@ -212,9 +233,10 @@ TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
     QTest::mouseClick(selectRecommended, Qt::LeftButton);
     settle();
     EXPECT_EQ(model->sidebar(), app::SidebarItem::recommendations);
-    EXPECT_EQ(model->selection(), (app::FindingIDs{modulesID})) << "the download is the user's to judge";
+    EXPECT_EQ(model->selection(), (app::FindingIDs{modulesID, buildCacheID}))
+        << "the download is the user's to judge";
 
-    // Ctrl+Return where the focus now is (the sidebar) opens the cleanup sheet with the plan.
+    // Ctrl+Return where the focus now is opens the cleanup sheet with the plan.
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
@@ -241,30 +263,57 @@ TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
     settle();
     EXPECT_TRUE(saveScreenshot(*sheet, QStringLiteral("pages"), QStringLiteral("result-road"), {}));
 
+    // Both folders, whole, went to the home Trash, each with its info file; everything else stayed.
+    EXPECT_EQ(snapshot(home.home(), {dataHome}), without(without(original, modules), buildCache));
+    EXPECT_EQ(namesIn(trash + "/files"), (std::vector<std::string>{".next", "node_modules"}));
+    EXPECT_EQ(namesIn(trash + "/info"),
+              (std::vector<std::string>{".next.trashinfo", "node_modules.trashinfo"}));
     const auto& report = std::get<ExecutionFinished>(model->execution()).report;
-    ASSERT_EQ(report.items.size(), 1u);
-    const ItemResult item = report.items.front();
-    EXPECT_EQ(item.status, ItemStatus::succeeded);
-    EXPECT_EQ(item.trashedPath, trash + "/files/node_modules");
-    // The node_modules folder, whole, is the only thing that moved; everything else stayed.
-    EXPECT_EQ(snapshot(home.home(), {dataHome}), withoutModules);
-    EXPECT_EQ(namesIn(trash + "/files"), std::vector<std::string>{"node_modules"});
-    EXPECT_EQ(snapshot(trash + "/files/node_modules", {}), modulesTree);
-    ASSERT_EQ(namesIn(trash + "/info"), std::vector<std::string>{"node_modules.trashinfo"});
-    const std::string info = readFile(trash + "/info/node_modules.trashinfo");
-    std::smatch fields;
-    ASSERT_TRUE(
-        std::regex_match(info, fields, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")))
-        << info;
-    std::string encodedPath = modules;
-    encodedPath.replace(encodedPath.find("web shop"), 8, "web%20shop");
-    EXPECT_EQ(fields[1], encodedPath);
-    const std::string deleted = fields[2];
-    EXPECT_TRUE(std::regex_match(deleted, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")))
-        << deleted;
-    EXPECT_GE(deleted, localTime(before));
-    EXPECT_LE(deleted, localTime(after));
+    ASSERT_EQ(report.items.size(), 2u);
+    std::optional<ItemResult> modulesItem;
+    for (const ItemResult& item : report.items) {
+        SCOPED_TRACE(item.item.findingID);
+        EXPECT_EQ(item.status, ItemStatus::succeeded);
+        ASSERT_TRUE(item.item.target.path && item.trashedPath);
+        const std::string name = fs::path(*item.item.target.path).filename().string();
+        EXPECT_EQ(*item.trashedPath, trash + "/files/" + name);
+        EXPECT_EQ(snapshot(*item.trashedPath, {}), name == ".next" ? buildCacheTree : modulesTree);
+        // The figures are what the Trash now holds.
+        const std::int64_t trashedBytes = allocatedBytes(*item.trashedPath);
+        EXPECT_EQ(item.bytesMovedToTrash, trashedBytes);
+        EXPECT_EQ(item.item.estimatedBytes, trashedBytes);
+
+        const std::string info = readFile(trash + "/info/" + name + ".trashinfo");
+        std::smatch fields;
+        ASSERT_TRUE(
+            std::regex_match(info, fields, std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(.*)\n")))
+            << info;
+        std::string encodedPath = *item.item.target.path;
+        encodedPath.replace(encodedPath.find("web shop"), 8, "web%20shop");
+        EXPECT_EQ(fields[1], encodedPath);
+        const std::string deleted = fields[2];
+        EXPECT_TRUE(std::regex_match(deleted, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")))
+            << deleted;
+        EXPECT_GE(deleted, localTime(before));
+        EXPECT_LE(deleted, localTime(after));
+        if (name == "node_modules") {
+            modulesItem = item;
+        }
+    }
+    ASSERT_TRUE(modulesItem);
+    // What was trashed and when is this user's alone to read.
+    for (const auto& [path, mode] :
+         std::vector<std::pair<std::string, mode_t>>{{trash, 0700},
+                                                     {trash + "/files", 0700},
+                                                     {trash + "/info", 0700},
+                                                     {trash + "/info/node_modules.trashinfo", 0600},
+                                                     {env.dataFolder + "/history.json", 0600}}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
     ASSERT_EQ(historyOnDisk().reports.size(), 1u);
+    const std::string buildCacheInfo = readFile(trash + "/info/.next.trashinfo");
 
     // Open History closes the sheet and shows the history page.
     QTest::mouseClick(&result->historyButton(), Qt::LeftButton);
@@ -276,18 +325,20 @@ TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(history->isVisible());
 
-    // Put it back: the home is as it was before the cleanup, byte for byte and mode for mode.
+    // Put node_modules back: it is as it was before the cleanup, byte for byte and mode for mode, and
+    // the build cache stays in the Trash with its info file.
     putBackRow(*history, modules);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, kWaitMs));
     EXPECT_EQ(sink.shown.front(),
               app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(modules)}));
     EXPECT_TRUE(chooser.asked.empty());
-    EXPECT_EQ(snapshot(home.home(), {dataHome}), original);
-    EXPECT_TRUE(namesIn(trash + "/files").empty());
-    EXPECT_TRUE(namesIn(trash + "/info").empty());
+    EXPECT_EQ(snapshot(home.home(), {dataHome}), without(original, buildCache));
+    EXPECT_EQ(namesIn(trash + "/files"), std::vector<std::string>{".next"});
+    EXPECT_EQ(namesIn(trash + "/info"), std::vector<std::string>{".next.trashinfo"});
+    EXPECT_EQ(readFile(trash + "/info/.next.trashinfo"), buildCacheInfo);
     const HistoryLog saved = historyOnDisk();
     ASSERT_EQ(saved.reports.size(), 1u);
-    EXPECT_EQ(saved.restored, (std::map<Uuid, std::string>{{item.id(), modules}}));
+    EXPECT_EQ(saved.restored, (std::map<Uuid, std::string>{{modulesItem->id(), modules}}));
 }
 
 }  // namespace
