@@ -15,8 +15,8 @@ namespace tovra::app {
 class DiskScanRunner final : public ScanRunner {
 public:
     DiskScanRunner();
-    /// The same scan with other tools and another process table (an end-to-end test's, which must not
-    /// depend on what the machine has installed or running).
+    /// The same scan with the given tools and process table, so that it need not depend on what the
+    /// machine has installed or running.
     DiskScanRunner(std::shared_ptr<const CommandRunning> runner,
                    std::shared_ptr<const ProcessListing> processes);
 

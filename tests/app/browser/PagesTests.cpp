@@ -273,7 +273,8 @@ TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     EXPECT_EQ(large->selectionBar().countLabel().text(),
               app::L10n::format(QStringLiteral("selection.count"), {std::int64_t{1}}));
     // With the focus outside the page (the user came by the sidebar) the shown page's bar still
-    // answers; the hidden pages' bars would make the key ambiguous, and then nothing would answer.
+    // answers, and it alone: were a hidden page's bar to answer too, the key would be ambiguous and
+    // nothing would happen.
     sidebar->setFocus();
     QTest::keyClick(sidebar, Qt::Key_Return, Qt::ControlModifier);
     settle();

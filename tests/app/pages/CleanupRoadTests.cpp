@@ -129,9 +129,9 @@ void putBackRow(app::HistoryView& page, const std::string& path) {
 /// A home with one Node project and a large download, scanned and cleaned by the application's own
 /// scanner and executor, with no tools and no running processes, and the Trash of that home: HOME and
 /// the XDG folders point into it, so nothing reaches the real home.
-class CleanupRoadTest : public BrowserFixture {
+class CleanupRoad : public BrowserFixture {
 protected:
-    CleanupRoadTest() {
+    CleanupRoad() {
         // Files of distinct contents and modes, so that a put back that loses either shows.
         writeFile(modules + "/.bin/left-pad", "#!/bin/sh\nexec node ../left-pad/index.js \"$@\"\n");
         fs::permissions(modules + "/.bin/left-pad", fs::perms(0755));
@@ -197,7 +197,7 @@ protected:
     std::unique_ptr<app::MainWindow> window;
 };
 
-TEST_F(CleanupRoadTest, ScanCleanUpTheRecommendedAndPutOneBack) {
+TEST_F(CleanupRoad, ScanCleanUpTheRecommendedAndPutOneBack) {
     // Everything of the home but the data home (the stores and the Trash).
     const auto original = snapshot(home.home(), {dataHome});
     const auto without = [&](std::map<std::string, Entry> entries, const std::string& folder) {
