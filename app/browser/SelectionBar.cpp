@@ -69,7 +69,8 @@ SelectionBar::SelectionBar(AppModel& model, QWidget& page)
     shadow->setColor(QColor(0, 0, 0, 38));
     setGraphicsEffect(shadow);
 
-    shortcut_->setContext(Qt::WidgetWithChildrenShortcut);
+    // A hidden page's shortcut never answers, so the window context picks the shown page's alone.
+    shortcut_->setContext(Qt::WindowShortcut);
     connect(shortcut_, &QShortcut::activated, this, &SelectionBar::preview);
     connect(clear_, &QPushButton::clicked, this, [this] { model_.clearSelection(); });
     connect(preview_, &QPushButton::clicked, this, &SelectionBar::preview);

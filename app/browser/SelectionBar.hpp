@@ -5,8 +5,9 @@
 // preview button that builds the plan. With nothing selected it is hidden and takes no room. It rises
 // into place with the shared spring.
 //
-// Ctrl+Return previews. The shortcut belongs to the page that holds the bar and answers only while the
-// focus is inside that page, so of several pages built at once only the shown one answers.
+// Ctrl+Return previews wherever the focus is in the page's window (the sidebar, the search field), as
+// long as the bar is shown. The shortcut belongs to the page that holds the bar and answers only while
+// that page is visible, so of several pages built at once only the shown one answers.
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "TovraCore/engine/CommandRunning.hpp"
+#include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/ScannerAdapter.hpp"
 #include "app/model/ScanRunner.hpp"
 
@@ -13,6 +15,10 @@ namespace tovra::app {
 class DiskScanRunner final : public ScanRunner {
 public:
     DiskScanRunner();
+    /// The same scan with the given tools and process table, so that it need not depend on what the
+    /// machine has installed or running.
+    DiskScanRunner(std::shared_ptr<const CommandRunning> runner,
+                   std::shared_ptr<const ProcessListing> processes);
 
     [[nodiscard]] std::int64_t adapterCount() const override;
     [[nodiscard]] ScanSession run(const ScanRequest& request, const Progress& progress,
@@ -20,6 +26,8 @@ public:
 
 private:
     std::vector<std::shared_ptr<const ScannerAdapter>> adapters_;
+    std::shared_ptr<const CommandRunning> runner_;
+    std::shared_ptr<const ProcessListing> processes_;
 };
 
 }  // namespace tovra::app

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -246,17 +248,23 @@ TEST_F(PagesTest, LargeFilesPageStates) {
 
 TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     const auto model = makeModel(std::vector{sampleFinding("a"), largeFile("big", 5'000'000)});
-    QStackedWidget pages;
+    // A window with the pages beside a sidebar, as the main window holds them.
+    QWidget window;
+    auto* sidebar = new QListWidget(&window);
+    auto* pages = new QStackedWidget(&window);
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(sidebar);
+    row->addWidget(pages, 1);
     auto* large = new app::FindingListView(*model, QStringLiteral("empty.largeFiles"));
     auto* recommendations = new app::RecommendationsView(*model);
     auto* apps = new app::AppsProjectsView(*model);
-    pages.addWidget(recommendations);
-    pages.addWidget(large);
-    pages.addWidget(apps);
-    pages.setCurrentWidget(large);
-    pages.resize(900, 600);
-    pages.show();
-    QApplication::setActiveWindow(&pages);
+    pages->addWidget(recommendations);
+    pages->addWidget(large);
+    pages->addWidget(apps);
+    pages->setCurrentWidget(large);
+    window.resize(1100, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
     EXPECT_FALSE(large->selectionBar().isVisible());
     model->setSelection({sampleFinding("a")}, true);
     settle();
@@ -264,8 +272,11 @@ TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     EXPECT_LE(large->selectionBar().width(), app::SelectionBar::kMaximumWidth);
     EXPECT_EQ(large->selectionBar().countLabel().text(),
               app::L10n::format(QStringLiteral("selection.count"), {std::int64_t{1}}));
-    large->list().setFocus();
-    QTest::keyClick(&large->list(), Qt::Key_Return, Qt::ControlModifier);
+    // With the focus outside the page (the user came by the sidebar) the shown page's bar still
+    // answers, and it alone: were a hidden page's bar to answer too, the key would be ambiguous and
+    // nothing would happen.
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(std::holds_alternative<app::ExecutionReviewing>(model->execution()));
 }
