@@ -20,9 +20,9 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/ApplicationViews.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ResultView.hpp"
@@ -112,15 +112,21 @@ std::string localTime(std::chrono::system_clock::time_point date) {
     return text;
 }
 
-/// Puts back the history row of the item that was at `path`, as the user does. The one place that
-/// knows how a row offers put back.
+/// Puts back the history row of the item that was at `path`, as the user does: a click on the row's
+/// painted Put back. The one place that knows how a row offers put back.
 void putBackRow(app::HistoryView& page, const std::string& path) {
-    for (auto* button : page.findChildren<QPushButton*>(QStringLiteral("restore"))) {
-        for (const auto* label : button->parentWidget()->findChildren<app::ElidedLabel*>()) {
-            if (label->text() == QString::fromStdString(path)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
+    app::HistoryList& list = page.list();
+    const app::HistoryListModel& rows = list.historyModel();
+    for (int n = 0; n < rows.rowCount(); ++n) {
+        const QModelIndex index = rows.index(n);
+        if (!rows.isItem(index) || rows.item(index).target != QString::fromStdString(path)) {
+            continue;
+        }
+        list.scrollTo(index);
+        if (const auto button =
+                list.rowDelegate().actionRect(list.visualRect(index), index, app::HistoryAction::putBack)) {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, button->center());
+            return;
         }
     }
     ADD_FAILURE() << "no row puts back " << path;
