@@ -1,5 +1,6 @@
 #include "app/pages/HistoryView.hpp"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -62,10 +63,9 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
     layout->addLayout(body_, 1);
 
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string files =
+    trashFiles_ = QString::fromStdString(
         dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, model.home()) +
-        "/Trash/files";
-    trashWatcher_.addPath(QString::fromStdString(files));
+        "/Trash/files");
     connect(&trashWatcher_, &QFileSystemWatcher::directoryChanged, refresh_, &CoalescedRefresh::request);
     connect(&model_, &AppModel::historyChanged, this, [this] {
         historyChanged_ = true;
@@ -88,6 +88,11 @@ void HistoryView::showEvent(QShowEvent* event) {
 }
 
 void HistoryView::refresh() {
+    // The Trash is made by the first cleanup and can be removed and made again while the page is
+    // open; a watcher forgets a folder that goes, so watch it again whenever it is there.
+    if (trashWatcher_.directories().isEmpty() && QFileInfo(trashFiles_).isDir()) {
+        trashWatcher_.addPath(trashFiles_);
+    }
     const HistoryLog& history = model_.history();
     if (std::exchange(historyChanged_, false)) {
         list_->historyModel().setHistory(history);

@@ -59,6 +59,7 @@ private:
     /// Whether the history changed since the rows were made; else a refresh reads only their states.
     bool historyChanged_ = true;
     QVBoxLayout* body_;
+    QString trashFiles_;
     QFileSystemWatcher trashWatcher_;
     CoalescedRefresh* refresh_;
 };

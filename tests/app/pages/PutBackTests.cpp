@@ -91,6 +91,24 @@ TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
     EXPECT_TRUE(chooser.asked.empty());
 }
 
+TEST_F(PutBackTest, AnEmptiedTrashIsSeenAlsoWhenTheTrashWasMadeAfterThePageOpened) {
+    // The page opens while there is no Trash yet, as before the first cleanup.
+    const std::string trash = std::filesystem::path(*item.trashedPath).parent_path().parent_path();
+    std::filesystem::rename(trash, trash + ".aside");
+    app::HistoryView page(*model, {fileViewer, chooser, sink});
+    const QModelIndex row = page.list().historyModel().indexOf(0, 0);
+    ASSERT_EQ(page.list().historyModel().item(row).state, app::HistoryRowState::goneFromTrash);
+
+    std::filesystem::rename(trash + ".aside", trash);
+    page.refresh();
+    ASSERT_EQ(page.list().historyModel().item(row).state, app::HistoryRowState::inTrash);
+    // Emptied from outside: the folder's change alone brings the row up to date.
+    std::filesystem::remove(*item.trashedPath);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return page.list().historyModel().item(row).state == app::HistoryRowState::goneFromTrash; },
+        5'000));
+}
+
 /// The history page over the cleaned-up item, laid out and shown, with the item's row.
 class PutBackThroughThePage : public PutBackTest {
 protected:
