@@ -1,6 +1,6 @@
-// Times the history page and the plan review where the user waits on them:
+// Times the history page, the plan review and a cleanup's result page where the user waits on them:
 //
-//   pages-bench [HISTORY_ITEMS] [PLAN_ITEMS]      (defaults 10000, 5000)
+//   pages-bench [HISTORY_ITEMS] [PLAN_ITEMS] [RESULT_ITEMS]      (defaults 10000, 5000, 10000)
 //
 // - show: building the page up to its first full paint;
 // - scroll: the worst of 50 steps from the top to the bottom, each painted.
@@ -25,6 +25,7 @@
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/PutBack.hpp"
+#include "app/pages/ResultView.hpp"
 #include "app/platform/FileViewer.hpp"
 #include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     const std::size_t historyItems = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const std::size_t planItems = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5'000;
+    const std::size_t resultItems = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10'000;
 
     const bench::BenchHome place = bench::makeBenchHome("pages-bench");
     const RuleBook rules = RuleBook::load();
@@ -93,8 +95,8 @@ int main(int argc, char** argv) {
     for (const auto& report : model.history().reports) {
         items += report.items.size();
     }
-    std::printf("history: %zu reports, %zu items; plan: %zu items\n", model.history().reports.size(), items,
-                planItems);
+    std::printf("history: %zu reports, %zu items; plan: %zu items; result: %zu items\n",
+                model.history().reports.size(), items, planItems, resultItems);
 
     NoViewer viewer;
     app::FileDialogDestinationChooser chooser;
@@ -129,6 +131,35 @@ int main(int argc, char** argv) {
         review = std::make_unique<app::PlanReviewView>(model, app::ExecutionReviewing{plan, {}}, &reviewHost);
         review->resize(1000, 800);
     });
+
+    // Most items went to the Trash; now and then one was skipped or failed with a reason that wraps.
+    ExecutionReport report;
+    report.planID = plan.id;
+    report.finishedAt = now;
+    for (std::size_t n = 0; n < resultItems; ++n) {
+        ItemResult result;
+        result.item = plan.items[n % plan.items.size()];
+        result.item.id = Uuid::random();
+        result.finishedAt = now;
+        if (n % 13 == 5) {
+            result.status = ItemStatus::failed;
+            result.reason = LocalizedText{"trash.error.crossDevice", {result.item.target.path.value_or("")}};
+        } else if (n % 7 == 3) {
+            result.status = ItemStatus::skipped;
+            result.reason = LocalizedText{"exec.skip.inUse", {}};
+        } else {
+            result.status = ItemStatus::succeeded;
+            result.bytesMovedToTrash = result.item.estimatedBytes;
+        }
+        report.items.push_back(std::move(result));
+    }
+    std::unique_ptr<app::ResultView> resultPage;
+    QWidget resultHost;
+    measure("result page", resultHost, [&] {
+        resultPage = std::make_unique<app::ResultView>(model, report, viewer, &resultHost);
+        resultPage->resize(1000, 800);
+    });
+    resultPage.reset();
     review.reset();
     historyPage.reset();
     std::filesystem::remove_all(place.root);
