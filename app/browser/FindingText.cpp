@@ -26,10 +26,19 @@ void appendDistinct(QStringList& list, const QString& text) {
 }  // namespace
 
 QString oneLine(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const char32_t code : text.toUcs4()) {
-        shown.append(isControl(code) ? QChar(QChar::ReplacementCharacter) : QString::fromUcs4(&code, 1));
+    // Every control character is in the basic plane, so the text is read unit by unit; it is copied
+    // only when something in it is replaced. A lone surrogate is no character: it is replaced too.
+    QString shown = text;
+    const qsizetype size = shown.size();
+    for (qsizetype n = 0; n < size; ++n) {
+        const QChar unit = shown.at(n);
+        if (unit.isHighSurrogate() && n + 1 < size && shown.at(n + 1).isLowSurrogate()) {
+            ++n;
+            continue;
+        }
+        if (unit.isSurrogate() || isControl(unit.unicode())) {
+            shown[n] = QChar(QChar::ReplacementCharacter);
+        }
     }
     return shown;
 }

@@ -4,33 +4,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
-#include "app/browser/ListCard.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/TextStyles.hpp"
 
 namespace tovra::app {
-
-RowsCard::RowsCard(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
-}
-
-void RowsCard::addRow(QWidget* row) {
-    if (rows_ > 0) {
-        auto* line = divider(this);
-        auto* inset = new QHBoxLayout;
-        inset->setContentsMargins(50, 0, 0, 0);
-        inset->addWidget(line);
-        layout_->addLayout(inset);
-    }
-    row->setParent(this);
-    layout_->addWidget(row);
-    ++rows_;
-}
-
-void RowsCard::paintEvent(QPaintEvent*) {
-    paintListCard(*this);
-}
 
 QLabel* tintedLabel(const QString& text, TextStyle style, std::optional<QColor> color, QWidget* parent,
                     std::optional<QFont::Weight> weight) {

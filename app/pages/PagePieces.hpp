@@ -1,7 +1,7 @@
 #pragma once
 
-// Pieces the cleanup sheet and the history and protected pages share: a card of rows with inset
-// dividers, a label with a symbol, a coloured text, a button that Return never presses by accident.
+// Pieces the cleanup sheet and the history and protected pages share: a label with a symbol, a
+// coloured text, a button that Return never presses by accident, a divider, the location font.
 
 #include <QBoxLayout>
 #include <QColor>
@@ -15,23 +15,6 @@
 #include "app/shell/Labels.hpp"
 
 namespace tovra::app {
-
-/// A rounded card holding rows top to bottom, each but the first under a divider inset 50 points.
-class RowsCard final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit RowsCard(QWidget* parent = nullptr);
-    void addRow(QWidget* row);
-    [[nodiscard]] int rowCount() const { return rows_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QVBoxLayout* layout_;
-    int rows_ = 0;
-};
 
 /// A plain-text label in `color` (the tone of the palette when none).
 [[nodiscard]] QLabel* tintedLabel(const QString& text, TextStyle style, std::optional<QColor> color,

@@ -8,30 +8,22 @@
 
 #include <cstdlib>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/ResultItemList.hpp"
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CardStyle.hpp"
-#include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
-#include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 namespace {
-
-QString localized(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
 
 /// The round badge: a wash of the tint, a disc of it and a white symbol.
 class Badge final : public QWidget {
@@ -83,54 +75,6 @@ QWidget* tile(const QString& label, const QString& symbol, const QColor& color, 
     return card;
 }
 
-struct StatusLook {
-    const char* symbol;
-    std::optional<NamedTint> tint;
-};
-
-StatusLook statusLook(ItemStatus status) {
-    switch (status) {
-        case ItemStatus::succeeded: return {"checkmark.circle.fill", NamedTint::green};
-        case ItemStatus::skipped: return {"arrow.uturn.right.circle.fill", NamedTint::orange};
-        case ItemStatus::failed: return {"xmark.octagon.fill", NamedTint::red};
-        case ItemStatus::cancelled: return {"stop.circle.fill", std::nullopt};
-    }
-    return {"stop.circle.fill", std::nullopt};
-}
-
-QWidget* resultRow(const ItemResult& result, const std::string& home, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(12);
-    layout->addWidget(new IconTile(symbolName(result.item.category), tint(result.item.category), 26, row));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ElidedLabel(localized(result.item.title), TextStyle::body, row));
-    if (result.reason) {
-        auto* reason = plainLabel(localized(*result.reason), TextStyle::caption, row);
-        reason->setWordWrap(true);
-        setTextTone(*reason, TextTone::secondary);
-        texts->addWidget(reason);
-    } else if (result.item.target.path) {
-        auto* path = new ElidedLabel(
-            QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)),
-            TextStyle::caption, row);
-        path->setFont(locationFont());
-        path->setTone(TextTone::tertiary);
-        texts->addWidget(path);
-    }
-    layout->addLayout(texts, 1);
-    if (const auto size = result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {
-        layout->addWidget(plainLabel(byteText(size), TextStyle::callout, row, QFont::DemiBold));
-    }
-    const StatusLook look = statusLook(result.status);
-    layout->addWidget(new Pill(
-        L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(result.status))),
-        QString::fromLatin1(look.symbol), look.tint ? tintColor(*look.tint) : secondaryColor(), row));
-    return row;
-}
-
 }  // namespace
 
 ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& fileViewer, QWidget* parent)
@@ -149,9 +93,14 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 32, 24, 24);
+    // The items' cards keep their own distance from the edges, so that the list takes the whole width.
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 32, 0, 24);
+    page->setSpacing(24);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(CardListDelegate::kSideInset, 0, CardListDelegate::kSideInset, 0);
     layout->setSpacing(24);
+    page->addLayout(layout);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
@@ -231,16 +180,14 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     items->setSpacing(8);
     auto* heading = plainLabel(L10n::text(QStringLiteral("result.items")), TextStyle::subheadline, content,
                                QFont::DemiBold);
+    heading->setContentsMargins(CardListDelegate::kSideInset, 0, CardListDelegate::kSideInset, 0);
     setTextTone(*heading, TextTone::secondary);
     items->addWidget(heading);
-    auto* list = new RowsCard(content);
-    list->setMinimumHeight(8);
-    for (const auto& result : report.items) {
-        list->addRow(resultRow(result, model.home(), list));
-    }
-    items->addWidget(list);
-    layout->addLayout(items);
-    layout->addStretch();
+    items_ = new ResultItemList(content);
+    items_->itemsModel().setReport(report, model.home());
+    items->addWidget(items_);
+    page->addLayout(items);
+    page->addStretch();
     scroll->setWidget(content);
     frame->addWidget(scroll, 1);
 

@@ -12,6 +12,7 @@ namespace tovra::app {
 
 class AppModel;
 class FileViewer;
+class ResultItemList;
 
 class ResultView final : public QWidget {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     [[nodiscard]] QPushButton& doneButton() const { return *done_; }
     /// Absent when nothing went to the Trash.
     [[nodiscard]] QPushButton* trashButton() const { return trash_; }
+    [[nodiscard]] ResultItemList& itemList() const { return *items_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,6 +33,7 @@ private:
     AppModel& model_;
     QPushButton* history_;
     QPushButton* done_;
+    ResultItemList* items_ = nullptr;
     QPushButton* trash_ = nullptr;
 };
 

@@ -182,6 +182,9 @@ TEST(FindingText, SubtitleAndOneLineTexts) {
         {QString::fromUtf8("sep\u2028x\u0085"), QString::fromUtf8("sep\uFFFDx\uFFFD")},
         {rtl, rtl},
         {QStringLiteral("<b>bold</b>"), QStringLiteral("<b>bold</b>")},
+        {QString::fromUtf8("pair \U0001F600\n"), QString::fromUtf8("pair \U0001F600\uFFFD")},
+        {QStringLiteral("lone ") + QChar(0xD83D) + QStringLiteral("x") + QChar(0xDE00),
+         QStringLiteral("lone \uFFFDx\uFFFD")},
     };
     for (const auto& [text, shown] : lines) {
         EXPECT_EQ(app::oneLine(text), shown);

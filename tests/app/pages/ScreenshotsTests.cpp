@@ -1,7 +1,9 @@
 // Screenshots of the cleanup sheet's pages, the history and the protected page
-// (build/screenshots/pages/): English and Turkish, and the review and the history dark as well.
+// (build/screenshots/pages/): English and Turkish, and the cleanup sheet and the history dark as well.
 
 #include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -101,7 +103,7 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         review->acknowledgement().setChecked(true);
         shoot(sheet, QStringLiteral("review"), look, app::ExecutionSheet::kStartSize);
     }
-    for (const Look& look : looks(false)) {
+    for (const Look& look : looks(true)) {
         const auto model = modelFor(look);
         model->setExecution(app::ExecutionRunning{plan(), 2});
         app::ExecutionSheet sheet(*model, fileViewer);
@@ -125,7 +127,10 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
                 result.toolReportedBytes = 400'000'000;
             }
             if (status == ItemStatus::skipped) {
-                result.reason = LocalizedText{"The image is used by a container.", {}};
+                result.reason = LocalizedText{
+                    "A container now uses this image, so it was left in place. Stop "
+                    "the container and build a new plan to remove the image.",
+                    {}};
             }
             if (status == ItemStatus::failed) {
                 result.reason = LocalizedText{"Docker did not answer.", {}};
@@ -136,6 +141,11 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         report.diskAfter = diskReading(500'000'000'000, 99'000'000'000);
         model->setExecution(app::ExecutionFinished{report});
         shoot(sheet, QStringLiteral("result"), look, app::ExecutionSheet::kStartSize);
+        // The items, at the end of the page.
+        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(sheet, QStringLiteral("result-items"), look, app::ExecutionSheet::kStartSize);
     }
     applyLook({});
 }

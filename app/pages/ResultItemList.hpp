@@ -1,0 +1,143 @@
+#pragma once
+
+// The result page's list of items: one card with a painted row per item result, in report order:
+// category tile, title, the reason or else the location, the size and the status pill. The page
+// scrolls as a whole (its summary above the items goes with them), so the list never scrolls itself:
+// it asks for the full height of its rows, which follows its width because reasons wrap, and hands
+// the page's scroll area the rows the keyboard moves to. A row's text cannot be selected, so its
+// context menu (right click or the menu key) copies the location as plain text.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "TovraCore/execution/ExecutionReport.hpp"
+#include "app/pages/CardList.hpp"
+
+namespace tovra::app {
+
+/// What an item row shows, made once per report.
+struct ResultItemTexts {
+    FindingCategory category = FindingCategory::largeFile;
+    ItemStatus status = ItemStatus::succeeded;
+    QString title{};
+    /// The reason when there is one (wraps), else the location of a path (one line); else empty.
+    QString detail{};
+    bool detailIsReason = false;
+    /// The path, else the Docker id, else the technical name, home abbreviated: what the menu copies.
+    QString location{};
+    /// Empty when the result has no size.
+    QString size{};
+    QString statusText{};
+    /// The one-line widths of the reason and of the size and the pill, so that laying out thousands
+    /// of rows measures no text.
+    int detailWidth = 0;
+    int sizeWidth = 0;
+    int pillWidth = 0;
+
+    friend bool operator==(const ResultItemTexts&, const ResultItemTexts&) = default;
+};
+
+/// The symbol and colour of a status pill; no tint means the secondary colour.
+struct StatusLook {
+    QString symbol;
+    std::optional<NamedTint> tint;
+
+    friend bool operator==(const StatusLook&, const StatusLook&) = default;
+};
+
+[[nodiscard]] StatusLook statusLook(ItemStatus status);
+
+class ResultItemsModel final : public CardListModel {
+    Q_OBJECT
+
+public:
+    using CardListModel::CardListModel;
+
+    /// Shows the report's items on one card.
+    void setReport(const ExecutionReport& report, std::string_view home);
+
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] const ResultItemTexts& item(const QModelIndex& index) const;
+    /// The height of the item's reason wrapped at `width`, measured once per width (laying out and
+    /// sizing the list ask for every row's height in turn).
+    [[nodiscard]] int wrappedReasonHeight(const QModelIndex& index, int width) const;
+
+private:
+    std::vector<ResultItemTexts> items_;
+    /// Per item: the width its reason was last wrapped at, and the height it took.
+    mutable std::vector<std::pair<int, int>> wrapped_;
+};
+
+/// What every item row measures alike: the heights of its lines and its pill. Made again when the
+/// application's font changes.
+struct ResultRowMeasures {
+    QFont font;
+    int title = 0;
+    int location = 0;
+    int reason = 0;
+    int size = 0;
+    int pill = 0;
+};
+
+class ResultItemDelegate final : public CardListDelegate {
+    Q_OBJECT
+
+public:
+    using CardListDelegate::CardListDelegate;
+
+protected:
+    [[nodiscard]] int itemHeight(int width, const QModelIndex& index) const override;
+    void paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QRect& content,
+                   const QModelIndex& index) const override;
+    [[nodiscard]] int itemPaddingV() const override { return 8; }
+
+private:
+    [[nodiscard]] const ResultRowMeasures& measures() const;
+    /// The height of the detail line of a row whose texts' column is `width` wide (0 without one).
+    [[nodiscard]] int detailHeight(const QModelIndex& index, int width) const;
+
+    mutable std::optional<ResultRowMeasures> measures_;
+};
+
+class ResultItemList final : public CardList {
+    Q_OBJECT
+
+public:
+    explicit ResultItemList(QWidget* parent = nullptr);
+
+    [[nodiscard]] ResultItemsModel& itemsModel() const { return *model_; }
+    /// The context menu of the row at `index` ("plan.copyLocation"); none for a row that is no item.
+    [[nodiscard]] std::unique_ptr<QMenu> menuFor(const QModelIndex& index) override;
+
+    /// The height of every row at `width`; an empty list keeps room for its empty card. Only a guess
+    /// while the list is hidden.
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    /// Scrolls the page's scroll area, not the list, to show the row.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    /// The height of the empty card of a report without items.
+    static constexpr int kEmptyHeight = 8;
+    /// How many widths the list remembers the height of.
+    static constexpr std::size_t kMeasuredWidths = 8;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    /// Forgets the measured height and asks the page to lay the list out again.
+    void heightChanged();
+
+    ResultItemsModel* model_;
+    /// The widths measured lately and the heights they gave: a layout tries a few widths in turn.
+    mutable std::vector<std::pair<int, int>> measured_;
+};
+
+}  // namespace tovra::app
