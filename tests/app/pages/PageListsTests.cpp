@@ -9,6 +9,8 @@
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
+#include "app/pages/ResultItemList.hpp"
+#include "app/shell/DiskFigures.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -82,6 +84,79 @@ TEST_F(PageLists, APlanRowsContextMenuCopiesItsLocationAsPlainText) {
     EXPECT_EQ(copied(1), "~/code/<b>shop</b>");
     EXPECT_EQ(copied(4), "sha256:4f1c");
     EXPECT_EQ(list.menuFor(list.model()->index(0, 0)), nullptr);
+}
+
+TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
+    struct Case {
+        const char* name;
+        Target target;
+        ItemStatus status;
+        std::optional<std::string> reason;
+        std::optional<std::int64_t> trashed;
+        std::optional<std::int64_t> tool;
+        QString detail;
+        bool detailIsReason;
+        QString size;
+        QString location;
+    };
+    const std::string home = env.home;
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    const std::vector<Case> cases{
+        {"trashed", Target::forPath(home + "/code/<b>shop</b>", std::nullopt), ItemStatus::succeeded,
+         std::nullopt, 2'000'000, std::nullopt, QStringLiteral("~/code/<b>shop</b>"), false,
+         app::byteText(2'000'000), QStringLiteral("~/code/<b>shop</b>")},
+        {"reason before path", Target::forPath(home + "/code/x", std::nullopt), ItemStatus::failed,
+         "It changed.", std::nullopt, std::nullopt, QStringLiteral("It changed."), true, QString(),
+         QStringLiteral("~/code/x")},
+        {"home only as a whole folder", Target::forPath(home + "ice/x", std::nullopt), ItemStatus::succeeded,
+         std::nullopt, 10, std::nullopt, text(home + "ice/x"), false, app::byteText(10),
+         text(home + "ice/x")},
+        {"tool size", Target::forDockerBuildCache(), ItemStatus::succeeded, std::nullopt, std::nullopt,
+         400'000'000, QString(), false, app::byteText(400'000'000), QStringLiteral("build-cache")},
+        {"trash size first", Target::forDockerImage("sha256:4f1c"), ItemStatus::skipped, std::nullopt, 5, 7,
+         QString(), false, app::byteText(5), QStringLiteral("sha256:4f1c")},
+        {"no size", Target::forDockerImage("sha256:4f1c"), ItemStatus::cancelled, std::nullopt, std::nullopt,
+         std::nullopt, QString(), false, QString(), QStringLiteral("sha256:4f1c")},
+    };
+    ExecutionReport report;
+    for (const Case& test : cases) {
+        ItemResult result;
+        result.item.id = Uuid::random();
+        result.item.title = LocalizedText{"two\nlines", {}};
+        result.item.technicalName = "build-cache";
+        result.item.target = test.target;
+        result.status = test.status;
+        if (test.reason) {
+            result.reason = LocalizedText{*test.reason, {}};
+        }
+        result.bytesMovedToTrash = test.trashed;
+        result.toolReportedBytes = test.tool;
+        report.items.push_back(result);
+    }
+    app::ResultItemList list;
+    list.itemsModel().setReport(report, home);
+    EXPECT_EQ(shape(list.itemsModel()), (std::vector<std::string>{"item:0 first", "item:1", "item:2",
+                                                                  "item:3", "item:4", "item:5 last"}));
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& test = cases[n];
+        const QModelIndex index = list.model()->index(static_cast<int>(n), 0);
+        const app::ResultItemTexts& row = list.itemsModel().item(index);
+        EXPECT_EQ(row.title, QStringLiteral("two\uFFFDlines")) << test.name;
+        EXPECT_EQ(row.detail, test.detail) << test.name;
+        EXPECT_EQ(row.detailIsReason, test.detailIsReason) << test.name;
+        EXPECT_EQ(row.size, test.size) << test.name;
+        EXPECT_EQ(row.statusText,
+                  app::L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(test.status))))
+            << test.name;
+        // The context menu copies the location as plain text.
+        QApplication::clipboard()->clear();
+        const auto menu = list.menuFor(index);
+        ASSERT_NE(menu, nullptr) << test.name;
+        ASSERT_EQ(menu->actions().size(), 1) << test.name;
+        EXPECT_EQ(menu->actions()[0]->text(), app::L10n::text(QStringLiteral("plan.copyLocation")));
+        menu->actions()[0]->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), test.location) << test.name;
+    }
 }
 
 TEST_F(PageLists, AReportWithoutItemsIsItsDateLineAloneWithoutACard) {
