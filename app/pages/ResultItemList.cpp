@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -305,6 +306,14 @@ void ResultItemList::scrollTo(const QModelIndex& index, ScrollHint) {
             return;
         }
     }
+}
+
+void ResultItemList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    CardList::keyPressEvent(event);
 }
 
 void ResultItemList::showEvent(QShowEvent* event) {

@@ -128,6 +128,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    /// Page Up and Page Down go to the page, which scrolls by its own height (the list's own page is
+    /// all of it).
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

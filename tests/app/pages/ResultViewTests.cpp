@@ -123,6 +123,12 @@ TEST_F(ResultViewTest, ThePageScrollsAsOneUnderTheWheelAndToTheRowTheKeyboardMov
     const QPoint top = list.viewport()->mapTo(&view, row.topLeft());
     EXPECT_GE(top.y(), 0);
     EXPECT_LE(top.y() + row.height(), view.height());
+
+    // Page Up from the list turns the page by a page, not to the first row.
+    const int before = bar.value();
+    QTest::keyClick(&list, Qt::Key_PageUp);
+    EXPECT_EQ(bar.value(), before - bar.pageStep());
+    EXPECT_EQ(list.currentIndex().row(), 59);
 }
 
 TEST_F(ResultViewTest, ReturnPressesDoneAlsoFromTheList) {
