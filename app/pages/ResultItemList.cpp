@@ -53,7 +53,11 @@ int columnHeight(int title, int detail) {
     return detail > 0 ? title + 2 + detail : title;
 }
 
-}  // namespace
+/// The symbol and colour of a status pill; no tint means the secondary colour.
+struct StatusLook {
+    QString symbol;
+    std::optional<NamedTint> tint;
+};
 
 StatusLook statusLook(ItemStatus status) {
     switch (status) {
@@ -64,6 +68,8 @@ StatusLook statusLook(ItemStatus status) {
     }
     return {QStringLiteral("stop.circle.fill"), std::nullopt};
 }
+
+}  // namespace
 
 void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view home) {
     std::vector<ResultItemTexts> items;

@@ -40,16 +40,6 @@ struct ResultItemTexts {
     friend bool operator==(const ResultItemTexts&, const ResultItemTexts&) = default;
 };
 
-/// The symbol and colour of a status pill; no tint means the secondary colour.
-struct StatusLook {
-    QString symbol;
-    std::optional<NamedTint> tint;
-
-    friend bool operator==(const StatusLook&, const StatusLook&) = default;
-};
-
-[[nodiscard]] StatusLook statusLook(ItemStatus status);
-
 class ResultItemsModel final : public CardListModel {
     Q_OBJECT
 
