@@ -1,5 +1,7 @@
 #include "app/pages/CardList.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/model/L10n.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/TextStyles.hpp"
 
@@ -60,6 +63,13 @@ QRectF cardSlice(const QRect& row, bool first, bool last) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMenu> copyLocationMenu(const QString& location, QWidget* parent) {
+    auto menu = std::make_unique<QMenu>(parent);
+    menu->addAction(L10n::text(QStringLiteral("plan.copyLocation")),
+                    [location] { QApplication::clipboard()->setText(location); });
+    return menu;
+}
 
 int rowWidth(const QStyleOptionViewItem& option) {
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {

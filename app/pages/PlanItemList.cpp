@@ -1,7 +1,5 @@
 #include "app/pages/PlanItemList.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QPainter>
 
 #include <algorithm>
@@ -180,11 +178,7 @@ std::unique_ptr<QMenu> PlanItemList::menuFor(const QModelIndex& index) {
     if (!model_->isItem(index)) {
         return nullptr;
     }
-    auto menu = std::make_unique<QMenu>(this);
-    const QString location = model_->item(index).location;
-    menu->addAction(L10n::text(QStringLiteral("plan.copyLocation")),
-                    [location] { QApplication::clipboard()->setText(location); });
-    return menu;
+    return copyLocationMenu(model_->item(index).location, this);
 }
 
 }  // namespace tovra::app

@@ -1,7 +1,6 @@
 #include "app/pages/ResultItemList.hpp"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -251,11 +250,7 @@ std::unique_ptr<QMenu> ResultItemList::menuFor(const QModelIndex& index) {
     if (!model_->isItem(index)) {
         return nullptr;
     }
-    auto menu = std::make_unique<QMenu>(this);
-    const QString location = model_->item(index).location;
-    menu->addAction(L10n::text(QStringLiteral("plan.copyLocation")),
-                    [location] { QApplication::clipboard()->setText(location); });
-    return menu;
+    return copyLocationMenu(model_->item(index).location, this);
 }
 
 int ResultItemList::heightForWidth(int width) const {
