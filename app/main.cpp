@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "app/ApplicationViews.hpp"
-#include "app/shell/ApplicationEnvironment.hpp"
+#include "app/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
 

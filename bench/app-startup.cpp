@@ -25,7 +25,7 @@
 
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/ApplicationViews.hpp"
-#include "app/shell/ApplicationEnvironment.hpp"
+#include "app/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TovraApp.hpp"

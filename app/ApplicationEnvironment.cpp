@@ -1,4 +1,4 @@
-#include "app/shell/ApplicationEnvironment.hpp"
+#include "app/ApplicationEnvironment.hpp"
 
 #include <chrono>
 
