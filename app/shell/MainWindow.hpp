@@ -6,7 +6,7 @@
 // Keys: Ctrl+R scans (the File menu's action is its only binding, enabled while no scan runs), Ctrl+,
 // opens the settings, Ctrl+Q quits, Ctrl+F goes to the search field (Escape there clears it), Ctrl+1 to
 // Ctrl+6 choose a page and Ctrl+W closes the window. Closing hides the window while a tray icon is
-// shown, so the tray stays the way back; without one, closing quits. Every quit is a request to the
+// shown at that moment, so the tray stays the way back; without one, closing quits. Every quit is a request to the
 // model, which ends the process once no cleanup run is left without its saved report.
 
 #include <QAction>

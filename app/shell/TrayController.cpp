@@ -109,12 +109,9 @@ TrayController::~TrayController() {
     icon_->setContextMenu(nullptr);
 }
 
-bool TrayController::show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return false;
-    }
+void TrayController::show() {
+    // Also without a tray: Qt watches for one and adds the icon when it appears.
     icon_->show();
-    return true;
 }
 
 bool TrayController::isShown() const {

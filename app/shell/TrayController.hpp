@@ -7,7 +7,9 @@
 // left click opens the popup under the icon (at the pointer when the tray tells no icon position), and
 // closes it when it is open. Some trays never send a left click: the context menu holds the same rows,
 // with the free space as a line of its own. Each opening of the popup or the menu runs one disk-monitor
-// tick. Without a tray the icon is not shown, and the main window stays the way in.
+// tick. The icon is shown whether or not the desktop has a tray now: a tray that comes later (the
+// application started from its login item before the panel) takes it in as it appears. Without a tray
+// the main window stays the way in.
 
 #include <QMenu>
 #include <QObject>
@@ -33,9 +35,9 @@ public:
     TrayController(AppModel& model, std::function<void()> openMainWindow, QObject* parent = nullptr);
     ~TrayController() override;
 
-    /// Shows the icon when the desktop has a tray; false (and nothing shown) otherwise.
-    bool show();
-    /// Whether the icon is shown in a tray.
+    /// Shows the icon: in the desktop's tray now, or in one that appears later.
+    void show();
+    /// Whether the icon is shown and a tray holds it now.
     [[nodiscard]] bool isShown() const;
 
     /// Opens the popup at `anchor` (the icon's place) or, without one, at `cursor`; closes it when open.

@@ -76,7 +76,7 @@ TEST_F(ScreenshotsOfTheShell, TrayIconOnTheDesktop) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     TrayController tray(*model, [&] { window.bringForward(); });
-    ASSERT_TRUE(tray.show());
+    tray.show();
     // The tray embeds the icon a moment after it is shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().left() > 0; }, 5'000))
         << "icon at " << tray.icon().geometry().x() << ", " << tray.icon().geometry().y();

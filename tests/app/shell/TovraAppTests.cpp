@@ -1,4 +1,7 @@
+#include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TovraApp.hpp"
+#include "app/shell/TrayController.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 
 namespace tovra::test {
@@ -76,6 +80,50 @@ TEST_F(TovraAppTest, QuitSignalsTakeTheModelsRoad) {
     QSignalSpy quitting(&app, &TovraApp::quitting);
     std::raise(SIGTERM);
     EXPECT_TRUE(quitting.wait(5'000));
+}
+
+// The application started before the desktop's panel (from its login item): the tray comes 4 s later.
+// It runs on an X display of its own without a tray (TovraShellTests.lateTray in tests/app), and
+// starts the tray itself; elsewhere (offscreen) it has nothing to wait for and is skipped.
+class LateTray : public ShellFixture {};
+
+TEST_F(LateTray, TheIconGoesIntoATrayThatComesLaterAndClosingFollowsTheTrayOfTheMoment) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display without a tray";
+    }
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is there from the start";
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    TovraApp app(env.make());
+    ASSERT_EQ(app.start(), std::nullopt);
+    app::MainWindow& window = *app.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy quitting(&app, &TovraApp::quitting);
+    QTest::qWait(4'000);
+
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                QStringLiteral("240"), QStringLiteral("--height"), QStringLiteral("32"),
+                QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    ASSERT_TRUE(tray.waitForStarted()) << "trayer is missing (scripts/install-deps)";
+    // The tray embeds the icon: it then has a place on the screen.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.tray()->icon().geometry().isEmpty(); }, 10'000))
+        << "the icon never went into the tray";
+    EXPECT_TRUE(app.tray()->isShown());
+    window.close();
+    settle();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quitting.count(), 0) << "closing quit although a tray holds the icon";
+
+    // The tray goes away again: closing the window is once more the way to quit.
+    window.bringForward();
+    tray.terminate();
+    ASSERT_TRUE(tray.waitForFinished(5'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5'000));
+    EXPECT_FALSE(app.tray()->isShown());
+    window.close();
+    EXPECT_TRUE(quitting.count() == 1 || quitting.wait(5'000));
 }
 
 }  // namespace
