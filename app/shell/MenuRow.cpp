@@ -14,6 +14,7 @@ constexpr int kSpacing = 8;
 constexpr int kHorizontalPadding = 8;
 constexpr int kVerticalPadding = 5;
 constexpr qreal kCornerRadius = 6;
+constexpr qreal kFocusRingWidth = 2;
 
 }  // namespace
 
@@ -21,13 +22,17 @@ MenuRow::MenuRow(QString symbol, const QString& title, QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setText(title);
     setAccessibleName(title);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 }
 
 bool MenuRow::isHighlighted() const {
-    return isEnabled() && (hovering_ || hasFocus());
+    return isEnabled() && hovering_;
+}
+
+bool MenuRow::showsFocusRing() const {
+    return isEnabled() && hasFocus();
 }
 
 QSize MenuRow::sizeHint() const {
@@ -46,6 +51,13 @@ void MenuRow::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(accentColor(palette()), 0.15));
         painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    }
+    if (showsFocusRing()) {
+        painter.setPen(QPen(accentColor(palette()), kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = kFocusRingWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kCornerRadius - inset,
+                                kCornerRadius - inset);
     }
     // Colours of the active group: the row's opacity alone marks it disabled.
     const QColor ink = palette().color(QPalette::Active, QPalette::WindowText);

@@ -178,7 +178,49 @@ TEST_F(TrayTest, RowsHighlightOnlyWhenTheyCanActAndAnswerTheKeyboard) {
     QTest::mouseClick(disabled, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 3);
     EXPECT_EQ(disabledClicks.count(), 0);
-    EXPECT_EQ(enabled->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(TrayTest, FocusIsARingThatOnlyTheKeyboardGivesAndNeverLooksHovered) {
+    const auto model = makeModel();
+    MenuBarView popup(*model, nullptr);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    settle();
+    MenuRow* rows[] = {&popup.openRow(), &popup.scanRow(), &popup.quitRow()};
+    const auto focused = [&]() -> MenuRow* {
+        for (MenuRow* row : rows) {
+            if (row->hasFocus()) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+
+    // A click on Scan disables its row; no focus is left behind on Quit for Space to press.
+    QSignalSpy ready(model.get(), &app::AppModel::readyToQuit);
+    QTest::mouseClick(&popup.scanRow(), Qt::LeftButton);
+    ASSERT_TRUE(env.scans->waitUntilRunning());
+    settle();
+    ASSERT_FALSE(popup.scanRow().isEnabled());
+    EXPECT_EQ(focused(), nullptr);
+    for (MenuRow* row : rows) {
+        EXPECT_FALSE(row->isHighlighted()) << row->symbol().toStdString();
+        EXPECT_FALSE(row->showsFocusRing()) << row->symbol().toStdString();
+    }
+    QTest::keyClick(&popup, Qt::Key_Space);
+    EXPECT_EQ(ready.count(), 0);
+
+    // Tab reaches the rows that can act; the focused one shows a ring and no hover.
+    QTest::keyClick(&popup, Qt::Key_Tab);
+    ASSERT_EQ(focused(), &popup.openRow());
+    EXPECT_TRUE(popup.openRow().showsFocusRing());
+    EXPECT_FALSE(popup.openRow().isHighlighted());
+    QTest::keyClick(&popup, Qt::Key_Tab);
+    ASSERT_EQ(focused(), &popup.quitRow());
+    EXPECT_TRUE(popup.quitRow().showsFocusRing());
+    EXPECT_FALSE(popup.quitRow().isHighlighted());
+    EXPECT_FALSE(popup.openRow().showsFocusRing());
+    env.scans->release();
 }
 
 }  // namespace
