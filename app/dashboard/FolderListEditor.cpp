@@ -91,6 +91,8 @@ FolderListEditor::FolderListEditor(AppModel& model, std::shared_ptr<FolderPicker
 
     auto* add = new QPushButton(L10n::text(QStringLiteral("folders.add")), this);
     add->setObjectName(QStringLiteral("folderAdd"));
+    // Focused or not, it opens the dialog on a click or Space only: Return belongs to the window's default.
+    add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, &FolderListEditor::addFolders);
     column->addWidget(add, 0, Qt::AlignLeft);
 

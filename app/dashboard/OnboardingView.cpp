@@ -204,6 +204,9 @@ OnboardingView::OnboardingView(AppModel& model, SettingsServices services, QWidg
     finish_->setObjectName(QStringLiteral("onboardingFinish"));
     for (QPushButton* button : {back_, continue_, finish_}) {
         button->setMinimumHeight(32);
+        // Return presses the default alone, never the focused button (Back on a page whose Continue
+        // waits for a folder).
+        button->setAutoDefault(false);
         footer->addWidget(button);
     }
     sheet->addLayout(footer);

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
@@ -140,6 +141,74 @@ TEST_F(OnboardingViewTest, TheRoadFromWelcomeToFinish) {
     EXPECT_EQ(env.scans->runs(), 1);
     env.scans->release();
     ASSERT_TRUE(waitFor(*model, &AppModel::scanStateChanged));
+}
+
+TEST_F(OnboardingViewTest, ReturnPressesOnlyContinueOrFinishWhicheverButtonHasTheFocus) {
+    struct Case {
+        const char* what;
+        int step;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"welcome", 0, false}, {"folders, none yet", 1, false}, {"folders, one", 1, true}, {"access", 2, true}};
+    for (const Case& row : cases) {
+        AppSettings settings = firstRun();
+        if (row.folder) {
+            settings.selectedRoots = {env.home};
+        }
+        // A fresh sheet at the page, for each of its buttons in turn.
+        const auto sheetAtStep = [&](const std::unique_ptr<AppModel>& model) {
+            auto dialog = hosted(*model);
+            auto& view = child<OnboardingView>(*dialog, QStringLiteral("onboardingView"));
+            for (int step = 0; step < row.step; ++step) {
+                view.next();
+            }
+            settle();
+            EXPECT_EQ(view.step(), row.step) << row.what;
+            return dialog;
+        };
+        const auto buttons = [](QDialog& dialog) {
+            QList<QAbstractButton*> reachable;
+            for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus)) {
+                    reachable.append(button);
+                }
+            }
+            return reachable;
+        };
+        qsizetype count = 0;
+        {
+            const auto model = makeSettingsModel(settings);
+            count = buttons(*sheetAtStep(model)).size();
+            EXPECT_GE(count, row.step == 0 ? 1 : 2) << row.what;
+        }
+        for (qsizetype index = 0; index < count; ++index) {
+            const auto model = makeSettingsModel(settings);
+            const auto dialog = sheetAtStep(model);
+            auto& view = child<OnboardingView>(*dialog, QStringLiteral("onboardingView"));
+            QAbstractButton* button = buttons(*dialog).at(index);
+            const std::string where = std::string(row.what) + ", focus on " +
+                                      button->metaObject()->className() + " " + button->objectName().toStdString() +
+                                      " \"" + button->text().toStdString() + "\"";
+            picker->messages.clear();
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Return);
+            settle();
+            EXPECT_TRUE(picker->messages.empty()) << where;
+            EXPECT_FALSE(notifier->isAsked()) << where;
+            EXPECT_EQ(model->settings().selectedRoots, settings.selectedRoots) << where;
+            if (row.step == OnboardingView::kLastStep) {
+                EXPECT_TRUE(model->settings().onboardingCompleted) << where;
+                ASSERT_TRUE(env.scans->waitUntilRunning()) << where;
+                env.scans->release();
+                ASSERT_TRUE(waitFor(*model, &AppModel::scanStateChanged)) << where;
+            } else {
+                // Continue, or nothing while it waits for a folder.
+                EXPECT_EQ(view.step(), row.folder || row.step == 0 ? row.step + 1 : row.step) << where;
+                EXPECT_FALSE(model->settings().onboardingCompleted) << where;
+            }
+        }
+    }
 }
 
 TEST_F(OnboardingViewTest, ALateNotificationAnswerIsStoredAfterTheSheetIsGone) {
