@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/Ranking.hpp"
@@ -33,6 +34,19 @@
 
 namespace tovra::app {
 namespace {
+
+/// A push button with the look of a window's default (the prominent one) that is not its default: in the
+/// category sheet, Return belongs to the sheet and must never add or remove the picked finding.
+class DefaultLookButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void initStyleOption(QStyleOptionButton* option) const override {
+        QPushButton::initStyleOption(option);
+        option->features |= QStyleOptionButton::DefaultButton;
+    }
+};
 
 QString core(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
@@ -428,9 +442,9 @@ QWidget* FindingDetailView::buildActionBar() {
     protect_->setMenu(menu);
     row->addWidget(protect_);
     row->addStretch(1);
-    add_ = new QPushButton(bar);
+    add_ = new DefaultLookButton(bar);
     add_->setObjectName(QStringLiteral("addToCleanup"));
-    add_->setDefault(true);
+    add_->setAutoDefault(false);
     connect(add_, &QPushButton::clicked, this, [this] { model_.toggleSelection(finding_); });
     row->addWidget(add_);
     return bar;

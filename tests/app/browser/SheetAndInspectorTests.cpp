@@ -1,9 +1,12 @@
 // The category sheet (first pick, preview, close) and the inspector's actions: unlock behind the
 // confirmation, protect, the active-project switch, add and deselect, reveal.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -135,6 +138,57 @@ TEST_F(SheetTest, ThePlanIsNotBuiltWhenACleanupStartedMeanwhile) {
     const auto before = model->execution();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->execution(), before);
+}
+
+TEST_F(SheetTest, ReturnNeverAddsOrRemovesThePickedFindingWhereverTheFocusIs) {
+    // In a dialog, as the sheet is shown: Return goes to the dialog's default.
+    const auto sheetIn = [this](QDialog& dialog, app::AppModel& model) {
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* sheet = new app::CategorySheet(
+            model, FindingCategory::nodeModules, [] {}, browserEnvironment(), &dialog);
+        layout->addWidget(sheet);
+        dialog.show();
+        settle();
+        return sheet;
+    };
+    const auto targets = [](QDialog& dialog, app::CategorySheet& sheet) {
+        QList<QWidget*> reachable{&sheet.list()};
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus)) {
+                reachable.append(button);
+            }
+        }
+        return reachable;
+    };
+    for (const bool selected : {false, true}) {
+        qsizetype count = 0;
+        {
+            const auto model = makeModel(std::vector{sampleFinding("n1"), sampleFinding("n2")});
+            QDialog dialog;
+            count = targets(dialog, *sheetIn(dialog, *model)).size();
+        }
+        for (qsizetype index = 0; index < count; ++index) {
+            const auto model = makeModel(std::vector{sampleFinding("n1"), sampleFinding("n2")});
+            if (selected) {
+                model->setSelection({sampleFinding("n1")}, true);
+            }
+            const app::FindingIDs before = model->selection();
+            QDialog dialog;
+            app::CategorySheet* sheet = sheetIn(dialog, *model);
+            ASSERT_EQ(sheet->pickedID(), "n1");
+            auto* detail = sheet->detailPane().findChild<app::FindingDetailView*>();
+            ASSERT_NE(detail, nullptr);
+            ASSERT_TRUE(detail->addButton().isVisible());
+            QWidget* target = targets(dialog, *sheet).at(index);
+            const std::string where = std::string(selected ? "selected" : "not selected") + ", focus on " +
+                                      target->metaObject()->className() + " " +
+                                      target->objectName().toStdString();
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            settle();
+            EXPECT_EQ(model->selection(), before) << where;
+        }
+    }
 }
 
 class InspectorTest : public BrowserFixture {
