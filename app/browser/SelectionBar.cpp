@@ -19,6 +19,31 @@
 
 namespace tovra::app {
 
+/// The bar's drop shadow, which also draws the bar at the bar's opacity: a widget holds one graphics
+/// effect, and the shadow must fade with the bar.
+class FadingShadow final : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+    void setOpacity(qreal opacity) {
+        if (opacity_ != opacity) {
+            opacity_ = opacity;
+            update();
+        }
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        const qreal before = painter->opacity();
+        painter->setOpacity(before * opacity_);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->setOpacity(before);
+    }
+
+private:
+    qreal opacity_ = 1;
+};
+
 SelectionFigures selectionFigures(const AppModel& model) {
     const std::vector<Finding> selected = model.selectedFindings();
     return {static_cast<std::int64_t>(selected.size()),
@@ -35,6 +60,7 @@ SelectionBar::SelectionBar(AppModel& model, QWidget& page)
       clear_(new QPushButton(L10n::text(QStringLiteral("action.clearSelection")), this)),
       preview_(new QPushButton(L10n::text(QStringLiteral("action.preview")), this)),
       shortcut_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &page)),
+      shadow_(new FadingShadow(this)),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("selectionBar"));
     count_->setObjectName(QStringLiteral("selectionCount"));
@@ -63,11 +89,10 @@ SelectionBar::SelectionBar(AppModel& model, QWidget& page)
     row->addWidget(clear_);
     row->addWidget(preview_);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 38));
-    setGraphicsEffect(shadow);
+    shadow_->setBlurRadius(16);
+    shadow_->setOffset(0, 6);
+    shadow_->setColor(QColor(0, 0, 0, 38));
+    setGraphicsEffect(shadow_);
 
     // A hidden page's shortcut never answers, so the window context picks the shown page's alone.
     shortcut_->setContext(Qt::WindowShortcut);
@@ -89,18 +114,48 @@ void SelectionBar::refresh() {
         const SelectionFigures figures = selectionFigures(model_);
         count_->setText(L10n::format(QStringLiteral("selection.count"), {figures.count}));
         size_->setText(L10n::format(QStringLiteral("selection.size"), {byteText(figures.reclaimableBytes)}));
-    }
-    const bool appearing = shown && isHidden();
-    setVisible(shown);
-    if (shown) {
+        const bool hidden = isHidden();
+        const bool appearing = hidden || leaving_;
+        leaving_ = false;
+        const QPoint was = pos();
+        setVisible(true);
         place();
         raise();
+        if (appearing) {
+            // It rises from the page's bottom edge, or from where it was falling back, and fades in.
+            const QPoint end = pos();
+            if (!page_.isVisible()) {
+                setFade(1);
+            } else if (hidden) {
+                move(end.x(), page_.height());
+                setFade(0);
+            } else {
+                move(was);
+            }
+            SharedSpring::animate(*this, "pos", end);
+            SharedSpring::animate(*this, "fade", 1.0);
+        }
+        return;
     }
-    if (appearing && page_.isVisible()) {
-        // It rises from the page's bottom edge with the shared spring.
-        const QPoint end = pos();
-        move(end.x(), page_.height());
-        SharedSpring::animate(*this, "pos", end);
+    if (isHidden() || leaving_) {
+        return;
+    }
+    if (!page_.isVisible()) {
+        hide();
+        return;
+    }
+    // It falls back to the page's bottom edge and fades out; the fade's end hides it.
+    leaving_ = true;
+    SharedSpring::animate(*this, "pos", QPoint(x(), page_.height()));
+    SharedSpring::animate(*this, "fade", 0.0);
+}
+
+void SelectionBar::setFade(qreal fade) {
+    fade_ = fade;
+    shadow_->setOpacity(fade);
+    if (leaving_ && fade <= 0) {
+        leaving_ = false;
+        hide();
     }
 }
 
@@ -118,7 +173,7 @@ void SelectionBar::place() {
 
 bool SelectionBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &page_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
-        isVisible()) {
+        isVisible() && !leaving_) {
         place();
         raise();
     }

@@ -3,7 +3,8 @@
 // The floating bar over the bottom of a finding page while anything is selected: how many findings
 // and how many bytes the selection would free, a clear button (the manual overrides stay) and the
 // preview button that builds the plan. With nothing selected it is hidden and takes no room. It rises
-// into place with the shared spring.
+// into place and fades in with the shared spring, and falls back to the page's bottom edge fading out
+// when the selection empties; only then is it hidden.
 //
 // Ctrl+Return previews wherever the focus is in the page's window (the sidebar, the search field), as
 // long as the bar is shown. The shortcut belongs to the page that holds the bar and answers only while
@@ -20,6 +21,7 @@ namespace tovra::app {
 
 class AppModel;
 class CoalescedRefresh;
+class FadingShadow;
 
 /// The bar's figures: the number of the visible findings that are selected, and their reclaimable total
 /// (a selected finding inside another selected one counted once). Ids of findings no longer visible
@@ -35,6 +37,7 @@ struct SelectionFigures {
 
 class SelectionBar final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal fade READ fade WRITE setFade)
 
 public:
     /// Lies over `page`, at its bottom centre.
@@ -48,6 +51,12 @@ public:
     [[nodiscard]] QPushButton& clearButton() const { return *clear_; }
     [[nodiscard]] QPushButton& previewButton() const { return *preview_; }
     [[nodiscard]] QShortcut& previewShortcut() const { return *shortcut_; }
+
+    /// How opaque the bar is drawn, its shadow included: 0 to 1. Reaching 0 while it falls back hides it.
+    [[nodiscard]] qreal fade() const { return fade_; }
+    void setFade(qreal fade);
+    /// Whether the bar is falling back after the selection emptied.
+    [[nodiscard]] bool isLeaving() const { return leaving_; }
 
     static constexpr int kMaximumWidth = 620;
     static constexpr int kMargin = 16;
@@ -67,7 +76,10 @@ private:
     QPushButton* clear_;
     QPushButton* preview_;
     QShortcut* shortcut_;
+    FadingShadow* shadow_;
     CoalescedRefresh* refresh_;
+    qreal fade_ = 1;
+    bool leaving_ = false;
 };
 
 }  // namespace tovra::app

@@ -131,6 +131,51 @@ TEST_F(PagesTest, WithTheSpringABlockOpensAndClosesOverTime) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return block->list().isHidden(); }, 2'000));
 }
 
+TEST_F(PagesTest, WithTheSpringTheSelectionBarRisesFadingInAndFallsBackFadingOut) {
+    const auto model = makeModel(std::vector{sampleFinding("a")});
+    app::AppsProjectsView page(*model);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    app::SelectionBar& bar = page.selectionBar();
+    struct SpringOn {
+        SpringOn() { app::SharedSpring::setEnabled(true); }
+        ~SpringOn() { app::SharedSpring::setEnabled(false); }
+    } const spring;
+
+    model->setSelection({sampleFinding("a")}, true);
+    settle();
+    ASSERT_TRUE(bar.isVisible());
+    // Not in place at once: it starts below and transparent.
+    EXPECT_LT(bar.fade(), 1.0);
+    EXPECT_GT(bar.y(), page.height() - app::SelectionBar::kMargin - bar.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.fade() == 1.0; }, 2'000));
+    const QPoint rest = bar.pos();
+    EXPECT_EQ(rest.y(), page.height() - app::SelectionBar::kMargin - bar.height());
+
+    model->clearSelection();
+    settle();
+    // Still there, falling back and fading, then gone.
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.fade() < 1.0 && bar.y() > rest.y(); }, 2'000));
+    EXPECT_TRUE(bar.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.isHidden(); }, 2'000));
+    EXPECT_EQ(bar.fade(), 0.0);
+
+    // Selected again while it falls back: it comes back up in full.
+    model->setSelection({sampleFinding("a")}, true);
+    settle();
+    model->clearSelection();
+    settle();
+    QTest::qWait(50);
+    model->setSelection({sampleFinding("a")}, true);
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.fade() == 1.0 && bar.pos() == rest; }, 2'000));
+    QTest::qWait(app::SharedSpring::kDurationMs + 100);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.pos(), rest);
+}
+
 TEST_F(PagesTest, DuringASearchEveryBlockIsOpenAndAClickOnlyDropsItsKey) {
     const auto model =
         makeModel(std::vector{sampleFinding("a"), sampleFinding("b", FindingCategory::appCache)});
