@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/SheetSlots.hpp"
@@ -40,12 +42,18 @@ void SettingsWindow::present() {
 void SettingsWindow::rebuild() {
     language_ = model_.settings().language;
     setWindowTitle(L10n::text(QStringLiteral("settings.title")));
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
+    QWidget* old = std::exchange(content_, makeSettingsContent(views_.get(), model_, this));
+    if (!old) {
+        layout()->addWidget(content_);
+        return;
     }
-    content_ = makeSettingsContent(views_.get(), model_, this);
-    layout()->addWidget(content_);
+    // The new content takes the old one's place at once, shown: the layout is never left without a
+    // shown content, which would shrink the window to nothing and back (a window manager may then
+    // place it anew).
+    delete layout()->replaceWidget(old, content_);
+    content_->show();
+    old->hide();
+    old->deleteLater();
 }
 
 }  // namespace tovra::app

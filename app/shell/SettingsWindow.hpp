@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings window: a window of its own, as large as its content, which is built anew (in the next
-// turn of the event loop) when the language changes.
+// turn of the event loop) when the language changes. The window keeps its place and size meanwhile.
 
 #include <QWidget>
 

@@ -45,6 +45,23 @@ TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
     EXPECT_NE(view.widget(2)->findChild<QWidget*>(QStringLiteral("fullDiskAccessRow")), nullptr);
 }
 
+/// Records the events of `types` that reach the objects it filters.
+class EventRecorder final : public QObject {
+public:
+    EventRecorder(QList<QEvent::Type> types, QList<QEvent::Type>& seen) : types_(std::move(types)), seen_(seen) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (types_.contains(event->type())) {
+            seen_.append(event->type());
+        }
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> types_;
+    QList<QEvent::Type>& seen_;
+};
+
 TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLanguage) {
     const auto model = makeSettingsModel();
     auto views = std::make_shared<app::ViewSlots>();
@@ -52,8 +69,11 @@ TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLangua
         return new SettingsView(shown, services(), parent);
     };
     app::SettingsWindow window(*model, nullptr, views);
+    window.move(210, 140);
     window.present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    const QRect place = window.geometry();
     auto* before = qobject_cast<SettingsView*>(&window.content());
     ASSERT_NE(before, nullptr);
     before->setCurrentIndex(4);
@@ -61,9 +81,17 @@ TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLangua
     picker.setFocus();
 
     // The last option is Turkish; the key changes the choice as a user's pick.
+    QList<QEvent::Type> moves;
+    EventRecorder recorder({QEvent::Move, QEvent::Resize}, moves);
+    window.installEventFilter(&recorder);
     QTest::keyClick(&picker, Qt::Key_End);
     EXPECT_EQ(model->settings().language, AppLanguage::tr);
     settle();
+    QTest::qWait(50);
+    // The window keeps its place and size all along: never resized to nothing while the content is
+    // replaced (a window manager may then place it anew).
+    EXPECT_EQ(window.geometry(), place);
+    EXPECT_TRUE(moves.isEmpty()) << moves.size() << " moves or resizes";
 
     auto* after = qobject_cast<SettingsView*>(&window.content());
     ASSERT_NE(after, nullptr);
