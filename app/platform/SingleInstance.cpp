@@ -66,10 +66,14 @@ SingleInstance::Role SingleInstance::start() {
     if (!ensurePrivateFolder(dataFolder_)) {
         return Role::lockFailed;
     }
-    lock_ = std::make_unique<QLockFile>(QString::fromStdString(dataFolder_ + "/" + kLockFileName));
+    const std::string lockPath = dataFolder_ + "/" + kLockFileName;
+    lock_ = std::make_unique<QLockFile>(QString::fromStdString(lockPath));
     // Only a lock whose owner no longer runs is stale, however old it is.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
+        // Qt makes the lock with the mode the umask leaves; like every file of the data folder it is the
+        // user's alone. (Only its holder's process id and host name are in it for that moment.)
+        ::chmod(lockPath.c_str(), 0600);
         listen();
         return Role::primary;
     }

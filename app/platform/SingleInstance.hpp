@@ -1,7 +1,7 @@
 #pragma once
 
-// One running application per user. The first instance holds "instance.lock" in the data folder (a
-// lock whose owner was killed is taken over) and listens on a local socket in a folder only the user can
+// One running application per user. The first instance holds "instance.lock" in the data folder (mode
+// 0600; a lock whose owner was killed is taken over) and listens on a local socket in a folder only the user can
 // enter: the data folder, or "$XDG_RUNTIME_DIR/tovra" when the data folder's path is too long for a
 // socket. A second launch finds the lock held, sends one line "activate" to the first and exits; the
 // first then emits `activationRequested`. Anything else sent to the socket is ignored.

@@ -54,10 +54,32 @@ void send(const std::string& path, const QByteArray& message) {
     socket.disconnectFromServer();
 }
 
+/// The permission bits of `path`; none when it is missing.
+mode_t modeOf(const std::string& path) {
+    const auto st = FS::lstat(path);
+    return st ? st->st_mode & 07777 : 0;
+}
+
+/// Sets the umask for its lifetime: the usual 022, which leaves new files readable by all.
+class UsualUmask {
+public:
+    UsualUmask() : before_(::umask(022)) {}
+    ~UsualUmask() { ::umask(before_); }
+
+    UsualUmask(const UsualUmask&) = delete;
+    UsualUmask& operator=(const UsualUmask&) = delete;
+
+private:
+    mode_t before_;
+};
+
 TEST(SingleInstance, ASecondLaunchActivatesTheFirstAndExits) {
     test::TempDir dir;
+    const UsualUmask umask;
     SingleInstance first(dir / "data", std::nullopt);
     ASSERT_EQ(first.start(), Role::primary);
+    // Like every file of the data folder, the lock is the user's alone.
+    EXPECT_EQ(modeOf(dir / "data/instance.lock"), 0600U);
     expectSecondLaunchActivates(first, dir / "data");
 }
 
@@ -93,8 +115,10 @@ TEST(SingleInstance, TheLockOfAKilledInstanceIsTakenOver) {
     ASSERT_TRUE(holder->waitForFinished(10'000));
     ASSERT_TRUE(test::pathExists(dir / "data/instance.lock"));
 
+    const UsualUmask umask;
     SingleInstance next(dir / "data", std::nullopt);
     ASSERT_EQ(next.start(), Role::primary);
+    EXPECT_EQ(modeOf(dir / "data/instance.lock"), 0600U);
     expectSecondLaunchActivates(next, dir / "data");
 }
 
