@@ -1,9 +1,13 @@
 #include "app/model/L10n.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +41,29 @@ Table loadTable(const QString& code) {
 struct State {
     Table table;
     QLocale locale;
+    /// Qt's own texts in the language (standard buttons, the file dialogs), while installed.
+    std::unique_ptr<QTranslator> qtTexts;
 };
 
+/// Qt's catalogue of the language, as the system's Qt ships it ("qtbase_tr.qm"), in place of the one
+/// before; English needs none. Without the catalogue or an application, Qt's texts stay English.
+void applyQtTexts(State& current, const QString& code) {
+    if (current.qtTexts) {
+        QCoreApplication::removeTranslator(current.qtTexts.get());
+        current.qtTexts.reset();
+    }
+    if (code == QLatin1String("en") || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    auto catalogue = std::make_unique<QTranslator>();
+    if (catalogue->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(catalogue.get())) {
+        current.qtTexts = std::move(catalogue);
+    }
+}
+
 State& state() {
-    static State current{loadTable(languageCode(AppLanguage::system, QLocale::system())), QLocale::system()};
+    static State current{loadTable(languageCode(AppLanguage::system, QLocale::system())), QLocale::system(), {}};
     return current;
 }
 
@@ -61,6 +84,7 @@ void apply(AppLanguage language) {
     current.table = loadTable(code);
     current.locale = QLocale(code);
     QLocale::setDefault(current.locale);
+    applyQtTexts(current, code);
     Localizer::shared().setLanguage(code.toStdString());
 }
 

@@ -26,7 +26,9 @@ namespace tovra::app::L10n {
 [[nodiscard]] QString languageCode(AppLanguage language, const QLocale& systemLocale);
 
 /// Switches the application's table and formatting locale to the language, makes that locale the
-/// default locale of the process, and gives the core localizer the same language code.
+/// default locale of the process, installs Qt's own catalogue of the language (so that Qt's dialogs and
+/// standard buttons speak it too; English needs none) and gives the core localizer the same language
+/// code.
 void apply(AppLanguage language);
 
 /// The text of the key in the current table; the key itself when the table has no entry.

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -48,6 +49,21 @@ TEST_F(L10nTest, ApplySwitchesTableLocaleAndCoreLanguage) {
     EXPECT_EQ(L10n::locale().language(), QLocale::English);
     EXPECT_EQ(QLocale().language(), QLocale::English);
     EXPECT_EQ(Localizer::shared().language(), std::optional<std::string>("en"));
+}
+
+TEST_F(L10nTest, QtsOwnTextsFollowTheLanguage) {
+    // The standard buttons of message boxes and Qt's file dialogs.
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto folder = [] { return QCoreApplication::translate("QFileDialog", "Directory:"); };
+    ASSERT_EQ(cancel(), QStringLiteral("Cancel"));
+    L10n::apply(AppLanguage::tr);
+    EXPECT_EQ(cancel(), QStringLiteral("İptal"));
+    EXPECT_EQ(folder(), QStringLiteral("Dizin:"));
+    L10n::apply(AppLanguage::tr);
+    EXPECT_EQ(cancel(), QStringLiteral("İptal"));
+    L10n::apply(AppLanguage::en);
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    EXPECT_EQ(folder(), QStringLiteral("Directory:"));
 }
 
 TEST_F(L10nTest, MissingKeysShowAsThemselvesAndArgumentsAreFilledOnce) {
