@@ -190,6 +190,7 @@ void CategorySheet::preview() {
     AppModel& model = model_;
     dismiss_();
     // The plan is built once the sheet has gone, on the next turn, unless a cleanup started meanwhile.
+    // No fixed delay: the sheets here close at once, with no closing animation to wait for.
     QTimer::singleShot(0, &model, [&model] {
         if (std::holds_alternative<ExecutionNone>(model.execution())) {
             model.buildPlan();

@@ -104,6 +104,7 @@ void ManualCleanupSection::refresh() {
         case ManualState::blocked: {
             column_->addWidget(symbolLabel(QStringLiteral("lock.fill"), palette().color(QPalette::WindowText),
                                            L10n::text(QStringLiteral("manual.unlock.title")), true, this));
+            // Each protection names itself: a finding protected by the user is not said to be in use.
             auto* body = new WrappingLabel(
                 L10n::text(*state == ManualState::blocked ? blockedTextKey(finding_.protection)
                                                           : QStringLiteral("manual.unlock.body")),
