@@ -1,6 +1,7 @@
 #include "app/dashboard/DialogFolderPicker.hpp"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@ void DialogFolderPicker::pickFolders(QWidget& window, const QString& message, Ha
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
+    // Not the folder the program was started from, which means nothing to the user.
+    dialog->setDirectory(QDir::homePath());
     // Directory mode lets one folder be chosen; its list and tree views take several.
     for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
         if (view->objectName() == QLatin1String("listView") ||

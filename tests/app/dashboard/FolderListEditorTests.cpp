@@ -1,7 +1,10 @@
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app/dashboard/DialogFolderPicker.hpp"
 #include "app/dashboard/FolderList.hpp"
 #include "app/dashboard/FolderListEditor.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
@@ -145,6 +148,21 @@ TEST_F(FolderListEditorTest, AFolderWhoseNameIsNotUtf8IsRefusedWithANote) {
 
     editor.addPicked({QStringLiteral("/data/next")});
     EXPECT_TRUE(note.isHidden());
+}
+
+TEST_F(FolderListEditorTest, TheFolderDialogOpensInTheHomeFolderWhereverTheProgramStarted) {
+    const QString started = QDir::currentPath();
+    TempDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(elsewhere.path())));
+    QWidget window;
+    window.show();
+    app::DialogFolderPicker picker;
+    picker.pickFolders(window, QStringLiteral("message"), [](const QStringList&) {});
+    auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("folderPickerDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().canonicalPath(), QDir::home().canonicalPath());
+    dialog->reject();
+    ASSERT_TRUE(QDir::setCurrent(started));
 }
 
 TEST(FolderList, SamePathComparesNormalFormsOnly) {
