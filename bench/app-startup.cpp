@@ -5,14 +5,20 @@
 // Two cases: an empty home (a first start: the onboarding sheet over the window) and a home whose data
 // folder holds a stored session of FINDINGS findings. Each run is a fresh process (this program again,
 // with --child) in a temporary home of its own; the time runs from starting it to the moment it reports
-// that the main window was first exposed. Prints every run and the median of each case in milliseconds.
-// Needs a display: on a machine without one, run it under xvfb-run. Target: under 500 ms to a shown,
+// that the main window was first exposed. Prints every run and the median of each case in milliseconds,
+// with where the time went: the process and its libraries, Qt and the desktop's appearance, the
+// single-instance lock, the model (its stored session read), the tray, the main window with its first
+// page, and the first expose; and the processor time the child used up to its first expose (all its
+// threads), which a busy machine stretches less than the wall time.
+// Needs a display: on a machine without one, run it under xvfb-run. Target: under 300 ms to a shown,
 // usable main window with the 10,000-finding session.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,18 +46,38 @@ constexpr int kChildTimeoutMs = 60'000;
 
 using Clock = std::chrono::steady_clock;
 
-/// Milliseconds since `since`.
-double millisecondsSince(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-/// Where a child's time went, in milliseconds from its main(): Qt and the desktop's appearance ready,
-/// the application started (model, window, tray), the window first exposed.
+/// Milliseconds since `since`.
+double millisecondsSince(Clock::time_point since) {
+    return milliseconds(Clock::now() - since);
+}
+
+/// Where a child's time went, in milliseconds: from its main(), Qt and the desktop's appearance ready,
+/// the application started (lock, model, tray, window) and the window first exposed; the steps of the
+/// start; the processor time of all its threads up to the first expose.
 struct Phases {
     double qt = 0;
     double started = 0;
     double exposed = 0;
+    double instance = 0;
+    double model = 0;
+    double tray = 0;
+    double window = 0;
+    double cpu = 0;
 };
+
+/// The processor time this process has used so far, all threads, user and system, in milliseconds.
+double processorMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 /// Reports the first expose of a window on stdout with the phases, then ends the event loop.
 class FirstExpose final : public QObject {
@@ -61,7 +87,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             phases_.exposed = millisecondsSince(begin_);
-            std::printf("%s %.1f %.1f %.1f\n", kExposed, phases_.qt, phases_.started, phases_.exposed);
+            phases_.cpu = processorMilliseconds();
+            std::printf("%s %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", kExposed, phases_.qt, phases_.started,
+                        phases_.exposed, phases_.instance, phases_.model, phases_.tray, phases_.window,
+                        phases_.cpu);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }
@@ -86,6 +115,11 @@ int runChild(int argc, char** argv) {
         return 1;
     }
     phases.started = millisecondsSince(begin);
+    const app::TovraApp::StartSplit& split = tovra.startSplit();
+    phases.instance = milliseconds(split.instance);
+    phases.model = milliseconds(split.model);
+    phases.tray = milliseconds(split.tray);
+    phases.window = milliseconds(split.window);
     FirstExpose watcher(begin, phases);
     tovra.mainWindow()->windowHandle()->installEventFilter(&watcher);
     return QApplication::exec();
@@ -140,8 +174,10 @@ std::optional<Start> timeOneStart(const QString& program, const std::string& hom
         output += child.readAll();
         if (output.contains('\n') && output.startsWith(kExposed)) {
             Start measured{static_cast<double>(clock.nsecsElapsed()) / 1e6, {}};
-            std::sscanf(output.constData() + sizeof(kExposed) - 1, "%lf %lf %lf", &measured.phases.qt,
-                        &measured.phases.started, &measured.phases.exposed);
+            Phases& phases = measured.phases;
+            std::sscanf(output.constData() + sizeof(kExposed) - 1, "%lf %lf %lf %lf %lf %lf %lf %lf", &phases.qt,
+                        &phases.started, &phases.exposed, &phases.instance, &phases.model, &phases.tray,
+                        &phases.window, &phases.cpu);
             start = measured;
         }
     }
@@ -206,12 +242,17 @@ int main(int argc, char** argv) {
         };
         std::printf(
             "%-16s median %8.1f ms (%zu runs): process and libraries %.1f, Qt and appearance %.1f, "
-            "model, window and tray %.1f, first expose %.1f\n",
+            "lock %.1f, model %.1f, tray %.1f, window and first page %.1f, first expose %.1f; "
+            "processor time %.1f\n",
             startCase.name.c_str(), median([](const Start& s) { return s.total; }), starts.size(),
             median([](const Start& s) { return s.total - s.phases.exposed; }),
             median([](const Start& s) { return s.phases.qt; }),
-            median([](const Start& s) { return s.phases.started - s.phases.qt; }),
-            median([](const Start& s) { return s.phases.exposed - s.phases.started; }));
+            median([](const Start& s) { return s.phases.instance; }),
+            median([](const Start& s) { return s.phases.model; }),
+            median([](const Start& s) { return s.phases.tray; }),
+            median([](const Start& s) { return s.phases.window; }),
+            median([](const Start& s) { return s.phases.exposed - s.phases.started; }),
+            median([](const Start& s) { return s.phases.cpu; }));
     }
     std::filesystem::remove_all(root);
     return status;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "TovraCore/platform/DataFolder.hpp"
 #include "app/model/AppModel.hpp"
@@ -51,6 +52,13 @@ std::optional<TovraApp::Exit> TovraApp::start() {
     if (!ensurePrivateFolder(folder)) {
         return Exit{1, "tovra: cannot create the data folder " + folder};
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stepStart = Clock::now();
+    // The time since the last step ended.
+    const auto step = [&stepStart] {
+        const Clock::time_point now = Clock::now();
+        return now - std::exchange(stepStart, now);
+    };
     instance_ = std::make_unique<SingleInstance>(folder, runtimeFolder());
     switch (instance_->start()) {
         case SingleInstance::Role::primary: break;
@@ -62,16 +70,21 @@ std::optional<TovraApp::Exit> TovraApp::start() {
             return Exit{1, "tovra: cannot lock " + folder + "/" + SingleInstance::kLockFileName};
     }
 
+    startSplit_.instance = step();
     model_ = std::make_unique<AppModel>(std::move(environment_));
     QGuiApplication::setApplicationDisplayName(L10n::text(QStringLiteral("app.name")));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    startSplit_.model = step();
 
     const auto bringForward = [this] { window_->bringForward(); };
     tray_ = std::make_unique<TrayController>(*model_, bringForward);
+    startSplit_.tray = step();
     window_ = std::make_unique<MainWindow>(
         *model_, [this] { return tray_->isShown(); }, nullptr, views_);
     window_->show();
+    startSplit_.window = step();
     tray_->show();
+    startSplit_.tray += step();
 
     connect(instance_.get(), &SingleInstance::activationRequested, this, bringForward);
     connect(model_.get(), &AppModel::readyToQuit, this, [this] {

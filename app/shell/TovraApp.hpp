@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,21 @@ public:
     /// Asks the model to quit; the event loop ends once it is ready.
     void requestQuit();
 
+    /// How long the steps of a `start` that ran the application took, for the start-up benchmark.
+    struct StartSplit {
+        /// Taking the single-instance lock and listening.
+        std::chrono::steady_clock::duration instance{};
+        /// The model: its stores read (the stored session among them) and its start-up sequence run.
+        std::chrono::steady_clock::duration model{};
+        /// The tray icon with its popup and menu.
+        std::chrono::steady_clock::duration tray{};
+        /// The main window with its first page, built and shown.
+        std::chrono::steady_clock::duration window{};
+
+        friend bool operator==(const StartSplit&, const StartSplit&) = default;
+    };
+    [[nodiscard]] const StartSplit& startSplit() const { return startSplit_; }
+
     [[nodiscard]] AppModel* model() const { return model_.get(); }
     [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
     [[nodiscard]] TrayController* tray() const { return tray_.get(); }
@@ -73,6 +89,7 @@ private:
     std::unique_ptr<TrayController> tray_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<QuitSignals> quitSignals_;
+    StartSplit startSplit_;
 };
 
 /// Makes the application look the desktop's way: Fusion, and its dark palette when the desktop prefers
