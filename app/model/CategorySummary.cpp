@@ -18,11 +18,11 @@ SummaryTint summaryTint(DataClass dataClass) {
     return SummaryTint::gray;
 }
 
-std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visible) {
+std::vector<CategorySummary> categorySummaries(const std::vector<const Finding*>& visible) {
     std::unordered_set<std::string_view> ids;
     ids.reserve(visible.size());
-    for (const Finding& finding : visible) {
-        ids.insert(finding.id);
+    for (const Finding* finding : visible) {
+        ids.insert(finding->id);
     }
     const auto isTopLevel = [&ids](const Finding& finding) {
         return !finding.containedIn || !ids.contains(*finding.containedIn);
@@ -35,15 +35,15 @@ std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visib
         std::int64_t bytes = 0;
         std::array<std::int64_t, kClasses.size()> bytesByClass{};
         std::vector<const Finding*> members;
-        for (const Finding& finding : visible) {
-            if (finding.category != category) {
+        for (const Finding* finding : visible) {
+            if (finding->category != category) {
                 continue;
             }
-            members.push_back(&finding);
-            if (isTopLevel(finding)) {
-                bytes = saturatingAdd(bytes, onDiskBytes(finding));
-                auto& classBytes = bytesByClass[static_cast<std::size_t>(finding.dataClass)];
-                classBytes = saturatingAdd(classBytes, onDiskBytes(finding));
+            members.push_back(finding);
+            if (isTopLevel(*finding)) {
+                bytes = saturatingAdd(bytes, onDiskBytes(*finding));
+                auto& classBytes = bytesByClass[static_cast<std::size_t>(finding->dataClass)];
+                classBytes = saturatingAdd(classBytes, onDiskBytes(*finding));
             }
         }
         if (bytes <= 0) {
@@ -56,16 +56,10 @@ std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visib
                 dominant = dataClass;
             }
         }
-        // Ordered by reference, then each finding copied once.
         std::stable_sort(members.begin(), members.end(), [](const Finding* a, const Finding* b) {
             return onDiskBytes(*a) > onDiskBytes(*b);
         });
-        std::vector<Finding> findings;
-        findings.reserve(members.size());
-        for (const Finding* member : members) {
-            findings.push_back(*member);
-        }
-        summaries.push_back({category, std::move(findings), bytes, summaryTint(dominant)});
+        summaries.push_back({category, std::move(members), bytes, summaryTint(dominant)});
     }
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const CategorySummary& a, const CategorySummary& b) { return a.bytes > b.bytes; });

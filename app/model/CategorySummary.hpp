@@ -31,8 +31,9 @@ namespace tovra::app {
 struct CategorySummary {
     FindingCategory category = FindingCategory::largeFile;
     /// Every visible finding of the category, nested ones included, by on-disk figure, largest first
-    /// (equal figures keep the visible order).
-    std::vector<Finding> findings;
+    /// (equal figures keep the visible order). They point into the findings the summary was made from,
+    /// and are valid as long as those are.
+    std::vector<const Finding*> findings;
     /// The on-disk figures of the category's top-level findings only, summed (saturating).
     std::int64_t bytes = 0;
     SummaryTint tint = SummaryTint::gray;
@@ -42,10 +43,10 @@ struct CategorySummary {
     friend bool operator==(const CategorySummary&, const CategorySummary&) = default;
 };
 
-/// The rows of the visible findings (in visible order): a finding is top-level when it lies in no
-/// other visible finding; a category whose top-level findings sum to 0 bytes or less gets no row. The
-/// dominant data class is the one whose top-level findings sum the most, the earlier-declared class
-/// on a tie. Rows come largest first; equal sums keep the categories' declaration order.
-[[nodiscard]] std::vector<CategorySummary> categorySummaries(const std::vector<Finding>& visible);
+/// The rows of the visible findings (in visible order, by reference): a finding is top-level when it
+/// lies in no other visible finding; a category whose top-level findings sum to 0 bytes or less gets no
+/// row. The dominant data class is the one whose top-level findings sum the most, the earlier-declared
+/// class on a tie. Rows come largest first; equal sums keep the categories' declaration order.
+[[nodiscard]] std::vector<CategorySummary> categorySummaries(const std::vector<const Finding*>& visible);
 
 }  // namespace tovra::app

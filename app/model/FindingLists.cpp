@@ -13,25 +13,27 @@ void FindingLists::reset(const std::vector<Finding>* findings, ActiveProjects ac
     rules_ = rules;
 }
 
-const std::vector<Finding>& FindingLists::visible() {
-    if (!visible_) {
-        visible_.emplace();
+const std::vector<const Finding*>& FindingLists::ranked() {
+    if (!ranked_) {
+        ranked_.emplace();
         if (findings_ != nullptr) {
-            // Ranked by reference, then copied once in order: the same stable order as sorting the
-            // findings themselves, without moving whole findings about.
-            std::vector<const Finding*> order;
-            order.reserve(findings_->size());
+            // Ranked by reference: the same stable order as sorting the findings themselves, without
+            // moving whole findings about.
+            ranked_->reserve(findings_->size());
             for (const Finding& finding : *findings_) {
-                order.push_back(&finding);
+                ranked_->push_back(&finding);
             }
-            std::stable_sort(order.begin(), order.end(), [this](const Finding* a, const Finding* b) {
+            std::stable_sort(ranked_->begin(), ranked_->end(), [this](const Finding* a, const Finding* b) {
                 return Ranking::areInIncreasingOrder(*a, *b, activeProjects_);
             });
-            visible_->reserve(order.size());
-            for (const Finding* finding : order) {
-                visible_->push_back(*finding);
-            }
         }
+    }
+    return *ranked_;
+}
+
+const std::vector<Finding>& FindingLists::visible() {
+    if (!visible_) {
+        visible_ = visibleWhere([](const Finding&) { return true; });
     }
     return *visible_;
 }
@@ -39,9 +41,9 @@ const std::vector<Finding>& FindingLists::visible() {
 template <class Keep>
 std::vector<Finding> FindingLists::visibleWhere(Keep keep) {
     std::vector<Finding> kept;
-    for (const Finding& finding : visible()) {
-        if (keep(finding)) {
-            kept.push_back(finding);
+    for (const Finding* finding : ranked()) {
+        if (keep(*finding)) {
+            kept.push_back(*finding);
         }
     }
     return kept;
@@ -75,7 +77,7 @@ const std::vector<Finding>& FindingLists::recommendations() {
 
 const std::vector<CategorySummary>& FindingLists::summaries() {
     if (!summaries_) {
-        summaries_ = categorySummaries(visible());
+        summaries_ = categorySummaries(ranked());
     }
     return *summaries_;
 }

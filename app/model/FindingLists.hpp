@@ -3,7 +3,9 @@
 // The lists the pages show, derived from one session's findings under one set of active projects and
 // one rule book: the visible findings in ranking order and the sub-lists of it. Each list is made on
 // first use and kept; the owner starts afresh (`reset`) whenever one of those three inputs changes, so
-// a list always reads as if it had just been computed.
+// a list always reads as if it had just been computed. The ranking orders references to the session's
+// findings; a list copies only its own findings, and the category summaries copy none, so the first
+// page (the summary) copies no more than its sub-lists.
 
 #include <array>
 #include <optional>
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] const Finding* find(std::string_view id);
 
 private:
+    /// The findings in ranking order, by reference into the session.
+    [[nodiscard]] const std::vector<const Finding*>& ranked();
     template <class Keep>
     [[nodiscard]] std::vector<Finding> visibleWhere(Keep keep);
 
@@ -46,6 +50,7 @@ private:
     ActiveProjects activeProjects_;
     const RuleBook* rules_ = nullptr;
 
+    std::optional<std::vector<const Finding*>> ranked_;
     std::optional<std::vector<Finding>> visible_;
     std::array<std::optional<std::vector<Finding>>, 3> sections_;
     std::array<std::optional<std::vector<Finding>>, kAllRecommendationGroups.size()> groups_;

@@ -51,4 +51,12 @@ std::vector<std::string> idsOf(const std::vector<Finding>& findings) {
     return ids;
 }
 
+std::vector<std::string> idsOf(const std::vector<const Finding*>& findings) {
+    std::vector<std::string> ids;
+    for (const Finding* finding : findings) {
+        ids.push_back(finding->id);
+    }
+    return ids;
+}
+
 }  // namespace tovra::test

@@ -30,5 +30,6 @@ inline constexpr char kSampleRuleID[] = "test.rule";
 
 /// The ids of the findings, in order.
 [[nodiscard]] std::vector<std::string> idsOf(const std::vector<Finding>& findings);
+[[nodiscard]] std::vector<std::string> idsOf(const std::vector<const Finding*>& findings);
 
 }  // namespace tovra::test
