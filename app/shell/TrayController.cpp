@@ -65,7 +65,6 @@ TrayController::TrayController(AppModel& model, std::function<void()> openMainWi
     : QObject(parent),
       model_(model),
       openMainWindow_(std::move(openMainWindow)),
-      popup_(std::make_unique<MenuBarView>(model, openMainWindow_)),
       menu_(std::make_unique<QMenu>()),
       icon_(new QSystemTrayIcon(this)),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
@@ -118,20 +117,28 @@ bool TrayController::isShown() const {
     return icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+MenuBarView& TrayController::popup() {
+    if (!popup_) {
+        popup_ = std::make_unique<MenuBarView>(model_, openMainWindow_);
+    }
+    return *popup_;
+}
+
 void TrayController::togglePopup(std::optional<QRect> anchor, QPoint cursor) {
-    if (popup_->isVisible()) {
+    if (popup_ && popup_->isVisible()) {
         popup_->close();
         return;
     }
-    popup_->refresh();
+    MenuBarView& shown = popup();
+    shown.refresh();
     const QScreen* screen = QGuiApplication::screenAt(anchor ? anchor->center() : cursor);
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), popup_->size());
-    popup_->move(popupPosition(anchor, cursor, popup_->size(), available));
-    popup_->show();
-    popup_->activateWindow();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), shown.size());
+    shown.move(popupPosition(anchor, cursor, shown.size(), available));
+    shown.show();
+    shown.activateWindow();
 }
 
 void TrayController::refresh() {

@@ -7,7 +7,8 @@
 // left click opens the popup under the icon (at the pointer when the tray tells no icon position), and
 // closes it when it is open. Some trays never send a left click: the context menu holds the same rows,
 // with the free space as a line of its own. Each opening of the popup or the menu runs one disk-monitor
-// tick. The icon is shown whether or not the desktop has a tray now: a tray that comes later (the
+// tick. The popup is built the first time it opens, so that it costs the start-up nothing. The icon
+// is shown whether or not the desktop has a tray now: a tray that comes later (the
 // application started from its login item before the panel) takes it in as it appears. Without a tray
 // the main window stays the way in.
 
@@ -44,7 +45,8 @@ public:
     void togglePopup(std::optional<QRect> anchor, QPoint cursor);
 
     [[nodiscard]] QSystemTrayIcon& icon() const { return *icon_; }
-    [[nodiscard]] MenuBarView& popup() const { return *popup_; }
+    /// The popup, built now when it never opened yet.
+    [[nodiscard]] MenuBarView& popup();
     [[nodiscard]] QMenu& contextMenu() const { return *menu_; }
 
     /// The icon of the tray for a low disk or not: a drive on a tile.
