@@ -1,15 +1,28 @@
 #include "app/ApplicationEnvironment.hpp"
 
 #include <chrono>
+#include <string>
 
+#include "TovraCore/platform/DataFolder.hpp"
 #include "app/analysis/AIStore.hpp"
 #include "app/platform/SecretServiceCredentialStore.hpp"
 #include "app/platform/SystemEnvironment.hpp"
 
 namespace tovra::app {
 
-AppEnvironment applicationEnvironment() {
+AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> session) {
     AppEnvironment environment = systemEnvironment();
+    if (session) {
+        // Handed over once, to the stores of the data folder it reads from.
+        auto early = std::make_shared<std::unique_ptr<ValueStore<ScanSession>>>(std::move(session));
+        environment.openStores = [early, folder = environment.dataFolder](const std::string& dataFolder) {
+            AppStores stores = AppStores::inFolder(dataFolder);
+            if (*early && dataFolder == folder) {
+                stores.session = std::move(*early);
+            }
+            return stores;
+        };
+    }
     environment.makeAnalysisStore = [info = environment.info](QObject& parent) {
         // The credential store lives exactly as long as the analysis store that uses it.
         auto* credentials = new SecretServiceCredentialStore();
@@ -20,6 +33,11 @@ AppEnvironment applicationEnvironment() {
         return store;
     };
     return environment;
+}
+
+std::unique_ptr<ValueStore<ScanSession>> readStoredSessionAhead() {
+    return std::make_unique<ReadAheadStore<ScanSession>>(
+        std::make_unique<JSONValueStore<ScanSession>>(dataFolderPath() + "/" + AppStores::kSessionFileName));
 }
 
 }  // namespace tovra::app

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/ApplicationViews.hpp"
 #include "app/ApplicationEnvironment.hpp"
@@ -24,12 +25,15 @@ int main(int argc, char** argv) {
     // thread may still use it; leave the clean-up to the process's end. This must be the first use of
     // OpenSSL, before Qt loads it.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    // The stored session, the largest file of the start, is read beside Qt's own start.
+    auto session = tovra::app::readStoredSessionAhead();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra"));
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
     tovra::app::applyDesktopAppearance();
 
-    tovra::app::TovraApp app(tovra::app::applicationEnvironment(), tovra::app::applicationViews());
+    tovra::app::TovraApp app(tovra::app::applicationEnvironment(std::move(session)),
+                             tovra::app::applicationViews());
     if (const auto exit = app.start()) {
         if (!exit->message.empty()) {
             std::fprintf(stderr, "%s\n", exit->message.c_str());

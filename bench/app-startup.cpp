@@ -106,10 +106,11 @@ private:
 int runChild(int argc, char** argv) {
     const auto begin = Clock::now();
     Phases phases;
+    auto session = app::readStoredSessionAhead();
     QApplication application(argc, argv);
     app::applyDesktopAppearance();
     phases.qt = millisecondsSince(begin);
-    app::TovraApp tovra(app::applicationEnvironment(), app::applicationViews());
+    app::TovraApp tovra(app::applicationEnvironment(std::move(session)), app::applicationViews());
     if (const auto exit = tovra.start()) {
         std::fprintf(stderr, "app-startup: the application did not start: %s\n", exit->message.c_str());
         return 1;

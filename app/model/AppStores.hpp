@@ -4,8 +4,10 @@
 // "history.json" of the data folder. The model reaches them through this small interface so that tests
 // can watch every load and save.
 
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/model/AppSettings.hpp"
@@ -39,6 +41,42 @@ public:
 
 private:
     JSONFileStore<T> file_;
+};
+
+/// A store whose first reading begins as it is made, on a thread of its own, so that the reading goes
+/// on beside other work (Qt's own start). The first `loadResult` answers with that reading, waiting for
+/// its end; later ones read again. A save first lets the early reading end and drops it, since it
+/// would no longer be true. Without a thread to read on, the first load reads like any other.
+template <class T>
+class ReadAheadStore final : public ValueStore<T> {
+public:
+    explicit ReadAheadStore(std::unique_ptr<ValueStore<T>> store) : store_(std::move(store)) {
+        try {
+            early_ = std::async(std::launch::async, [store = store_.get()] { return store->loadResult(); });
+        } catch (const std::system_error&) {
+            // No thread to read on: the first load reads when it is asked.
+        }
+    }
+
+    [[nodiscard]] StoreLoad<T> loadResult() const override {
+        if (early_.valid()) {
+            return early_.get();
+        }
+        return store_->loadResult();
+    }
+
+    bool save(const T& value) override {
+        if (early_.valid()) {
+            early_.wait();
+            early_ = {};
+        }
+        return store_->save(value);
+    }
+
+private:
+    // Declared first, destroyed last: the early reading uses it until it ends.
+    std::unique_ptr<ValueStore<T>> store_;
+    mutable std::future<StoreLoad<T>> early_;
 };
 
 struct AppStores {

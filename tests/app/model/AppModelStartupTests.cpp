@@ -2,6 +2,10 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/support/ModelFixture.hpp"
 #include "support/FileFixtures.hpp"
@@ -258,6 +262,51 @@ TEST_F(StartupTest, ChoosingAnotherPageClearsTheFocus) {
         EXPECT_EQ(model->focusedFindingID().has_value(), row.keepsFocus);
         EXPECT_EQ(sidebarChanged.count(), row.keepsFocus ? 0 : 1);
     }
+}
+
+/// A number kept in memory that notes each load and the thread it ran on.
+class NotingStore final : public app::ValueStore<int> {
+public:
+    [[nodiscard]] StoreLoad<int> loadResult() const override {
+        const std::lock_guard lock(mutex_);
+        loadThreads.push_back(std::this_thread::get_id());
+        return {StoreLoadStatus::loaded, value};
+    }
+    bool save(const int& saved) override {
+        const std::lock_guard lock(mutex_);
+        value = saved;
+        return true;
+    }
+
+    int value = 1;
+    mutable std::vector<std::thread::id> loadThreads;
+
+private:
+    mutable std::mutex mutex_;
+};
+
+TEST(ReadAheadStore, TheFirstLoadIsTheReadingBegunAheadOnAThreadOfItsOwnAndLaterOnesReadAgain) {
+    auto owned = std::make_unique<NotingStore>();
+    NotingStore& inner = *owned;
+    app::ReadAheadStore<int> store(std::move(owned));
+    EXPECT_EQ(store.loadResult().value, 1);
+    ASSERT_EQ(inner.loadThreads.size(), 1U);
+    EXPECT_NE(inner.loadThreads[0], std::this_thread::get_id());
+
+    inner.value = 2;
+    EXPECT_EQ(store.loadResult().value, 2);
+    ASSERT_EQ(inner.loadThreads.size(), 2U);
+    EXPECT_EQ(inner.loadThreads[1], std::this_thread::get_id());
+}
+
+TEST(ReadAheadStore, ASaveBeforeTheFirstLoadDropsTheReadingBegunAhead) {
+    auto owned = std::make_unique<NotingStore>();
+    NotingStore& inner = *owned;
+    app::ReadAheadStore<int> store(std::move(owned));
+    EXPECT_TRUE(store.save(5));
+    // Not the early reading's 1, which the save made untrue.
+    EXPECT_EQ(store.loadResult().value, 5);
+    EXPECT_EQ(inner.loadThreads.size(), 2U);
 }
 
 TEST(SidebarItem, MadeFromItsExactRawValueOnly) {
