@@ -124,21 +124,44 @@ std::vector<Finding> sorted(std::vector<Finding> findings, const ActiveProjects&
 
 }  // namespace Ranking
 
-std::int64_t totalBytes(const std::vector<Finding>& findings,
-                        const std::function<std::optional<std::int64_t>(const Finding&)>& value) {
+namespace {
+
+const Finding& findingOf(const Finding& finding) {
+    return finding;
+}
+const Finding& findingOf(const Finding* finding) {
+    return *finding;
+}
+
+template <class Findings>
+std::int64_t totalOf(const Findings& findings,
+                     const std::function<std::optional<std::int64_t>(const Finding&)>& value) {
     std::unordered_set<std::string_view> ids;
     ids.reserve(findings.size());
-    for (const auto& finding : findings) {
-        ids.insert(finding.id);
+    for (const auto& entry : findings) {
+        ids.insert(findingOf(entry).id);
     }
     std::int64_t total = 0;
-    for (const auto& finding : findings) {
+    for (const auto& entry : findings) {
+        const Finding& finding = findingOf(entry);
         if (finding.containedIn && ids.count(*finding.containedIn) > 0) {
             continue;
         }
         total = saturatingAdd(total, value(finding).value_or(0));
     }
     return total;
+}
+
+}  // namespace
+
+std::int64_t totalBytes(const std::vector<Finding>& findings,
+                        const std::function<std::optional<std::int64_t>(const Finding&)>& value) {
+    return totalOf(findings, value);
+}
+
+std::int64_t totalBytes(const std::vector<const Finding*>& findings,
+                        const std::function<std::optional<std::int64_t>(const Finding&)>& value) {
+    return totalOf(findings, value);
 }
 
 }  // namespace tovra

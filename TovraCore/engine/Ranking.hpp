@@ -71,5 +71,9 @@ void sort(std::vector<Finding>& findings, const ActiveProjects& activeProjects);
 [[nodiscard]] std::int64_t totalBytes(
     const std::vector<Finding>& findings,
     const std::function<std::optional<std::int64_t>(const Finding&)>& value);
+/// The same over findings given by reference.
+[[nodiscard]] std::int64_t totalBytes(
+    const std::vector<const Finding*>& findings,
+    const std::function<std::optional<std::int64_t>(const Finding&)>& value);
 
 }  // namespace tovra

@@ -68,7 +68,7 @@ double shareFillWidth(double share, double trackWidth) {
 
 namespace {
 
-FindingFigure figureOf(const AppModel& model, const std::vector<Finding>& findings) {
+FindingFigure figureOf(const AppModel& model, const std::vector<const Finding*>& findings) {
     const auto reclaimable = [&model](const Finding& finding) -> std::optional<std::int64_t> {
         return model.countedBytes(finding, true);
     };
@@ -78,9 +78,9 @@ FindingFigure figureOf(const AppModel& model, const std::vector<Finding>& findin
 }  // namespace
 
 SuggestedFigures suggestedFigures(const AppModel& model) {
-    return {figureOf(model, model.recommendations()),
-            figureOf(model, model.findingsInGroup(RecommendationGroup::reinstall)),
-            figureOf(model, model.findingsInGroup(RecommendationGroup::manualReview))};
+    return {figureOf(model, model.recommendationRefs()),
+            figureOf(model, model.findingRefsInGroup(RecommendationGroup::reinstall)),
+            figureOf(model, model.findingRefsInGroup(RecommendationGroup::manualReview))};
 }
 
 QString statusLine(const ScanState& state, const std::optional<ScanSession>& session, Date now) {

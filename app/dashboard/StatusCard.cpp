@@ -50,7 +50,7 @@ void StatusCard::refresh() {
     lines->addLayout(header);
 
     const auto protectedCount =
-        static_cast<std::int64_t>(model_.findingsInGroup(RecommendationGroup::protected_).size());
+        static_cast<std::int64_t>(model_.findingRefsInGroup(RecommendationGroup::protected_).size());
     auto* protectedLine = symbolLine(QStringLiteral("lock.fill"), tintColor(NamedTint::purple),
                                      L10n::format(QStringLiteral("status.protected"), {protectedCount}),
                                      TextStyle::callout, content);

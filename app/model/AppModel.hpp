@@ -150,6 +150,10 @@ public:
     [[nodiscard]] const std::vector<Finding>& findingsInSection(FindingSection section) const;
     [[nodiscard]] const std::vector<Finding>& findingsInGroup(RecommendationGroup group) const;
     [[nodiscard]] const std::vector<Finding>& recommendations() const;
+    /// `findingsInGroup` and `recommendations` by reference into the session, in the same order: for
+    /// counts and sums, which need no copy of the findings. Valid as long as the lists above.
+    [[nodiscard]] const std::vector<const Finding*>& findingRefsInGroup(RecommendationGroup group) const;
+    [[nodiscard]] const std::vector<const Finding*>& recommendationRefs() const;
     /// The visible findings whose id is selected, in visible order.
     [[nodiscard]] std::vector<Finding> selectedFindings() const;
     /// The reclaimable figure with `reclaimable`, else the on-disk figure.

@@ -26,6 +26,14 @@ const std::vector<Finding>& AppModel::recommendations() const {
     return lists_.recommendations();
 }
 
+const std::vector<const Finding*>& AppModel::findingRefsInGroup(RecommendationGroup group) const {
+    return lists_.refsInGroup(group);
+}
+
+const std::vector<const Finding*>& AppModel::recommendationRefs() const {
+    return lists_.recommendationRefs();
+}
+
 std::vector<Finding> AppModel::selectedFindings() const {
     std::vector<Finding> selected;
     if (selection_.empty()) {
@@ -82,8 +90,8 @@ void AppModel::setSelection(const std::vector<Finding>& findings, bool select) {
 void AppModel::selectRecommended() {
     assertMainThread();
     FindingIDs selection = selection_;
-    for (const Finding& finding : recommendations()) {
-        selection.insert(finding.id);
+    for (const Finding* finding : recommendationRefs()) {
+        selection.insert(finding->id);
     }
     assignSelection(std::move(selection));
 }

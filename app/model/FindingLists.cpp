@@ -31,46 +31,75 @@ const std::vector<const Finding*>& FindingLists::ranked() {
     return *ranked_;
 }
 
-const std::vector<Finding>& FindingLists::visible() {
-    if (!visible_) {
-        visible_ = visibleWhere([](const Finding&) { return true; });
+namespace {
+
+/// The findings copied, in order.
+std::vector<Finding> copies(const std::vector<const Finding*>& refs) {
+    std::vector<Finding> copied;
+    copied.reserve(refs.size());
+    for (const Finding* finding : refs) {
+        copied.push_back(*finding);
     }
-    return *visible_;
+    return copied;
 }
 
+}  // namespace
+
 template <class Keep>
-std::vector<Finding> FindingLists::visibleWhere(Keep keep) {
-    std::vector<Finding> kept;
+std::vector<const Finding*> FindingLists::rankedWhere(Keep keep) {
+    std::vector<const Finding*> kept;
     for (const Finding* finding : ranked()) {
         if (keep(*finding)) {
-            kept.push_back(*finding);
+            kept.push_back(finding);
         }
     }
     return kept;
 }
 
+const std::vector<Finding>& FindingLists::visible() {
+    if (!visible_) {
+        visible_ = copies(ranked());
+    }
+    return *visible_;
+}
+
 const std::vector<Finding>& FindingLists::inSection(FindingSection section) {
     auto& list = sections_[static_cast<std::size_t>(section)];
     if (!list) {
-        list = visibleWhere([section](const Finding& f) { return tovra::section(f.category) == section; });
+        list = copies(rankedWhere([section](const Finding& f) { return tovra::section(f.category) == section; }));
     }
     return *list;
+}
+
+const std::vector<const Finding*>& FindingLists::refsInGroup(RecommendationGroup group) {
+    auto& refs = groupRefs_[static_cast<std::size_t>(group)];
+    if (!refs) {
+        refs = rankedWhere([group](const Finding& f) { return Ranking::group(f) == group; });
+    }
+    return *refs;
 }
 
 const std::vector<Finding>& FindingLists::inGroup(RecommendationGroup group) {
     auto& list = groups_[static_cast<std::size_t>(group)];
     if (!list) {
-        list = visibleWhere([group](const Finding& f) { return Ranking::group(f) == group; });
+        list = copies(refsInGroup(group));
     }
     return *list;
 }
 
-const std::vector<Finding>& FindingLists::recommendations() {
-    if (!recommendations_) {
+const std::vector<const Finding*>& FindingLists::recommendationRefs() {
+    if (!recommendationRefs_) {
         static const RuleBook kNoRules;
         const RuleBook& rules = rules_ == nullptr ? kNoRules : *rules_;
-        recommendations_ = visibleWhere(
+        recommendationRefs_ = rankedWhere(
             [this, &rules](const Finding& f) { return Ranking::isRecommended(f, rules, activeProjects_); });
+    }
+    return *recommendationRefs_;
+}
+
+const std::vector<Finding>& FindingLists::recommendations() {
+    if (!recommendations_) {
+        recommendations_ = copies(recommendationRefs());
     }
     return *recommendations_;
 }

@@ -4,8 +4,9 @@
 // one rule book: the visible findings in ranking order and the sub-lists of it. Each list is made on
 // first use and kept; the owner starts afresh (`reset`) whenever one of those three inputs changes, so
 // a list always reads as if it had just been computed. The ranking orders references to the session's
-// findings; a list copies only its own findings, and the category summaries copy none, so the first
-// page (the summary) copies no more than its sub-lists.
+// findings, and a list copies only its own findings. The category summaries and the references to the
+// findings of a group or of the recommendations copy none: the first page (the summary), which only
+// counts and sums, copies no finding at all.
 
 #include <array>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     [[nodiscard]] const std::vector<Finding>& inGroup(RecommendationGroup group);
     /// The visible findings that the ranking recommends.
     [[nodiscard]] const std::vector<Finding>& recommendations();
+    /// `inGroup` and `recommendations` by reference into the session, in the same order; valid until
+    /// the next `reset`.
+    [[nodiscard]] const std::vector<const Finding*>& refsInGroup(RecommendationGroup group);
+    [[nodiscard]] const std::vector<const Finding*>& recommendationRefs();
     [[nodiscard]] const std::vector<CategorySummary>& summaries();
     /// The first finding in stored order with exactly this id; null when there is none.
     [[nodiscard]] const Finding* find(std::string_view id);
@@ -43,8 +48,9 @@ public:
 private:
     /// The findings in ranking order, by reference into the session.
     [[nodiscard]] const std::vector<const Finding*>& ranked();
+    /// The ranked findings that `keep` keeps, by reference.
     template <class Keep>
-    [[nodiscard]] std::vector<Finding> visibleWhere(Keep keep);
+    [[nodiscard]] std::vector<const Finding*> rankedWhere(Keep keep);
 
     const std::vector<Finding>* findings_ = nullptr;
     ActiveProjects activeProjects_;
@@ -54,7 +60,9 @@ private:
     std::optional<std::vector<Finding>> visible_;
     std::array<std::optional<std::vector<Finding>>, 3> sections_;
     std::array<std::optional<std::vector<Finding>>, kAllRecommendationGroups.size()> groups_;
+    std::array<std::optional<std::vector<const Finding*>>, kAllRecommendationGroups.size()> groupRefs_;
     std::optional<std::vector<Finding>> recommendations_;
+    std::optional<std::vector<const Finding*>> recommendationRefs_;
     std::optional<std::vector<CategorySummary>> summaries_;
     std::optional<std::unordered_map<std::string_view, const Finding*>> byID_;
 };

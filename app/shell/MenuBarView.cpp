@@ -178,7 +178,7 @@ void MenuBarView::refresh() {
     const bool finished = !scanning && session && session->finishedAt;
     lastScan_->setVisible(finished);
     if (finished) {
-        const auto& recommendations = model_.recommendations();
+        const auto& recommendations = model_.recommendationRefs();
         recommended_->setVisible(!recommendations.empty());
         if (!recommendations.empty()) {
             const std::int64_t bytes = totalBytes(recommendations, [this](const Finding& finding) {

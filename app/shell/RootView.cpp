@@ -150,7 +150,7 @@ void RootView::refresh() {
 
 void RootView::refreshSidebar() {
     // The badge counts every recommended finding, whatever the search.
-    sidebarModel_->setRecommendationCount(static_cast<std::int64_t>(model_.recommendations().size()));
+    sidebarModel_->setRecommendationCount(static_cast<std::int64_t>(model_.recommendationRefs().size()));
 
     const auto chosen = model_.sidebar();
     const QModelIndex wanted = chosen ? sidebarModel_->index(sidebarModel_->row(*chosen)) : QModelIndex();

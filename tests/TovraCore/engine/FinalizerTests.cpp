@@ -244,7 +244,11 @@ TEST(Ranking, TotalBytesCountsContainersOnce) {
     EXPECT_EQ(totalBytes({outer, inner}, allocatedOf), 100);
     EXPECT_EQ(totalBytes({inner}, allocatedOf), 40);
     EXPECT_EQ(totalBytes({inner, orphan}, allocatedOf), 47);
-    EXPECT_EQ(totalBytes({}, allocatedOf), 0);
+    EXPECT_EQ(totalBytes(std::vector<Finding>{}, allocatedOf), 0);
+    // The same over findings given by reference.
+    EXPECT_EQ(totalBytes(std::vector<const Finding*>{&outer, &inner}, allocatedOf), 100);
+    EXPECT_EQ(totalBytes(std::vector<const Finding*>{&inner, &orphan}, allocatedOf), 47);
+    EXPECT_EQ(totalBytes(std::vector<const Finding*>{}, allocatedOf), 0);
     Finding huge = outer;
     huge.size.allocatedBytes = std::numeric_limits<std::int64_t>::max();
     Finding huge2 = huge;

@@ -61,6 +61,12 @@ TEST_F(FindingsTest, ListsFollowTheRankingSectionsGroupsAndRecommendation) {
               std::vector<std::string>{"system"});
     // Partly measured findings are never recommended.
     EXPECT_EQ(idsOf(model->recommendations()), (std::vector<std::string>{"big", "dup", "dup"}));
+    // The lists by reference hold the same findings in the same order.
+    EXPECT_EQ(idsOf(model->recommendationRefs()), idsOf(model->recommendations()));
+    for (const RecommendationGroup group : kAllRecommendationGroups) {
+        EXPECT_EQ(idsOf(model->findingRefsInGroup(group)), idsOf(model->findingsInGroup(group)))
+            << static_cast<int>(group);
+    }
     EXPECT_EQ(model->finding("dup")->category, FindingCategory::nodeModules);
 
     model->selectRecommended();
