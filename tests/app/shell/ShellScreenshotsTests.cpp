@@ -7,6 +7,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/MenuBarView.hpp"
+#include "app/shell/MenuRow.hpp"
 #include "app/shell/TrayController.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 
@@ -62,6 +63,11 @@ TEST_F(ScreenshotsOfTheShell, TrayPopup) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
         settle();
         EXPECT_TRUE(saveScreenshot(popup, kArea, QStringLiteral("tray-popup"), look))
+            << look.suffix().toStdString();
+        // The keyboard's focus on the Quit row: a ring, not the pointer's wash.
+        popup.quitRow().setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_TRUE(saveScreenshot(popup, kArea, QStringLiteral("tray-popup-focus"), look))
             << look.suffix().toStdString();
     }
 }
