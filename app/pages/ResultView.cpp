@@ -19,6 +19,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -198,6 +199,7 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), palette().color(QPalette::ButtonText)));
     footer->addWidget(history_);
     footer->addStretch();
+    makeProminent(*done_);
     footer->addWidget(done_);
     frame->addLayout(footer);
 

@@ -25,7 +25,9 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SharedSpring.hpp"
+#include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
 namespace tovra::test {

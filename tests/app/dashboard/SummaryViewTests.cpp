@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/ApplicationViews.hpp"
 #include "app/dashboard/CategoryGrid.hpp"
 #include "app/dashboard/DashboardFigures.hpp"
@@ -16,8 +18,11 @@
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/PageFactory.hpp"
+#include "app/shell/Tints.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/dashboard/support/DashboardFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the views' tests check of how something looks, measured on what is drawn: contrast, fills and
+// the room around a button's label.
+
+#include <QColor>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tovra::test {
+
+/// The contrast ratio of two opaque colours (1 to 21), as the web's accessibility guidelines define it.
+[[nodiscard]] double contrastRatio(const QColor& first, const QColor& second);
+
+/// `color` (possibly translucent) painted over the opaque `background`.
+[[nodiscard]] QColor over(const QColor& color, const QColor& background);
+
+/// The colour drawn at `point` of `widget` (its own coordinates), with whatever shows through it.
+[[nodiscard]] QColor drawnColor(QWidget& widget, QPoint point);
+
+/// Whether the button is drawn filled with `fill`: inside its edge, beside the label, both ends.
+[[nodiscard]] bool isFilledWith(QPushButton& button, const QColor& fill);
+
+/// The room between the label (with its icon) and each side of the button, in pixels.
+[[nodiscard]] int labelRoom(const QPushButton& button);
+
+}  // namespace tovra::test
