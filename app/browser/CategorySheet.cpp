@@ -191,8 +191,7 @@ void CategorySheet::preview() {
     }
     AppModel& model = model_;
     dismiss_();
-    // The plan is built once the sheet has gone, on the next turn, unless a cleanup started meanwhile. No
-    // fixed delay: the sheet's dialog closes at once, with no animation to wait for.
+    // The plan is built once the sheet has gone, on the next turn, unless a cleanup started meanwhile.
     QTimer::singleShot(0, &model, [&model] {
         if (std::holds_alternative<ExecutionNone>(model.execution())) {
             model.buildPlan();

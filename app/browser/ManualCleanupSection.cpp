@@ -59,7 +59,6 @@ std::optional<ManualState> manualState(const Finding& finding, const FindingIDs&
 }
 
 QString blockedTextKey(ProtectionState protection) {
-    // One text per protection, so the card names what blocks the finding instead of "in use" for all.
     const std::string_view stored = storedText(protection);
     return QStringLiteral("manual.blocked.") +
            QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
