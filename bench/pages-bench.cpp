@@ -26,8 +26,8 @@
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/PutBack.hpp"
 #include "app/pages/ResultView.hpp"
-#include "app/shell/AppStyle.hpp"
 #include "app/platform/FileViewer.hpp"
+#include "app/shell/AppStyle.hpp"
 #include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 

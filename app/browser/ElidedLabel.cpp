@@ -92,9 +92,9 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     // Lines elided at their end come already broken.
-    const int flags = maximumLines_ == 1              ? Qt::TextSingleLine
+    const int flags = maximumLines_ == 1             ? Qt::TextSingleLine
                       : elideMode_ == Qt::ElideRight ? 0
-                                                      : Qt::TextWrapAnywhere;
+                                                     : Qt::TextWrapAnywhere;
     painter.drawText(rect(), static_cast<int>(alignment_) | flags, shownText());
 }
 

@@ -191,7 +191,8 @@ void ProtectedView::refresh() {
         texts->addWidget(new ElidedLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
                                          TextStyle::body, row));
         if (finding.protectionReason) {
-            const QString text = QString::fromStdString(Localizer::shared().string(*finding.protectionReason));
+            const QString text =
+                QString::fromStdString(Localizer::shared().string(*finding.protectionReason));
             auto* reason = new ElidedLabel(text, TextStyle::caption, row);
             reason->setObjectName(QStringLiteral("busyReason"));
             reason->setMaximumLines(2);

@@ -61,8 +61,8 @@ void ResultBadge::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, disc, disc);
 
     const int glyph = static_cast<int>(kGlyph * (0.7 + 0.3 * appearance_));
-    painter.drawPixmap(QRect(static_cast<int>(centre.x()) - glyph / 2, static_cast<int>(centre.y()) - glyph / 2,
-                             glyph, glyph),
+    painter.drawPixmap(QRect(static_cast<int>(centre.x()) - glyph / 2,
+                             static_cast<int>(centre.y()) - glyph / 2, glyph, glyph),
                        SymbolIcons::pixmap(symbol_, Qt::white, glyph, devicePixelRatioF()));
 }
 

@@ -222,15 +222,16 @@ TEST(FindingText, PathsWrapToTwoLinesThenLoseTheirMiddle) {
 TEST(FindingText, ARowsTitleIsCutAtItsEndAndASentenceKeepsToItsLinesBetweenWords) {
     const QFont font;
     const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("m")) * 20;
-    const QString title = QStringLiteral("node_modules · ") + QString(60, QLatin1Char('p')) + QStringLiteral("-END");
+    const QString title =
+        QStringLiteral("node_modules · ") + QString(60, QLatin1Char('p')) + QStringLiteral("-END");
     const QString row = app::rowTitleText(title, font, width);
     EXPECT_TRUE(row.startsWith(QStringLiteral("node_modules · p"))) << row.toStdString();
     EXPECT_TRUE(row.endsWith(QStringLiteral("…"))) << row.toStdString();
     EXPECT_FALSE(row.contains(QStringLiteral("END")));
 
-    const QString reason =
-        QStringLiteral("A running node process holds files in this folder and in several of its neighbours, "
-                       "so it stays where it is until that process ends.");
+    const QString reason = QStringLiteral(
+        "A running node process holds files in this folder and in several of its neighbours, "
+        "so it stays where it is until that process ends.");
     const QStringList lines = app::endElided(reason, font, width, 2).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(reason.startsWith(lines[0])) << "the first line ends between words";

@@ -322,7 +322,8 @@ TEST_F(PagesTest, ClearKeepsTheOverrides) {
 }
 
 TEST_F(PagesTest, GroupHeadersKeepTheirHeightWhenTheListLeavesRoomToSpare) {
-    const auto model = makeModel(std::vector{sampleFinding("a"), inUse(sampleFinding("b", FindingCategory::appCache))});
+    const auto model =
+        makeModel(std::vector{sampleFinding("a"), inUse(sampleFinding("b", FindingCategory::appCache))});
     app::RecommendationsView page(*model);
     page.resize(900, 1000);
     page.show();

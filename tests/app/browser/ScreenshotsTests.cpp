@@ -95,8 +95,8 @@ std::vector<Finding> sessionFindings() {
     const std::string longName = "very_long_recording_file_name_of_the_quarterly_review_final_v2.mov";
     Finding longVideo = make("long-video", FindingCategory::largeFile, 6'100'000'000, longName, longName);
     longVideo.dataClass = DataClass::userData;
-    longVideo.targets = {Target{TargetKind::path, "/home/user/Videos/archive/2026/" + longName, std::nullopt,
-                                std::nullopt}};
+    longVideo.targets = {
+        Target{TargetKind::path, "/home/user/Videos/archive/2026/" + longName, std::nullopt, std::nullopt}};
     longVideo.details = {DetailRow{LocalizedText{"detail.version", {}}, image.technicalName}};
     findings.push_back(longVideo);
     Finding iso = make("iso", FindingCategory::largeFile, 4'700'000'000, "debian-12.8.0-amd64-DVD-1.iso",

@@ -149,7 +149,8 @@ TEST_F(SummaryViewTest, ReviewAndTheHerosScanAreProminentAndEveryButtonFitsItsLa
         const auto cards = makeSettingsModel(settings);
         app::SummaryView view(*cards, activation);
         showAt(view, {1000, 900});
-        EXPECT_TRUE(test::isFilledWith(child<QPushButton>(view, QStringLiteral("reviewButton")), app::accentColor()))
+        EXPECT_TRUE(
+            test::isFilledWith(child<QPushButton>(view, QStringLiteral("reviewButton")), app::accentColor()))
             << look.suffix().toStdString();
         for (const QPushButton* button : view.findChildren<QPushButton*>()) {
             if (button->isVisible() && !button->text().isEmpty()) {

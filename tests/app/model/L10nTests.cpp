@@ -188,7 +188,8 @@ TEST_F(L10nTest, TheSafeguardAndTheNotInUseReasonNameTheRulesChecksAndPromiseNoO
         const QString reason = QString::fromStdString(
             Localizer::shared().string(LocalizedText{"reason.protection.inactiveVerified", {}}));
         for (const QString& text : {safeguard, reason}) {
-            EXPECT_TRUE(text.contains(QString::fromUtf8(row.rule), Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.rule), Qt::CaseInsensitive))
+                << text.toStdString();
             EXPECT_FALSE(text.contains(QString::fromUtf8(row.openFiles), Qt::CaseInsensitive))
                 << text.toStdString();
         }

@@ -169,7 +169,8 @@ TEST_F(ExecutionSheetTest, CleanUpAndRebuildAreProminentAndTheAcknowledgementSta
         const QColor page = box.palette().color(QPalette::Window);
         double strongest = 0;
         for (int y = indicator.top() + 2; y < indicator.bottom() - 1; ++y) {
-            strongest = std::max(strongest, test::contrastRatio(test::drawnColor(box, {indicator.left(), y}), page));
+            strongest =
+                std::max(strongest, test::contrastRatio(test::drawnColor(box, {indicator.left(), y}), page));
         }
         EXPECT_GE(strongest, 3.0) << name;
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/browser/PageHeader.hpp"
 #include "app/browser/ElidedLabel.hpp"
+#include "app/browser/PageHeader.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -221,10 +221,10 @@ TEST_F(PageLists, TheProtectedPagesEmptyListsReadAsEmptyStatesAndAReasonKeepsToT
 
     Finding busy = sampleFinding("busy");
     busy.protection = ProtectionState::inUse;
-    busy.protectionReason =
-        LocalizedText{"A node process started from this project holds files in the folder, and a second one "
-                      "watches it for changes, so the folder stays where it is until both have ended.",
-                      {}};
+    busy.protectionReason = LocalizedText{
+        "A node process started from this project holds files in the folder, and a second one "
+        "watches it for changes, so the folder stays where it is until both have ended.",
+        {}};
     const auto model = makeModel(std::vector{busy});
     app::ProtectedView page(*model);
     page.resize(500, 1200);

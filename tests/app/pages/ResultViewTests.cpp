@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/ExecutionSheet.hpp"
-#include "app/pages/ResultItemList.hpp"
 #include "app/pages/ResultBadge.hpp"
+#include "app/pages/ResultItemList.hpp"
 #include "app/pages/ResultView.hpp"
 #include "app/shell/SharedSpring.hpp"
 #include "app/shell/Tints.hpp"

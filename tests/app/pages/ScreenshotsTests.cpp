@@ -193,10 +193,10 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         finding.protection = state;
         finding.title = LocalizedText{title, {}};
         if (state == ProtectionState::inUse) {
-            finding.protectionReason =
-                LocalizedText{"A node process started from this project is running, and a second one watches "
-                              "the folder for changes; the folder stays where it is until both have ended.",
-                              {}};
+            finding.protectionReason = LocalizedText{
+                "A node process started from this project is running, and a second one watches "
+                "the folder for changes; the folder stays where it is until both have ended.",
+                {}};
         }
         findings.push_back(finding);
     }

@@ -175,7 +175,8 @@ TEST(AppStyle, ACheckBoxsBoxStandsOutFromTheWindowInBothSchemes) {
         // The strongest mark along the box's top edge, against the window around it.
         double strongest = 0;
         for (int x = indicator.left() + 2; x < indicator.right() - 1; ++x) {
-            strongest = std::max(strongest, contrastRatio(drawnColor(window, {x, indicator.top()}), backdrop));
+            strongest =
+                std::max(strongest, contrastRatio(drawnColor(window, {x, indicator.top()}), backdrop));
         }
         EXPECT_GE(strongest, 3.0) << storedText(scheme);
     }
