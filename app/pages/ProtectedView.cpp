@@ -56,12 +56,8 @@ CardStyle* card(const QString& symbol, NamedTint color, const QString& titleKey,
 void addEmptyText(CardStyle* card, const QString& key) {
     auto* box = new QFrame(card);
     box->setObjectName(QStringLiteral("emptyList"));
-    const QColor wash = withOpacity(card->palette().color(QPalette::WindowText), 0.04);
-    box->setStyleSheet(QStringLiteral("#emptyList { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
-                           .arg(wash.red())
-                           .arg(wash.green())
-                           .arg(wash.blue())
-                           .arg(wash.alpha()));
+    box->setStyleSheet(QStringLiteral("#emptyList { background: %1; border-radius: 8px; }")
+                           .arg(cssColor(withOpacity(card->palette().color(QPalette::WindowText), 0.04))));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 14, 12, 14);
     auto* label = plainLabel(L10n::text(key), TextStyle::callout, box);

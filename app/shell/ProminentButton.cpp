@@ -3,17 +3,6 @@
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
-namespace {
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-}  // namespace
 
 void makeProminent(QPushButton& button, std::optional<QColor> tint) {
     const QPalette& palette = button.palette();

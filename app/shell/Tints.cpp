@@ -58,4 +58,12 @@ QColor withOpacity(QColor color, qreal opacity) {
     return color;
 }
 
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 }  // namespace tovra::app

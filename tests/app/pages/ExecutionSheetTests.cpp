@@ -1,7 +1,5 @@
 #include <QCheckBox>
 #include <QDialog>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,6 +37,18 @@ protected:
         window->show();
         settle();
         return window;
+    }
+
+    /// Adds a Docker image removal, which cannot be undone, to the plan under review; the new review.
+    static ExecutionReviewing withToolAction(app::AppModel& model) {
+        auto reviewing = std::get<ExecutionReviewing>(model.execution());
+        PlanItem image = reviewing.plan.items.front();
+        image.id = Uuid::random();
+        image.operation = OperationKind::dockerImageRemove;
+        image.target = Target::forDockerImage("sha256:1");
+        reviewing.plan.items.push_back(image);
+        model.setExecution(reviewing);
+        return reviewing;
     }
 };
 
@@ -107,13 +117,7 @@ TEST_F(ExecutionSheetTest, ConfirmPastExpiryBeforeATickRunsNothingAndShowsRebuil
 
 TEST_F(ExecutionSheetTest, AnIrreversiblePlanNeedsTheAcknowledgementWhichARebuildKeepsOnlyForTheSameActions) {
     const auto model = modelReviewing({"a"});
-    auto reviewing = std::get<ExecutionReviewing>(model->execution());
-    PlanItem image = reviewing.plan.items.front();
-    image.id = Uuid::random();
-    image.operation = OperationKind::dockerImageRemove;
-    image.target = Target::forDockerImage("sha256:1");
-    reviewing.plan.items.push_back(image);
-    model->setExecution(reviewing);
+    const ExecutionReviewing reviewing = withToolAction(*model);
     app::ExecutionSheet sheet(*model, fileViewer);
     sheet.show();
     auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
@@ -142,13 +146,7 @@ TEST_F(ExecutionSheetTest, CleanUpAndRebuildAreProminentAndTheAcknowledgementSta
         applyLook(look);
         const auto model = modelReviewing({"a"});
         model->setLanguage(look.language);
-        auto reviewing = std::get<ExecutionReviewing>(model->execution());
-        PlanItem image = reviewing.plan.items.front();
-        image.id = Uuid::random();
-        image.operation = OperationKind::dockerImageRemove;
-        image.target = Target::forDockerImage("sha256:1");
-        reviewing.plan.items.push_back(image);
-        model->setExecution(reviewing);
+        withToolAction(*model);
         app::ExecutionSheet sheet(*model, fileViewer);
         sheet.resize(720, 600);
         sheet.show();
@@ -162,17 +160,7 @@ TEST_F(ExecutionSheetTest, CleanUpAndRebuildAreProminentAndTheAcknowledgementSta
         EXPECT_TRUE(test::isFilledWith(review->confirmButton(), app::tintColor(app::NamedTint::red))) << name;
 
         // The box that must be ticked: its outline against the page, in both schemes.
-        QCheckBox& box = review->acknowledgement();
-        QStyleOptionButton option;
-        option.initFrom(&box);
-        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
-        const QColor page = box.palette().color(QPalette::Window);
-        double strongest = 0;
-        for (int y = indicator.top() + 2; y < indicator.bottom() - 1; ++y) {
-            strongest =
-                std::max(strongest, test::contrastRatio(test::drawnColor(box, {indicator.left(), y}), page));
-        }
-        EXPECT_GE(strongest, 3.0) << name;
+        EXPECT_GE(test::boxContrast(review->acknowledgement()), 3.0) << name;
 
         env.now += 301s;
         review->tick();

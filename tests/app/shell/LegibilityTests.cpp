@@ -6,8 +6,6 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -28,7 +26,6 @@ namespace tovra::app {
 namespace {
 
 using test::contrastRatio;
-using test::drawnColor;
 using test::over;
 
 /// A label in a column of `width`, laid out and shown.
@@ -167,18 +164,7 @@ TEST(AppStyle, ACheckBoxsBoxStandsOutFromTheWindowInBothSchemes) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        QStyleOptionButton option;
-        option.initFrom(box);
-        const QRect indicator =
-            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
-        const QColor backdrop = window.palette().color(QPalette::Window);
-        // The strongest mark along the box's top edge, against the window around it.
-        double strongest = 0;
-        for (int x = indicator.left() + 2; x < indicator.right() - 1; ++x) {
-            strongest =
-                std::max(strongest, contrastRatio(drawnColor(window, {x, indicator.top()}), backdrop));
-        }
-        EXPECT_GE(strongest, 3.0) << storedText(scheme);
+        EXPECT_GE(test::boxContrast(*box), 3.0) << storedText(scheme);
     }
     test::applyLook({});
 }

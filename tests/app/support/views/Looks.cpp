@@ -1,6 +1,8 @@
 #include "tests/app/support/views/Looks.hpp"
 
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,18 @@ QColor drawnColor(QWidget& widget, QPoint point) {
     QWidget& window = *widget.window();
     const QImage image = window.grab(QRect(widget.mapTo(&window, point), QSize(1, 1))).toImage();
     return image.pixelColor(0, 0);
+}
+
+double boxContrast(QCheckBox& box) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const QColor window = box.palette().color(QPalette::Window);
+    double strongest = 0;
+    for (int y = indicator.top() + 2; y < indicator.bottom() - 1; ++y) {
+        strongest = std::max(strongest, contrastRatio(drawnColor(box, {indicator.left(), y}), window));
+    }
+    return strongest;
 }
 
 bool isFilledWith(QPushButton& button, const QColor& fill) {

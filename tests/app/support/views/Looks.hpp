@@ -3,6 +3,7 @@
 // What the views' tests check of how something looks, measured on what is drawn: contrast, fills and
 // the room around a button's label.
 
+#include <QCheckBox>
 #include <QColor>
 #include <QPushButton>
 #include <QWidget>
@@ -17,6 +18,10 @@ namespace tovra::test {
 
 /// The colour drawn at `point` of `widget` (its own coordinates), with whatever shows through it.
 [[nodiscard]] QColor drawnColor(QWidget& widget, QPoint point);
+
+/// The strongest contrast of the check box's box, along its left edge, against the window colour around
+/// it: how plainly the box that must be ticked stands out.
+[[nodiscard]] double boxContrast(QCheckBox& box);
 
 /// Whether the button is drawn filled with `fill`: inside its edge, beside the label, both ends.
 [[nodiscard]] bool isFilledWith(QPushButton& button, const QColor& fill);
