@@ -31,6 +31,7 @@
 #include "app/browser/RecommendationsView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/shell/AppStyle.hpp"
 #include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new tovra::app::AppStyle);
     const std::size_t findingCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const std::size_t runs = std::max<std::size_t>(1, argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5);
 

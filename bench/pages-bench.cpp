@@ -27,6 +27,7 @@
 #include "app/pages/PutBack.hpp"
 #include "app/pages/ResultView.hpp"
 #include "app/platform/FileViewer.hpp"
+#include "app/shell/AppStyle.hpp"
 #include "bench/BenchHome.hpp"
 #include "bench/SyntheticSession.hpp"
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new tovra::app::AppStyle);
     const std::size_t historyItems = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const std::size_t planItems = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 5'000;
     const std::size_t resultItems = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10'000;

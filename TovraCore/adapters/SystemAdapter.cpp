@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
@@ -85,7 +86,10 @@ AdapterOutput SystemAdapter::scan(const ScanContext& context) const {
 
     const std::string trash = context.folders.dataHome + "/Trash/files";
     if (FS::lstat(trash)) {
-        output.append(context.pathFinding({.ruleID = "system.trash", .path = trash, .owner = "Trash"}));
+        // The owner is stored as text, so it is written in the language of the scan.
+        output.append(context.pathFinding({.ruleID = "system.trash",
+                                           .path = trash,
+                                           .owner = Localizer::shared().string({"owner.trash", {}})}));
     }
     return output;
 }

@@ -19,9 +19,10 @@ public:
     [[nodiscard]] std::string_view id() const override { return adapterID; }
 
     /// The snapshot finding (and the "issue.tmutil" issue when the listing fails), then the finding of
-    /// the home Trash's "files" folder in the user's data home (owner "Trash"). Without a "system.snapshots"
-    /// rule nothing is run and nothing is said about snapshots; without a Trash folder nothing is said about
-    /// the Trash. A cancelled listing ends the scan here without an issue of its own.
+    /// the home Trash's "files" folder in the user's data home (owner: the text of "owner.trash" in the
+    /// localizer's language). Without a "system.snapshots" rule nothing is run and nothing is said about
+    /// snapshots; without a Trash folder nothing is said about the Trash. A cancelled listing ends the scan
+    /// here without an issue of its own.
     [[nodiscard]] AdapterOutput scan(const ScanContext& context) const override;
 };
 

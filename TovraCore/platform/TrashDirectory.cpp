@@ -37,6 +37,12 @@ std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const 
     return folder;
 }
 
+/// Creates the folder `name` of `parent` with mode 0700 when it is missing; false when it is missing
+/// and could not be made.
+bool makeFolder(const FileDescriptor& parent, const char* name) {
+    return ::mkdirat(parent.get(), name, 0700) == 0 || errno == EEXIST;
+}
+
 std::string joinPath(const std::string& folder, std::string_view name) {
     return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
 }
@@ -89,8 +95,13 @@ std::string encodeTrashInfoPath(std::string_view path) {
 
 TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,
                                                    uid_t uid) {
-    auto files = openOwnFolder(folder, "files", uid, true);
-    auto info = openOwnFolder(folder, "info", uid, true);
+    for (const char* name : {"files", "info"}) {
+        if (!makeFolder(folder, name)) {
+            return trash_reason::trashNotMade(joinPath(path, name));
+        }
+    }
+    auto files = openOwnFolder(folder, "files", uid, false);
+    auto info = openOwnFolder(folder, "info", uid, false);
     if (!files || !info) {
         return trash_reason::trashUnusable(path);
     }
@@ -100,7 +111,10 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
 TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome,
                                                const std::string& dataHomePath, uid_t uid) {
     std::string path = joinPath(dataHomePath, "Trash");
-    const auto trash = openOwnFolder(dataHome, "Trash", uid, true);
+    if (!makeFolder(dataHome, "Trash")) {
+        return trash_reason::trashNotMade(path);
+    }
+    const auto trash = openOwnFolder(dataHome, "Trash", uid, false);
     if (!trash) {
         return trash_reason::trashUnusable(path);
     }

@@ -26,9 +26,10 @@ using TrashDirectoryOpening = std::variant<TrashDirectory, LocalizedText>;
 class TrashDirectory {
 public:
     /// The home Trash "Trash" inside the folder `dataHome` (opened, with its path `dataHomePath`).
-    /// "Trash", "Trash/files" and "Trash/info" are created with mode 0700 when missing. Refused
-    /// ("trash.error.trashUnusable") when one of them is a symbolic link, not a folder, not owned
-    /// by `uid`, or cannot be created.
+    /// "Trash", "Trash/files" and "Trash/info" are created with mode 0700 when missing. Refused with
+    /// "trash.error.trashNotMade" (naming the folder) when one of them is missing and cannot be made,
+    /// and with "trash.error.trashUnusable" when one is a symbolic link, not a folder or not owned by
+    /// `uid`.
     [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome,
                                                         const std::string& dataHomePath, uid_t uid);
 

@@ -126,7 +126,7 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         if (!homeDevice || *homeDevice == itemDevice) {
             const auto dataHome = openDataHome(dataHomePath);
             if (!dataHome) {
-                return trash_reason::trashUnusable(dataHomePath + "/Trash");
+                return trash_reason::trashNotMade(dataHomePath + "/Trash");
             }
             if (dataHome->device == itemDevice) {
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);

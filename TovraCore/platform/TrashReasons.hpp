@@ -45,6 +45,10 @@ namespace tovra::trash_reason {
 [[nodiscard]] inline LocalizedText noTrashOnDevice(const std::string& topPath) {
     return {"trash.error.noTrashOnDevice", {recordable(topPath)}};
 }
+/// The Trash folder (or its "files" or "info" folder) at `path` is missing and could not be made.
+[[nodiscard]] inline LocalizedText trashNotMade(const std::string& path) {
+    return {"trash.error.trashNotMade", {recordable(path)}};
+}
 /// The Trash folder is a symbolic link, not a folder, not the user's, or cannot be written.
 [[nodiscard]] inline LocalizedText trashUnusable(const std::string& trashPath) {
     return {"trash.error.trashUnusable", {recordable(trashPath)}};

@@ -243,11 +243,12 @@ GroupSectionHeader::GroupSectionHeader(RecommendationGroup group, QWidget* paren
     setTextTone(*subtitle, TextTone::secondary);
     texts->addWidget(title);
     texts->addWidget(subtitle);
-    // The dot sits on the title's line.
+    // The dot sits on the title's line. The column is aligned to the top rather than filled with a
+    // stretch: a stretch would let the header grow into any room the page has to spare.
     dotColumn->addSpacing((title->fontMetrics().height() - 8) / 2 + 1);
     dotColumn->addWidget(new Dot(groupColor(group), this));
-    dotColumn->addStretch(1);
     row->addLayout(dotColumn);
+    row->setAlignment(dotColumn, Qt::AlignTop);
     row->addLayout(texts, 1);
     row->addWidget(summary_, 0, Qt::AlignTop);
 }

@@ -22,6 +22,7 @@
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/ProminentButton.hpp"
 
 namespace tovra::app {
 namespace {
@@ -103,6 +104,7 @@ CategorySheet::CategorySheet(AppModel& model, FindingCategory category, std::fun
     footer->addWidget(footer_);
     footer->addStretch(1);
     preview_->setDefault(true);
+    makeProminent(*preview_);
     footer->addWidget(preview_);
     column->addLayout(footer);
 

@@ -30,7 +30,10 @@ void ElidedLabel::setText(const QString& text) {
 
 QString ElidedLabel::shownText() const {
     if (maximumLines_ == 1) {
-        return fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
+        return fontMetrics().elidedText(text_, elideMode_, width());
+    }
+    if (elideMode_ == Qt::ElideRight) {
+        return endElided(text_, font(), width(), maximumLines_);
     }
     return middleElided(text_, font(), width(), maximumLines_);
 }
@@ -41,9 +44,18 @@ void ElidedLabel::setMaximumLines(int lines) {
     update();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    updateGeometry();
+    update();
+}
+
 int ElidedLabel::shownLines() const {
     if (maximumLines_ == 1 || width() <= 0) {
         return 1;
+    }
+    if (elideMode_ == Qt::ElideRight) {
+        return static_cast<int>(shownText().count(QLatin1Char('\n'))) + 1;
     }
     return std::clamp(wrappedLineCount(text_, font(), width()), 1, maximumLines_);
 }
@@ -79,54 +91,34 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const int flags = maximumLines_ == 1 ? Qt::TextSingleLine : Qt::TextWrapAnywhere;
+    // Lines elided at their end come already broken.
+    const int flags = maximumLines_ == 1             ? Qt::TextSingleLine
+                      : elideMode_ == Qt::ElideRight ? 0
+                                                     : Qt::TextWrapAnywhere;
     painter.drawText(rect(), static_cast<int>(alignment_) | flags, shownText());
 }
 
-int wrappedLineCount(const QString& text, const QFont& font, int width) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
-QString middleElided(const QString& text, const QFont& font, int width, int lines) {
-    if (width <= 0 || wrappedLineCount(text, font, width) <= lines) {
+QString endElided(const QString& text, const QFont& font, int width, int lines) {
+    if (width <= 0) {
         return text;
     }
-    // The most characters kept, half from each end, that still fit: found by halving.
-    const QString ellipsis = QStringLiteral("…");
-    const auto shortened = [&text, &ellipsis](qsizetype kept) {
-        qsizetype head = (kept + 1) / 2;
-        qsizetype tail = kept - head;
-        // Never split a surrogate pair.
-        if (head > 0 && text[head - 1].isHighSurrogate()) {
-            --head;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (static_cast<int>(shown.size()) == lines - 1) {
+            // The last line takes the rest of the text, cut to the width.
+            shown << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
         }
-        if (tail > 0 && text[text.size() - tail].isLowSurrogate()) {
-            --tail;
-        }
-        return text.left(head) + ellipsis + text.right(tail);
-    };
-    qsizetype fits = 0;
-    qsizetype tooMany = text.size();
-    while (tooMany - fits > 1) {
-        const qsizetype kept = fits + (tooMany - fits) / 2;
-        if (wrappedLineCount(shortened(kept), font, width) <= lines) {
-            fits = kept;
-        } else {
-            tooMany = kept;
-        }
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
-    return shortened(fits);
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace tovra::app

@@ -2,8 +2,9 @@
 
 // A plain-text label of one line, or of up to `maximumLines` lines wrapped anywhere (for paths, which
 // have no spaces to wrap at), that elides in the middle when its text does not fit, so both the start
-// and the end of a long name or path stay readable. Control characters show as U+FFFD (see `oneLine`).
-// The full text is its accessible name; a tooltip, when wanted, is set by the owner.
+// and the end of a long name or path stay readable. Eliding at the end instead suits sentences: their
+// lines then break between words. Control characters show as U+FFFD (see `oneLine`). The full text is
+// its accessible name; a tooltip, when wanted, is set by the owner.
 
 #include <QFont>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include "app/shell/Labels.hpp"
 #include "app/shell/TextStyles.hpp"
+#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 
@@ -29,6 +31,8 @@ public:
 
     /// Wraps to at most this many lines (1 by default) before eliding.
     void setMaximumLines(int lines);
+    /// Where a text that does not fit loses characters: the middle (the default) or the end.
+    void setElideMode(Qt::TextElideMode mode);
 
     void setTone(TextTone tone);
     void setAlignment(Qt::Alignment alignment);
@@ -46,16 +50,15 @@ private:
 
     QString text_;
     int maximumLines_ = 1;
+    Qt::TextElideMode elideMode_ = Qt::ElideMiddle;
     /// The lines asked for in the last size hint.
     mutable int hintedLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
-/// The lines `text` takes in `font` when wrapped anywhere at `width`.
-[[nodiscard]] int wrappedLineCount(const QString& text, const QFont& font, int width);
-
-/// `text` with as little of its middle replaced by "…" as lets it fit in `lines` lines of `width` when
-/// wrapped anywhere; `text` itself when it fits.
-[[nodiscard]] QString middleElided(const QString& text, const QFont& font, int width, int lines);
+/// `text` wrapped between words (anywhere inside a word longer than the line) into at most `lines`
+/// lines of `width`, the last one cut at its end with "…" when more would be needed; the lines joined
+/// by line breaks.
+[[nodiscard]] QString endElided(const QString& text, const QFont& font, int width, int lines);
 
 }  // namespace tovra::app

@@ -13,7 +13,6 @@
 #include "TovraCore/engine/Ranking.hpp"
 #include "app/browser/Badges.hpp"
 #include "app/browser/Confirmer.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ListCard.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
@@ -29,8 +28,10 @@
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
+#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -254,24 +255,28 @@ QWidget* FindingDetailView::buildHeader() {
                    Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = wrapping(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
+    // Names come from the disk and the tools: a digest or a long file name shows whole, wrapped anywhere.
+    auto* title = new WrapAnywhereLabel(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
     texts->addWidget(title);
-    auto* technical = wrapping(QString::fromStdString(finding_.technicalName), TextStyle::callout, header);
+    auto* technical =
+        new WrapAnywhereLabel(QString::fromStdString(finding_.technicalName), TextStyle::callout, header);
     technical->setObjectName(QStringLiteral("detailTechnicalName"));
     QFont mono = technical->font();
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
     technical->setFont(mono);
-    technical->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    technical->setSelectable(true);
     setTextTone(*technical, TextTone::secondary);
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
-        auto* line = new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(*path, model_.home())),
-                                     TextStyle::caption, header);
+        auto* line = new WrapAnywhereLabel(
+            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.home()))),
+            TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
         line->setMaximumLines(2);
-        line->setTone(TextTone::tertiary);
+        line->setSelectable(true);
+        setTextTone(*line, TextTone::tertiary);
         line->setToolTip(plainToolTip(QString::fromStdString(*path)));
         texts->addWidget(line);
     }
@@ -364,9 +369,9 @@ QWidget* FindingDetailView::buildTechnical() {
         auto* key = wrapping(label, TextStyle::callout, technical_);
         key->setFixedWidth(130);
         setTextTone(*key, TextTone::secondary);
-        auto* shown = wrapping(value, TextStyle::callout, technical_);
+        auto* shown = new WrapAnywhereLabel(value, TextStyle::callout, technical_);
         shown->setObjectName(name);
-        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        shown->setSelectable(true);
         rows->addWidget(key, line, 0, Qt::AlignTop);
         rows->addWidget(shown, line, 1);
         ++line;
@@ -447,6 +452,7 @@ QWidget* FindingDetailView::buildActionBar() {
     add_->setAutoDefault(false);
     connect(add_, &QPushButton::clicked, this, [this] { model_.toggleSelection(finding_); });
     row->addWidget(add_);
+    makeProminent(*add_);
     return bar;
 }
 

@@ -49,6 +49,10 @@ int indicatorSize() {
 
 }  // namespace
 
+QString rowTitleText(const QString& title, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(title, Qt::ElideRight, width);
+}
+
 QString checkboxHelpKey(bool selectable, bool manualTrashAllowed) {
     if (selectable) {
         return QStringLiteral("row.select.help");
@@ -156,7 +160,7 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         pillWidth = std::min(pill.width(), textWidth / 2);
     }
     const int titleRoom = std::max(0, textWidth - (pillWidth > 0 ? pillWidth + kPillGap : 0));
-    const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideMiddle, titleRoom);
+    const QString shownTitle = rowTitleText(title, titleFont(), titleRoom);
     painter->setPen(palette.color(QPalette::WindowText));
     painter->setFont(titleFont());
     painter->drawText(QRect(x, y, titleRoom, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -57,6 +57,10 @@ private:
     Options options_;
 };
 
+/// The title as a row draws it in `width`: one line, cut at its end when it is too long (its subtitle
+/// is cut in the middle instead, where names and owners keep both ends).
+[[nodiscard]] QString rowTitleText(const QString& title, const QFont& font, int width);
+
 /// The row's checkbox tooltip key: "row.select.help" when selectable, else "row.locked.help" when its
 /// rule allows manual trashing, else "row.notSelectable.help".
 [[nodiscard]] QString checkboxHelpKey(bool selectable, bool manualTrashAllowed);

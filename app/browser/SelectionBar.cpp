@@ -13,6 +13,7 @@
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/SharedSpring.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -68,8 +69,9 @@ SelectionBar::SelectionBar(AppModel& model, QWidget& page)
     clear_->setObjectName(QStringLiteral("selectionClear"));
     preview_->setObjectName(QStringLiteral("selectionPreview"));
     setTextTone(*size_, TextTone::secondary);
-    preview_->setIcon(SymbolIcons::icon(QStringLiteral("eye"), palette().color(QPalette::ButtonText)));
+    preview_->setIcon(SymbolIcons::icon(QStringLiteral("eye"), Qt::white));
     preview_->setDefault(true);
+    makeProminent(*preview_);
     preview_->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
 
     auto* row = new QHBoxLayout(this);

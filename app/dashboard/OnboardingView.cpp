@@ -23,6 +23,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/SharedSpring.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -197,6 +198,7 @@ OnboardingView::OnboardingView(AppModel& model, SettingsServices services, QWidg
     sheet->addWidget(divider);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(8);
     footer->addWidget(indicator_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     back_->setObjectName(QStringLiteral("onboardingBack"));
@@ -209,6 +211,8 @@ OnboardingView::OnboardingView(AppModel& model, SettingsServices services, QWidg
         button->setAutoDefault(false);
         footer->addWidget(button);
     }
+    makeProminent(*continue_);
+    makeProminent(*finish_);
     sheet->addLayout(footer);
 
     connect(back_, &QPushButton::clicked, this, &OnboardingView::back);

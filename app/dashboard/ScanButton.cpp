@@ -8,6 +8,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/ScanToolbar.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -30,10 +31,10 @@ ScanButton::ScanButton(AppModel& model, bool prominent, QWidget* parent)
     start_->setObjectName(QStringLiteral("scanButtonStart"));
     if (prominent) {
         start_->setText(L10n::text(QStringLiteral("action.scanNow")));
-        start_->setIcon(
-            SymbolIcons::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::ButtonText)));
+        start_->setIcon(SymbolIcons::icon(QStringLiteral("magnifyingglass"), Qt::white));
         start_->setDefault(true);
         start_->setAutoDefault(true);
+        makeProminent(*start_);
     } else {
         start_->setText(L10n::text(QStringLiteral("action.scanAgain")));
         start_->setIcon(

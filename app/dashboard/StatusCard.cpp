@@ -71,7 +71,7 @@ void StatusCard::refresh() {
     if (!issues.empty()) {
         auto* partial = symbolLine(
             QStringLiteral("info.circle.fill"), tintColor(NamedTint::yellow),
-            L10n::format(QStringLiteral("status.partial"), {static_cast<std::int64_t>(issues.size())}),
+            L10n::plural(QStringLiteral("status.partial"), static_cast<std::int64_t>(issues.size())),
             TextStyle::callout, content);
         partial->setObjectName(QStringLiteral("partialLine"));
         lines->addWidget(partial);

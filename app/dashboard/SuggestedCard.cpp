@@ -12,6 +12,7 @@
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -106,6 +107,7 @@ void SuggestedCard::refresh() {
     auto* reviewButton = new QPushButton(L10n::text(QStringLiteral("summary.review")), this);
     reviewButton->setObjectName(QStringLiteral("reviewButton"));
     reviewButton->setDefault(true);
+    makeProminent(*reviewButton);
     connect(reviewButton, &QPushButton::clicked, this, &SuggestedCard::review);
     buttons->addWidget(reviewButton);
     if (figures.recommended.count > 0) {

@@ -57,7 +57,8 @@ using FormatArgument = std::variant<QString, std::int64_t>;
 
 /// "time.justNow" for a date less than 60 seconds from `now` either way; otherwise the distance in its
 /// largest whole unit (minutes, hours, days, weeks, months of 30 days, years of 365 days), written by
-/// the formatting locale ("3 hours ago", "in 2 days").
+/// the formatting locale ("3 hours ago", "in 2 days"). Written as it reads inside a sentence ("Last scan
+/// just now"), so in lower case.
 [[nodiscard]] QString relativeTime(Date date, Date now);
 [[nodiscard]] QString relativeTime(Date date);
 

@@ -12,6 +12,7 @@
 #include "app/pages/SheetHeader.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -83,6 +84,7 @@ PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QW
     connect(cancel_, &QPushButton::clicked, this, [this] { model_.closeExecution(); });
     connect(rebuild_, &QPushButton::clicked, this, [this] { model_.buildPlan(); });
     connect(confirm_, &QPushButton::clicked, this, &PlanReviewView::confirm);
+    makeProminent(*rebuild_);
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &PlanReviewView::tick);
     rebuildBody();
@@ -198,11 +200,7 @@ void PlanReviewView::updateFooter() {
     rebuild_->setVisible(left.expired);
     confirm_->setVisible(!left.expired);
     confirm_->setEnabled(confirmEnabled(plan, acknowledged_));
-    const QColor tone = plan.hasIrreversibleToolActions() ? tintColor(NamedTint::red) : accentColor();
-    confirm_->setStyleSheet(
-        QStringLiteral("QPushButton:enabled { background: %1; color: white; border-radius: 6px;"
-                       " padding: 5px 14px; }")
-            .arg(tone.name()));
+    makeProminent(*confirm_, plan.hasIrreversibleToolActions() ? tintColor(NamedTint::red) : accentColor());
 }
 
 }  // namespace tovra::app

@@ -1,9 +1,11 @@
 #include "app/pages/ProtectedView.hpp"
 
+#include <QFrame>
 #include <QScrollArea>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/ElidedLabel.hpp"
+#include "app/browser/FindingText.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
@@ -47,6 +49,24 @@ CardStyle* card(const QString& symbol, NamedTint color, const QString& titleKey,
     header->addWidget(plainLabel(L10n::text(titleKey), TextStyle::headline, card, QFont::DemiBold), 1);
     card->contentLayout()->addLayout(header);
     return card;
+}
+
+/// A card's empty list: its text where the rows would be, centred in a faint box, so that it reads as
+/// the list's state and not as a note under it.
+void addEmptyText(CardStyle* card, const QString& key) {
+    auto* box = new QFrame(card);
+    box->setObjectName(QStringLiteral("emptyList"));
+    box->setStyleSheet(QStringLiteral("#emptyList { background: %1; border-radius: 8px; }")
+                           .arg(cssColor(withOpacity(card->palette().color(QPalette::WindowText), 0.04))));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 14, 12, 14);
+    auto* label = plainLabel(L10n::text(key), TextStyle::callout, box);
+    label->setObjectName(QStringLiteral("emptyText"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    setTextTone(*label, TextTone::secondary);
+    layout->addWidget(label);
+    card->contentLayout()->addWidget(box);
 }
 
 void addSecondary(CardStyle* card, const QString& key) {
@@ -117,7 +137,7 @@ void ProtectedView::refresh() {
     auto* user =
         card(QStringLiteral("lock.fill"), NamedTint::purple, QStringLiteral("protected.user.header"), this);
     if (settings.protectedEntries.empty()) {
-        addSecondary(user, QStringLiteral("protected.none"));
+        addEmptyText(user, QStringLiteral("protected.none"));
     }
     for (const auto& entry : settings.protectedEntries) {
         auto* texts = new QWidget;
@@ -139,7 +159,7 @@ void ProtectedView::refresh() {
     auto* active =
         card(QStringLiteral("hammer.fill"), NamedTint::blue, QStringLiteral("protected.active.header"), this);
     if (settings.activeProjects.empty()) {
-        addSecondary(active, QStringLiteral("protected.activeNone"));
+        addEmptyText(active, QStringLiteral("protected.activeNone"));
     }
     for (const auto& path : settings.activeProjects) {
         auto* label =
@@ -154,7 +174,7 @@ void ProtectedView::refresh() {
         card(QStringLiteral("bolt.fill"), NamedTint::orange, QStringLiteral("protected.busy.header"), this);
     const auto busyList = busyFindings(model_.visibleFindings());
     if (busyList.empty()) {
-        addSecondary(busy, QStringLiteral("protected.busyNone"));
+        addEmptyText(busy, QStringLiteral("protected.busyNone"));
     }
     for (const auto& finding : busyList) {
         auto* row = new QWidget(busy);
@@ -167,11 +187,14 @@ void ProtectedView::refresh() {
         texts->addWidget(new ElidedLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
                                          TextStyle::body, row));
         if (finding.protectionReason) {
-            auto* reason =
-                plainLabel(QString::fromStdString(Localizer::shared().string(*finding.protectionReason)),
-                           TextStyle::caption, row);
-            reason->setWordWrap(true);
-            setTextTone(*reason, TextTone::secondary);
+            const QString text =
+                QString::fromStdString(Localizer::shared().string(*finding.protectionReason));
+            auto* reason = new ElidedLabel(text, TextStyle::caption, row);
+            reason->setObjectName(QStringLiteral("busyReason"));
+            reason->setMaximumLines(2);
+            reason->setElideMode(Qt::ElideRight);
+            reason->setTone(TextTone::secondary);
+            reason->setToolTip(plainToolTip(text));
             texts->addWidget(reason);
         }
         layout->addLayout(texts, 1);

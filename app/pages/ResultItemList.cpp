@@ -214,7 +214,7 @@ void ResultItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     painter.setFont(titleFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(left, y, width, line.title), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont()).elidedText(texts.title, Qt::ElideMiddle, width));
+                     QFontMetrics(titleFont()).elidedText(texts.title, Qt::ElideRight, width));
     if (detail == 0) {
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,47 +13,18 @@
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/ResultBadge.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/IconTile.hpp"
+#include "app/shell/ProminentButton.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 namespace {
-
-/// The round badge: a wash of the tint, a disc of it and a white symbol.
-class Badge final : public QWidget {
-public:
-    Badge(QColor tint, QString symbol, QWidget* parent)
-        : QWidget(parent), tint_(tint), symbol_(std::move(symbol)) {
-        setFixedSize(104, 104);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(tint_, 0.12));
-        painter.drawEllipse(rect());
-        const QRectF disc(16, 16, 72, 72);
-        QLinearGradient gradient(disc.topLeft(), disc.bottomLeft());
-        gradient.setColorAt(0, withOpacity(tint_, 0.9));
-        gradient.setColorAt(1, tint_);
-        painter.setBrush(gradient);
-        painter.drawEllipse(disc);
-        const int glyph = 38;
-        painter.drawPixmap(QRect(52 - glyph / 2, 52 - glyph / 2, glyph, glyph),
-                           SymbolIcons::pixmap(symbol_, Qt::white, glyph, devicePixelRatioF()));
-    }
-
-private:
-    QColor tint_;
-    QString symbol_;
-};
 
 QWidget* tile(const QString& label, const QString& symbol, const QColor& color, const QString& value,
               const QString& caption, QWidget* parent) {
@@ -105,8 +75,8 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
     header->addWidget(
-        new Badge(tintColour, partial ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
-                  content),
+        new ResultBadge(tintColour, partial ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
+                        content),
         0, Qt::AlignHCenter);
     header->addWidget(plainLabel(L10n::text(partial ? QStringLiteral("result.title.partial")
                                                     : QStringLiteral("result.title.done")),
@@ -198,6 +168,7 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         SymbolIcons::icon(QStringLiteral("clock.arrow.circlepath"), palette().color(QPalette::ButtonText)));
     footer->addWidget(history_);
     footer->addStretch();
+    makeProminent(*done_);
     footer->addWidget(done_);
     frame->addLayout(footer);
 

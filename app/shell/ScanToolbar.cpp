@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <variant>
 
 #include "app/model/AppModel.hpp"
@@ -32,7 +33,9 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(kSpacing);
+    // Each control keeps its natural width at the trailing edge of the room both states share.
+    row->addStretch(1);
     row->addWidget(scanButton_);
     row->addWidget(progress_, 0, Qt::AlignVCenter);
     row->addWidget(cancelButton_);
@@ -40,8 +43,20 @@ ScanToolbar::ScanToolbar(AppModel& model, QWidget* parent)
     connect(scanButton_, &QPushButton::clicked, this, [this] { startScan(model_); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelScan(model_); });
     connect(&model_, &AppModel::scanStateChanged, refresh_, &CoalescedRefresh::request);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retranslate();
     refresh();
+}
+
+QSize ScanToolbar::sizeHint() const {
+    const QSize idle = scanButton_->sizeHint();
+    const QSize cancel = cancelButton_->sizeHint();
+    return {std::max(idle.width(), kProgressWidth + kSpacing + cancel.width()),
+            std::max({idle.height(), cancel.height(), progress_->sizeHint().height()})};
+}
+
+QSize ScanToolbar::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void ScanToolbar::startScan(AppModel& model) {
@@ -67,6 +82,7 @@ void ScanToolbar::retranslate() {
     scanButton_->setToolTip(L10n::text(QStringLiteral("action.scan.help")));
     progress_->setAccessibleName(L10n::text(QStringLiteral("scan.progress")));
     cancelButton_->setText(L10n::text(QStringLiteral("action.cancel")));
+    updateGeometry();
 }
 
 }  // namespace tovra::app

@@ -1,7 +1,8 @@
 #pragma once
 
 // The window's scan control: a scan button while no scan runs; while one runs, its progress and a
-// cancel button. The button carries no shortcut: Ctrl+R belongs to the File menu's scan action alone
+// cancel button. It is as wide in both states (the wider of the two), so nothing beside it moves when a
+// scan starts or ends. The button carries no shortcut: Ctrl+R belongs to the File menu's scan action alone
 // (two bindings of one key make Qt fire neither).
 
 #include <QProgressBar>
@@ -29,7 +30,11 @@ public:
     /// Texts in the current language.
     void retranslate();
 
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
     static constexpr int kProgressWidth = 110;
+    static constexpr int kSpacing = 8;
 
 private:
     AppModel& model_;

@@ -12,11 +12,12 @@ struct TintPair {
 };
 
 // In NamedTint order. The dark variants are a little lighter, so text in them stays readable on a dark
-// window.
+// window. Yellow is drawn as text and symbols only (the "usage uncertain" pill); on a light card plain
+// yellow is barely readable, so the light scheme's yellow is a dark amber.
 constexpr std::array<TintPair, 13> kTints{{
     {qRgb(255, 59, 48), qRgb(255, 69, 58)},      // red
     {qRgb(255, 149, 0), qRgb(255, 159, 10)},     // orange
-    {qRgb(255, 204, 0), qRgb(255, 214, 10)},     // yellow
+    {qRgb(140, 92, 0), qRgb(255, 214, 10)},      // yellow
     {qRgb(52, 199, 89), qRgb(48, 209, 88)},      // green
     {qRgb(0, 199, 190), qRgb(99, 230, 226)},     // mint
     {qRgb(48, 176, 199), qRgb(64, 200, 224)},    // teal
@@ -55,6 +56,14 @@ QColor tertiaryColor(const QPalette& palette) {
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
+}
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }
 
 }  // namespace tovra::app

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QString>
 
 #include "TovraCore/model/StoredEnum.hpp"
 #include "app/shell/Appearance.hpp"
@@ -46,6 +47,9 @@ enum class NamedTint {
 
 /// `color` with its opacity multiplied by `opacity` (0 to 1).
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
+
+/// `color` as a style sheet writes it: "rgba(red,green,blue,alpha)", each from 0 to 255.
+[[nodiscard]] QString cssColor(const QColor& color);
 
 }  // namespace tovra::app
 

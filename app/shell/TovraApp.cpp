@@ -14,6 +14,7 @@
 #include "app/platform/DesktopAppearance.hpp"
 #include "app/platform/QuitSignals.hpp"
 #include "app/platform/SingleInstance.hpp"
+#include "app/shell/AppStyle.hpp"
 #include "app/shell/Appearance.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TrayController.hpp"
@@ -34,7 +35,7 @@ std::optional<std::string> runtimeFolder() {
 }  // namespace
 
 void applyDesktopAppearance() {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     const AppearancePreference preference =
         readAppearancePreference(QDBusConnection::sessionBus(), kAppearanceTimeout);
     QApplication::setPalette(

@@ -123,6 +123,16 @@ TEST_F(SystemAdapterTest, TheTrashFolderIsOneFinding) {
     EXPECT_TRUE(runner->calls.empty());
 }
 
+TEST_F(SystemAdapterTest, TheTrashsOwnerIsWrittenInTheLanguageOfTheScan) {
+    test::makeDirs(trash());
+    const auto language = Localizer::shared().language();
+    Localizer::shared().setLanguage("tr");
+    const AdapterOutput output = SystemAdapter().scan(context());
+    Localizer::shared().setLanguage(language);
+    ASSERT_EQ(output.findings.size(), 1u);
+    EXPECT_EQ(output.findings.front().owner, "Çöp Kutusu");
+}
+
 TEST_F(SystemAdapterTest, TheTrashFollowsTheDataHomeSetting) {
     test::makeDirs(trash());
     test::writeFileOfSize(home / "data/Trash/files/a.bin", 5'000);

@@ -394,13 +394,23 @@ TEST(SystemTrasherPermissions, RefusedMovesAreReasonsAndClaimNothing) {
         {"folderOnTheWayUnsearchable", "locked/sub/x",
          [](auto& w, auto&) { changeMode(w + "/locked", 0600); },
          [&denied](auto& item, auto&) { return "trash.error.unreadable|" + item + "|" + denied; }},
+        // A Trash that is missing and cannot be made is told as such, with where it should be.
         {"dataHomeNotWritable", "x",
          [](auto&, auto& d) {
              test::makeDirs(d + "/elsewhere");
              std::rename((d + "/Trash").c_str(), (d + "/elsewhere/Trash").c_str());
              changeMode(d, 0500);
          },
-         [](auto&, auto& d) { return "trash.error.trashUnusable|" + d + "/Trash"; }},
+         [](auto&, auto& d) { return "trash.error.trashNotMade|" + d + "/Trash"; }},
+        {"trashNotWritableWithoutFiles", "x",
+         [](auto&, auto& d) {
+             std::rename((d + "/Trash/files").c_str(), (d + "/files").c_str());
+             changeMode(d + "/Trash", 0500);
+         },
+         [](auto&, auto& d) { return "trash.error.trashNotMade|" + d + "/Trash/files"; }},
+        {"dataHomeMissingInAFolderNotWritable", "x",
+         [](auto& w, auto& d) { std::rename(d.c_str(), (w + "/data").c_str()); },
+         [](auto&, auto& d) { return "trash.error.trashNotMade|" + d + "/Trash"; }},
     };
     for (const auto& c : cases) {
         test::TempDir scratch;
@@ -424,7 +434,9 @@ TEST(SystemTrasherPermissions, RefusedMovesAreReasonsAndClaimNothing) {
         ASSERT_TRUE(outcome) << c.name;
         EXPECT_EQ(*outcome, c.reason(item, d)) << c.name;
         openUp(w);
-        openUp(d);
+        if (pathExists(d)) {
+            openUp(d);
+        }
         EXPECT_TRUE(pathExists(item)) << c.name;
         EXPECT_TRUE(FS::contentsOfDirectory(d + "/Trash/info").empty()) << c.name;
     }
@@ -550,7 +562,7 @@ TEST_F(SystemTrasherOnOwnDevice, AnUnusableHomeTrashDoesNotStandInTheWay) {
     // An item on the data home's own device still needs the home Trash.
     writeFile(dir / "near", "near");
     EXPECT_EQ(describe(SystemTrasher(blockedDataHome).trash(dir / "near", identityOf(dir / "near"))),
-              "trash.error.trashUnusable|" + blockedDataHome + "/Trash");
+              "trash.error.trashNotMade|" + blockedDataHome + "/Trash");
 }
 
 TEST_F(SystemTrasherOnOwnDevice, MountPointIsNeverMoved) {

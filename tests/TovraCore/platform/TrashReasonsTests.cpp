@@ -28,6 +28,7 @@ TEST(TrashReasons, EveryReasonHasATextWithOnePlaceholderPerArgument) {
         reason::identityChanged("/p"),
         reason::crossDevice("/p"),
         reason::noTrashOnDevice("/t"),
+        reason::trashNotMade("/t"),
         reason::trashUnusable("/t"),
         reason::noFreeName("/p"),
         reason::moveFailed("/p", EIO),

@@ -7,6 +7,7 @@
 #include "app/browser/Badges.hpp"
 #include "app/browser/BlockLayout.hpp"
 #include "app/browser/ElidedLabel.hpp"
+#include "app/browser/FindingRowDelegate.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/RecommendationsView.hpp"
@@ -216,6 +217,28 @@ TEST(FindingText, PathsWrapToTwoLinesThenLoseTheirMiddle) {
                                 app::middleElided(QString::fromUtf8("😀").repeated(301), font, width, 2)}) {
         EXPECT_TRUE(text.isValidUtf16()) << text.toStdString();
     }
+}
+
+TEST(FindingText, ARowsTitleIsCutAtItsEndAndASentenceKeepsToItsLinesBetweenWords) {
+    const QFont font;
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("m")) * 20;
+    const QString title =
+        QStringLiteral("node_modules · ") + QString(60, QLatin1Char('p')) + QStringLiteral("-END");
+    const QString row = app::rowTitleText(title, font, width);
+    EXPECT_TRUE(row.startsWith(QStringLiteral("node_modules · p"))) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(QStringLiteral("…"))) << row.toStdString();
+    EXPECT_FALSE(row.contains(QStringLiteral("END")));
+
+    const QString reason = QStringLiteral(
+        "A running node process holds files in this folder and in several of its neighbours, "
+        "so it stays where it is until that process ends.");
+    const QStringList lines = app::endElided(reason, font, width, 2).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(reason.startsWith(lines[0])) << "the first line ends between words";
+    EXPECT_TRUE(reason.contains(lines[0] + QLatin1Char(' ')));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(lines[1]), width);
+    EXPECT_EQ(app::endElided(QStringLiteral("Short."), font, width, 2), QStringLiteral("Short."));
 }
 
 TEST(BlockSelection, TriStateOverSelectableFindingsOnly) {

@@ -25,7 +25,9 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SharedSpring.hpp"
+#include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
 namespace tovra::test {
@@ -362,6 +364,52 @@ TEST_F(PagesTest, ClearKeepsTheOverrides) {
     EXPECT_TRUE(model->selection().empty());
     EXPECT_EQ(model->manualOverrides(), (app::FindingIDs{"x"}));
     EXPECT_FALSE(page.selectionBar().isVisible());
+}
+
+TEST_F(PagesTest, GroupHeadersKeepTheirHeightWhenTheListLeavesRoomToSpare) {
+    const auto model =
+        makeModel(std::vector{sampleFinding("a"), inUse(sampleFinding("b", FindingCategory::appCache))});
+    app::RecommendationsView page(*model);
+    page.resize(900, 1000);
+    page.show();
+    settle();
+    for (const QString& query : {QString(), QStringLiteral("a")}) {
+        model->setSearchQuery(query);
+        settle();
+        const auto sections = page.findChildren<app::GroupSectionHeader*>();
+        ASSERT_FALSE(sections.isEmpty());
+        for (const app::GroupSectionHeader* section : sections) {
+            if (!section->isVisible()) {
+                continue;
+            }
+            const int natural = section->hasHeightForWidth() ? section->heightForWidth(section->width())
+                                                             : section->sizeHint().height();
+            EXPECT_EQ(section->height(), natural) << section->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(PagesTest, TheSelectionBarSaysClearAndPreviewApartAndPreviewIsProminent) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        AppSettings settings = configuredSettings();
+        settings.language = language;
+        const auto model = makeModel(std::vector{sampleFinding("a")}, settings);
+        model->setSelection({*model->finding("a")}, true);
+        app::AppsProjectsView page(*model);
+        page.resize(900, 600);
+        page.show();
+        settle();
+        const app::SelectionBar& bar = page.selectionBar();
+        ASSERT_TRUE(bar.isVisible());
+        const QString clear = bar.clearButton().text();
+        EXPECT_NE(clear, bar.previewButton().text()) << storedText(language);
+        // Clearing the selection never reads like cleaning up.
+        EXPECT_NE(clear, app::L10n::text(QStringLiteral("plan.confirm"))) << storedText(language);
+        EXPECT_TRUE(test::isFilledWith(bar.previewButton(), app::accentColor())) << storedText(language);
+        for (QPushButton* button : {&bar.clearButton(), &bar.previewButton()}) {
+            EXPECT_GE(test::labelRoom(*button), 8) << button->text().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Screenshots of the browser (build/screenshots/browser/): each page, the inspector of a finding in use
-// and of one whose unlock is offered, the category sheet; English and Turkish, one page dark.
+// Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
+// search, the inspector of a finding in use, of one whose unlock is offered and of one with long names,
+// the category sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
 
 #include <QDialog>
 #include <QSplitter>
@@ -91,6 +92,13 @@ std::vector<Finding> sessionFindings() {
     video.targets = {Target{TargetKind::path, "/home/user/Videos/screen-recording-final (2).mov",
                             std::nullopt, std::nullopt}};
     findings.push_back(video);
+    const std::string longName = "very_long_recording_file_name_of_the_quarterly_review_final_v2.mov";
+    Finding longVideo = make("long-video", FindingCategory::largeFile, 6'100'000'000, longName, longName);
+    longVideo.dataClass = DataClass::userData;
+    longVideo.targets = {
+        Target{TargetKind::path, "/home/user/Videos/archive/2026/" + longName, std::nullopt, std::nullopt}};
+    longVideo.details = {DetailRow{LocalizedText{"detail.version", {}}, image.technicalName}};
+    findings.push_back(longVideo);
     Finding iso = make("iso", FindingCategory::largeFile, 4'700'000'000, "debian-12.8.0-amd64-DVD-1.iso",
                        "debian-12.8.0-amd64-DVD-1.iso");
     iso.dataClass = DataClass::userData;
@@ -128,15 +136,16 @@ protected:
 };
 
 TEST_F(ScreenshotsOfTheBrowser, Pages) {
-    std::vector<Look> recommendationLooks = looks();
-    recommendationLooks.push_back({AppLanguage::en, app::ColorScheme::dark});
-    for (const Look& look : recommendationLooks) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
         model->setExpandedGroups({"regenerable-nodeModules", "protected-unityLibrary"});
         model->setSelection({*model->finding("n1"), *model->finding("n2"), *model->finding("dd")}, true);
         model->setFocusedFindingID("n2");
         app::RecommendationsView page(*model);
         shoot(page, QStringLiteral("recommendations"), look, {900, 860});
+        // A search that leaves a short list: the group headers keep their height.
+        model->setSearchQuery(QStringLiteral("web"));
+        shoot(page, QStringLiteral("recommendations-search"), look, {900, 860});
     }
     for (const Look& look : looks()) {
         const auto model = modelFor(look);
@@ -166,7 +175,7 @@ TEST_F(ScreenshotsOfTheBrowser, BeforeTheFirstScan) {
 }
 
 TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
-    for (const Look& look : looks()) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
         {
             app::FindingDetailView inUse(*model, *model->finding("unity"), browserEnvironment());
@@ -175,6 +184,15 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
         {
             app::FindingDetailView unlock(*model, *model->finding("slack"), browserEnvironment());
             shoot(unlock, QStringLiteral("inspector-unlock-offered"), look, {380, 900});
+        }
+        {
+            app::FindingDetailView longNames(*model, *model->finding("long-video"), browserEnvironment());
+            longNames.technicalDetails().show();
+            shoot(longNames, QStringLiteral("inspector-long-names"), look, {380, 900});
+        }
+        {
+            app::FindingDetailView digest(*model, *model->finding("img"), browserEnvironment());
+            shoot(digest, QStringLiteral("inspector-digest"), look, {380, 900});
         }
         model->setSelection({*model->finding("n2"), *model->finding("pip")}, true);
         app::CategorySheet sheet(

@@ -12,13 +12,13 @@
 #include <variant>
 
 #include "app/browser/CategorySheet.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingList.hpp"
 #include "app/browser/FindingListModel.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -309,10 +309,11 @@ TEST_F(InspectorTest, SectionsAndDetails) {
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("uncertaintySection")), nullptr);
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("pill.protection.inUse")), nullptr);
     EXPECT_FALSE(view->technicalDetails().isVisible());
-    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("detailRule"))->text(), QStringLiteral("test.rule v3"));
+    EXPECT_EQ(view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailRule"))->text(),
+              QStringLiteral("test.rule v3"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("detailReclaimable"))->text(), QStringLiteral("—"));
-    auto* title = view->findChild<QLabel*>(QStringLiteral("detailTitle"));
-    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    auto* title = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailTitle"));
+    EXPECT_EQ(title->toPlainText(), QStringLiteral("<b>bold</b>\nname"));
     auto* path = view->findChild<QWidget*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
@@ -331,9 +332,9 @@ TEST_F(InspectorTest, HostileNamesStayTextAndNeverWidenThePane) {
     const auto view = inspect(*model, "h");
     EXPECT_LT(view->minimumSizeHint().width(), 400);
     // The path takes its two lines and loses its middle.
-    auto* path = view->findChild<app::ElidedLabel*>(QStringLiteral("detailPath"));
+    auto* path = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->height(), path->fontMetrics().height() + path->fontMetrics().lineSpacing());
+    EXPECT_LE(path->height(), 2 * path->fontMetrics().lineSpacing() + 2);
     EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
     for (const QLabel* label : view->findChildren<QLabel*>()) {
         // Symbols are pixmap labels without text.

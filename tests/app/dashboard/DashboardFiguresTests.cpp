@@ -193,8 +193,8 @@ TEST_F(DashboardStatusLine, StatusLineHeroAndHeaderButton) {
         {"no session, idle", idle, std::nullopt, text("summary.subheadline"), true},
         {"no session, scanning", scanning, std::nullopt,
          app::L10n::format(QStringLiteral("summary.scanning"), {std::int64_t{2}, std::int64_t{11}}), false},
-        {"finished 30 s ago", idle, finished,
-         app::L10n::format(QStringLiteral("summary.lastScan"), {text("time.justNow")}), false},
+        // The relative time sits inside the sentence, in lower case.
+        {"finished 30 s ago", idle, finished, QStringLiteral("Last scan just now"), false},
         {"finished hours ago", idle, oldScan,
          app::L10n::format(QStringLiteral("summary.lastScan"),
                            {app::L10n::relativeTime(*oldScan.finishedAt, now)}),
@@ -209,6 +209,9 @@ TEST_F(DashboardStatusLine, StatusLineHeroAndHeaderButton) {
         EXPECT_EQ(app::showsHeaderButton(test.session.has_value()), test.session.has_value()) << test.name;
     }
     EXPECT_NE(app::statusLine(idle, oldScan, now), app::statusLine(idle, finished, now));
+    app::L10n::apply(AppLanguage::tr);
+    EXPECT_EQ(app::statusLine(idle, finished, now), QStringLiteral("Son tarama: az önce"));
+    app::L10n::apply(AppLanguage::en);
 }
 
 class DashboardSuggestedFigures : public ShellFixture {};

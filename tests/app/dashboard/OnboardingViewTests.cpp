@@ -12,8 +12,11 @@
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/SharedSpring.hpp"
 #include "app/shell/SheetPresenter.hpp"
+#include "app/shell/Tints.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/dashboard/support/DashboardFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -287,6 +290,34 @@ TEST_F(OnboardingViewTest, TheSheetComesBackAtTheWelcomeWheneverOnboardingIsUndo
     auto* again = window.sheets().dialog(Sheet::onboarding)->findChild<OnboardingView*>();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->step(), 0);
+}
+
+TEST_F(OnboardingViewTest, ContinueAndFinishAreProminentFitTheirLabelsAndStandApartFromBack) {
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.onboardingCompleted = false;
+        settings.language = look.language;
+        const auto model = makeSettingsModel(settings);
+        const auto dialog = hosted(*model);
+        auto* view = dialog->findChild<OnboardingView*>();
+        auto& back = child<QPushButton>(*view, QStringLiteral("onboardingBack"));
+        // Step 2 shows Back and Continue, step 3 Back and Finish.
+        for (const char* name : {"onboardingContinue", "onboardingFinish"}) {
+            view->next();
+            settle();
+            auto& forward = child<QPushButton>(*view, QString::fromLatin1(name));
+            ASSERT_TRUE(forward.isVisible() && back.isVisible()) << name;
+            EXPECT_TRUE(test::isFilledWith(forward, app::accentColor()))
+                << name << " " << look.suffix().toStdString();
+            EXPECT_GE(forward.x() - (back.x() + back.width()), 8) << name;
+            for (const QPushButton* button : {&back, &forward}) {
+                EXPECT_GE(test::labelRoom(*button), 8)
+                    << button->text().toStdString() << " " << look.suffix().toStdString();
+            }
+        }
+    }
+    applyLook({});
 }
 
 }  // namespace

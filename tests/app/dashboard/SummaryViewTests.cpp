@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/ApplicationViews.hpp"
 #include "app/dashboard/CategoryGrid.hpp"
 #include "app/dashboard/DashboardFigures.hpp"
@@ -16,8 +18,11 @@
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/PageFactory.hpp"
+#include "app/shell/Tints.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/dashboard/support/DashboardFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -80,7 +85,7 @@ TEST_F(SummaryViewTest, TheStatusCardCountsProtectedFindingsAllIssuesAndListsTen
     EXPECT_EQ(lineText(child<QWidget>(card, QStringLiteral("protectedLine"))),
               app::L10n::format(QStringLiteral("status.protected"), {std::int64_t{1}}));
     EXPECT_EQ(lineText(child<QWidget>(card, QStringLiteral("partialLine"))),
-              app::L10n::format(QStringLiteral("status.partial"), {std::int64_t{12}}));
+              QStringLiteral("The last scan was incomplete: 12 issues"));
     EXPECT_EQ(lineText(child<QWidget>(card, QStringLiteral("accessLine"))),
               text(QStringLiteral("fda.notGranted")));
 
@@ -99,6 +104,62 @@ TEST_F(SummaryViewTest, TheStatusCardCountsProtectedFindingsAllIssuesAndListsTen
     EXPECT_EQ(lineText(child<QWidget>(child<QWidget>(view, QStringLiteral("statusCard")),
                                       QStringLiteral("accessLine"))),
               text(QStringLiteral("fda.granted")));
+}
+
+TEST_F(SummaryViewTest, TheIncompleteScanLineCountsOneIssueInTheSingular) {
+    struct Case {
+        AppLanguage language;
+        int issues;
+        const char* line;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, 1, "The last scan was incomplete: 1 issue"},
+        {AppLanguage::en, 2, "The last scan was incomplete: 2 issues"},
+        {AppLanguage::tr, 1, "Son tarama eksik kaldı: 1 sorun"},
+    };
+    for (const Case& test : cases) {
+        AppSettings settings = configuredSettings();
+        settings.language = test.language;
+        storeSession(dashboardFindings(), test.issues);
+        const auto model = makeSettingsModel(settings);
+        app::SummaryView view(*model, activation);
+        showAt(view, {1000, 900});
+        EXPECT_EQ(lineText(child<QWidget>(child<QWidget>(view, QStringLiteral("statusCard")),
+                                          QStringLiteral("partialLine"))),
+                  QString::fromUtf8(test.line));
+    }
+}
+
+TEST_F(SummaryViewTest, ReviewAndTheHerosScanAreProminentAndEveryButtonFitsItsLabel) {
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        std::filesystem::remove(env.dataFolder + "/" + app::AppStores::kSessionFileName);
+        const auto hero = makeSettingsModel(settings);
+        {
+            app::SummaryView view(*hero, activation);
+            showAt(view, {1000, 900});
+            auto& scan = child<QPushButton>(child<QWidget>(view, QStringLiteral("firstScanHero")),
+                                            QStringLiteral("scanButtonStart"));
+            EXPECT_TRUE(test::isFilledWith(scan, app::accentColor())) << look.suffix().toStdString();
+            EXPECT_GE(test::labelRoom(scan), 8) << look.suffix().toStdString();
+        }
+        storeSession(dashboardFindings(), 2);
+        const auto cards = makeSettingsModel(settings);
+        app::SummaryView view(*cards, activation);
+        showAt(view, {1000, 900});
+        EXPECT_TRUE(
+            test::isFilledWith(child<QPushButton>(view, QStringLiteral("reviewButton")), app::accentColor()))
+            << look.suffix().toStdString();
+        for (const QPushButton* button : view.findChildren<QPushButton*>()) {
+            if (button->isVisible() && !button->text().isEmpty()) {
+                EXPECT_GE(test::labelRoom(*button), 8)
+                    << button->text().toStdString() << " " << look.suffix().toStdString();
+            }
+        }
+    }
+    applyLook({});
 }
 
 TEST_F(SummaryViewTest, BarPiecesAndTilesOpenTheirCategory) {

@@ -187,7 +187,7 @@ TEST_F(StartupTest, StartupAppliesTheStoredLanguage) {
     const auto model = makeModel();
 
     EXPECT_EQ(app::L10n::locale().language(), QLocale::Turkish);
-    EXPECT_EQ(app::L10n::text(QStringLiteral("time.justNow")), QStringLiteral("Az önce"));
+    EXPECT_EQ(app::L10n::text(QStringLiteral("time.justNow")), QStringLiteral("az önce"));
 }
 
 TEST_F(StartupTest, WithoutAccessOrDiskTheModelStillStarts) {

@@ -173,22 +173,42 @@ TEST_F(L10nTest, RelativeTimeSaysJustNowWithinAMinuteEitherWay) {
         const char* expected;
     };
     const Row rows[] = {
-        {AppLanguage::en, seconds(30), "Just now"},
-        {AppLanguage::en, seconds(-30), "Just now"},
-        {AppLanguage::en, seconds(-59), "Just now"},
+        {AppLanguage::en, seconds(30), "just now"},
+        {AppLanguage::en, seconds(-30), "just now"},
+        {AppLanguage::en, seconds(-59), "just now"},
         {AppLanguage::en, seconds(-61), "1 minute ago"},
         {AppLanguage::en, seconds(-3 * 3600 - 59 * 60), "3 hours ago"},
         {AppLanguage::en, seconds(2 * 86400 + 5), "in 2 days"},
         {AppLanguage::en, seconds(-15 * 86400), "2 weeks ago"},
         {AppLanguage::en, seconds(-400 * 86400), "1 year ago"},
-        {AppLanguage::tr, seconds(30), "Az önce"},
-        {AppLanguage::tr, seconds(-30), "Az önce"},
+        {AppLanguage::tr, seconds(30), "az önce"},
+        {AppLanguage::tr, seconds(-30), "az önce"},
         {AppLanguage::tr, seconds(-61), "1 dakika önce"},
     };
     for (const auto& row : rows) {
         L10n::apply(row.language);
         EXPECT_EQ(L10n::relativeTime(now + row.offset, now).toStdString(), row.expected)
             << storedText(row.language) << " " << row.offset.count();
+    }
+}
+
+TEST_F(L10nTest, TheSafeguardAndTheNotInUseReasonNameTheRulesChecksAndPromiseNoOpenFileCheck) {
+    struct Row {
+        AppLanguage language;
+        const char* rule;
+        const char* openFiles;
+    };
+    for (const Row& row : {Row{AppLanguage::en, "rule", "open"}, Row{AppLanguage::tr, "kural", "açık"}}) {
+        L10n::apply(row.language);
+        const QString safeguard = L10n::text(QStringLiteral("protected.engine.3"));
+        const QString reason = QString::fromStdString(
+            Localizer::shared().string(LocalizedText{"reason.protection.inactiveVerified", {}}));
+        for (const QString& text : {safeguard, reason}) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.rule), Qt::CaseInsensitive))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QString::fromUtf8(row.openFiles), Qt::CaseInsensitive))
+                << text.toStdString();
+        }
     }
 }
 

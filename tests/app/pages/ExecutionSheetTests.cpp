@@ -12,7 +12,10 @@
 #include "app/pages/RunningView.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/SheetPresenter.hpp"
+#include "app/shell/Tints.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -34,6 +37,18 @@ protected:
         window->show();
         settle();
         return window;
+    }
+
+    /// Adds a Docker image removal, which cannot be undone, to the plan under review; the new review.
+    static ExecutionReviewing withToolAction(app::AppModel& model) {
+        auto reviewing = std::get<ExecutionReviewing>(model.execution());
+        PlanItem image = reviewing.plan.items.front();
+        image.id = Uuid::random();
+        image.operation = OperationKind::dockerImageRemove;
+        image.target = Target::forDockerImage("sha256:1");
+        reviewing.plan.items.push_back(image);
+        model.setExecution(reviewing);
+        return reviewing;
     }
 };
 
@@ -102,13 +117,7 @@ TEST_F(ExecutionSheetTest, ConfirmPastExpiryBeforeATickRunsNothingAndShowsRebuil
 
 TEST_F(ExecutionSheetTest, AnIrreversiblePlanNeedsTheAcknowledgementWhichARebuildKeepsOnlyForTheSameActions) {
     const auto model = modelReviewing({"a"});
-    auto reviewing = std::get<ExecutionReviewing>(model->execution());
-    PlanItem image = reviewing.plan.items.front();
-    image.id = Uuid::random();
-    image.operation = OperationKind::dockerImageRemove;
-    image.target = Target::forDockerImage("sha256:1");
-    reviewing.plan.items.push_back(image);
-    model->setExecution(reviewing);
+    const ExecutionReviewing reviewing = withToolAction(*model);
     app::ExecutionSheet sheet(*model, fileViewer);
     sheet.show();
     auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
@@ -130,6 +139,37 @@ TEST_F(ExecutionSheetTest, AnIrreversiblePlanNeedsTheAcknowledgementWhichARebuil
     ASSERT_EQ(sheet.currentWidget(), review);
     EXPECT_FALSE(review->acknowledged());
     EXPECT_FALSE(review->confirmButton().isEnabled());
+}
+
+TEST_F(ExecutionSheetTest, CleanUpAndRebuildAreProminentAndTheAcknowledgementStandsOut) {
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        const auto model = modelReviewing({"a"});
+        model->setLanguage(look.language);
+        withToolAction(*model);
+        app::ExecutionSheet sheet(*model, fileViewer);
+        sheet.resize(720, 600);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        settle();
+        auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+        ASSERT_NE(review, nullptr);
+        review->acknowledgement().setChecked(true);
+        settle();
+        const std::string name = look.suffix().toStdString();
+        EXPECT_TRUE(test::isFilledWith(review->confirmButton(), app::tintColor(app::NamedTint::red))) << name;
+
+        // The box that must be ticked: its outline against the page, in both schemes.
+        EXPECT_GE(test::boxContrast(review->acknowledgement()), 3.0) << name;
+
+        env.now += 301s;
+        review->tick();
+        settle();
+        ASSERT_TRUE(review->rebuildButton().isVisible());
+        EXPECT_TRUE(test::isFilledWith(review->rebuildButton(), app::accentColor())) << name;
+        EXPECT_GE(test::labelRoom(review->rebuildButton()), 8) << name;
+    }
+    applyLook({});
 }
 
 TEST_F(ExecutionSheetTest, OpenHistoryClosesTheSheetAndShowsTheHistory) {

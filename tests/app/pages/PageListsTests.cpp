@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
@@ -195,6 +198,45 @@ TEST_F(PageLists, TheProtectedPagesHeaderFollowsALanguageChange) {
     EXPECT_EQ(page.header().subtitleLabel().text(),
               app::L10n::text(QStringLiteral("page.protected.subtitle")));
     model->setLanguage(AppLanguage::en);
+}
+
+TEST_F(PageLists, TheProtectedPagesEmptyListsReadAsEmptyStatesAndAReasonKeepsToTwoLines) {
+    const auto empty = makeModel();
+    {
+        app::ProtectedView page(*empty);
+        page.resize(900, 1200);
+        page.show();
+        settle();
+        QStringList shown;
+        for (const QLabel* label : page.findChildren<QLabel*>(QStringLiteral("emptyText"))) {
+            shown << label->text();
+            // Where the rows would be, apart from the card's footer note.
+            EXPECT_EQ(label->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+            EXPECT_GT(label->font().pointSizeF(), app::textFont(app::TextStyle::caption).pointSizeF());
+        }
+        EXPECT_EQ(shown, (QStringList{app::L10n::text(QStringLiteral("protected.none")),
+                                      app::L10n::text(QStringLiteral("protected.activeNone")),
+                                      app::L10n::text(QStringLiteral("protected.busyNone"))}));
+    }
+
+    Finding busy = sampleFinding("busy");
+    busy.protection = ProtectionState::inUse;
+    busy.protectionReason = LocalizedText{
+        "A node process started from this project holds files in the folder, and a second one "
+        "watches it for changes, so the folder stays where it is until both have ended.",
+        {}};
+    const auto model = makeModel(std::vector{busy});
+    app::ProtectedView page(*model);
+    page.resize(500, 1200);
+    page.show();
+    settle();
+    auto* reason = page.findChild<app::ElidedLabel*>(QStringLiteral("busyReason"));
+    ASSERT_NE(reason, nullptr);
+    const QFontMetrics metrics = reason->fontMetrics();
+    EXPECT_EQ(reason->height(), metrics.height() + metrics.lineSpacing());
+    EXPECT_TRUE(reason->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(reason->toolTip(), QString::fromStdString(busy.protectionReason->key));
+    EXPECT_EQ(page.findChildren<QLabel*>(QStringLiteral("emptyText")).size(), 2);
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/ResultBadge.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/pages/ResultView.hpp"
+#include "app/shell/SharedSpring.hpp"
+#include "app/shell/Tints.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 
 namespace tovra::test {
 namespace {
@@ -151,6 +155,27 @@ TEST_F(ResultViewTest, AReportWithoutItemsKeepsAnEmptyCardUnderTheHeading) {
     const auto page = showPage(reportOf(env.home, 0), app::ExecutionSheet::kStartSize);
     EXPECT_EQ(page->itemList().model()->rowCount(), 0);
     EXPECT_EQ(page->itemList().height(), ResultItemList::kEmptyHeight);
+}
+
+TEST_F(ResultViewTest, TheBadgeEntersWithTheSpringAndCastsAShadowAndDoneIsProminent) {
+    app::SharedSpring::setEnabled(true);
+    const auto page = showPage(reportOf(env.home, 2), {720, 600});
+    auto* badge = page->findChild<app::ResultBadge*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LT(badge->appearance(), 1.0) << "it starts small";
+    const bool entered = QTest::qWaitFor([&] { return badge->appearance() == 1.0; }, kWaitMs);
+    app::SharedSpring::setEnabled(false);
+    ASSERT_TRUE(entered);
+
+    // The disc's shadow falls below it: the wash under the disc is deeper than the wash above it.
+    const QColor window = badge->palette().color(QPalette::Window);
+    const int centre = app::ResultBadge::kSize / 2;
+    const int outside = app::ResultBadge::kDisc / 2 + 5;
+    const QColor above = test::drawnColor(*badge, {centre, centre - outside});
+    const QColor below = test::drawnColor(*badge, {centre, centre + outside});
+    EXPECT_GT(test::contrastRatio(below, window), test::contrastRatio(above, window) + 0.1);
+
+    EXPECT_TRUE(test::isFilledWith(page->doneButton(), app::accentColor()));
 }
 
 }  // namespace

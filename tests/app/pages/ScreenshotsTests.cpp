@@ -1,5 +1,5 @@
-// Screenshots of the cleanup sheet's pages, the history and the protected page
-// (build/screenshots/pages/): English and Turkish, and the cleanup sheet and the history dark as well.
+// Screenshots of the cleanup sheet's pages, the history and the protected page, full and empty
+// (build/screenshots/pages/): English and Turkish, light and dark.
 
 #include <QCheckBox>
 #include <QScrollArea>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <unistd.h>
 
 #include "TovraCore/execution/HistoryLog.hpp"
@@ -80,20 +81,10 @@ protected:
         plan.items[1].manualOverride = true;
         return plan;
     }
-
-    static std::vector<Look> looks(bool dark) {
-        std::vector<Look> looks{{AppLanguage::en, app::ColorScheme::light},
-                                {AppLanguage::tr, app::ColorScheme::light}};
-        if (dark) {
-            looks.push_back({AppLanguage::en, app::ColorScheme::dark});
-            looks.push_back({AppLanguage::tr, app::ColorScheme::dark});
-        }
-        return looks;
-    }
 };
 
 TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
-    for (const Look& look : looks(true)) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
         model->setExecution(app::ExecutionReviewing{
             plan(), {PlanRejection{"gone-finding", LocalizedText{"The item changed since the scan.", {}}}}});
@@ -103,7 +94,7 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         review->acknowledgement().setChecked(true);
         shoot(sheet, QStringLiteral("review"), look, app::ExecutionSheet::kStartSize);
     }
-    for (const Look& look : looks(true)) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
         model->setExecution(app::ExecutionRunning{plan(), 2});
         app::ExecutionSheet sheet(*model, fileViewer);
@@ -184,7 +175,7 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
     older.finishedAt = env.now - 26h;
     history.reports.push_back(older);
     store(std::string(HistoryLog::fileName), history);
-    for (const Look& look : looks(true)) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
         app::HistoryView page(*model, {fileViewer, chooser, sink});
         shoot(page, QStringLiteral("history"), look, {900, 700});
@@ -202,7 +193,10 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         finding.protection = state;
         finding.title = LocalizedText{title, {}};
         if (state == ProtectionState::inUse) {
-            finding.protectionReason = LocalizedText{"A running node process holds files here.", {}};
+            finding.protectionReason = LocalizedText{
+                "A node process started from this project is running, and a second one watches "
+                "the folder for changes; the folder stays where it is until both have ended.",
+                {}};
         }
         findings.push_back(finding);
     }
@@ -213,10 +207,18 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         {ProtectedEntry::Kind::category, "xcodeDerivedData", env.now},
     };
     settings.activeProjects = {env.home + "/code/api-server"};
-    for (const Look& look : looks(false)) {
+    for (const Look& look : allLooks()) {
         const auto model = modelFor(look, findings, settings);
         app::ProtectedView page(*model);
         shoot(page, QStringLiteral("protected"), look, {1000, 900});
+    }
+    // Nothing protected, no active project, no session: every list shows its empty state.
+    std::filesystem::remove(env.dataFolder + "/" + app::AppStores::kSessionFileName);
+    for (const Look& look : allLooks()) {
+        AppSettings none = configuredSettings();
+        const auto model = modelFor(look, std::nullopt, none);
+        app::ProtectedView page(*model);
+        shoot(page, QStringLiteral("protected-empty"), look, {1000, 900});
     }
     applyLook({});
 }

@@ -52,6 +52,15 @@ TEST_F(ScreenshotsOfTheShell, MainWindow) {
         settle();
         EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window"), look))
             << look.suffix().toStdString();
+        // While a scan runs: the toolbar keeps its size and the search field its place.
+        model->startScan();
+        ASSERT_TRUE(env.scans->waitUntilRunning());
+        ASSERT_TRUE(env.scans->report(4, 11));
+        settle();
+        EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window-scanning"), look))
+            << look.suffix().toStdString();
+        env.scans->release();
+        ASSERT_TRUE(waitFor(*model, &app::AppModel::scanStateChanged));
     }
 }
 

@@ -1,9 +1,12 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.hpp"
+#include "app/shell/MainWindow.hpp"
 #include "app/shell/ScanToolbar.hpp"
 #include "app/shell/SidebarStorage.hpp"
 #include "app/shell/Tints.hpp"
@@ -117,6 +120,39 @@ TEST_F(ToolbarTest, ScanButtonWhileIdleProgressAndCancelWhileScanning) {
     settle();
     EXPECT_TRUE(scan->isVisible());
     EXPECT_FALSE(cancel->isVisible());
+}
+
+TEST_F(ToolbarTest, TheToolbarKeepsItsWidthWhileScanningSoTheSearchFieldStays) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        AppSettings settings = configuredSettings();
+        settings.language = language;
+        const auto model = makeModel(std::nullopt, settings);
+        app::MainWindow window(*model, [] { return false; });
+        window.resize(app::MainWindow::kPreferredSize);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        auto* toolbar = window.findChild<ScanToolbar*>();
+        ASSERT_NE(toolbar, nullptr);
+        const int idleWidth = toolbar->width();
+        const QPoint idleSearch = window.searchField().mapTo(&window, QPoint());
+
+        model->startScan();
+        ASSERT_TRUE(env.scans->waitUntilRunning());
+        settle();
+        auto* progress = toolbar->findChild<QProgressBar*>(QStringLiteral("scanProgress"));
+        auto* cancel = toolbar->findChild<QAbstractButton*>(QStringLiteral("cancelScanButton"));
+        ASSERT_TRUE(cancel->isVisible());
+        EXPECT_EQ(toolbar->width(), idleWidth) << storedText(language);
+        EXPECT_EQ(window.searchField().mapTo(&window, QPoint()), idleSearch) << storedText(language);
+        EXPECT_EQ(progress->width(), ScanToolbar::kProgressWidth);
+        EXPECT_EQ(cancel->width(), cancel->sizeHint().width()) << "its natural width";
+
+        model->cancelScan();
+        ASSERT_TRUE(waitFor(*model, &AppModel::scanStateChanged));
+        settle();
+        EXPECT_EQ(toolbar->width(), idleWidth);
+    }
 }
 
 }  // namespace
