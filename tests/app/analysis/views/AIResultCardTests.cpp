@@ -119,7 +119,7 @@ TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
                  shown.contains("logicalBytes"));
     EXPECT_LT(shown.indexOf("\"category\""), shown.indexOf("\"childNames\""));
     EXPECT_LT(shown.indexOf("\"technicalName\""), shown.indexOf("\"title\""));
-    EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON()));
+    EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON().value()));
     EXPECT_TRUE(text.isReadOnly());
     EXPECT_TRUE(text.textInteractionFlags() & Qt::TextSelectableByMouse);
     // Invalid UTF-8 cannot be encoded: the text is empty rather than altered.
