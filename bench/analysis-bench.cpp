@@ -35,7 +35,7 @@
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/MemoryCredentialStore.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "bench/BenchHome.hpp"
 
 namespace {

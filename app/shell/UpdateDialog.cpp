@@ -7,8 +7,8 @@
 #include "app/model/BoundedText.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -70,7 +70,7 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
                       Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    title_ = new WrapAnywhereLabel(L10n::text(look.titleKey), TextStyle::title3, this, QFont::DemiBold);
+    title_ = new OutsideTextLabel(L10n::text(look.titleKey), TextStyle::title3, this, QFont::DemiBold);
     title_->setObjectName(QStringLiteral("updateTitle"));
     texts->addWidget(title_);
     QString body;
@@ -83,7 +83,7 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
             break;
         case Kind::failed: body = L10n::text(QStringLiteral("update.failed.body")); break;
     }
-    body_ = new WrapAnywhereLabel(bounded(body, kMaxBodyCharacters), TextStyle::body, this);
+    body_ = new OutsideTextLabel(bounded(body, kMaxBodyCharacters), TextStyle::body, this);
     body_->setObjectName(QStringLiteral("updateBody"));
     texts->addWidget(body_);
     header->addLayout(texts, 1);
@@ -99,7 +99,7 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFixedHeight(kNotesHeight);
-        notes_ = new WrapAnywhereLabel(bounded(notes, kMaxNotesCharacters), TextStyle::callout);
+        notes_ = new OutsideTextLabel(bounded(notes, kMaxNotesCharacters), TextStyle::callout);
         notes_->setObjectName(QStringLiteral("updateNotes"));
         notes_->setSelectable(true);
         notes_->setContentsMargins(8, 8, 8, 8);

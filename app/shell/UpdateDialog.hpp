@@ -17,7 +17,7 @@
 
 namespace tovra::app {
 
-class WrapAnywhereLabel;
+class OutsideTextLabel;
 
 class UpdateDialog final : public QDialog {
     Q_OBJECT
@@ -31,10 +31,10 @@ public:
                  std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
 
     [[nodiscard]] Kind kind() const { return kind_; }
-    [[nodiscard]] WrapAnywhereLabel& titleLabel() const { return *title_; }
-    [[nodiscard]] WrapAnywhereLabel& bodyLabel() const { return *body_; }
+    [[nodiscard]] OutsideTextLabel& titleLabel() const { return *title_; }
+    [[nodiscard]] OutsideTextLabel& bodyLabel() const { return *body_; }
     /// Null unless a newer version has notes.
-    [[nodiscard]] WrapAnywhereLabel* notesLabel() const { return notes_; }
+    [[nodiscard]] OutsideTextLabel* notesLabel() const { return notes_; }
     /// Null unless a newer version has an https download page; opens it, then closes the dialog.
     [[nodiscard]] QPushButton* downloadButton() const { return download_; }
     [[nodiscard]] QPushButton& closeButton() const { return *close_; }
@@ -46,9 +46,9 @@ public:
 
 private:
     Kind kind_;
-    WrapAnywhereLabel* title_;
-    WrapAnywhereLabel* body_;
-    WrapAnywhereLabel* notes_ = nullptr;
+    OutsideTextLabel* title_;
+    OutsideTextLabel* body_;
+    OutsideTextLabel* notes_ = nullptr;
     QPushButton* download_ = nullptr;
     QPushButton* close_;
 };

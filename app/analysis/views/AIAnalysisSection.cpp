@@ -15,10 +15,10 @@
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -79,7 +79,7 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     column->addWidget(state_);
 
     // The store's text is built from what the service sent: plain text only, wrapping anywhere.
-    error_ = new WrapAnywhereLabel(QString(), TextStyle::callout, this);
+    error_ = new OutsideTextLabel(QString(), TextStyle::callout, this);
     error_->setObjectName(QStringLiteral("aiError"));
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, tintColor(NamedTint::orange));
@@ -106,8 +106,7 @@ void AIAnalysisSection::refresh() {
     const Form form = result != ai_.results().end() ? Form::result : loading ? Form::loading : Form::offer;
     // The state block is built again only when it shows something else: a request that starts or ends
     // over the same explanation keeps its card, and what the reader unfolded or selected in it.
-    const bool sameState =
-        form_ == form && (form != Form::result || resultCard_->stored() == result->second);
+    const bool sameState = form_ == form && (form != Form::result || resultCard_->stored() == result->second);
     if (!sameState) {
         buildState(form);
     }

@@ -25,7 +25,7 @@
 #include "TovraCore/model/Finding.hpp"
 #include "app/analysis/AIPayload.hpp"
 #include "app/analysis/views/AISheets.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 
 namespace tovra::app {
 
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] QPushButton* payloadButton() const { return showPayload_; }
     [[nodiscard]] QPushButton* againButton() const { return again_; }
     [[nodiscard]] AIResultCard* resultCard() const { return resultCard_; }
-    [[nodiscard]] WrapAnywhereLabel& errorLabel() const { return *error_; }
+    [[nodiscard]] OutsideTextLabel& errorLabel() const { return *error_; }
     /// The open sheets, if any.
     [[nodiscard]] AIConsentSheet* consentSheet() const { return consentSheet_; }
     [[nodiscard]] AIPayloadSheet* payloadSheet() const { return payloadSheet_; }
@@ -94,7 +94,7 @@ private:
     std::optional<PayloadUse> building_;
     CoalescedRefresh* refresh_;
     QWidget* state_;
-    WrapAnywhereLabel* error_;
+    OutsideTextLabel* error_;
     QPushButton* analyze_ = nullptr;
     QPushButton* showPayload_ = nullptr;
     QPushButton* again_ = nullptr;

@@ -8,9 +8,9 @@
 
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -37,9 +37,9 @@ std::optional<Recommendation> recommendationOf(const QString& code) {
 }
 
 /// A service text (bounded when it was decoded): plain, wrapping anywhere a word is too long for the line.
-WrapAnywhereLabel* serviceText(const QString& text, TextStyle style, QWidget* parent, bool selectable,
-                               std::optional<QFont::Weight> weight = std::nullopt) {
-    auto* label = new WrapAnywhereLabel(text, style, parent, weight);
+OutsideTextLabel* serviceText(const QString& text, TextStyle style, QWidget* parent, bool selectable,
+                              std::optional<QFont::Weight> weight = std::nullopt) {
+    auto* label = new OutsideTextLabel(text, style, parent, weight);
     label->setSelectable(selectable);
     return label;
 }
@@ -214,7 +214,7 @@ void AIResultCard::setShowTechnical(bool show) {
     }
 }
 
-WrapAnywhereLabel* AIResultCard::fieldValue(const QString& titleKey) const {
+OutsideTextLabel* AIResultCard::fieldValue(const QString& titleKey) const {
     for (const auto& [key, label] : fields_) {
         if (key == titleKey) {
             return label;
@@ -234,8 +234,8 @@ void AIResultCard::addField(QVBoxLayout& fields, const QString& symbol, const QS
     QLabel* title = plainLabel(L10n::text(titleKey), TextStyle::caption, this, QFont::DemiBold);
     setTextTone(*title, TextTone::secondary);
     texts->addWidget(title);
-    WrapAnywhereLabel* text = serviceText(
-        value.empty() ? QString(kEmptyValue) : QString::fromStdString(value), TextStyle::callout, this, true);
+    OutsideTextLabel* text = serviceText(value.empty() ? QString(kEmptyValue) : QString::fromStdString(value),
+                                         TextStyle::callout, this, true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
     fields.addLayout(row);

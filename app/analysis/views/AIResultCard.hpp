@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "app/analysis/AIAnalysis.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 
@@ -43,18 +43,18 @@ public:
     [[nodiscard]] bool showTechnical() const;
     void setShowTechnical(bool show);
 
-    [[nodiscard]] WrapAnywhereLabel& summaryLabel() const { return *summary_; }
+    [[nodiscard]] OutsideTextLabel& summaryLabel() const { return *summary_; }
     [[nodiscard]] Pill& neededBadge() const { return *needed_; }
     [[nodiscard]] Pill& riskBadge() const { return *risk_; }
-    [[nodiscard]] WrapAnywhereLabel& recommendationTitle() const { return *recommendationTitle_; }
+    [[nodiscard]] OutsideTextLabel& recommendationTitle() const { return *recommendationTitle_; }
     /// Null when the detail is empty.
-    [[nodiscard]] WrapAnywhereLabel* recommendationDetail() const { return recommendationDetail_; }
+    [[nodiscard]] OutsideTextLabel* recommendationDetail() const { return recommendationDetail_; }
     /// The value of a field row by its title key ("ai.field.purpose"); null when the row is not shown.
-    [[nodiscard]] WrapAnywhereLabel* fieldValue(const QString& titleKey) const;
+    [[nodiscard]] OutsideTextLabel* fieldValue(const QString& titleKey) const;
     /// Null when there is no technical note.
     [[nodiscard]] QToolButton* technicalToggle() const { return technicalToggle_; }
-    [[nodiscard]] WrapAnywhereLabel* technicalNote() const { return technicalNote_; }
-    [[nodiscard]] WrapAnywhereLabel& footerLabel() const { return *footer_; }
+    [[nodiscard]] OutsideTextLabel* technicalNote() const { return technicalNote_; }
+    [[nodiscard]] OutsideTextLabel& footerLabel() const { return *footer_; }
 
     /// Shown in place of an empty field that is always listed.
     static constexpr QChar kEmptyValue{0x2014};
@@ -64,15 +64,15 @@ private:
                   const std::string& value);
 
     StoredAnalysis stored_;
-    WrapAnywhereLabel* summary_;
+    OutsideTextLabel* summary_;
     Pill* needed_;
     Pill* risk_;
-    WrapAnywhereLabel* recommendationTitle_;
-    WrapAnywhereLabel* recommendationDetail_ = nullptr;
-    std::vector<std::pair<QString, WrapAnywhereLabel*>> fields_;
+    OutsideTextLabel* recommendationTitle_;
+    OutsideTextLabel* recommendationDetail_ = nullptr;
+    std::vector<std::pair<QString, OutsideTextLabel*>> fields_;
     QToolButton* technicalToggle_ = nullptr;
-    WrapAnywhereLabel* technicalNote_ = nullptr;
-    WrapAnywhereLabel* footer_;
+    OutsideTextLabel* technicalNote_ = nullptr;
+    OutsideTextLabel* footer_;
 };
 
 }  // namespace tovra::app

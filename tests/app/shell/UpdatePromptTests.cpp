@@ -6,9 +6,9 @@
 #include "app/model/L10n.hpp"
 #include "app/model/Updater.hpp"
 #include "app/shell/MainWindow.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/UpdateDialog.hpp"
 #include "app/shell/UpdatePrompt.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 #include "app/support/FakeUpdateController.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 

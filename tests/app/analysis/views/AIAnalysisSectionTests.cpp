@@ -9,8 +9,8 @@
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISettingsSection.hpp"
 #include "app/browser/FindingDetailView.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ViewSlots.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 
 namespace tovra::app {
@@ -170,7 +170,7 @@ TEST_F(AIAnalysisSectionTest, AMegabyteWordShowsCutAndWrappedAndSoDoesItsStoredR
     const auto fits = [&](const QWidget& label) {
         return label.isVisible() && label.mapTo(card, QPoint(label.width(), 0)).x() <= card->width();
     };
-    WrapAnywhereLabel& summary = card->resultCard()->summaryLabel();
+    OutsideTextLabel& summary = card->resultCard()->summaryLabel();
     EXPECT_EQ(summary.text().size(), static_cast<qsizetype>(AIAnalysis::kMaxLongTextCharacters));
     EXPECT_TRUE(summary.text().endsWith(QChar(0x2026)));
     EXPECT_TRUE(fits(summary));

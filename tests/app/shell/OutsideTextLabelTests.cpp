@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -16,7 +16,7 @@ struct Column {
     explicit Column(const QString& text) {
         auto* column = new QVBoxLayout(&frame);
         column->setContentsMargins(0, 0, 0, 0);
-        label = new WrapAnywhereLabel(text, TextStyle::body, &frame);
+        label = new OutsideTextLabel(text, TextStyle::body, &frame);
         column->addWidget(label);
         frame.setFixedWidth(kWidth);
         frame.resize(kWidth, frame.heightForWidth(kWidth));
@@ -25,13 +25,13 @@ struct Column {
     }
 
     QWidget frame;
-    WrapAnywhereLabel* label;
+    OutsideTextLabel* label;
 };
 
-TEST(WrapAnywhereLabel, AWordLongerThanTheLineWrapsInsteadOfWideningItsPlace) {
+TEST(OutsideTextLabel, AWordLongerThanTheLineWrapsInsteadOfWideningItsPlace) {
     const QString word(4000, QLatin1Char('w'));
     Column column(word);
-    WrapAnywhereLabel& label = *column.label;
+    OutsideTextLabel& label = *column.label;
     EXPECT_EQ(label.text(), word);
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_LE(label.minimumSizeHint().width(), kWidth / 2);
@@ -44,17 +44,17 @@ TEST(WrapAnywhereLabel, AWordLongerThanTheLineWrapsInsteadOfWideningItsPlace) {
     EXPECT_GT(label.heightForWidth(kWidth / 2), label.heightForWidth(kWidth));
 
     // Line breaks in the text break lines, "\r\n" as one.
-    const int oneLine = WrapAnywhereLabel(QStringLiteral("one"), TextStyle::body).heightForWidth(1000);
+    const int oneLine = OutsideTextLabel(QStringLiteral("one"), TextStyle::body).heightForWidth(1000);
     for (const char* text : {"one two\r\nthree", "one two\nthree", "one two\rthree"}) {
         label.setText(QString::fromLatin1(text));
         EXPECT_EQ(label.heightForWidth(1000), 2 * oneLine) << text;
     }
 }
 
-TEST(WrapAnywhereLabel, ASelectableOneCopiesExactlyTheTextItShows) {
+TEST(OutsideTextLabel, ASelectableOneCopiesExactlyTheTextItShows) {
     const QString text = QStringLiteral("<b>first</b> line\r\nsecond line");
     Column column(text);
-    WrapAnywhereLabel& label = *column.label;
+    OutsideTextLabel& label = *column.label;
 
     // Not selectable: the keys do nothing.
     QTest::keyClick(&label, Qt::Key_A, Qt::ControlModifier);

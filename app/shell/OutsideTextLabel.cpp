@@ -1,4 +1,4 @@
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -62,8 +62,8 @@ qreal layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::Al
 
 }  // namespace
 
-WrapAnywhereLabel::WrapAnywhereLabel(const QString& text, TextStyle style, QWidget* parent,
-                                     std::optional<QFont::Weight> weight)
+OutsideTextLabel::OutsideTextLabel(const QString& text, TextStyle style, QWidget* parent,
+                                   std::optional<QFont::Weight> weight)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setText(text);
@@ -72,9 +72,9 @@ WrapAnywhereLabel::WrapAnywhereLabel(const QString& text, TextStyle style, QWidg
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-WrapAnywhereLabel::~WrapAnywhereLabel() = default;
+OutsideTextLabel::~OutsideTextLabel() = default;
 
-void WrapAnywhereLabel::setSelectable(bool selectable) {
+void OutsideTextLabel::setSelectable(bool selectable) {
     selectable_ = selectable;
     setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
     if (selectable) {
@@ -86,13 +86,13 @@ void WrapAnywhereLabel::setSelectable(bool selectable) {
     }
 }
 
-QString WrapAnywhereLabel::selectedText() const {
+QString OutsideTextLabel::selectedText() const {
     followText();
     const int from = std::min(anchor_, cursor_);
     return text().mid(from, std::max(anchor_, cursor_) - from);
 }
 
-void WrapAnywhereLabel::selectAll() {
+void OutsideTextLabel::selectAll() {
     if (!selectable_) {
         return;
     }
@@ -102,11 +102,11 @@ void WrapAnywhereLabel::selectAll() {
     update();
 }
 
-int WrapAnywhereLabel::lineCount() const {
+int OutsideTextLabel::lineCount() const {
     return layoutAt(contentsRect().width() - 2 * margin()).lineCount();
 }
 
-void WrapAnywhereLabel::followText() const {
+void OutsideTextLabel::followText() const {
     const QString current = text();
     if (current == cache_.text && font() == cache_.font && alignment() == cache_.alignment) {
         return;
@@ -116,11 +116,11 @@ void WrapAnywhereLabel::followText() const {
     cache_.font = font();
     cache_.alignment = alignment();
     cache_.shown = withLayoutBreaks(current);
-    auto* self = const_cast<WrapAnywhereLabel*>(this);
+    auto* self = const_cast<OutsideTextLabel*>(this);
     self->anchor_ = self->cursor_ = 0;
 }
 
-const QTextLayout& WrapAnywhereLabel::layoutAt(int textWidth) const {
+const QTextLayout& OutsideTextLabel::layoutAt(int textWidth) const {
     followText();
     if (cache_.layout == nullptr || cache_.layoutWidth != textWidth) {
         cache_.layout = std::make_unique<QTextLayout>();
@@ -138,7 +138,7 @@ const QTextLayout& WrapAnywhereLabel::layoutAt(int textWidth) const {
     return *cache_.layout;
 }
 
-int WrapAnywhereLabel::textHeightAt(int textWidth) const {
+int OutsideTextLabel::textHeightAt(int textWidth) const {
     followText();
     if (const auto known = cache_.heights.find(textWidth); known != cache_.heights.end()) {
         return known->second;
@@ -148,13 +148,13 @@ int WrapAnywhereLabel::textHeightAt(int textWidth) const {
     return cache_.heights.at(textWidth);
 }
 
-int WrapAnywhereLabel::heightForWidth(int width) const {
+int OutsideTextLabel::heightForWidth(int width) const {
     const QMargins margins = contentsMargins();
     const int textWidth = width - margins.left() - margins.right() - 2 * margin();
     return textHeightAt(textWidth) + margins.top() + margins.bottom() + 2 * margin();
 }
 
-QSize WrapAnywhereLabel::sizeHint() const {
+QSize OutsideTextLabel::sizeHint() const {
     followText();
     if (!cache_.singleLineWidth) {
         static_cast<void>(layoutAt(kUnwrapped));
@@ -166,7 +166,7 @@ QSize WrapAnywhereLabel::sizeHint() const {
     return {textWidth + extraWidth, heightForWidth(textWidth + extraWidth)};
 }
 
-QSize WrapAnywhereLabel::minimumSizeHint() const {
+QSize OutsideTextLabel::minimumSizeHint() const {
     const QSize preferred = sizeHint();
     const QMargins margins = contentsMargins();
     const int extraWidth = margins.left() + margins.right() + 2 * margin();
@@ -177,7 +177,7 @@ QSize WrapAnywhereLabel::minimumSizeHint() const {
                             textHeightAt(kUnwrapped) + margins.top() + margins.bottom() + 2 * margin())};
 }
 
-QPointF WrapAnywhereLabel::textOrigin() const {
+QPointF OutsideTextLabel::textOrigin() const {
     const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
     const int height = textHeightAt(area.width());
     int offset = 0;
@@ -189,7 +189,7 @@ QPointF WrapAnywhereLabel::textOrigin() const {
     return QPointF(area.left(), area.top() + offset);
 }
 
-void WrapAnywhereLabel::paintEvent(QPaintEvent* event) {
+void OutsideTextLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const int textWidth = contentsRect().width() - 2 * margin();
     const QTextLayout& layout = layoutAt(textWidth);
@@ -207,14 +207,14 @@ void WrapAnywhereLabel::paintEvent(QPaintEvent* event) {
     layout.draw(&painter, textOrigin(), selections, QRectF(event->rect()));
 }
 
-void WrapAnywhereLabel::changeEvent(QEvent* event) {
+void OutsideTextLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
     }
 }
 
-int WrapAnywhereLabel::positionAt(const QPoint& point) const {
+int OutsideTextLabel::positionAt(const QPoint& point) const {
     const QTextLayout& layout = layoutAt(contentsRect().width() - 2 * margin());
     const QPointF inText = QPointF(point) - textOrigin();
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -226,7 +226,7 @@ int WrapAnywhereLabel::positionAt(const QPoint& point) const {
     return 0;
 }
 
-void WrapAnywhereLabel::mousePressEvent(QMouseEvent* event) {
+void OutsideTextLabel::mousePressEvent(QMouseEvent* event) {
     if (!selectable_ || event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -237,7 +237,7 @@ void WrapAnywhereLabel::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void WrapAnywhereLabel::mouseMoveEvent(QMouseEvent* event) {
+void OutsideTextLabel::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -247,7 +247,7 @@ void WrapAnywhereLabel::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void WrapAnywhereLabel::mouseReleaseEvent(QMouseEvent* event) {
+void OutsideTextLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (!dragging_) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -257,7 +257,7 @@ void WrapAnywhereLabel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void WrapAnywhereLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+void OutsideTextLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!selectable_ || event->button() != Qt::LeftButton) {
         QWidget::mouseDoubleClickEvent(event);
         return;
@@ -276,7 +276,7 @@ void WrapAnywhereLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void WrapAnywhereLabel::keyPressEvent(QKeyEvent* event) {
+void OutsideTextLabel::keyPressEvent(QKeyEvent* event) {
     if (selectable_ && event->matches(QKeySequence::Copy)) {
         copySelection(QClipboard::Clipboard);
         event->accept();
@@ -288,7 +288,7 @@ void WrapAnywhereLabel::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void WrapAnywhereLabel::contextMenuEvent(QContextMenuEvent* event) {
+void OutsideTextLabel::contextMenuEvent(QContextMenuEvent* event) {
     if (!selectable_) {
         event->ignore();
         return;
@@ -304,11 +304,11 @@ void WrapAnywhereLabel::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 // QLabel's own focus handling would build its text document, which this label never uses.
-void WrapAnywhereLabel::focusInEvent(QFocusEvent* event) {
+void OutsideTextLabel::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
 }
 
-void WrapAnywhereLabel::focusOutEvent(QFocusEvent* event) {
+void OutsideTextLabel::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // As a text field does: a selection goes when the focus moves on, not when a menu or another window
     // takes it for a while.
@@ -319,7 +319,7 @@ void WrapAnywhereLabel::focusOutEvent(QFocusEvent* event) {
     }
 }
 
-void WrapAnywhereLabel::copySelection(QClipboard::Mode mode) const {
+void OutsideTextLabel::copySelection(QClipboard::Mode mode) const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (anchor_ == cursor_ || (mode == QClipboard::Selection && !clipboard->supportsSelection())) {
         return;

@@ -21,13 +21,13 @@
 
 namespace tovra::app {
 
-class WrapAnywhereLabel : public QLabel {
+class OutsideTextLabel : public QLabel {
     Q_OBJECT
 
 public:
-    WrapAnywhereLabel(const QString& text, TextStyle style, QWidget* parent = nullptr,
-                      std::optional<QFont::Weight> weight = std::nullopt);
-    ~WrapAnywhereLabel() override;
+    OutsideTextLabel(const QString& text, TextStyle style, QWidget* parent = nullptr,
+                     std::optional<QFont::Weight> weight = std::nullopt);
+    ~OutsideTextLabel() override;
 
     /// Off at first. A selectable label takes the keyboard focus (Tab reaches it) and shows an I-beam.
     void setSelectable(bool selectable);
