@@ -1,8 +1,20 @@
 #include "app/analysis/AIAnalysis.hpp"
 
 #include "TovraCore/model/Json.hpp"
+#include "app/model/BoundedText.hpp"
 
 namespace tovra::json {
+namespace {
+
+std::string shortText(const ObjectReader& reader, const char* key) {
+    return app::boundedText(reader.required<std::string>(key), app::AIAnalysis::kMaxTextCharacters);
+}
+
+std::string longText(const std::string& text) {
+    return app::boundedText(text, app::AIAnalysis::kMaxLongTextCharacters);
+}
+
+}  // namespace
 
 Json Codec<app::AIAnalysis>::encode(const app::AIAnalysis& value) {
     return ObjectWriter()
@@ -22,18 +34,22 @@ Json Codec<app::AIAnalysis>::encode(const app::AIAnalysis& value) {
 
 app::AIAnalysis Codec<app::AIAnalysis>::decode(const Json& j) {
     const ObjectReader reader(j);
+    std::optional<std::string> technicalNote = reader.optional<std::string>("technicalNote");
+    if (technicalNote) {
+        technicalNote = longText(*technicalNote);
+    }
     return app::AIAnalysis{
-        .summary = reader.required<std::string>("summary"),
-        .purpose = reader.required<std::string>("purpose"),
-        .neededAssessment = reader.required<std::string>("neededAssessment"),
-        .dataLossRisk = reader.required<std::string>("dataLossRisk"),
-        .ifDeleted = reader.required<std::string>("ifDeleted"),
-        .howToRecover = reader.required<std::string>("howToRecover"),
-        .recommendation = reader.required<std::string>("recommendation"),
-        .recommendationDetail = reader.required<std::string>("recommendationDetail"),
-        .saferAlternative = reader.required<std::string>("saferAlternative"),
-        .confidence = reader.required<std::string>("confidence"),
-        .technicalNote = reader.optional<std::string>("technicalNote"),
+        .summary = longText(reader.required<std::string>("summary")),
+        .purpose = shortText(reader, "purpose"),
+        .neededAssessment = shortText(reader, "neededAssessment"),
+        .dataLossRisk = shortText(reader, "dataLossRisk"),
+        .ifDeleted = shortText(reader, "ifDeleted"),
+        .howToRecover = shortText(reader, "howToRecover"),
+        .recommendation = shortText(reader, "recommendation"),
+        .recommendationDetail = longText(reader.required<std::string>("recommendationDetail")),
+        .saferAlternative = shortText(reader, "saferAlternative"),
+        .confidence = shortText(reader, "confidence"),
+        .technicalNote = std::move(technicalNote),
     };
 }
 

@@ -2,6 +2,7 @@
 
 // The analysis service's explanation of one finding, and its stored form in "ai-results-v2.json".
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,10 +13,16 @@
 
 namespace tovra::app {
 
-/// Texts exactly as the service wrote them; the application neither checks nor rewrites them. Four are
-/// short codes that the result card maps to styles and keys (`dataLossRisk`, `recommendation`,
+/// Texts as the service wrote them; the application neither checks nor rewrites them, it only cuts each
+/// to a length that is cheap to lay out when it decodes them (from an answer or from the results file).
+/// Four are short codes that the result card maps to styles and keys (`dataLossRisk`, `recommendation`,
 /// `neededAssessment`, `confidence`); any text is accepted.
 struct AIAnalysis {
+    /// The most characters kept of the summary, the recommendation's detail and the technical note, and
+    /// of each other text; a longer one ends in "…" at a character boundary.
+    static constexpr std::size_t kMaxLongTextCharacters = 4000;
+    static constexpr std::size_t kMaxTextCharacters = 1000;
+
     std::string summary;
     std::string purpose;
     std::string neededAssessment;
@@ -58,7 +65,8 @@ using AIResultsStore = JSONFileStore<AIResults>;
 
 namespace tovra::json {
 
-/// The ten texts are required; "technicalNote" may be missing or null. Other members are ignored.
+/// The ten texts are required; "technicalNote" may be missing or null. Other members are ignored. Each
+/// text is cut to its most characters (see `AIAnalysis`).
 template <>
 struct Codec<app::AIAnalysis> {
     static Json encode(const app::AIAnalysis& value);

@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,6 +33,27 @@ QString writtenHost(const QString& text) {
         authority.truncate(colon);
     }
     return authority;
+}
+
+/// Whether the network layer reports an answer's status (4xx and 5xx set an error too) rather than a
+/// transfer that broke off.
+bool reportsStatus(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::NoError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::AuthenticationRequiredError:
+        case QNetworkReply::ContentAccessDenied:
+        case QNetworkReply::ContentNotFoundError:
+        case QNetworkReply::ContentOperationNotPermittedError:
+        case QNetworkReply::ContentConflictError:
+        case QNetworkReply::ContentGoneError:
+        case QNetworkReply::UnknownContentError:
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::OperationNotImplementedError:
+        case QNetworkReply::ServiceUnavailableError:
+        case QNetworkReply::UnknownServerError: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -93,7 +115,7 @@ QString AIClient::serverMessage(const QByteArray& body, int status) {
 
 void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const QByteArray& method,
                         const QString& path, const std::vector<Header>& headers,
-                        const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
+                        const std::optional<QByteArray>& body, Timeouts timeouts,
                         std::function<void(AIOutcome<ServiceAnswer>)> done) const {
     if (isLoopback()) {
         // A proxy must never see the service's credentials on their way to this machine. (Qt's own proxy
@@ -102,7 +124,7 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
     }
     QNetworkRequest request(endpoint(path));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setTransferTimeout(static_cast<int>(timeouts.inactivity.count()));
     for (const auto& [name, value] : headers) {
         request.setRawHeader(name, value);
     }
@@ -126,6 +148,13 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
             reply->abort();
         }
     };
+    // The inactivity time-out never ends an answer that trickles in a byte at a time: the deadline does.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start(timeouts.deadline);
+
     QObject::connect(reply, &QNetworkReply::readyRead, &context, take);
     QObject::connect(reply, &QNetworkReply::finished, &context,
                      [reply, received, take, done = std::move(done)] {
@@ -134,16 +163,13 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
                              done(AIError::invalidResponse());
                              return;
                          }
-                         // 4xx and 5xx answers set error() too: the status tells an answer from a failed
-                         // transfer.
-                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         if (status.isValid()) {
-                             done(ServiceAnswer{received->body, status.toInt()});
-                         } else if (reply->error() != QNetworkReply::NoError) {
+                         // A status that arrived says nothing of a transfer that broke off afterwards.
+                         if (!reportsStatus(reply->error())) {
                              done(AIError::network(reply->errorString()));
-                         } else {
-                             done(ServiceAnswer{received->body, 0});
+                             return;
                          }
+                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         done(ServiceAnswer{received->body, status.isValid() ? status.toInt() : 0});
                      });
 }
 

@@ -4,7 +4,8 @@
 //
 // Every request is sent as written: redirects are never followed (a 3xx answer is handed back as it
 // is, so credentials never reach another address), TLS errors are never ignored, answers over
-// `kMaxAnswerBytes` are cut off, and a loopback service is reached without any proxy.
+// `kMaxAnswerBytes` are cut off, a request ends after a quiet spell or at a deadline however the answer
+// trickles in, and a loopback service is reached without any proxy.
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +37,17 @@ struct AIClient {
     /// The longest answer body read; a longer one ends the transfer as an invalid response.
     static constexpr qint64 kMaxAnswerBytes = qint64{1} << 20;
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{90'000};
+    static constexpr std::chrono::milliseconds kDefaultDeadline{120'000};
+
+    /// How long one request may take.
+    struct Timeouts {
+        /// The longest spell without a byte moving either way.
+        std::chrono::milliseconds inactivity = kDefaultTransferTimeout;
+        /// The longest the whole request may take, from the send to the answer's last byte.
+        std::chrono::milliseconds deadline = kDefaultDeadline;
+
+        friend bool operator==(const Timeouts&, const Timeouts&) = default;
+    };
 
     QUrl baseURL;
 
@@ -62,13 +74,14 @@ struct AIClient {
     using Header = std::pair<QByteArray, QByteArray>;
 
     /// Sends one request to `endpoint(path)` with exactly `headers` (lower-case names), `body` when
-    /// given, and a transfer time-out. `done` runs once on `context`'s thread, never after `context` is
-    /// destroyed: with the answer when there is an HTTP status (whatever the status, 3xx included),
-    /// with `network` when the transfer failed without one, with `server` "invalid response" for an
-    /// answer too long to read, and with status 0 for an answer without a status or an error.
+    /// given, and `timeouts`. `done` runs once on `context`'s thread, never after `context` is
+    /// destroyed: with the whole answer when there is an HTTP status (whatever the status, 3xx
+    /// included); with `network` when the transfer failed, also after the status had arrived (a
+    /// time-out, the deadline, a connection closed early); with `server` "invalid response" for an
+    /// answer too long to read; and with status 0 for an answer without a status or an error.
     void transfer(QNetworkAccessManager& manager, QObject& context, const QByteArray& method,
                   const QString& path, const std::vector<Header>& headers,
-                  const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
+                  const std::optional<QByteArray>& body, Timeouts timeouts,
                   std::function<void(AIOutcome<ServiceAnswer>)> done) const;
 
     friend bool operator==(const AIClient&, const AIClient&) = default;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <variant>
 
 namespace tovra::app {
@@ -12,27 +13,38 @@ struct AIError {
     enum class Kind {
         /// The service answered, but not as expected; the message is its "error" text or "HTTP <status>".
         server,
-        /// The request failed before an answer arrived; the message is the network layer's description.
+        /// The transfer failed, before or after the answer's status (a time-out included); the message
+        /// is the network layer's description.
         network,
         /// This build has no allowed service address.
         notConfigured,
+        /// The request body could not be encoded (a text that is not UTF-8); nothing was sent.
+        unencodable,
     };
 
+    /// The most characters kept of a message; a longer one ends in "…" (it comes from outside).
+    static constexpr std::size_t kMaxMessageCharacters = 1000;
+
     Kind kind = Kind::notConfigured;
-    /// Kept exactly as received; empty for `notConfigured`.
+    /// As received, cut to `kMaxMessageCharacters`; empty for `notConfigured` and `unencodable`.
     QString message;
 
-    [[nodiscard]] static AIError server(QString message) { return {Kind::server, std::move(message)}; }
-    [[nodiscard]] static AIError network(QString message) { return {Kind::network, std::move(message)}; }
+    [[nodiscard]] static AIError server(const QString& message) { return {Kind::server, bounded(message)}; }
+    [[nodiscard]] static AIError network(const QString& message) { return {Kind::network, bounded(message)}; }
     [[nodiscard]] static AIError notConfigured() { return {Kind::notConfigured, {}}; }
+    [[nodiscard]] static AIError unencodable() { return {Kind::unencodable, {}}; }
     /// The service answered with something unusable: not the expected JSON, or too long to read.
     [[nodiscard]] static AIError invalidResponse() { return server(QStringLiteral("invalid response")); }
 
     /// The application's text for "ai.error.server" or "ai.error.network" with the message as its one
-    /// argument, or for "ai.error.notConfigured"; in the current language, the key when it has no text.
+    /// argument, or for "ai.error.notConfigured" or "ai.error.unencodable"; in the current language, the
+    /// key when it has no text.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const AIError&, const AIError&) = default;
+
+private:
+    [[nodiscard]] static QString bounded(const QString& message);
 };
 
 /// A value, or the failure that took its place.

@@ -35,7 +35,12 @@ QString lowerCased(std::string_view text) {
     return QString::fromStdString(FS::replacingInvalidUtf8(text)).toLower();
 }
 
-std::vector<std::string> knownFactsOf(const Finding& finding) {
+/// A text of the finding as it may leave the machine: UTF-8, and the home folder's path as "~".
+std::string outgoing(std::string_view text, const std::string& home) {
+    return PathText::abbreviatingHomeInText(FS::replacingInvalidUtf8(text), home);
+}
+
+std::vector<std::string> knownFactsOf(const Finding& finding, const std::string& home) {
     std::vector<std::string> facts;
     for (const auto& evidence : finding.evidence) {
         facts.push_back(inEnglish(evidence));
@@ -51,6 +56,9 @@ std::vector<std::string> knownFactsOf(const Finding& finding) {
     }
     if (facts.size() > AIPayload::kMaxKnownFacts) {
         facts.resize(AIPayload::kMaxKnownFacts);
+    }
+    for (auto& fact : facts) {
+        fact = outgoing(fact, home);
     }
     return facts;
 }
@@ -89,10 +97,10 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language, c
                           const ProcessTable& processes, std::stop_token stopToken) {
     AIPayload payload;
     payload.language = language;
-    payload.title = inEnglish(finding.title);
-    payload.technicalName = finding.technicalName;
+    payload.title = outgoing(inEnglish(finding.title), home);
+    payload.technicalName = outgoing(finding.technicalName, home);
     payload.category = std::string(storedText(finding.category));
-    payload.owner = finding.owner.value_or("");
+    payload.owner = outgoing(finding.owner.value_or(""), home);
     payload.dataClass = std::string(storedText(finding.dataClass));
     payload.protection = std::string(storedText(finding.protection));
     const auto& size = finding.size;
@@ -129,7 +137,7 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language, c
         }
     }
 
-    payload.knownFacts = knownFactsOf(finding);
+    payload.knownFacts = knownFactsOf(finding, home);
     payload.runningApps = runningAppsOf(finding.owner, processes);
     return payload;
 }
@@ -149,16 +157,18 @@ bool AIPayload::shouldListChildren(std::string_view path, std::string_view home)
            kChildListingFolders.end();
 }
 
-std::string AIPayload::compactJSON() const {
-    return json::encode(*this).dump(-1, ' ', false, json::Json::error_handler_t::replace);
+std::optional<std::string> AIPayload::compactJSON() const {
+    try {
+        return json::encode(*this).dump(-1, ' ', false, json::Json::error_handler_t::strict);
+    } catch (const json::Json::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::string AIPayload::previewJSON() const {
-    try {
-        return json::encode(*this).dump(2, ' ', false, json::Json::error_handler_t::strict);
-    } catch (const json::Json::exception&) {
-        return {};
-    }
+    // Read back from the very bytes that are sent, so the preview can never show another body.
+    const std::optional<std::string> body = compactJSON();
+    return body ? json::Json::parse(*body).dump(2) : std::string();
 }
 
 FTSWalker::Decision ExtensionTally::visit(const FTSWalker::Entry& entry) {

@@ -24,10 +24,12 @@ namespace tovra::app {
 struct AIPayload {
     /// "en" or "tr".
     std::string language;
-    /// The finding's title in English.
+    /// The finding's title in English. Here, in the technical name, the owner and the known facts the
+    /// home folder's path is written as "~" wherever it stands as a whole path (see
+    /// `PathText::abbreviatingHomeInText`), so it never leaves the machine.
     std::string title;
     std::string technicalName;
-    /// The primary path relative to the home folder ("~/..."), or empty.
+    /// The primary path relative to the home folder ("~/..."); a path elsewhere in full; or empty.
     std::string path;
     std::string category;
     std::string owner;
@@ -56,7 +58,8 @@ struct AIPayload {
 
     /// Builds the payload of `finding`. `language` is "en" or "tr"; `home` is the user's home folder;
     /// `processes` is a fresh process listing. The walk ends after the 5,000th regular file or when
-    /// `stopToken` asks. Never fails: what cannot be read only leaves members empty or absent.
+    /// `stopToken` asks. Never fails: what cannot be read only leaves members empty or absent. Bytes
+    /// that are not UTF-8 become U+FFFD, so the payload it makes can always be encoded.
     [[nodiscard]] static AIPayload make(const Finding& finding, const std::string& language,
                                         const std::string& home, const ProcessTable& processes,
                                         std::stop_token stopToken = {});
@@ -65,10 +68,10 @@ struct AIPayload {
     /// "Library" or a hidden folder of it, and folders named like build outputs.
     [[nodiscard]] static bool shouldListChildren(std::string_view path, std::string_view home);
 
-    /// The body as sent: compact JSON. Malformed UTF-8 (which `make` never produces) is replaced.
-    [[nodiscard]] std::string compactJSON() const;
-    /// The same members and values as `compactJSON`, indented for reading: one member per line, names
-    /// sorted, slashes as they are. Empty when the body cannot be encoded as UTF-8.
+    /// The body as sent: compact JSON; absent when a text is not UTF-8 (which `make` never produces).
+    [[nodiscard]] std::optional<std::string> compactJSON() const;
+    /// The bytes of `compactJSON` indented for reading: one member per line, names sorted, slashes as
+    /// they are. Empty when there is no body.
     [[nodiscard]] std::string previewJSON() const;
 
     friend bool operator==(const AIPayload&, const AIPayload&) = default;

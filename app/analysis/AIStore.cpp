@@ -63,15 +63,21 @@ std::optional<AIAnalysis> analysisOf(const QByteArray& body) {
 }  // namespace
 
 AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
-                 std::chrono::milliseconds transferTimeout, QObject* parent)
+                 AIClient::Timeouts timeouts, QObject* parent)
     : QObject(parent),
       client_(AIClient::make(info)),
       credentials_(credentials),
       resultStore_(std::move(resultsPath)),
       clock_(std::move(clock)),
-      transferTimeout_(transferTimeout),
+      timeouts_(timeouts),
       network_(new QNetworkAccessManager(this)),
       results_(resultStore_.load().value_or(AIResults{})) {
+}
+
+AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
+                 std::chrono::milliseconds transferTimeout, QObject* parent)
+    : AIStore(std::move(info), credentials, std::move(resultsPath), std::move(clock),
+              AIClient::Timeouts{.inactivity = transferTimeout}, parent) {
 }
 
 std::string AIStore::defaultResultsPath() {
@@ -85,9 +91,14 @@ void AIStore::analyze(const Finding& finding, const AIPayload& payload) {
         setError(id, AIError::notConfigured().description());
         return;
     }
+    const std::optional<std::string> body = payload.compactJSON();
+    if (!body) {
+        setError(id, AIError::unencodable().description());
+        return;
+    }
     setLoading(id, true);
     removeError(id);
-    send(kAnalyzePath, kPost, QByteArray::fromStdString(payload.compactJSON()),
+    send(kAnalyzePath, kPost, QByteArray::fromStdString(*body),
          [this, id, language = payload.language, measuredAt = finding.size.measuredAt](
              const AIOutcome<ServiceAnswer>& answer) { finishAnalysis(id, language, measuredAt, answer); });
 }
@@ -138,7 +149,7 @@ void AIStore::registerDevice(std::function<void(AIOutcome<DeviceCredentials>)> d
     }
     client_->transfer(
         *network_, *this, kPost, kDevicesPath, {{"accept", kJSON}, {"content-type", kJSON}},
-        QByteArrayLiteral("{}"), transferTimeout_,
+        QByteArrayLiteral("{}"), timeouts_,
         [this, done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
             if (const auto* error = std::get_if<AIError>(&outcome)) {
                 done(*error);
@@ -217,7 +228,7 @@ void AIStore::sendWith(const DeviceCredentials& credentials, const QString& path
     }
     headers.emplace_back("x-tovra-device", credentials.deviceID.toUtf8());
     headers.emplace_back("authorization", "Bearer " + credentials.token.toUtf8());
-    client_->transfer(*network_, *this, method, path, headers, body, transferTimeout_, std::move(done));
+    client_->transfer(*network_, *this, method, path, headers, body, timeouts_, std::move(done));
 }
 
 void AIStore::setError(const std::string& id, const QString& text) {

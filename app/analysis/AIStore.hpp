@@ -50,7 +50,10 @@ public:
 
     /// Loads the results file at `resultsPath` once; a missing or unreadable file starts an empty map
     /// (an unreadable one is renamed aside before the first save, never overwritten). `clock` dates
-    /// each stored explanation; `transferTimeout` bounds every request.
+    /// each stored explanation; `timeouts` bound every request.
+    AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
+            AIClient::Timeouts timeouts, QObject* parent = nullptr);
+    /// The same with `transferTimeout` as the inactivity time-out and the default deadline.
     AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
             std::chrono::milliseconds transferTimeout = AIClient::kDefaultTransferTimeout,
             QObject* parent = nullptr);
@@ -69,9 +72,10 @@ public:
     /// Whether the build has an allowed service address; without one nothing is ever sent.
     [[nodiscard]] bool isConfigured() const { return client_.has_value(); }
 
-    /// Asks the service to explain `finding` with `payload` (built from it). Never fails to the caller:
-    /// the outcome shows in `results`, `loading` and `errors`. Without a service the finding gets the
-    /// "not configured" text and nothing is sent.
+    /// Asks the service to explain `finding` with `payload` (built from it), sending the bytes of
+    /// `payload.compactJSON()`. Never fails to the caller: the outcome shows in `results`, `loading` and
+    /// `errors`. Without a service the finding gets the "not configured" text, and for a payload that
+    /// cannot be encoded the "unencodable" one; nothing is sent then.
     void analyze(const Finding& finding, const AIPayload& payload);
 
     /// The stored pair when both are stored; otherwise the device registers ("POST v1/devices", 201
@@ -108,7 +112,7 @@ private:
     CredentialStore& credentials_;
     AIResultsStore resultStore_;
     Clock clock_;
-    std::chrono::milliseconds transferTimeout_;
+    AIClient::Timeouts timeouts_;
     /// A child, so it goes after every connection made with this store as context.
     QNetworkAccessManager* network_;
     AIResults results_;

@@ -29,7 +29,8 @@ struct AvailableUpdate {
     friend bool operator==(const AvailableUpdate&, const AvailableUpdate&) = default;
 };
 
-/// Lives on the main thread; emits `changed` there after any of its values changed.
+/// Lives on the main thread; emits `changed` there after any of its values changed, and `checkFinished`
+/// after the `changed` that ends a check.
 class UpdateController : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ public:
 
 signals:
     void changed();
+    /// A check ended: its outcome is in `availableUpdate` and `lastCheckFailed`.
+    void checkFinished();
 };
 
 }  // namespace tovra::app

@@ -1,5 +1,7 @@
 #include "app/model/Updater.hpp"
 
+#include <utility>
+
 #include "app/model/Publish.hpp"
 
 namespace tovra::app {
@@ -16,6 +18,11 @@ Updater::Updater(const AppInfo& info, const ControllerFactory& makeController, Q
     controller_ = makeController(info);
     if (controller_ != nullptr) {
         connect(controller_.get(), &UpdateController::changed, this, &Updater::follow);
+        connect(controller_.get(), &UpdateController::checkFinished, this, [this] {
+            follow();
+            const bool requestedByUser = std::exchange(userCheckPending_, false);
+            emit checkFinished(requestedByUser);
+        });
         follow();
     }
 }
@@ -24,6 +31,7 @@ Updater::~Updater() = default;
 
 void Updater::checkForUpdates() {
     if (controller_ != nullptr) {
+        userCheckPending_ = true;
         controller_->checkForUpdates();
     }
 }

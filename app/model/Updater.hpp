@@ -2,7 +2,9 @@
 
 // The app model's wrapper of the update checker. It has a controller only when the build names a
 // secure feed ("https://" exactly, as written) and a public signing key; otherwise every value is off
-// and every change is dropped. It publishes the controller's values with a signal of each.
+// and every change is dropped. It publishes the controller's values with a signal of each, and the end
+// of every check with whether the user asked for it (the views show the outcome of those, and of an
+// automatic check only a newer version).
 
 #include <QObject>
 
@@ -37,7 +39,8 @@ public:
     [[nodiscard]] const std::optional<AvailableUpdate>& availableUpdate() const { return availableUpdate_; }
     [[nodiscard]] bool lastCheckFailed() const { return lastCheckFailed_; }
 
-    /// Asks the controller to check; nothing without one.
+    /// Asks the controller to check, for the user; nothing without one. A check already running counts
+    /// as the one asked for.
     void checkForUpdates();
     /// Sets the controller's switch and then announces `automaticallyChecksChanged` whatever came of
     /// it, so a bound switch shows the controller's value again. Dropped without a controller.
@@ -48,6 +51,9 @@ signals:
     void automaticallyChecksChanged();
     void availableUpdateChanged();
     void lastCheckFailedChanged();
+    /// A check ended (after the value signals it brought). `requestedByUser`: through
+    /// `checkForUpdates`, not one the checker started by itself.
+    void checkFinished(bool requestedByUser);
 
 private:
     /// Takes the controller's current values, announcing those that changed.
@@ -58,6 +64,7 @@ private:
     bool automaticallyChecks_ = false;
     std::optional<AvailableUpdate> availableUpdate_;
     bool lastCheckFailed_ = false;
+    bool userCheckPending_ = false;
 };
 
 }  // namespace tovra::app

@@ -130,6 +130,7 @@ void FeedUpdateController::finish(std::optional<AvailableUpdate> offer, bool fai
     available_ = std::move(offer);
     lastCheckFailed_ = failed;
     emit changed();
+    emit checkFinished();
 }
 
 }  // namespace tovra::app

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.hpp"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -11,11 +12,13 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/Updater.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/RootView.hpp"
 #include "app/shell/ScanToolbar.hpp"
 #include "app/shell/SettingsWindow.hpp"
 #include "app/shell/SheetPresenter.hpp"
+#include "app/shell/UpdatePrompt.hpp"
 #include "app/shell/WindowPlacement.hpp"
 
 namespace tovra::app {
@@ -71,10 +74,17 @@ void MainWindow::buildMenus() {
     quitAction_->setMenuRole(QAction::QuitRole);
 
     // Help holds only the update check, and is there only when the build configures an update feed.
-    if (model_.updater().hasController()) {
+    // Whatever starts a check (here, the settings, the checker itself), the prompt shows its outcome.
+    Updater& updater = model_.updater();
+    if (updater.hasController()) {
         helpMenu_ = menuBar()->addMenu(QString());
-        updateAction_ = helpMenu_->addAction(QString(), this, [this] { model_.updater().checkForUpdates(); });
+        updateAction_ = helpMenu_->addAction(QString(), this, [&updater] { updater.checkForUpdates(); });
         updateAction_->setObjectName(QStringLiteral("updateAction"));
+        updateAction_->setEnabled(updater.canCheck());
+        connect(&updater, &Updater::canCheckChanged, updateAction_,
+                [this, &updater] { updateAction_->setEnabled(updater.canCheck()); });
+        updatePrompt_ = new UpdatePrompt(updater, model_.info().version,
+                                         [](const QUrl& page) { QDesktopServices::openUrl(page); }, *this);
     }
 }
 

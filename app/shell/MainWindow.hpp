@@ -3,6 +3,9 @@
 // The main window: the root view, a toolbar with the search field and the scan control, the File and
 // Help menus, the keys, and the sheets.
 //
+// The Help menu's update check is enabled while a check can start; the outcome of every check the user
+// asks for, and a newer version found by an automatic one, shows in a small dialog.
+//
 // Keys: Ctrl+R scans (the File menu's action is its only binding, enabled while no scan runs), Ctrl+,
 // opens the settings, Ctrl+Q quits, Ctrl+F goes to the search field (Escape there clears it), Ctrl+1 to
 // Ctrl+6 choose a page and Ctrl+W closes the window. Closing hides the window while a tray icon is
@@ -30,6 +33,7 @@ class RootView;
 class ScanToolbar;
 class SettingsWindow;
 class SheetPresenter;
+class UpdatePrompt;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -51,6 +55,8 @@ public:
     [[nodiscard]] QAction& scanAction() const { return *scanAction_; }
     /// The settings window, once it has been opened.
     [[nodiscard]] SettingsWindow* settingsWindow() const { return settingsWindow_; }
+    /// Shows the outcome of update checks; null when the build has no update feed.
+    [[nodiscard]] UpdatePrompt* updatePrompt() const { return updatePrompt_; }
 
     static constexpr QSize kPreferredSize{1180, 780};
     static constexpr QSize kMinimumSize{860, 560};
@@ -80,6 +86,7 @@ private:
     QAction* settingsAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* updateAction_ = nullptr;
+    UpdatePrompt* updatePrompt_ = nullptr;
     std::optional<AppLanguage> language_;
     CoalescedRefresh* refresh_;
 };

@@ -12,8 +12,10 @@
 #include "app/analysis/views/AISheets.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -49,7 +51,11 @@ bool showsAnalysisCard(const AIStore* ai, const Finding& finding) {
 }
 
 AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding finding, QWidget* parent)
-    : QWidget(parent), model_(model), ai_(ai), finding_(std::move(finding)) {
+    : QWidget(parent),
+      model_(model),
+      ai_(ai),
+      finding_(std::move(finding)),
+      refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("aiAnalysisSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -72,17 +78,18 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     stateColumn->setSpacing(10);
     column->addWidget(state_);
 
-    // The store's text is built from what the service sent: plain text only.
-    error_ = wrapping(QString(), TextStyle::callout, this);
+    // The store's text is built from what the service sent: plain text only, wrapping anywhere.
+    error_ = new OutsideTextLabel(QString(), TextStyle::callout, this);
     error_->setObjectName(QStringLiteral("aiError"));
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, tintColor(NamedTint::orange));
     error_->setPalette(errorPalette);
     column->addWidget(error_);
 
+    // An answer changes the results, the loading set and the errors at once: one refresh after them all.
     const auto follow = [this](const QString& id) {
         if (id.toStdString() == finding_.id) {
-            refresh();
+            refresh_->request();
         }
     };
     connect(&ai_, &AIStore::resultsChanged, this, follow);
@@ -96,8 +103,30 @@ AIAnalysisSection::~AIAnalysisSection() = default;
 void AIAnalysisSection::refresh() {
     const auto result = ai_.results().find(finding_.id);
     const bool loading = ai_.loading().contains(finding_.id);
+    const Form form = result != ai_.results().end() ? Form::result : loading ? Form::loading : Form::offer;
+    // The state block is built again only when it shows something else: a request that starts or ends
+    // over the same explanation keeps its card, and what the reader unfolded or selected in it.
+    const bool sameState = form_ == form && (form != Form::result || resultCard_->stored() == result->second);
+    if (!sameState) {
+        buildState(form);
+    }
+    showControls();
+
+    const auto error = ai_.errors().find(finding_.id);
+    const QString errorText = error == ai_.errors().end() ? QString() : error->second;
+    if (error_->text() != errorText) {
+        error_->setText(errorText);
+    }
+    error_->setVisible(error != ai_.errors().end());
+    // New wrapped texts change the height the card needs at its width.
+    layout()->invalidate();
+    updateGeometry();
+}
+
+void AIAnalysisSection::buildState(Form form) {
+    ++stateBuilds_;
     const bool wasTechnicalShown = resultCard_ != nullptr && resultCard_->showTechnical();
-    form_ = result != ai_.results().end() ? Form::result : loading ? Form::loading : Form::offer;
+    form_ = form;
 
     auto* column = static_cast<QVBoxLayout*>(state_->layout());
     clearLayout(*column);
@@ -112,15 +141,14 @@ void AIAnalysisSection::refresh() {
         column->addLayout(row);
         return row;
     };
-    switch (form_) {
+    switch (form) {
         case Form::result: {
-            resultCard_ = new AIResultCard(result->second, wasTechnicalShown, state_);
+            resultCard_ = new AIResultCard(ai_.results().at(finding_.id), wasTechnicalShown, state_);
             column->addWidget(resultCard_);
             QHBoxLayout* row = buttonRow();
             again_ = new QPushButton(L10n::text(QStringLiteral("ai.again")), state_);
             again_->setObjectName(QStringLiteral("againButton"));
             again_->setFlat(true);
-            again_->setEnabled(!loading && !building_);
             connect(again_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
             row->addWidget(again_);
             busy_ = busyIndicator(state_);
@@ -150,8 +178,6 @@ void AIAnalysisSection::refresh() {
             showPayload_ = new QPushButton(L10n::text(QStringLiteral("ai.showPayload")), state_);
             showPayload_->setObjectName(QStringLiteral("showPayloadButton"));
             showPayload_->setFlat(true);
-            analyze_->setEnabled(!building_);
-            showPayload_->setEnabled(!building_);
             connect(analyze_, &QPushButton::clicked, this, &AIAnalysisSection::requestAnalysis);
             connect(showPayload_, &QPushButton::clicked, this, &AIAnalysisSection::showPayload);
             row->addWidget(analyze_);
@@ -162,17 +188,21 @@ void AIAnalysisSection::refresh() {
             break;
         }
     }
+    column->invalidate();
+}
+
+void AIAnalysisSection::showControls() {
+    const bool loading = ai_.loading().contains(finding_.id);
+    if (again_ != nullptr) {
+        again_->setEnabled(!loading && !building_);
+    }
+    if (analyze_ != nullptr) {
+        analyze_->setEnabled(!building_);
+        showPayload_->setEnabled(!building_);
+    }
     if (busy_ != nullptr) {
         busy_->setVisible(building_.has_value());
     }
-
-    const auto error = ai_.errors().find(finding_.id);
-    error_->setText(error == ai_.errors().end() ? QString() : error->second);
-    error_->setVisible(error != ai_.errors().end());
-    // New wrapped texts change the height the card needs at its width.
-    column->invalidate();
-    layout()->invalidate();
-    updateGeometry();
 }
 
 void AIAnalysisSection::requestAnalysis() {
@@ -188,7 +218,7 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
         return;
     }
     building_ = use;
-    refresh();
+    showControls();
     // Everything the worker reads is copied; it touches the card only by posting to it, which the
     // card's end (stop, join, then QObject's removal of posted events) makes safe.
     worker_ = std::jthread([this, use, finding = finding_, language = payloadLanguage(L10n::locale()),
@@ -206,12 +236,16 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
 
 void AIAnalysisSection::payloadBuilt(PayloadUse use, const AIPayload& payload) {
     building_.reset();
+    // Consent may have been withdrawn in the settings while the body was being built.
+    if (use == PayloadUse::send && !model_.settings().aiEnabled) {
+        use = PayloadUse::consent;
+    }
     switch (use) {
         case PayloadUse::consent: openConsentSheet(payload); break;
         case PayloadUse::send: ai_.analyze(finding_, payload); break;
         case PayloadUse::preview: openPayloadSheet(payload); break;
     }
-    refresh();
+    showControls();
 }
 
 void AIAnalysisSection::openConsentSheet(AIPayload payload) {

@@ -6,7 +6,11 @@
 // Requests belong to the store: the card starts them and forgets them, so a card that goes away (or
 // an inspector that moves to another finding) cancels nothing, and coming back shows the outcome. The
 // request body is built on a worker thread (a folder walk and a process listing) and handed back
-// queued; a card that goes away stops the worker and drops its result.
+// queued; a card that goes away stops the worker and drops its result. Consent is read when the body
+// is ready, so consent withdrawn meanwhile brings the consent sheet instead of a request.
+//
+// The store's changes for the finding are gathered into one refresh per event-loop turn, and the state
+// block is built again only when its form or the explanation it shows changed.
 
 #include <QLabel>
 #include <QPointer>
@@ -21,12 +25,14 @@
 #include "TovraCore/model/Finding.hpp"
 #include "app/analysis/AIPayload.hpp"
 #include "app/analysis/views/AISheets.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 
 namespace tovra::app {
 
 class AIResultCard;
 class AIStore;
 class AppModel;
+class CoalescedRefresh;
 
 /// "tr" for a Turkish formatting locale, "en" otherwise.
 [[nodiscard]] std::string payloadLanguage(const QLocale& locale);
@@ -42,7 +48,7 @@ public:
     ~AIAnalysisSection() override;
 
     enum class Form { result, loading, offer };
-    [[nodiscard]] Form form() const { return form_; }
+    [[nodiscard]] Form form() const { return form_.value_or(Form::offer); }
 
     /// "ai.analyze" and "ai.again": sends at once with consent, otherwise opens the consent sheet.
     void requestAnalysis();
@@ -50,12 +56,15 @@ public:
     void showPayload();
 
     [[nodiscard]] bool isBuildingPayload() const { return building_.has_value(); }
+    /// How many times the state block has been built (once at first, then once per change of form or
+    /// of the explanation shown).
+    [[nodiscard]] int stateBuilds() const { return stateBuilds_; }
     /// Null unless the form has it.
     [[nodiscard]] QPushButton* analyzeButton() const { return analyze_; }
     [[nodiscard]] QPushButton* payloadButton() const { return showPayload_; }
     [[nodiscard]] QPushButton* againButton() const { return again_; }
     [[nodiscard]] AIResultCard* resultCard() const { return resultCard_; }
-    [[nodiscard]] QLabel& errorLabel() const { return *error_; }
+    [[nodiscard]] OutsideTextLabel& errorLabel() const { return *error_; }
     /// The open sheets, if any.
     [[nodiscard]] AIConsentSheet* consentSheet() const { return consentSheet_; }
     [[nodiscard]] AIPayloadSheet* payloadSheet() const { return payloadSheet_; }
@@ -67,6 +76,9 @@ private:
     enum class PayloadUse { consent, send, preview };
 
     void refresh();
+    void buildState(Form form);
+    /// The buttons' and the busy cue's state; cheap, so clicks show at once.
+    void showControls();
     void buildPayload(PayloadUse use);
     void payloadBuilt(PayloadUse use, const AIPayload& payload);
     void openConsentSheet(AIPayload payload);
@@ -76,10 +88,13 @@ private:
     AppModel& model_;
     AIStore& ai_;
     Finding finding_;
-    Form form_ = Form::offer;
+    /// The form the state block was built for; none before the first build.
+    std::optional<Form> form_;
+    int stateBuilds_ = 0;
     std::optional<PayloadUse> building_;
+    CoalescedRefresh* refresh_;
     QWidget* state_;
-    QLabel* error_;
+    OutsideTextLabel* error_;
     QPushButton* analyze_ = nullptr;
     QPushButton* showPayload_ = nullptr;
     QPushButton* again_ = nullptr;

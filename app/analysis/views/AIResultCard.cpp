@@ -8,6 +8,7 @@
 
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
 
@@ -35,15 +36,11 @@ std::optional<Recommendation> recommendationOf(const QString& code) {
     return std::nullopt;
 }
 
-/// A service text: plain, wrapping, never cut short.
-QLabel* serviceText(const QString& text, TextStyle style, QWidget* parent, bool selectable,
-                    std::optional<QFont::Weight> weight = std::nullopt) {
-    QLabel* label = plainLabel(text, style, parent, weight);
-    label->setWordWrap(true);
-    label->setOpenExternalLinks(false);
-    if (selectable) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    }
+/// A service text (bounded when it was decoded): plain, wrapping anywhere a word is too long for the line.
+OutsideTextLabel* serviceText(const QString& text, TextStyle style, QWidget* parent, bool selectable,
+                              std::optional<QFont::Weight> weight = std::nullopt) {
+    auto* label = new OutsideTextLabel(text, style, parent, weight);
+    label->setSelectable(selectable);
     return label;
 }
 
@@ -217,7 +214,7 @@ void AIResultCard::setShowTechnical(bool show) {
     }
 }
 
-QLabel* AIResultCard::fieldValue(const QString& titleKey) const {
+OutsideTextLabel* AIResultCard::fieldValue(const QString& titleKey) const {
     for (const auto& [key, label] : fields_) {
         if (key == titleKey) {
             return label;
@@ -237,8 +234,8 @@ void AIResultCard::addField(QVBoxLayout& fields, const QString& symbol, const QS
     QLabel* title = plainLabel(L10n::text(titleKey), TextStyle::caption, this, QFont::DemiBold);
     setTextTone(*title, TextTone::secondary);
     texts->addWidget(title);
-    QLabel* text = serviceText(value.empty() ? QString(kEmptyValue) : QString::fromStdString(value),
-                               TextStyle::callout, this, true);
+    OutsideTextLabel* text = serviceText(value.empty() ? QString(kEmptyValue) : QString::fromStdString(value),
+                                         TextStyle::callout, this, true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
     fields.addLayout(row);

@@ -2,7 +2,8 @@
 
 // One explanation of the analysis service: its summary, the needed and risk badges, the recommendation,
 // the labelled fields, the technical note (folded at first) and a footer with the confidence and the
-// time of the answer. Every text of the service is shown as plain text, exactly as it came.
+// time of the answer. Every text of the service is shown as plain text, as it came (cut to its most
+// characters when it was decoded), wrapping anywhere a word is longer than the line.
 
 #include <QLabel>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "app/analysis/AIAnalysis.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -41,18 +43,18 @@ public:
     [[nodiscard]] bool showTechnical() const;
     void setShowTechnical(bool show);
 
-    [[nodiscard]] QLabel& summaryLabel() const { return *summary_; }
+    [[nodiscard]] OutsideTextLabel& summaryLabel() const { return *summary_; }
     [[nodiscard]] Pill& neededBadge() const { return *needed_; }
     [[nodiscard]] Pill& riskBadge() const { return *risk_; }
-    [[nodiscard]] QLabel& recommendationTitle() const { return *recommendationTitle_; }
+    [[nodiscard]] OutsideTextLabel& recommendationTitle() const { return *recommendationTitle_; }
     /// Null when the detail is empty.
-    [[nodiscard]] QLabel* recommendationDetail() const { return recommendationDetail_; }
+    [[nodiscard]] OutsideTextLabel* recommendationDetail() const { return recommendationDetail_; }
     /// The value of a field row by its title key ("ai.field.purpose"); null when the row is not shown.
-    [[nodiscard]] QLabel* fieldValue(const QString& titleKey) const;
+    [[nodiscard]] OutsideTextLabel* fieldValue(const QString& titleKey) const;
     /// Null when there is no technical note.
     [[nodiscard]] QToolButton* technicalToggle() const { return technicalToggle_; }
-    [[nodiscard]] QLabel* technicalNote() const { return technicalNote_; }
-    [[nodiscard]] QLabel& footerLabel() const { return *footer_; }
+    [[nodiscard]] OutsideTextLabel* technicalNote() const { return technicalNote_; }
+    [[nodiscard]] OutsideTextLabel& footerLabel() const { return *footer_; }
 
     /// Shown in place of an empty field that is always listed.
     static constexpr QChar kEmptyValue{0x2014};
@@ -62,15 +64,15 @@ private:
                   const std::string& value);
 
     StoredAnalysis stored_;
-    QLabel* summary_;
+    OutsideTextLabel* summary_;
     Pill* needed_;
     Pill* risk_;
-    QLabel* recommendationTitle_;
-    QLabel* recommendationDetail_ = nullptr;
-    std::vector<std::pair<QString, QLabel*>> fields_;
+    OutsideTextLabel* recommendationTitle_;
+    OutsideTextLabel* recommendationDetail_ = nullptr;
+    std::vector<std::pair<QString, OutsideTextLabel*>> fields_;
     QToolButton* technicalToggle_ = nullptr;
-    QLabel* technicalNote_ = nullptr;
-    QLabel* footer_;
+    OutsideTextLabel* technicalNote_ = nullptr;
+    OutsideTextLabel* footer_;
 };
 
 }  // namespace tovra::app

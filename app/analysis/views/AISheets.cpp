@@ -91,6 +91,14 @@ AIConsentSheet::AIConsentSheet(AIPayload payload, QWidget* parent)
     // Escape rejects through QDialog; Return presses the default button.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept_, &QPushButton::clicked, this, &QDialog::accept);
+    // A body that cannot be encoded shows as nothing, and nothing can be accepted.
+    if (!payload_.compactJSON()) {
+        accept_->setEnabled(false);
+        accept_->setDefault(false);
+        cancel_->setDefault(true);
+        cancel_->setFocus();
+        return;
+    }
     accept_->setFocus();
 }
 

@@ -12,8 +12,8 @@
 
 namespace tovra::app {
 
-/// The request body as indented JSON: read-only, selectable, scrolling, in the fixed font; never rich
-/// text. Empty when the body cannot be encoded.
+/// The request body as indented JSON (read back from the bytes that are sent): read-only, selectable,
+/// scrolling, in the fixed font; never rich text. Empty when the body cannot be encoded.
 class AIPayloadText final : public QPlainTextEdit {
     Q_OBJECT
 
@@ -27,7 +27,8 @@ class AIConsentSheet final : public QDialog {
 public:
     AIConsentSheet(AIPayload payload, QWidget* parent);
 
-    /// The body shown, which is the body sent on acceptance.
+    /// The body shown, which is the body sent on acceptance. Acceptance is disabled (and Return
+    /// cancels) when it cannot be encoded.
     [[nodiscard]] const AIPayload& payload() const { return payload_; }
     [[nodiscard]] AIPayloadText& payloadText() const { return *text_; }
     [[nodiscard]] QPushButton& acceptButton() const { return *accept_; }

@@ -10,6 +10,7 @@
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "app/analysis/AIPayload.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
@@ -143,7 +144,8 @@ TEST_F(AIPayloadHome, ListsAtMostFortyChildNamesInOrder) {
 
 TEST_F(AIPayloadHome, AFolderItCannotReadLeavesItsMembersEmpty) {
     (void)Localizer::shared();  // the child may not reach the resource bundle
-    const auto json = test::runUnprivileged([] { return payloadOf("/Library/Caches/locked").compactJSON(); });
+    const auto json =
+        test::runUnprivileged([] { return payloadOf("/Library/Caches/locked").compactJSON().value_or(""); });
     ASSERT_TRUE(json);
     const auto payload = json::decodeDocument<AIPayload>(*json);
     ASSERT_TRUE(payload);
@@ -164,6 +166,76 @@ TEST_F(AIPayloadHome, TheHomeFolderItselfIsSentAsATilde) {
     EXPECT_EQ(noPath.path, "");
     EXPECT_EQ(noPath.fileCount, std::nullopt);
     EXPECT_TRUE(noPath.extensions.empty());
+}
+
+TEST_F(AIPayloadHome, TheHomeFolderNeverLeavesInTheFindingsTexts) {
+    const std::string& h = home_;
+    const auto finding = [&](const std::string& relative, std::vector<LocalizedText> evidence) {
+        Finding made = findingAt(h + relative);
+        made.technicalName = FS::lastPathComponent(relative);
+        made.evidence = std::move(evidence);
+        return made;
+    };
+    // What the adapters write: evidence with the project's or the image's absolute path in it.
+    Finding node = finding("/proj/app/node_modules", {{"evidence.node.packageJson", {h + "/proj/app"}}});
+    node.owner = "app";
+    Finding docker = finding("/.docker/desktop/vms/0/data/Docker.raw",
+                             {{"evidence.docker.path", {h + "/.docker/desktop/vms/0/data/Docker.raw"}}});
+    docker.owner = "Docker Desktop";
+    Finding unity = finding("/Games/Space/Library", {{"evidence.unity.project", {h + "/Games/Space"}},
+                                                     {"evidence.unity.libraryMarkers", {"ArtifactDB"}}});
+    Finding dotnet = finding("/src/Api/obj", {{"evidence.dotnet.project", {h}}});
+    // And everything else that goes out as text: the title, the owner, the technical name, the details,
+    // the uncertainty and the usage.
+    Finding elsewhere = finding("/x", {});
+    elsewhere.title = LocalizedText{"Files of %@", {h + "/x"}};
+    elsewhere.owner = "(" + h + ")";
+    elsewhere.technicalName = h + "/x";
+    elsewhere.details = {{{"Location", {}}, h + "/x/y"}};
+    elsewhere.uncertainty = {{"Used by %@?", {"'" + h + "/z'"}}};
+    elsewhere.protectionReason = LocalizedText{"Open in %@", {h}};
+
+    for (const Finding& each : {node, docker, unity, dotnet, elsewhere}) {
+        const AIPayload payload = AIPayload::make(each, "en", h, {});
+        const std::string body = payload.compactJSON().value();
+        EXPECT_EQ(body.find(h), std::string::npos) << body;
+        // The preview is read back from the same bytes.
+        EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(body));
+    }
+    EXPECT_EQ(AIPayload::make(node, "en", h, {}).knownFacts,
+              Texts{"Node project with a package.json at ~/proj/app."});
+    EXPECT_EQ(AIPayload::make(dotnet, "en", h, {}).knownFacts, Texts{".NET project at ~."});
+    const AIPayload other = AIPayload::make(elsewhere, "en", h, {});
+    EXPECT_EQ(other.title, "Files of ~/x");
+    EXPECT_EQ(other.owner, "(~)");
+    EXPECT_EQ(other.technicalName, "~/x");
+    EXPECT_EQ(other.knownFacts, (Texts{"Uncertain: Used by '~/z'?", "Location: ~/x/y", "Usage: Open in ~"}));
+
+    // A finding outside the home folder is named in full, as the consent texts say.
+    Finding outside = findingAt("/srv/cache/app");
+    outside.evidence = {{"evidence.node.packageJson", {"/srv/cache"}}};
+    const AIPayload far = AIPayload::make(outside, "en", h, {});
+    EXPECT_EQ(far.path, "/srv/cache/app");
+    EXPECT_EQ(far.knownFacts, Texts{"Node project with a package.json at /srv/cache."});
+}
+
+TEST(AIPayloadRules, ThePreviewAndTheBodyAreOneEncoding) {
+    // Malformed bytes in a finding's texts become U+FFFD: the body can be sent and the preview shows it.
+    Finding finding = findingAt("/nowhere/caf\xe9");
+    finding.technicalName = "caf\xe9";
+    finding.owner = "x\xff";
+    finding.details = {{{"Tool", {}}, "v\xc3"}};
+    const AIPayload payload = AIPayload::make(finding, "en", "/home/al", {});
+    const std::optional<std::string> body = payload.compactJSON();
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->find("caf\xef\xbf\xbd"), std::string::npos) << *body;
+    EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(*body));
+
+    // A payload made by hand with a malformed byte has no body, and no preview.
+    AIPayload malformed = payload;
+    malformed.title = "\xff";
+    EXPECT_EQ(malformed.compactJSON(), std::nullopt);
+    EXPECT_EQ(malformed.previewJSON(), "");
 }
 
 TEST(AIPayloadRules, ChildNamesAreListedForBuildOutputsAndTheHomeLibraryOrHiddenFolders) {
@@ -265,7 +337,7 @@ TEST(AIPayloadRules, TheRecordAndItsJSONForm) {
     EXPECT_EQ(payload.dataClass, "unknown");
     EXPECT_EQ(payload.protection, "usageUncertain");
 
-    const std::string sent = payload.compactJSON();
+    const std::string sent = payload.compactJSON().value();
     EXPECT_NE(sent.find("\"sizeBytes\":9007199254740993"), std::string::npos) << sent;
     EXPECT_EQ(sent.find('\n'), std::string::npos);
     EXPECT_EQ(json::decodeDocument<AIPayload>(sent), payload);

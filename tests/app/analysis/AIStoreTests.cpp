@@ -166,7 +166,7 @@ TEST_F(AIStoreTest, AFreshDeviceRegistersThenSendsTheAnalysis) {
     EXPECT_EQ(analysis.header("content-type"), "application/json");
     EXPECT_EQ(analysis.header("x-tovra-device"), device.toUtf8());
     EXPECT_EQ(analysis.header("authorization"), "Bearer " + credentials_.values.at("deviceToken").toUtf8());
-    EXPECT_EQ(analysis.body.toStdString(), payloadFor(finding_).compactJSON());
+    EXPECT_EQ(analysis.body.toStdString(), payloadFor(finding_).compactJSON().value());
 
     EXPECT_EQ(credentials_.calls, (Calls{"read deviceId", "write deviceId", "write deviceToken"}));
     EXPECT_EQ(credentials_.values.at("deviceId"), device);
@@ -316,6 +316,91 @@ TEST_F(AIStoreTest, ATransferThatFailsIsANetworkError) {
     EXPECT_TRUE(timeout.startsWith(networkPrefix()) && timeout.size() > networkPrefix().size())
         << timeout.toStdString();
     EXPECT_TRUE(waiting->results().empty());
+}
+
+TEST_F(AIStoreTest, ATransferThatBreaksOffAfterTheStatusIsANetworkError) {
+    struct Row {
+        const char* name;
+        QByteArray path;
+        ScriptedAnswer answer;
+    };
+    const Row rows[] = {
+        {"registration", "/v1/devices", ScriptedAnswer::stalling(201, R"({"deviceId":"d",)")},
+        {"analysis", "/v1/analyze", ScriptedAnswer::stalling(200, R"({"analysis":{"summary":)")},
+        {"failed analysis", "/v1/analyze", ScriptedAnswer::stalling(500, R"({"error":"over)")},
+    };
+    for (const auto& row : rows) {
+        FakeAnalysisService service;
+        FakeCredentialStore credentials;
+        if (row.path == "/v1/analyze") {
+            holdKnownDevice(service, credentials);
+        }
+        service.script(row.path, row.answer);
+        auto store = storeFor(service, credentials, 300ms);
+        ASSERT_TRUE(analyze(*store, finding_)) << row.name;
+        EXPECT_EQ(service.paths().back(), row.path) << row.name;
+        const QString error = errorOf(*store, finding_.id);
+        EXPECT_TRUE(error.startsWith(networkPrefix()) && error.size() > networkPrefix().size())
+            << row.name << ": " << error.toStdString();
+        EXPECT_TRUE(store->results().empty()) << row.name;
+    }
+}
+
+TEST_F(AIStoreTest, AnAnswerThatTricklesInEndsAtTheDeadline) {
+    holdKnownDevice(service_, credentials_);
+    // A byte every 20 ms keeps the transfer busy: only the deadline ends it.
+    service_.script("/v1/analyze", ScriptedAnswer::dripping(200, 20ms));
+    AIStore store(serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+                  AIClient::Timeouts{.inactivity = 5s, .deadline = 400ms});
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(analyze(store, finding_));
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 5000);
+    const QString error = errorOf(store, finding_.id);
+    EXPECT_TRUE(error.startsWith(networkPrefix())) << error.toStdString();
+    EXPECT_TRUE(store.results().empty());
+}
+
+TEST_F(AIStoreTest, LongTextsAreCutWhenTheyArriveAndWhenTheyAreLoaded) {
+    holdKnownDevice(service_, credentials_);
+    AIAnalysis huge = test::sampleAnalysis();
+    huge.summary = std::string(1'000'000, 'w');  // one word of a megabyte
+    huge.purpose = std::string(20'000, 'p');
+    service_.script("/v1/analyze", {200, test::answerBody(huge), {}});
+    auto store = this->store();
+    ASSERT_TRUE(analyze(*store, finding_));
+    ASSERT_TRUE(store->results().contains(finding_.id)) << errorOf(*store, finding_.id).toStdString();
+    const AIAnalysis& kept = store->results().at(finding_.id).analysis;
+    EXPECT_EQ(kept.summary, std::string(3999, 'w') + "\u2026");
+    EXPECT_EQ(kept.purpose, std::string(999, 'p') + "\u2026");
+    EXPECT_EQ(kept.ifDeleted, huge.ifDeleted);
+
+    // A megabyte of error text.
+    service_.script("/v1/analyze", {500, test::errorBody(std::string(1'000'000, 'e')), {}});
+    ASSERT_TRUE(analyze(*store, finding_));
+    EXPECT_EQ(errorOf(*store, finding_.id),
+              AIError::server(QString(999, QLatin1Char('e')) + QChar(0x2026)).description());
+
+    // A results file an earlier build wrote with the whole word.
+    const StoredAnalysis stored{huge, "en", now_, now_};
+    test::writeFile(resultsPath_, json::Json{{"other", json::encode(stored)}}.dump());
+    auto relaunched = this->store();
+    ASSERT_TRUE(relaunched->results().contains("other"));
+    EXPECT_EQ(relaunched->results().at("other").analysis.summary, std::string(3999, 'w') + "\u2026");
+}
+
+TEST_F(AIStoreTest, ABodyThatCannotBeEncodedIsNotSent) {
+    holdKnownDevice(service_, credentials_);
+    auto store = this->store();
+    AIPayload payload = payloadFor(finding_);
+    payload.title = "\xff";
+    QSignalSpy loading(store.get(), &AIStore::loadingChanged);
+    store->analyze(finding_, payload);
+    EXPECT_EQ(errorOf(*store, finding_.id), AIError::unencodable().description());
+    EXPECT_EQ(loading.count(), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(service_.requests().empty());
 }
 
 TEST_F(AIStoreTest, TLSThatCannotBeTrustedIsANetworkError) {

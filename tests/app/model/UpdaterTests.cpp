@@ -17,6 +17,15 @@ AppInfo feed(const char* url, const char* key) {
     return info;
 }
 
+/// A factory of one fake controller, which it leaves in `made`.
+Updater::ControllerFactory makingFake(FakeController*& made) {
+    return [&made](const AppInfo&) {
+        auto controller = std::make_unique<FakeController>();
+        made = controller.get();
+        return controller;
+    };
+}
+
 TEST(Updater, AControllerOnlyForAnHttpsFeedWithAKey) {
     struct Row {
         AppInfo info;
@@ -56,11 +65,7 @@ TEST(Updater, WithoutAControllerEverythingIsOffAndChangesAreDropped) {
 
 TEST(Updater, FollowsTheControllerAndShowsItsSwitch) {
     FakeController* controller = nullptr;
-    Updater updater(feed("https://updates.example/feed.json", "a2V5"), [&controller](const AppInfo&) {
-        auto made = std::make_unique<FakeController>();
-        controller = made.get();
-        return made;
-    });
+    Updater updater(feed("https://updates.example/feed.json", "a2V5"), makingFake(controller));
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(updater.canCheck());
     QSignalSpy canCheckChanged(&updater, &Updater::canCheckChanged);
@@ -91,6 +96,29 @@ TEST(Updater, FollowsTheControllerAndShowsItsSwitch) {
     EXPECT_EQ(switchChanged.count(), 3);
     EXPECT_EQ(offer.notes(QStringLiteral("tr")), QStringLiteral("Yeni"));
     EXPECT_EQ(offer.notes(QStringLiteral("en")), QStringLiteral("New"));
+}
+
+TEST(Updater, TellsTheEndOfEachCheckAndWhetherTheUserAskedForIt) {
+    FakeController* controller = nullptr;
+    Updater updater(feed("https://updates.example/feed.json", "a2V5"), makingFake(controller));
+    ASSERT_NE(controller, nullptr);
+    const AvailableUpdate offer{QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://example.com/get")), {},
+                                {}};
+    std::vector<std::pair<bool, std::optional<AvailableUpdate>>> ends;
+    QObject::connect(&updater, &Updater::checkFinished, [&](bool requestedByUser) {
+        ends.emplace_back(requestedByUser, updater.availableUpdate());
+    });
+
+    controller->finishCheck(std::nullopt, false);  // the checker's own
+    updater.checkForUpdates();
+    controller->finishCheck(offer, false);
+    controller->finishCheck(offer, false);  // the checker's own again
+    EXPECT_EQ(controller->checks, 1);
+    ASSERT_EQ(ends.size(), 3U);
+    EXPECT_EQ(ends[0], std::make_pair(false, std::optional<AvailableUpdate>{}));
+    // The outcome is already published when the end is told.
+    EXPECT_EQ(ends[1], std::make_pair(true, std::optional<AvailableUpdate>{offer}));
+    EXPECT_EQ(ends[2], std::make_pair(false, std::optional<AvailableUpdate>{offer}));
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST_F(FeedUpdateControllerTest, ANewerSignedFeedIsOffered) {
     server.serve("/feed.json.sig", {200, key.sign(feed), {}});
     FeedUpdateController controller(info(server.baseURL("/feed.json")), data.path());
     QSignalSpy changed(&controller, &UpdateController::changed);
+    QSignalSpy finished(&controller, &UpdateController::checkFinished);
 
     controller.checkForUpdates();
     EXPECT_FALSE(controller.canCheck());
@@ -90,6 +91,7 @@ TEST_F(FeedUpdateControllerTest, ANewerSignedFeedIsOffered) {
     while (!controller.canCheck()) {
         ASSERT_TRUE(changed.wait(10'000));
     }
+    EXPECT_EQ(finished.count(), 1);
 
     ASSERT_TRUE(controller.availableUpdate().has_value());
     EXPECT_EQ(

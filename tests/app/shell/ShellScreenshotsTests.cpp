@@ -9,6 +9,7 @@
 #include "app/shell/MenuBarView.hpp"
 #include "app/shell/MenuRow.hpp"
 #include "app/shell/TrayController.hpp"
+#include "app/shell/UpdateDialog.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 
 namespace tovra::test {
@@ -61,6 +62,36 @@ TEST_F(ScreenshotsOfTheShell, MainWindow) {
             << look.suffix().toStdString();
         env.scans->release();
         ASSERT_TRUE(waitFor(*model, &app::AppModel::scanStateChanged));
+    }
+}
+
+TEST_F(ScreenshotsOfTheShell, UpdateDialog) {
+    const app::AvailableUpdate update{
+        QStringLiteral("1.4.0"), QUrl(QStringLiteral("https://tovra.example/download")),
+        QStringLiteral("Faster scans of large node_modules folders.\nThe history page remembers its place.\n"
+                       "A very long word from the feed wraps: "
+                       "https://tovra.example/releases/1.4.0/notes/aVeryLongPathWithoutAnySpaceInIt"),
+        QStringLiteral("Büyük node_modules klasörlerinde daha hızlı tarama.\n"
+                       "Geçmiş sayfası yerini hatırlıyor.\n"
+                       "Kaynaktan gelen çok uzun bir sözcük kaydırılır: "
+                       "https://tovra.example/releases/1.4.0/notes/aVeryLongPathWithoutAnySpaceInIt")};
+    struct Shot {
+        std::optional<app::AvailableUpdate> update;
+        bool failed;
+        QString name;
+    };
+    const Shot shots[] = {{update, false, QStringLiteral("update-available")},
+                          {std::nullopt, false, QStringLiteral("update-up-to-date")},
+                          {std::nullopt, true, QStringLiteral("update-failed")}};
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        for (const Shot& shot : shots) {
+            app::UpdateDialog dialog(shot.update, shot.failed, QStringLiteral("1.3.2"), {});
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            settle();
+            EXPECT_TRUE(saveScreenshot(dialog, kArea, shot.name, look)) << look.suffix().toStdString();
+        }
     }
 }
 

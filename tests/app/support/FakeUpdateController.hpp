@@ -1,7 +1,7 @@
 #pragma once
 
-// An update checker whose values the test sets; it counts its checks and, while `refuses` is set,
-// keeps automatic checks off whatever it is told.
+// An update checker whose values the test sets and whose checks the test ends; it counts its checks
+// and, while `refuses` is set, keeps automatic checks off whatever it is told.
 
 #include <optional>
 
@@ -23,6 +23,12 @@ public:
         update_ = std::move(update);
         failed_ = failed;
         emit changed();
+    }
+
+    /// Ends a check with this outcome, as the real checker does.
+    void finishCheck(std::optional<app::AvailableUpdate> update, bool failed) {
+        set(true, std::move(update), failed);
+        emit checkFinished();
     }
 
     int checks = 0;

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -111,16 +112,37 @@ void ScriptedHttpServer::serveConnection(QTcpSocket* socket) {
         if (answer.hang) {
             return;
         }
-        QByteArray response =
-            "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
-            "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
+        const qsizetype announced = answer.announcedLength.value_or(answer.body.size());
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
+                          "\r\nContent-Length: " + QByteArray::number(announced) +
+                          "\r\nConnection: close\r\n";
         for (const auto& [name, value] : answer.headers) {
-            response += name + ": " + value + "\r\n";
+            head += name + ": " + value + "\r\n";
         }
-        response += "\r\n" + answer.body;
-        socket->write(response);
-        socket->disconnectFromHost();
+        socket->write(head + "\r\n");
+        if (answer.drip) {
+            drip(socket, answer.body, *answer.drip);
+            return;
+        }
+        socket->write(answer.body);
+        if (announced <= answer.body.size()) {
+            socket->disconnectFromHost();
+        }
     });
+}
+
+void ScriptedHttpServer::drip(QTcpSocket* socket, const QByteArray& body,
+                              std::chrono::milliseconds interval) {
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(interval);
 }
 
 ScriptedAnswer ScriptedHttpServer::answerFor(const RecordedRequest& request) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,8 +40,22 @@ struct ScriptedAnswer {
     HeaderList headers;
     /// Never answer (the connection stays open and silent).
     bool hang = false;
+    /// The "Content-Length" announced instead of the body's size. A larger one leaves the answer
+    /// unfinished: after the body the connection stays open and silent.
+    std::optional<qsizetype> announcedLength = std::nullopt;
+    /// Sends the body a byte at a time, one each interval, after the status line and headers.
+    std::optional<std::chrono::milliseconds> drip = std::nullopt;
 
     [[nodiscard]] static ScriptedAnswer hanging() { return {0, {}, {}, true}; }
+    /// The status line, the headers and the start of a body that never ends.
+    [[nodiscard]] static ScriptedAnswer stalling(int status, QByteArray start) {
+        const qsizetype announced = start.size() + 1000;
+        return {status, std::move(start), {}, false, announced};
+    }
+    /// A status line, headers, then a byte of body every `interval`, for longer than any test runs.
+    [[nodiscard]] static ScriptedAnswer dripping(int status, std::chrono::milliseconds interval) {
+        return {status, QByteArray(100'000, ' '), {}, false, std::nullopt, interval};
+    }
 };
 
 class ScriptedHttpServer : public QObject {
@@ -68,6 +83,8 @@ public:
 
 private:
     void serveConnection(QTcpSocket* socket);
+    /// Writes `body` to `socket` a byte each `interval` while the connection lasts.
+    static void drip(QTcpSocket* socket, const QByteArray& body, std::chrono::milliseconds interval);
     [[nodiscard]] ScriptedAnswer answerFor(const RecordedRequest& request);
 
     QTcpServer server_;

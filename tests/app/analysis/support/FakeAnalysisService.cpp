@@ -29,10 +29,18 @@ app::AIAnalysis sampleAnalysis() {
     };
 }
 
-QByteArray sampleAnswerBody() {
+QByteArray answerBody(const app::AIAnalysis& analysis) {
     json::Json answer = json::Json::object();
-    answer["analysis"] = json::encode(sampleAnalysis());
+    answer["analysis"] = json::encode(analysis);
     return QByteArray::fromStdString(answer.dump());
+}
+
+QByteArray sampleAnswerBody() {
+    return answerBody(sampleAnalysis());
+}
+
+QByteArray errorBody(const std::string& message) {
+    return QByteArray::fromStdString(json::Json{{"error", message}}.dump());
 }
 
 FakeAnalysisService::FakeAnalysisService() {

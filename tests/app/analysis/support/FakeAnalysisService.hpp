@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/analysis/AIAnalysis.hpp"
@@ -19,8 +20,12 @@ namespace tovra::test {
 
 /// The explanation the service gives unless scripted otherwise.
 [[nodiscard]] app::AIAnalysis sampleAnalysis();
+/// `{"analysis": <analysis>}`: the body of a 200 answer.
+[[nodiscard]] QByteArray answerBody(const app::AIAnalysis& analysis);
 /// `{"analysis": <sampleAnalysis()>}`.
 [[nodiscard]] QByteArray sampleAnswerBody();
+/// `{"error": <message>}`: the body of a failed answer.
+[[nodiscard]] QByteArray errorBody(const std::string& message);
 
 class FakeAnalysisService : public ScriptedHttpServer {
 public:

@@ -1,4 +1,6 @@
+#include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "TovraCore/model/Json.hpp"
@@ -7,6 +9,7 @@
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISettingsSection.hpp"
 #include "app/browser/FindingDetailView.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 
@@ -144,6 +147,164 @@ TEST_F(AIAnalysisSectionTest, AFailureShowsTheServiceTextLiterallyInOrangeAndOff
     EXPECT_EQ(card.form(), Form::offer);
     ASSERT_NE(card.analyzeButton(), nullptr);
     EXPECT_TRUE(card.analyzeButton()->isEnabled());
+}
+
+TEST_F(AIAnalysisSectionTest, AMegabyteWordShowsCutAndWrappedAndSoDoesItsStoredResultAndAnError) {
+    AIAnalysis huge = test::sampleAnalysis();
+    huge.summary = std::string(1'000'000, 'w');
+    huge.recommendationDetail = std::string(20'000, 'd');  // the answer stays under its limit of 1 MiB
+    service.script("/v1/analyze", {200, test::answerBody(huge), {}});
+    service.script("/v1/analyze", {500, test::errorBody(std::string(1'000'000, 'e')), {}});
+    auto model = makeAIModel({.consent = true});
+    QWidget inspector;
+    auto* column = new QVBoxLayout(&inspector);
+    auto* card = new AIAnalysisSection(*model, *model->ai(), finding_, &inspector);
+    column->addWidget(card);
+    inspector.setFixedWidth(380);
+    inspector.show();
+
+    card->analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return card->form() == Form::result; }));
+    settle();
+    // Within the card's width, right edge included.
+    const auto fits = [&](const QWidget& label) {
+        return label.isVisible() && label.mapTo(card, QPoint(label.width(), 0)).x() <= card->width();
+    };
+    OutsideTextLabel& summary = card->resultCard()->summaryLabel();
+    EXPECT_EQ(summary.text().size(), static_cast<qsizetype>(AIAnalysis::kMaxLongTextCharacters));
+    EXPECT_TRUE(summary.text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(fits(summary));
+    EXPECT_GT(summary.lineCount(), 10);
+    const QString shownSummary = summary.text();
+    ASSERT_NE(card->resultCard()->recommendationDetail(), nullptr);
+    EXPECT_TRUE(fits(*card->resultCard()->recommendationDetail()));
+
+    // The error: cut, and wrapped at the card's width.
+    card->againButton()->click();
+    ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding_.id); }));
+    settle();
+    EXPECT_LT(card->errorLabel().text().size(), 1200);
+    EXPECT_TRUE(fits(card->errorLabel()));
+    EXPECT_GT(card->errorLabel().lineCount(), 10);
+
+    // After a restart the stored result shows as cut as it was.
+    delete card;
+    model.reset();
+    model = makeAIModel({.consent = true});
+    AIAnalysisSection again(*model, *model->ai(), finding_);
+    ASSERT_EQ(again.form(), Form::result);
+    EXPECT_EQ(again.resultCard()->summaryLabel().text(), shownSummary);
+}
+
+TEST_F(AIAnalysisSectionTest, AnAnswerRefreshesTheCardOnceAndARequestKeepsTheCardItShows) {
+    AIResults stored{{finding_.id, StoredAnalysis{test::sampleAnalysis(), "en", env.now, env.now}}};
+    AIAnalysis newer = test::sampleAnalysis();
+    newer.summary = "A newer explanation.";
+    service.script("/v1/analyze", {200, test::answerBody(newer), {}});
+    auto model = makeAIModel({.consent = true, .stored = stored});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.show();
+    ASSERT_EQ(card.form(), Form::result);
+    ASSERT_EQ(card.stateBuilds(), 1);
+    card.resultCard()->setShowTechnical(true);
+    const QPointer<AIResultCard> shown = card.resultCard();
+
+    // Several changes in one turn: nothing is rebuilt at once, and nothing at all while the same
+    // explanation stays (the unfolded note stays unfolded).
+    emit model->ai()->loadingChanged(QString::fromStdString(finding_.id));
+    emit model->ai()->errorsChanged(QString::fromStdString(finding_.id));
+    emit model->ai()->resultsChanged(QString::fromStdString(finding_.id));
+    settle();
+    EXPECT_EQ(card.stateBuilds(), 1);
+
+    card.againButton()->click();
+    ASSERT_TRUE(eventually(
+        [&] { return card.resultCard() != nullptr && card.resultCard()->stored().analysis == newer; }));
+    settle();
+    // The request's start kept the card; its answer (results, loading and errors at once) built it once.
+    EXPECT_EQ(card.stateBuilds(), 2);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(card.resultCard()->showTechnical());
+}
+
+TEST_F(AIAnalysisSectionTest, ConsentWithdrawnWhileTheBodyIsBuiltBringsTheSheetAndSendsNothing) {
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    AISettingsSection settings(*model, model->ai());
+    card.show();
+
+    card.analyzeButton()->click();
+    ASSERT_TRUE(card.isBuildingPayload());
+    // The settings switch goes off before the body is ready (the worker hands it back on a later turn).
+    settings.enabledSwitch()->click();
+    ASSERT_FALSE(model->settings().aiEnabled);
+    ASSERT_TRUE(eventually([&] { return card.consentSheet() != nullptr; }));
+    settle();
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(card.form(), Form::offer);
+}
+
+TEST_F(AIAnalysisSectionTest, TheHomePathNeverLeavesAndThePreviewIsTheBodySent) {
+    const std::string& home = env.home;
+    const auto withEvidence = [&](const std::string& id, const std::string& relative,
+                                  LocalizedText evidence) {
+        Finding finding = explainableFinding(id);
+        finding.targets = {Target{TargetKind::path, home + relative, std::nullopt, std::nullopt}};
+        finding.evidence = {std::move(evidence)};
+        return finding;
+    };
+    const Finding findings[] = {
+        withEvidence("node", "/proj/app/node_modules", {"evidence.node.packageJson", {home + "/proj/app"}}),
+        withEvidence("docker", "/.docker/desktop/vms/0/data/Docker.raw",
+                     {"evidence.docker.path", {home + "/.docker/desktop/vms/0/data/Docker.raw"}}),
+        withEvidence("unity", "/Games/Space/Library", {"evidence.unity.project", {home + "/Games/Space"}}),
+        withEvidence("dotnet", "/src/Api/obj", {"evidence.dotnet.project", {home + "/src/Api"}}),
+    };
+    auto model = makeAIModel({.consent = true});
+    for (const Finding& finding : findings) {
+        AIAnalysisSection card(*model, *model->ai(), finding);
+        card.show();
+        card.payloadButton()->click();
+        ASSERT_TRUE(eventually([&] { return card.payloadSheet() != nullptr; })) << finding.id;
+        const std::string preview = card.payloadSheet()->payloadText().toPlainText().toStdString();
+        card.payloadSheet()->accept();
+        ASSERT_TRUE(eventually([&] { return card.payloadSheet() == nullptr; }));
+
+        const std::size_t before = analyzeRequests().size();
+        card.analyzeButton()->click();
+        ASSERT_TRUE(eventually([&] { return analyzeRequests().size() > before; })) << finding.id;
+        const std::string body = analyzeRequests().back().body.toStdString();
+        EXPECT_EQ(body.find(home), std::string::npos) << body;
+        EXPECT_EQ(json::Json::parse(preview), json::Json::parse(body)) << finding.id;
+        ASSERT_TRUE(eventually([&] { return !model->ai()->loading().contains(finding.id); }));
+    }
+}
+
+TEST_F(AIAnalysisSectionTest, AMalformedByteShowsAsItIsSentAndABodyThatCannotBeEncodedCannotBeAccepted) {
+    Finding finding = finding_;
+    finding.technicalName = "caf\xe9";
+    auto model = makeAIModel({});
+    AIAnalysisSection card(*model, *model->ai(), finding);
+    card.show();
+    AIConsentSheet* sheet = pressAnalyzeForConsent(card);
+    ASSERT_NE(sheet, nullptr);
+    const std::string shown = sheet->payloadText().toPlainText().toStdString();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(json::Json::parse(shown).at("technicalName"), "caf\xef\xbf\xbd");
+    ASSERT_TRUE(sheet->acceptButton().isEnabled());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == 1; }));
+    EXPECT_EQ(json::Json::parse(analyzeRequests().front().body.toStdString()), json::Json::parse(shown));
+
+    AIPayload unencodable;
+    unencodable.title = "\xff";
+    QWidget parent;
+    AIConsentSheet refused(unencodable, &parent);
+    refused.open();
+    EXPECT_TRUE(refused.payloadText().toPlainText().isEmpty());
+    EXPECT_FALSE(refused.acceptButton().isEnabled());
+    QTest::keyClick(&refused, Qt::Key_Return);
+    EXPECT_EQ(refused.result(), QDialog::Rejected);
 }
 
 TEST_F(AIAnalysisSectionTest, PreviewSendsNothing) {

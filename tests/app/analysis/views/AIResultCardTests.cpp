@@ -69,7 +69,8 @@ TEST_F(AIResultCardTest, ShowsServiceTextsLiterallyAndOnlyTheRowsThatApply) {
         }
     }
     EXPECT_EQ(card.fieldValue("ai.field.purpose")->text(), "<img src=\"x.png\">");
-    EXPECT_TRUE(card.fieldValue("ai.field.purpose")->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(card.fieldValue("ai.field.purpose")->isSelectable());
+    EXPECT_FALSE(card.summaryLabel().isSelectable());
     // Always-shown rows without a value show a dash; the safer row goes altogether.
     EXPECT_EQ(card.fieldValue("ai.field.ifDeleted")->text(), QString(AIResultCard::kEmptyValue));
     EXPECT_EQ(card.fieldValue("ai.field.recover")->text(), QString(AIResultCard::kEmptyValue));
@@ -102,7 +103,7 @@ TEST_F(AIResultCardTest, TechnicalNoteStartsFoldedAndEmptyNoteShowsNothing) {
     card.technicalToggle()->click();
     EXPECT_TRUE(card.technicalNote()->isVisible());
     EXPECT_EQ(card.technicalNote()->text().size(), 10'000);
-    EXPECT_TRUE(card.technicalNote()->wordWrap());
+    EXPECT_TRUE(card.technicalNote()->isSelectable());
 }
 
 TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
@@ -119,7 +120,7 @@ TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
                  shown.contains("logicalBytes"));
     EXPECT_LT(shown.indexOf("\"category\""), shown.indexOf("\"childNames\""));
     EXPECT_LT(shown.indexOf("\"technicalName\""), shown.indexOf("\"title\""));
-    EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON()));
+    EXPECT_EQ(json::Json::parse(shown.toStdString()), json::Json::parse(payload.compactJSON().value()));
     EXPECT_TRUE(text.isReadOnly());
     EXPECT_TRUE(text.textInteractionFlags() & Qt::TextSelectableByMouse);
     // Invalid UTF-8 cannot be encoded: the text is empty rather than altered.

@@ -60,8 +60,12 @@ protected:
         EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
     }
 
-    /// The inspector's width, and the height the wrapped texts need at it.
+    /// The inspector's width, and the height the wrapped texts need at it. The layouts of a frame not
+    /// shown yet do not hear of changes inside them (an unfolded note), so each widget is measured anew.
     static void fit(QWidget& frame) {
+        for (QWidget* widget : frame.findChildren<QWidget*>()) {
+            widget->updateGeometry();
+        }
         frame.layout()->activate();
         const int height =
             frame.hasHeightForWidth() ? frame.heightForWidth(kInspectorWidth) : frame.sizeHint().height();
@@ -132,6 +136,25 @@ TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
         shoot(*card->payloadSheet(), QStringLiteral("payload"), look);
         card->payloadSheet()->accept();
         settle();
+    }
+    applyLook({});
+}
+
+TEST_F(ScreenshotsOfTheAnalysisViews, AMegabyteWordAndAMegabyteError) {
+    const Finding finding = findingInHome();
+    for (const Look& look : looks()) {
+        // Kept whole by an earlier build; cut when the file is read.
+        app::StoredAnalysis stored = longResult(env.now);
+        stored.analysis.summary = std::string(1'000'000, 'w');
+        service.script("/v1/analyze", {500, errorBody(std::string(1'000'000, 'e')), {}});
+        auto model = modelFor(look, {.consent = true, .stored = app::AIResults{{finding.id, stored}}});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, finding, card);
+        card->againButton()->click();
+        ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding.id); }));
+        settle();
+        fit(*frame);
+        shoot(*frame, QStringLiteral("megabyte-word"), look);
     }
     applyLook({});
 }

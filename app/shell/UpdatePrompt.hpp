@@ -1,0 +1,43 @@
+#pragma once
+
+// Shows the outcome of each check for updates: for a check the user asked for (the Help menu, the
+// settings) whatever it found, for one the checker started by itself only a newer version. One
+// dialog at a time: a new outcome replaces an open one. The dialog sits over the application's window
+// that is active when the check ends, else over the host.
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+#include "app/shell/UpdateDialog.hpp"
+
+class QWidget;
+
+namespace tovra::app {
+
+class Updater;
+
+class UpdatePrompt final : public QObject {
+    Q_OBJECT
+
+public:
+    /// `runningVersion` is this build's; `openURL` opens a download page in the desktop's browser.
+    UpdatePrompt(Updater& updater, QString runningVersion, std::function<void(const QUrl&)> openURL,
+                 QWidget& host);
+
+    /// The open dialog, if any.
+    [[nodiscard]] UpdateDialog* dialog() const { return dialog_; }
+
+private:
+    void checkFinished(bool requestedByUser);
+
+    Updater& updater_;
+    QString runningVersion_;
+    std::function<void(const QUrl&)> openURL_;
+    QWidget& host_;
+    QPointer<UpdateDialog> dialog_;
+};
+
+}  // namespace tovra::app

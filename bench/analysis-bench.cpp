@@ -1,0 +1,257 @@
+// Times the inspector's analysis card against the answers a hostile service can give:
+//
+//   analysis-bench [RUNS]      (default 5)
+//
+// - answer: an explanation whose summary is one word of 1,000,000 characters, from the request to the
+//   card painted with it;
+// - error: an error text of 1,000,000 characters, from the request to the card painted with it;
+// - stored: a results file that holds the 1,000,000-character word (as an earlier build kept it), from
+//   loading the file to the card's first paint.
+// The service is a loopback server of the benchmark's own that answers every request at once, so the
+// first two include sending the request and receiving the megabyte. The card is 380 pixels wide, as in
+// the inspector. Prints the best, median and worst in milliseconds. Target: each within 100 ms.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TovraCore/model/Json.hpp"
+#include "app/analysis/AIStore.hpp"
+#include "app/analysis/views/AIAnalysisSection.hpp"
+#include "app/analysis/views/AIResultCard.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/MemoryCredentialStore.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
+#include "bench/BenchHome.hpp"
+
+namespace {
+
+using namespace tovra;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInspectorWidth = 380;
+constexpr std::size_t kWordLength = 1'000'000;
+
+struct Figures {
+    std::vector<double> samples;
+
+    void add(Clock::duration elapsed) {
+        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+    }
+    void print(const char* name, double target) {
+        std::sort(samples.begin(), samples.end());
+        std::printf("%-46s best %8.2f   median %8.2f   worst %8.2f ms   (target %.0f ms)\n", name,
+                    samples.front(), samples[samples.size() / 2], samples.back(), target);
+    }
+};
+
+/// Answers every request on 127.0.0.1 with `status` and `body`, once the whole request has arrived.
+class LoopbackService {
+public:
+    LoopbackService() {
+        if (!server_.listen(QHostAddress::LocalHost, 0)) {
+            std::fprintf(stderr, "analysis-bench: cannot listen on 127.0.0.1\n");
+            std::exit(1);
+        }
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                serve(socket);
+            }
+        });
+    }
+
+    void answer(int status, QByteArray body) {
+        status_ = status;
+        body_ = std::move(body);
+    }
+    [[nodiscard]] QString baseURL() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    }
+
+private:
+    void serve(QTcpSocket* socket) {
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            *received += socket->readAll();
+            const qsizetype headerEnd = received->indexOf("\r\n\r\n");
+            if (headerEnd < 0) {
+                return;
+            }
+            const QByteArray head = received->left(headerEnd).toLower();
+            const qsizetype field = head.indexOf("content-length:");
+            const qsizetype length =
+                field < 0
+                    ? 0
+                    : head.mid(field + 15, head.indexOf('\r', field) - field - 15).trimmed().toLongLong();
+            if (received->size() < headerEnd + 4 + length) {
+                return;
+            }
+            socket->write("HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Length: " +
+                          QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer server_;
+    int status_ = 200;
+    QByteArray body_;
+};
+
+/// The card in an inspector-wide column.
+struct Inspector {
+    Inspector(app::AppModel& model, app::AIStore& ai, const Finding& finding) {
+        auto* column = new QVBoxLayout(&frame);
+        // The frame's size is the benchmark's to set (and the offscreen platform takes no size limits).
+        column->setSizeConstraint(QLayout::SetNoConstraint);
+        card = new app::AIAnalysisSection(model, ai, finding, &frame);
+        column->addWidget(card);
+        column->addStretch(1);
+        frame.resize(kInspectorWidth, frame.heightForWidth(kInspectorWidth));
+        frame.show();
+        paint();
+    }
+
+    /// Lays the column out at its width and paints it, as the window would.
+    void paint() {
+        frame.layout()->activate();
+        frame.resize(kInspectorWidth, frame.heightForWidth(kInspectorWidth));
+        frame.repaint();
+    }
+
+    QWidget frame;
+    app::AIAnalysisSection* card;
+};
+
+/// Runs the event loop until `done`; exits the program after a minute.
+template <class Condition>
+void waitUntil(Condition done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60'000) {
+            std::fprintf(stderr, "analysis-bench: the card never showed the answer\n");
+            std::exit(1);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // The card's gathered refresh runs on the next turn.
+    QCoreApplication::processEvents();
+}
+
+template <class Work>
+Clock::duration timed(Work work) {
+    const auto start = Clock::now();
+    work();
+    return Clock::now() - start;
+}
+
+Finding explainable(const std::string& id) {
+    Finding finding;
+    finding.id = id;
+    finding.title = LocalizedText{"category.appCache", {}};
+    finding.category = FindingCategory::appCache;
+    finding.operation = OperationKind::analyzeOnly;
+    finding.dataClass = DataClass::unknown;
+    return finding;
+}
+
+app::AIAnalysis hugeAnalysis() {
+    app::AIAnalysis analysis;
+    analysis.summary = std::string(kWordLength, 'w');
+    analysis.purpose = "Speeds up the next build.";
+    analysis.neededAssessment = "notNeeded";
+    analysis.dataLossRisk = "none";
+    analysis.ifDeleted = "The next build takes longer.";
+    analysis.howToRecover = "Build the project again.";
+    analysis.recommendation = "removeIsReasonable";
+    analysis.recommendationDetail = "Nothing in it is unique.";
+    analysis.confidence = "high";
+    return analysis;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const std::size_t runs = std::max<std::size_t>(1, argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5);
+
+    const bench::BenchHome place = bench::makeBenchHome("analysis-bench");
+    app::AppModel model(bench::benchEnvironment(place));
+    LoopbackService service;
+    app::AppInfo info;
+    info.apiBaseURL = service.baseURL();
+    app::MemoryCredentialStore credentials;
+    credentials.setValue(QString::fromLatin1(app::AIStore::kDeviceIDAccount), QStringLiteral("bench"));
+    credentials.setValue(QString::fromLatin1(app::AIStore::kDeviceTokenAccount), QStringLiteral("token"));
+    const std::string resultsPath = place.data + "/" + app::kAIResultsFileName;
+    const auto now = [] { return std::chrono::system_clock::now(); };
+
+    const QByteArray answer =
+        QByteArray::fromStdString(json::Json{{"analysis", json::encode(hugeAnalysis())}}.dump());
+    const QByteArray error =
+        QByteArray::fromStdString(json::Json{{"error", std::string(kWordLength, 'e')}}.dump());
+    std::printf("answer %lld bytes, error %lld bytes\n", static_cast<long long>(answer.size()),
+                static_cast<long long>(error.size()));
+
+    Figures answered, failed, reshown;
+    for (std::size_t run = 0; run < runs; ++run) {
+        const Finding finding = explainable("bench:" + std::to_string(run));
+        app::AIPayload payload;
+        payload.language = "en";
+
+        std::filesystem::remove(resultsPath);
+        app::AIStore ai(info, credentials, resultsPath, now);
+        Inspector inspector(model, ai, finding);
+        service.answer(200, answer);
+        answered.add(timed([&] {
+            ai.analyze(finding, payload);
+            waitUntil([&] { return inspector.card->form() == app::AIAnalysisSection::Form::result; });
+            inspector.paint();
+        }));
+
+        const Finding failing = explainable("bench:error:" + std::to_string(run));
+        Inspector errorInspector(model, ai, failing);
+        service.answer(500, error);
+        failed.add(timed([&] {
+            ai.analyze(failing, payload);
+            waitUntil([&] { return !errorInspector.card->errorLabel().text().isEmpty(); });
+            errorInspector.paint();
+        }));
+
+        // The results file as an earlier build wrote it: the whole word.
+        const app::AIResults stored{{finding.id, app::StoredAnalysis{hugeAnalysis(), "en", now(), now()}}};
+        std::ofstream(resultsPath) << json::encode(stored).dump();
+        reshown.add(timed([&] {
+            app::AIStore relaunched(info, credentials, resultsPath, now);
+            Inspector again(model, relaunched, finding);
+            if (again.card->resultCard() == nullptr) {
+                std::fprintf(stderr, "analysis-bench: the stored result did not show\n");
+                std::exit(1);
+            }
+        }));
+    }
+    answered.print("answer with a 1 MB word, request to paint", 100);
+    failed.print("1 MB error text, request to paint", 100);
+    reshown.print("stored 1 MB word, load to first paint", 100);
+    std::filesystem::remove_all(place.root);
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/model/Updater.hpp"
+#include "app/shell/MainWindow.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
+#include "app/shell/UpdateDialog.hpp"
+#include "app/shell/UpdatePrompt.hpp"
+#include "app/support/FakeUpdateController.hpp"
+#include "tests/app/shell/support/ShellFixture.hpp"
+
+namespace tovra::test {
+namespace {
+
+using app::AvailableUpdate;
+using app::UpdateDialog;
+using Kind = app::UpdateDialog::Kind;
+
+AvailableUpdate offer(const char* url = "https://example.org/tovra/2.0") {
+    return {QStringLiteral("2.0.0"), QUrl(QString::fromLatin1(url)), QStringLiteral("Faster scans."),
+            QStringLiteral("Daha hızlı taramalar.")};
+}
+
+class UpdatePromptTest : public ShellFixture {
+protected:
+    /// A model whose build has an update feed, checked by `controller`.
+    std::unique_ptr<app::AppModel> modelWithFeed() {
+        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+        env.info.updatePublicKey = QStringLiteral("key");
+        env.info.version = QStringLiteral("1.2.0");
+        env.makeUpdateController = [this](const app::AppInfo&) {
+            auto made = std::make_unique<FakeUpdateController>();
+            controller = made.get();
+            return made;
+        };
+        return makeModel();
+    }
+
+    FakeUpdateController* controller = nullptr;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(UpdatePromptTest, ACheckTheUserAskedForAlwaysShowsItsOutcomeAnAutomaticOneOnlyANewerVersion) {
+    const auto model = modelWithFeed();
+    QWidget host;
+    app::UpdatePrompt prompt(
+        model->updater(), QStringLiteral("1.2.0"), [this](const QUrl& page) { opened.push_back(page); },
+        host);
+
+    // Checks the checker started by itself: nothing to say unless something newer turned up.
+    controller->finishCheck(std::nullopt, false);
+    controller->finishCheck(std::nullopt, true);
+    EXPECT_EQ(prompt.dialog(), nullptr);
+
+    struct Row {
+        std::optional<AvailableUpdate> update;
+        bool failed;
+        Kind kind;
+        QString title;
+    };
+    const Row rows[] = {
+        {std::nullopt, false, Kind::upToDate, QStringLiteral("Tovra is up to date")},
+        {std::nullopt, true, Kind::failed, QStringLiteral("The update check failed")},
+        {offer(), false, Kind::available, QStringLiteral("A new version of Tovra is available")},
+    };
+    for (const auto& row : rows) {
+        model->updater().checkForUpdates();
+        controller->finishCheck(row.update, row.failed);
+        ASSERT_NE(prompt.dialog(), nullptr) << row.title.toStdString();
+        EXPECT_EQ(prompt.dialog()->kind(), row.kind);
+        EXPECT_EQ(prompt.dialog()->titleLabel().text(), row.title);
+        EXPECT_TRUE(prompt.dialog()->isVisible());
+        EXPECT_EQ(prompt.dialog()->downloadButton() != nullptr, row.update.has_value());
+    }
+    EXPECT_TRUE(prompt.dialog()->bodyLabel().text().contains(QStringLiteral("2.0.0")));
+    EXPECT_TRUE(prompt.dialog()->bodyLabel().text().contains(QStringLiteral("1.2.0")));
+    // One dialog at a time.
+    settle();
+    EXPECT_EQ(host.findChildren<UpdateDialog*>().size(), 1);
+
+    // An automatic check that finds a newer version says so; its button opens the page and closes.
+    prompt.dialog()->close();
+    settle();
+    controller->finishCheck(offer(), false);
+    ASSERT_NE(prompt.dialog(), nullptr);
+    EXPECT_EQ(prompt.dialog()->kind(), Kind::available);
+    prompt.dialog()->downloadButton()->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/tovra/2.0"))});
+    settle();
+    EXPECT_EQ(prompt.dialog(), nullptr);
+}
+
+TEST_F(UpdatePromptTest, NotesInTheAppsLanguageBoundedAndOnlyAnHttpsPageIsOffered) {
+    app::L10n::apply(AppLanguage::tr);
+    UpdateDialog turkish(offer(), false, QStringLiteral("1.2.0"),
+                         [this](const QUrl& page) { opened.push_back(page); });
+    ASSERT_NE(turkish.notesLabel(), nullptr);
+    EXPECT_EQ(turkish.notesLabel()->text(), QStringLiteral("Daha hızlı taramalar."));
+    EXPECT_TRUE(turkish.notesLabel()->isSelectable());
+    app::L10n::apply(AppLanguage::en);
+
+    AvailableUpdate huge = offer();
+    huge.notesEn = QString(300'000, QLatin1Char('n'));
+    UpdateDialog bounded(huge, false, QStringLiteral("1.2.0"), {});
+    ASSERT_NE(bounded.notesLabel(), nullptr);
+    EXPECT_EQ(bounded.notesLabel()->text().size(), static_cast<qsizetype>(UpdateDialog::kMaxNotesCharacters));
+
+    UpdateDialog plain(offer("http://example.org/tovra/2.0"), false, QStringLiteral("1.2.0"), {});
+    EXPECT_EQ(plain.downloadButton(), nullptr);
+    EXPECT_TRUE(plain.closeButton().isDefault());
+
+    AvailableUpdate withoutNotes = offer();
+    withoutNotes.notesEn.clear();
+    withoutNotes.notesTr.clear();
+    EXPECT_EQ(UpdateDialog(withoutNotes, false, QStringLiteral("1.2.0"), {}).notesLabel(), nullptr);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UpdatePromptTest, TheHelpMenuChecksWhileACheckCanStartAndShowsTheOutcome) {
+    const auto model = modelWithFeed();
+    app::MainWindow window(*model, [] { return false; });
+    QAction* check = window.findChild<QAction*>(QStringLiteral("updateAction"));
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(window.updatePrompt(), nullptr);
+    EXPECT_TRUE(check->isEnabled());
+    controller->set(false, std::nullopt, false);
+    EXPECT_FALSE(check->isEnabled());
+    controller->set(true, std::nullopt, false);
+    ASSERT_TRUE(check->isEnabled());
+
+    check->trigger();
+    EXPECT_EQ(controller->checks, 1);
+    controller->finishCheck(std::nullopt, false);
+    ASSERT_NE(window.updatePrompt()->dialog(), nullptr);
+    EXPECT_EQ(window.updatePrompt()->dialog()->kind(), Kind::upToDate);
+    EXPECT_TRUE(window.updatePrompt()->dialog()->bodyLabel().text().contains(QStringLiteral("1.2.0")));
+}
+
+}  // namespace
+}  // namespace tovra::test
