@@ -178,11 +178,7 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
         finding.uncertainty.push_back(LocalizedText{"uncertainty.docker.localBuild", {}});
     }
     if (!image.names.empty()) {
-        std::string names;
-        for (const auto& name : image.names) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        finding.details.push_back({{"detail.docker.tags", {}}, std::move(names)});
+        finding.details.push_back({{"detail.docker.tags", {}}, DockerClient::namesText(image.names)});
     }
     finding.details.push_back({{"detail.created", {}}, image.createdAt});
     finding.details.push_back({{"detail.identifier", {}}, image.id});
@@ -190,7 +186,8 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
 }
 
 /// The issue of an engine that cannot be used, if any is due. Where nothing says that Docker is
-/// installed here (its disk image, a socket, or the tool with a data root), nothing is said.
+/// installed here (the disk image; for an engine that does not answer also its socket or a data
+/// root), nothing is said.
 std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent, bool dataRootPresent) {
     switch (state.kind) {
         case DockerState::Kind::available: return std::nullopt;

@@ -226,6 +226,8 @@ public:
     /// a "See 'docker ..." or "Run 'docker ..." hint), and without white space and line breaks at
     /// either end.
     [[nodiscard]] static std::string failureText(std::string_view standardError);
+    /// Image names as a detail row or a reason shows them: "a:1, b:2".
+    [[nodiscard]] static std::string namesText(const std::vector<std::string>& names);
     [[nodiscard]] static DockerBuildActivity buildActivity(const std::vector<ProcessInfoSnapshot>& processes);
 
 private:

@@ -336,6 +336,14 @@ std::string DockerClient::failureText(std::string_view standardError) {
     return std::string(trimmed(text, kWhiteSpace));
 }
 
+std::string DockerClient::namesText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
 std::vector<std::string> DockerImageReferences::removalNames() const {
     // The repository of "host:5000/app:1" is "host:5000/app"; that of "app@sha256:..." is "app".
     const auto repositoryOfTag = [](std::string_view tag) {

@@ -85,15 +85,6 @@ std::optional<LocalizedText> toolFailure(const CommandResult& run) {
     return std::nullopt;
 }
 
-/// The names, one after the other, as a reason shows them.
-std::string joinedNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const auto& name : names) {
-        joined += (joined.empty() ? "" : ", ") + name;
-    }
-    return joined;
-}
-
 /// Why the Docker items of a run after an engine that did not answer are skipped.
 LocalizedText silentEngine(const std::string& socket) {
     return textWith("exec.skip.engineSilent", socket);
@@ -361,14 +352,15 @@ ItemResult Executor::removeDockerImage(const PlanItem& item, DockerRun& run, std
     if (removal->exitStatus == 0) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.imageStillPresent",
-                                  remaining.empty() ? id.substr(0, 19) : joinedNames(remaining)));
+                                  remaining.empty() ? id.substr(0, 19) : DockerClient::namesText(remaining)));
     }
     if (gone.empty()) {
         return resultFor(item, ItemStatus::failed, toolFailure(*removal));
     }
-    return resultFor(item, ItemStatus::failed,
-                     LocalizedText{"exec.fail.imagePartlyRemoved",
-                                   {FS::replacingInvalidUtf8(joinedNames(gone)), toolText(*removal)}});
+    return resultFor(
+        item, ItemStatus::failed,
+        LocalizedText{"exec.fail.imagePartlyRemoved",
+                      {FS::replacingInvalidUtf8(DockerClient::namesText(gone)), toolText(*removal)}});
 }
 
 ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::stop_token stop) const {
