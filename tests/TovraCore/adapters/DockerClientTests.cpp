@@ -247,17 +247,22 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     EXPECT_EQ(c.currentContext(), "ci-remote");
 }
 
+/// The error of an outcome, or nothing.
+template <typename T>
+std::optional<CommandError> errorOf(const CommandOutcome<T>& outcome) {
+    return outcome.hasValue() ? std::nullopt : std::optional(outcome.error());
+}
+
+/// A listing of the client, by the command whose answer it reads; the JSON listings first.
+using Listing = std::function<std::optional<CommandError>(const DockerClient&)>;
+const std::vector<std::pair<std::string, Listing>> kListings{
+    {"system df", [](const DockerClient& c) { return errorOf(c.diskUsage({})); }},
+    {"image ls", [](const DockerClient& c) { return errorOf(c.listImages({})); }},
+    {"container ls", [](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
+    {"container inspect", [](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
+};
+
 TEST_F(DockerClientTest, ListingsAreWholeOrFailures) {
-    using Listing = std::function<std::optional<CommandError>(const DockerClient&)>;
-    const auto errorOf = [](const auto& outcome) -> std::optional<CommandError> {
-        return outcome.hasValue() ? std::nullopt : std::optional(outcome.error());
-    };
-    const std::vector<std::pair<std::string, Listing>> listings{
-        {"system df", [&](const DockerClient& c) { return errorOf(c.diskUsage({})); }},
-        {"image ls", [&](const DockerClient& c) { return errorOf(c.listImages({})); }},
-        {"container ls", [&](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
-        {"container inspect", [&](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
-    };
     const std::string someJSON = "{\"Type\":\"Images\",\"ID\":\"" + kImage + "\"}\n";
     const std::vector<std::pair<CommandOutcome<CommandResult>, CommandError>> failures{
         {CommandResult{1, "", "daemon error", false, false}, CommandError::launchFailed("daemon error")},
@@ -267,7 +272,7 @@ TEST_F(DockerClientTest, ListingsAreWholeOrFailures) {
         {CommandError::toolNotFound("docker"), CommandError::toolNotFound("docker")},
         {CommandError::cancelled(), CommandError::cancelled()},
     };
-    for (const auto& [command, listing] : listings) {
+    for (const auto& [command, listing] : kListings) {
         for (const auto& [answer, expected] : failures) {
             SCOPED_TRACE(command + " / " + (answer.hasValue() ? answer->stderr : answer.error().text));
             runner.answers = {{"container ls", ok(kHex + "\n")}};
@@ -306,14 +311,7 @@ TEST_F(DockerClientTest, ListingsAreRead) {
 }
 
 TEST_F(DockerClientTest, ListingsInAnotherFormAreFailures) {
-    using Listing = std::function<std::optional<CommandError>(const DockerClient&)>;
-    const auto errorOf = [](const auto& outcome) -> std::optional<CommandError> {
-        return outcome.hasValue() ? std::nullopt : std::optional(outcome.error());
-    };
-    const std::vector<std::pair<std::string, Listing>> listings{
-        {"system df", [&](const DockerClient& c) { return errorOf(c.diskUsage({})); }},
-        {"image ls", [&](const DockerClient& c) { return errorOf(c.listImages({})); }},
-    };
+    const std::vector<std::pair<std::string, Listing>> jsonListings(kListings.begin(), kListings.begin() + 2);
     const CommandError unexpected = CommandError::launchFailed("unexpected output");
     const std::vector<std::pair<std::string, std::optional<CommandError>>> answers{
         // A tool that does not know the "json" shorthand prints the word for every record.
@@ -325,7 +323,7 @@ TEST_F(DockerClientTest, ListingsInAnotherFormAreFailures) {
         {"\n  \n", std::nullopt},
         {"json\n{\"Type\":\"Images\"}\n", std::nullopt},
     };
-    for (const auto& [command, listing] : listings) {
+    for (const auto& [command, listing] : jsonListings) {
         for (const auto& [answer, expected] : answers) {
             SCOPED_TRACE(command + " / " + answer);
             runner.answers = {{command, ok(answer)}};
