@@ -2,6 +2,7 @@
 // it removes them all. Only well-formed names and ids ever reach a command line (after "--"), and an
 // answer is taken only for the image asked about.
 
+#include <algorithm>
 #include <string>
 
 #include "FuzzCheck.hpp"
@@ -18,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (names.hasValue() && *names) {
         check((*names)->id == kImage, "names are taken only for the image asked about");
         const auto removal = (*names)->removalNames();
-        check(removal.size() <= (*names)->allNames().size(), "a removal names only names the image has");
+        const auto all = (*names)->allNames();
+        for (const auto& name : removal) {
+            check(std::find(all.begin(), all.end(), name) != all.end(),
+                  "a removal names only names the image has");
+        }
         (void)client.removeImage(kImage, removal, {});
     }
     fuzz::checkAfterSeparator(
