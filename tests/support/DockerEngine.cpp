@@ -167,10 +167,14 @@ std::unique_ptr<DockerEngine> DockerEngine::start(const std::string& folder, con
         auto engine =
             std::make_unique<DockerEngine>(Key{}, folder, socket, installation.cli, path, pid, madeRunFolder);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string outcome = "no answer within a minute";
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) != 0) {
                 engine->pid_ = -1;
+                // 126: no mount namespace of its own (the system does not allow one here).
+                outcome =
+                    "it ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
                 break;
             }
             if (FS::exists(socket) && engine->docker({"version"}).status == 0) {
@@ -178,7 +182,7 @@ std::unique_ptr<DockerEngine> DockerEngine::start(const std::string& folder, con
             }
             std::this_thread::sleep_for(200ms);
         }
-        whyNot = installation.dockerd + " did not start: " + logTail(log);
+        whyNot = installation.dockerd + " did not start (" + outcome + "): " + logTail(log);
     }
     return nullptr;
 }
