@@ -14,7 +14,6 @@
 namespace tovra {
 namespace {
 
-constexpr std::string_view kOwner = "Docker Desktop";
 /// A blank, a middle dot and a blank, between the parts of a detail value.
 constexpr std::string_view kSeparator = " \u00B7 ";
 
@@ -38,7 +37,8 @@ const DockerDiskUsage* firstRecord(const std::vector<DockerDiskUsage>& usage, st
 }
 
 /// The fields every Docker finding fills the same way.
-Finding dockerFinding(const CleanupRule& rule, std::string id, FindingCategory category, Date now) {
+Finding dockerFinding(const CleanupRule& rule, std::string id, FindingCategory category,
+                      DockerEngineKind engine, Date now) {
     Finding finding;
     finding.id = std::move(id);
     finding.adapterID = std::string(DockerAdapter::adapterID);
@@ -46,7 +46,7 @@ Finding dockerFinding(const CleanupRule& rule, std::string id, FindingCategory c
     finding.ruleVersion = rule.version;
     finding.category = category;
     finding.title = LocalizedText{rule.titleKey, {}};
-    finding.owner = std::string(kOwner);
+    finding.owner = DockerAdapter::ownerName(engine);
     finding.size.measuredAt = now;
     finding.consequence = LocalizedText{rule.consequenceKey, {}};
     finding.reuse = LocalizedText{rule.reuseKey, {}};
@@ -56,7 +56,9 @@ Finding dockerFinding(const CleanupRule& rule, std::string id, FindingCategory c
 
 Finding diskImageFinding(const CleanupRule& rule, const std::string& path, const struct stat& st,
                          const std::vector<DockerDiskUsage>& usage, Date now) {
-    Finding finding = dockerFinding(rule, "docker.disk", FindingCategory::dockerDisk, now);
+    // The disk image is the desktop engine's, whichever engine answers.
+    Finding finding =
+        dockerFinding(rule, "docker.disk", FindingCategory::dockerDisk, DockerEngineKind::desktop, now);
     finding.technicalName = "Docker.raw";
     const std::int64_t logical = clampToInt64(static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)));
     const std::int64_t allocated = saturatingMul(static_cast<std::int64_t>(st.st_blocks), 512);
@@ -89,13 +91,14 @@ std::string countAndSize(const DockerDiskUsage* record) {
 }
 
 Finding containersVolumesFinding(const CleanupRule& rule, const std::vector<DockerDiskUsage>& usage,
-                                 const std::string& version, Date now) {
+                                 const std::string& version, DockerEngineKind engine, Date now) {
     const DockerDiskUsage* containers = firstRecord(usage, "Containers");
     const DockerDiskUsage* volumes = firstRecord(usage, "Local Volumes");
     const auto sizeOf = [](const DockerDiskUsage* record) {
         return record != nullptr ? record->sizeBytes.value_or(0) : 0;
     };
-    Finding finding = dockerFinding(rule, "docker.containersVolumes", FindingCategory::dockerDisk, now);
+    Finding finding =
+        dockerFinding(rule, "docker.containersVolumes", FindingCategory::dockerDisk, engine, now);
     finding.technicalName = "containers + volumes";
     finding.size.logicalBytes = saturatingAdd(sizeOf(containers), sizeOf(volumes));
     finding.size.confidence = MeasurementConfidence::toolReported;
@@ -126,9 +129,11 @@ UsageVerdict buildCacheUsage(const ProcessTable& processes) {
 }
 
 Finding buildCacheFinding(const CleanupRule& rule, const DockerDiskUsage& record,
-                          const ProcessTable& processes, const std::string& version, Date now) {
-    Finding finding = dockerFinding(rule, "docker.buildCache", FindingCategory::dockerBuildCache, now);
-    finding.technicalName = "docker buildx prune --all";
+                          const ProcessTable& processes, const std::string& version,
+                          DockerPruneCommand command, DockerEngineKind engine, Date now) {
+    Finding finding =
+        dockerFinding(rule, "docker.buildCache", FindingCategory::dockerBuildCache, engine, now);
+    finding.technicalName = DockerClient::pruneCommandLine(command);
     finding.targets = {Target::forDockerBuildCache()};
     finding.size.logicalBytes = record.sizeBytes;
     finding.size.estimatedReclaimableBytes = record.reclaimableBytes;
@@ -146,8 +151,9 @@ Finding buildCacheFinding(const CleanupRule& rule, const DockerDiskUsage& record
 }
 
 Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, const std::string& version,
-                     Date now) {
-    Finding finding = dockerFinding(rule, "docker.image:" + image.id, FindingCategory::dockerImage, now);
+                     DockerEngineKind engine, Date now) {
+    Finding finding =
+        dockerFinding(rule, "docker.image:" + image.id, FindingCategory::dockerImage, engine, now);
     finding.title = LocalizedText{image.isDangling() ? "rule.docker.image.dangling.title" : rule.titleKey,
                                   {image.displayName()}};
     finding.technicalName = image.id;
@@ -171,45 +177,68 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
     if (!image.hasDigest()) {
         finding.uncertainty.push_back(LocalizedText{"uncertainty.docker.localBuild", {}});
     }
-    finding.details = {{{"detail.created", {}}, image.createdAt}, {{"detail.identifier", {}}, image.id}};
+    if (!image.names.empty()) {
+        finding.details.push_back({{"detail.docker.tags", {}}, DockerClient::namesText(image.names)});
+    }
+    finding.details.push_back({{"detail.created", {}}, image.createdAt});
+    finding.details.push_back({{"detail.identifier", {}}, image.id});
     return finding;
 }
 
-/// The issue of an engine that cannot be used, if any is due.
-std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent) {
+/// The issue of an engine that cannot be used, if any is due. Where nothing says that Docker is
+/// installed here (the disk image; for an engine that does not answer also its socket or a data
+/// root), nothing is said.
+std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent, bool dataRootPresent) {
     switch (state.kind) {
         case DockerState::Kind::available: return std::nullopt;
         case DockerState::Kind::unsupportedVersion:
             return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.unsupported", {state.version});
-        // Without the disk image nothing says that Docker is installed at all: stay silent.
         case DockerState::Kind::toolMissing:
-            return diskImagePresent
-                       ? std::optional(dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissing"))
-                       : std::nullopt;
+            if (diskImagePresent) {
+                return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissing");
+            }
+            return std::nullopt;
         case DockerState::Kind::engineNotRunning:
-            return diskImagePresent
-                       ? std::optional(dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.notRunning"))
-                       : std::nullopt;
+            if (!state.socket.empty()) {
+                return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.engineSilent",
+                                   {state.socket});
+            }
+            if (diskImagePresent || dataRootPresent) {
+                return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.notRunning");
+            }
+            return std::nullopt;
         case DockerState::Kind::socketUntrusted:
             return dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.socketUntrusted");
+        case DockerState::Kind::accessDenied:
+            return dockerIssue(ScanIssueKind::permissionDenied, "issue.docker.accessDenied", {state.socket});
     }
     return std::nullopt;
 }
 
 }  // namespace
 
+std::string DockerAdapter::ownerName(DockerEngineKind engine) {
+    switch (engine) {
+        case DockerEngineKind::desktop: return "Docker Desktop";
+        case DockerEngineKind::rootless: return "Docker (rootless)";
+        case DockerEngineKind::system: break;
+    }
+    return "Docker";
+}
+
 AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
     AdapterOutput output;
-    const DockerClient client =
-        socketCandidates_ ? DockerClient(*context.runner, context.home, *socketCandidates_, rootlessSocket_)
-                          : DockerClient(*context.runner, context.home);
+    const DockerClient client = locations_
+                                    ? DockerClient(*context.runner, context.home, *locations_)
+                                    : DockerClient(*context.runner, context.home, context.folders.dataHome);
     const std::string diskImagePath = client.dockerRawPath();
     const bool diskImagePresent = FS::lstat(diskImagePath).has_value();
+    const DockerEngineKind engine = client.socket().engine;
 
     // Worth telling, though the scan goes on: every command addresses the local socket explicitly.
     const auto isLocal = [&](const std::string& name) {
         return std::find(localContexts.begin(), localContexts.end(), name) != localContexts.end() ||
-               (name == rootlessContext && client.usesRootlessEngine());
+               (name == rootlessContext && engine == DockerEngineKind::rootless);
     };
     if (const auto current = client.currentContext(); current && !isLocal(*current)) {
         output.issues.push_back(
@@ -233,7 +262,7 @@ AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
         } else {
             output.issues.push_back(listingIssue(report.error()));
         }
-    } else if (auto issue = engineIssue(*state, diskImagePresent)) {
+    } else if (auto issue = engineIssue(*state, diskImagePresent, client.hasDataRoot())) {
         output.issues.push_back(std::move(*issue));
     }
 
@@ -258,12 +287,18 @@ AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
 
     if (usage) {
         if (const CleanupRule* rule = context.rules.rule("docker.containersVolumes")) {
-            add(containersVolumesFinding(*rule, *usage, version, context.now));
+            add(containersVolumesFinding(*rule, *usage, version, engine, context.now));
         }
         const DockerDiskUsage* buildCache = firstRecord(*usage, "Build Cache");
         if (const CleanupRule* rule = context.rules.rule("docker.buildCache");
             rule != nullptr && buildCache != nullptr && buildCache->sizeBytes.value_or(0) >= 1) {
-            add(buildCacheFinding(*rule, *buildCache, context.processes, version, context.now));
+            // Named after the command a cleanup will run.
+            const auto command = client.pruneCommand(context.stop);
+            if (!command.hasValue()) {
+                return output;  // cancelled
+            }
+            add(buildCacheFinding(*rule, *buildCache, context.processes, version, *command, engine,
+                                  context.now));
         }
     }
 
@@ -288,7 +323,7 @@ AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
     }
     for (const auto& image : *images) {
         if (!inUse->contains(image.id)) {
-            add(imageFinding(*imageRule, image, version, context.now));
+            add(imageFinding(*imageRule, image, version, engine, context.now));
         }
     }
     return output;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/engine/ScannerAdapter.hpp"
 
 namespace tovra {
@@ -23,26 +24,28 @@ public:
     static constexpr std::array<std::string_view, 2> localContexts{"default", "desktop-linux"};
     static constexpr std::string_view rootlessContext = "rootless";
 
-    /// The adapter over the usual engine sockets of the scan's home folder.
+    /// The adapter over the usual engine locations of the scan's home and data folders.
     DockerAdapter() = default;
-    /// The adapter over other socket locations (tests); `rootlessSocket` as for `DockerClient`.
-    explicit DockerAdapter(std::vector<std::string> socketCandidates,
-                           std::optional<std::string> rootlessSocket = std::nullopt)
-        : socketCandidates_(std::move(socketCandidates)), rootlessSocket_(std::move(rootlessSocket)) {}
+    /// The adapter over other locations (tests).
+    explicit DockerAdapter(DockerLocations locations) : locations_(std::move(locations)) {}
 
     [[nodiscard]] std::string_view id() const override { return adapterID; }
 
-    /// Runs at most five Docker commands, one after the other. Every engine state other than a
-    /// usable engine is an issue (a missing tool or a stopped engine only when the disk image shows
-    /// that Docker is installed). A listing that failed, timed out or was cut short is an issue and
-    /// yields no finding of its own: an image is reported unused only when both the container and the
-    /// image listings are whole. A cancelled command ends the scan here with what was found so far and
-    /// no issue of its own.
+    /// The owner every finding of an engine of this kind names: "Docker Desktop" for the desktop
+    /// engine, "Docker (rootless)" for a rootless one, "Docker" for the system engine.
+    [[nodiscard]] static std::string ownerName(DockerEngineKind engine);
+
+    /// Runs at most six Docker commands, one after the other. Every engine state other than a usable
+    /// engine is an issue, except where nothing says Docker is installed: a missing tool is told when
+    /// the disk image is there, an engine that does not answer when its socket is there, or the tool
+    /// and the disk image or one of the data roots are. A listing that failed, timed out, was cut short or
+    /// came in another form is an issue and yields no finding of its own: an image is reported unused
+    /// only when both the container and the image listings are whole. A cancelled command ends the
+    /// scan here with what was found so far and no issue of its own.
     [[nodiscard]] AdapterOutput scan(const ScanContext& context) const override;
 
 private:
-    std::optional<std::vector<std::string>> socketCandidates_;
-    std::optional<std::string> rootlessSocket_;
+    std::optional<DockerLocations> locations_;
 };
 
 }  // namespace tovra

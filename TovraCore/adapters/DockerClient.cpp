@@ -1,5 +1,7 @@
 #include "TovraCore/adapters/DockerClient.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -7,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 namespace {
 
 constexpr double kVersionSeconds = 15;
+constexpr double kPluginVersionSeconds = 15;
 constexpr double kListingSeconds = 60;
 constexpr double kContainerListSeconds = 30;
 constexpr double kImageInspectSeconds = 20;
@@ -19,6 +23,12 @@ constexpr double kImageRemoveSeconds = 120;
 constexpr double kPruneSeconds = 600;
 
 constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
+/// Each record as one JSON object, a line each: every tool version reads this template alike (older
+/// ones print the word "json" for the shorthand "--format json").
+constexpr const char* kJSONLinesFormat = "{{json .}}";
+/// The id and names of one image as one JSON object.
+constexpr const char* kImageNamesFormat =
+    R"({"Id":{{json .Id}},"RepoTags":{{json .RepoTags}},"RepoDigests":{{json .RepoDigests}}})";
 
 /// Container ids are 64 lower-case hexadecimal digits, with or without the "sha256:" prefix.
 bool isValidContainerID(std::string_view id) {
@@ -29,40 +39,57 @@ bool isTrustedSocket(const struct stat& st) {
     return S_ISSOCK(st.st_mode) && (st.st_uid == ::getuid() || st.st_uid == 0);
 }
 
+/// Connecting to a socket needs write permission on it, judged for the real user.
+bool mayConnect(const std::string& socket) {
+    return ::access(socket.c_str(), W_OK) == 0 || (errno != EACCES && errno != EPERM);
+}
+
 }  // namespace
 
-DockerClient::DockerClient(const CommandRunning& runner, std::string home)
-    : DockerClient(runner, home, defaultSocketCandidates(home, ::getuid()), rootlessSocketPath(::getuid())) {
+DockerLocations DockerLocations::forUser(const std::string& home, const std::string& dataHome,
+                                         const std::optional<std::string>& runtimeFolder, uid_t uid) {
+    const std::string rootless = runtimeFolder.value_or("/run/user/" + std::to_string(uid)) + "/docker.sock";
+    return {{{home + "/.docker/desktop/docker.sock", DockerEngineKind::desktop},
+             {rootless, DockerEngineKind::rootless},
+             {"/var/run/docker.sock", DockerEngineKind::system}},
+            {home + "/.docker/desktop", dataHome + "/docker", "/var/lib/docker"}};
 }
 
-DockerClient::DockerClient(const CommandRunning& runner, std::string home,
-                           std::vector<std::string> socketCandidates,
-                           std::optional<std::string> rootlessSocket)
-    : runner_(&runner),
-      home_(std::move(home)),
-      socketCandidates_(std::move(socketCandidates)),
-      rootlessSocket_(std::move(rootlessSocket)) {
+DockerLocations DockerLocations::ofThisProcess(const std::string& home, const std::string& dataHome) {
+    return forUser(home, dataHome, runtimeFolderFromEnvironment(), ::getuid());
 }
 
-std::vector<std::string> DockerClient::defaultSocketCandidates(const std::string& home, uid_t uid) {
-    return {home + "/.docker/desktop/docker.sock", rootlessSocketPath(uid), "/var/run/docker.sock"};
+DockerClient::DockerClient(const CommandRunning& runner, std::string home, const std::string& dataHome)
+    : DockerClient(runner, home, DockerLocations::ofThisProcess(home, dataHome)) {
 }
 
-std::string DockerClient::rootlessSocketPath(uid_t uid) {
-    return "/run/user/" + std::to_string(uid) + "/docker.sock";
+DockerClient::DockerClient(const CommandRunning& runner, std::string home, DockerLocations locations)
+    : runner_(&runner), home_(std::move(home)), locations_(std::move(locations)) {
 }
 
-bool DockerClient::usesRootlessEngine() const {
-    return rootlessSocket_ && socketPath() == *rootlessSocket_;
-}
-
-std::string DockerClient::socketPath() const {
-    for (const auto& candidate : socketCandidates_) {
-        if (FS::exists(candidate)) {
+std::optional<DockerSocketLocation> DockerClient::existingSocket() const {
+    for (const auto& candidate : locations_.sockets) {
+        if (FS::exists(candidate.path)) {
             return candidate;
         }
     }
-    return socketCandidates_.empty() ? std::string() : socketCandidates_.front();
+    return std::nullopt;
+}
+
+DockerSocketLocation DockerClient::socket() const {
+    if (auto found = existingSocket()) {
+        return std::move(*found);
+    }
+    return locations_.sockets.empty() ? DockerSocketLocation{} : locations_.sockets.front();
+}
+
+std::string DockerClient::socketPath() const {
+    return socket().path;
+}
+
+bool DockerClient::hasDataRoot() const {
+    return std::any_of(locations_.dataRoots.begin(), locations_.dataRoots.end(),
+                       [](const std::string& folder) { return FS::exists(folder); });
 }
 
 std::vector<std::string> DockerClient::hostArguments() const {
@@ -115,37 +142,51 @@ CommandOutcome<CommandResult> DockerClient::runListing(std::vector<std::string> 
     return outcome;
 }
 
+CommandOutcome<CommandResult> DockerClient::runJSONListing(std::vector<std::string> arguments,
+                                                           std::stop_token stop) const {
+    auto outcome = runListing(std::move(arguments), kListingSeconds, std::move(stop));
+    if (outcome.hasValue() && !isJSONListing(outcome->stdout)) {
+        return CommandError::launchFailed(std::string(unexpectedOutputText));
+    }
+    return outcome;
+}
+
 CommandOutcome<DockerState> DockerClient::detectState(std::stop_token stop) const {
     if (!runner_->executablePath(AllowedTool::docker)) {
         return DockerState::toolMissing();
     }
-    const auto socket = FS::lstat(socketPath());
+    const auto socket = existingSocket();
     if (!socket) {
         return DockerState::engineNotRunning();
     }
-    if (!isTrustedSocket(*socket)) {
-        return DockerState::socketUntrusted();
+    const auto st = FS::lstat(socket->path);
+    if (!st || !isTrustedSocket(*st)) {
+        return DockerState::socketUntrusted(socket->path);
+    }
+    if (!mayConnect(socket->path)) {
+        return DockerState::accessDenied(socket->path);
     }
     const auto run =
         runDocker({"version", "--format", "{{json .Server.Version}}"}, kVersionSeconds, std::move(stop));
     if (!run.hasValue()) {
-        return run.isCancelled() ? CommandOutcome<DockerState>(run.error()) : DockerState::engineNotRunning();
+        return run.isCancelled() ? CommandOutcome<DockerState>(run.error())
+                                 : DockerState::engineNotRunning(socket->path);
     }
     if (run->exitStatus != 0 || run->timedOut || run->truncated) {
-        return DockerState::engineNotRunning();
+        return DockerState::engineNotRunning(socket->path);
     }
     // The tool prints the version as a JSON string: between double quotes, then a line break.
     const std::string version(trimmed(trimmed(run->stdout, kWhiteSpace), "\""));
     const std::string_view majorPart = trimmed(version, ".");
     const auto major = parseDecimalInteger(majorPart.substr(0, majorPart.find('.')));
     if (!major || *major < minimumServerMajorVersion) {
-        return DockerState::unsupportedVersion(version);
+        return DockerState::unsupportedVersion(version, socket->path);
     }
-    return DockerState::available(version);
+    return DockerState::available(version, socket->path);
 }
 
 CommandOutcome<std::vector<DockerDiskUsage>> DockerClient::diskUsage(std::stop_token stop) const {
-    const auto run = runListing({"system", "df", "--format", "json"}, kListingSeconds, std::move(stop));
+    const auto run = runJSONListing({"system", "df", "--format", kJSONLinesFormat}, std::move(stop));
     if (!run.hasValue()) {
         return run.error();
     }
@@ -153,8 +194,8 @@ CommandOutcome<std::vector<DockerDiskUsage>> DockerClient::diskUsage(std::stop_t
 }
 
 CommandOutcome<std::vector<DockerImageInfo>> DockerClient::listImages(std::stop_token stop) const {
-    const auto run = runListing({"image", "ls", "--format", "json", "--no-trunc", "--digests"},
-                                kListingSeconds, std::move(stop));
+    const auto run = runJSONListing({"image", "ls", "--format", kJSONLinesFormat, "--no-trunc", "--digests"},
+                                    std::move(stop));
     if (!run.hasValue()) {
         return run.error();
     }
@@ -193,30 +234,68 @@ CommandOutcome<std::set<std::string>> DockerClient::imagesInUse(std::stop_token 
     return inUse;
 }
 
-CommandOutcome<bool> DockerClient::imageExists(const std::string& id, std::stop_token stop) const {
+CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(const std::string& id,
+                                                                              std::stop_token stop) const {
+    using Outcome = CommandOutcome<std::optional<DockerImageReferences>>;
     if (!isValidImageID(id)) {
-        return false;
+        return std::optional<DockerImageReferences>{};
     }
-    const auto run = runDocker({"image", "inspect", "--format", "{{.Id}}", "--", id}, kImageInspectSeconds,
-                               std::move(stop));
+    const auto run = runDocker({"image", "inspect", "--format", kImageNamesFormat, "--", id},
+                               kImageInspectSeconds, std::move(stop));
     if (!run.hasValue()) {
-        return run.isCancelled() ? CommandOutcome<bool>(run.error()) : false;
+        return run.error();
     }
-    if (run->exitStatus != 0 || run->timedOut || run->truncated) {
-        return false;
+    if (run->timedOut) {
+        return Outcome(CommandError::launchFailed(std::string(timedOutText)));
     }
-    return trimmed(run->stdout, kWhiteSpace) == id;
+    if (run->truncated) {
+        return Outcome(CommandError::launchFailed(std::string(truncatedText)));
+    }
+    if (run->exitStatus != 0) {
+        return std::optional<DockerImageReferences>{};  // no such image
+    }
+    auto references = parseImageReferences(run->stdout);
+    if (!references || references->id != id) {
+        return Outcome(CommandError::launchFailed(std::string(unexpectedOutputText)));
+    }
+    return references;
 }
 
-CommandOutcome<CommandResult> DockerClient::removeImage(const std::string& id, std::stop_token stop) const {
+CommandOutcome<CommandResult> DockerClient::removeImage(const std::string& id,
+                                                        const std::vector<std::string>& names,
+                                                        std::stop_token stop) const {
     if (!isValidImageID(id)) {
         return CommandError::toolUntrusted(std::string(invalidImageIDText));
     }
-    return runDocker({"image", "rm", "--", id}, kImageRemoveSeconds, std::move(stop));
+    if (!std::all_of(names.begin(), names.end(), isValidImageName)) {
+        return CommandError::toolUntrusted(std::string(invalidImageNameText));
+    }
+    std::vector<std::string> arguments{"image", "rm", "--"};
+    if (names.empty()) {
+        arguments.push_back(id);
+    } else {
+        arguments.insert(arguments.end(), names.begin(), names.end());
+    }
+    return runDocker(std::move(arguments), kImageRemoveSeconds, std::move(stop));
 }
 
-CommandOutcome<CommandResult> DockerClient::pruneBuildCache(std::stop_token stop) const {
-    return runDocker({"buildx", "prune", "--all", "--force"}, kPruneSeconds, std::move(stop));
+CommandOutcome<DockerPruneCommand> DockerClient::pruneCommand(std::stop_token stop) const {
+    const auto run = runDocker({"buildx", "version"}, kPluginVersionSeconds, std::move(stop));
+    if (run.isCancelled()) {
+        return run.error();
+    }
+    const bool answered = run.hasValue() && run->exitStatus == 0 && !run->timedOut;
+    return answered ? DockerPruneCommand::buildx : DockerPruneCommand::builder;
+}
+
+CommandOutcome<CommandResult> DockerClient::pruneBuildCache(DockerPruneCommand command,
+                                                            std::stop_token stop) const {
+    const char* group = command == DockerPruneCommand::buildx ? "buildx" : "builder";
+    return runDocker({group, "prune", "--all", "--force"}, kPruneSeconds, std::move(stop));
+}
+
+std::string DockerClient::pruneCommandLine(DockerPruneCommand command) {
+    return command == DockerPruneCommand::buildx ? "docker buildx prune --all" : "docker builder prune --all";
 }
 
 }  // namespace tovra

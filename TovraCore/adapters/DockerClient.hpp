@@ -20,6 +20,44 @@
 
 namespace tovra {
 
+/// The kinds of local engine, told apart by the socket they listen on.
+enum class DockerEngineKind {
+    /// The desktop application's engine, in a virtual machine of the user's.
+    desktop,
+    /// An engine the user runs under their own account.
+    rootless,
+    /// The machine's engine, run by root.
+    system,
+};
+
+/// One place where a local engine's socket may be.
+struct DockerSocketLocation {
+    std::string path;
+    DockerEngineKind engine = DockerEngineKind::system;
+
+    friend bool operator==(const DockerSocketLocation&, const DockerSocketLocation&) = default;
+};
+
+/// Where this user's local engines listen and keep their data.
+struct DockerLocations {
+    /// Tried in this order; the first that exists is the engine asked.
+    std::vector<DockerSocketLocation> sockets;
+    /// Folders an installed engine keeps its data in; one that exists shows that Docker is installed
+    /// here, even while no engine runs.
+    std::vector<std::string> dataRoots;
+
+    /// Sockets: the desktop engine's "~/.docker/desktop/docker.sock", the rootless engine's
+    /// "docker.sock" in `runtimeFolder` (else in "/run/user/<uid>"), the system engine's
+    /// "/var/run/docker.sock". Data roots: "~/.docker/desktop", `dataHome` + "/docker" (the rootless
+    /// engine's) and "/var/lib/docker".
+    [[nodiscard]] static DockerLocations forUser(const std::string& home, const std::string& dataHome,
+                                                 const std::optional<std::string>& runtimeFolder, uid_t uid);
+    /// `forUser` with this process's $XDG_RUNTIME_DIR and real user id.
+    [[nodiscard]] static DockerLocations ofThisProcess(const std::string& home, const std::string& dataHome);
+
+    friend bool operator==(const DockerLocations&, const DockerLocations&) = default;
+};
+
 /// The outcome of the engine probe.
 struct DockerState {
     enum class Kind {
@@ -29,28 +67,43 @@ struct DockerState {
         unsupportedVersion,
         /// No trusted `docker` executable.
         toolMissing,
-        /// No socket, or the engine did not answer.
+        /// No socket, or the engine did not answer (it timed out, refused the connection or failed).
         engineNotRunning,
         /// The socket path holds something other than a socket owned by this user or by root.
         socketUntrusted,
+        /// The socket is there, but this user may not connect to it.
+        accessDenied,
     };
 
     Kind kind = Kind::engineNotRunning;
     /// The server version as read, for `available` and `unsupportedVersion`; empty otherwise.
     std::string version;
+    /// The socket asked, for every kind after `toolMissing`; empty when no socket exists.
+    std::string socket;
 
-    [[nodiscard]] static DockerState available(std::string version) {
-        return {Kind::available, std::move(version)};
+    [[nodiscard]] static DockerState available(std::string version, std::string socket = {}) {
+        return {Kind::available, std::move(version), std::move(socket)};
     }
-    [[nodiscard]] static DockerState unsupportedVersion(std::string version) {
-        return {Kind::unsupportedVersion, std::move(version)};
+    [[nodiscard]] static DockerState unsupportedVersion(std::string version, std::string socket = {}) {
+        return {Kind::unsupportedVersion, std::move(version), std::move(socket)};
     }
-    [[nodiscard]] static DockerState toolMissing() { return {Kind::toolMissing, {}}; }
-    [[nodiscard]] static DockerState engineNotRunning() { return {Kind::engineNotRunning, {}}; }
-    [[nodiscard]] static DockerState socketUntrusted() { return {Kind::socketUntrusted, {}}; }
+    [[nodiscard]] static DockerState toolMissing() { return {Kind::toolMissing, {}, {}}; }
+    [[nodiscard]] static DockerState engineNotRunning(std::string socket = {}) {
+        return {Kind::engineNotRunning, {}, std::move(socket)};
+    }
+    [[nodiscard]] static DockerState socketUntrusted(std::string socket = {}) {
+        return {Kind::socketUntrusted, {}, std::move(socket)};
+    }
+    [[nodiscard]] static DockerState accessDenied(std::string socket) {
+        return {Kind::accessDenied, {}, std::move(socket)};
+    }
 
     friend bool operator==(const DockerState&, const DockerState&) = default;
 };
+
+/// The two commands that prune the build cache: the buildx plugin's, and the tool's own, which every
+/// version has.
+enum class DockerPruneCommand { buildx, builder };
 
 /// A Docker client over a runner and a home folder. It holds no lock and no cache and may be copied
 /// and used from any thread; the runner must outlive it. Every operation runs its commands one after
@@ -62,30 +115,29 @@ public:
 
     /// The texts of the failures the client reports itself.
     static constexpr std::string_view invalidImageIDText = "invalid image id";
+    static constexpr std::string_view invalidImageNameText = "invalid image name";
     static constexpr std::string_view timedOutText = "timed out";
     static constexpr std::string_view truncatedText = "output truncated";
     static constexpr std::string_view unexpectedContainerIDText = "unexpected container id";
+    /// A listing or inspection whose answer holds nothing of the form asked for.
+    static constexpr std::string_view unexpectedOutputText = "unexpected output";
 
-    /// A client over the engine sockets of `defaultSocketCandidates(home, getuid())`.
-    DockerClient(const CommandRunning& runner, std::string home);
-    /// A client over other socket locations (tests); `rootlessSocket` is the one among them that a
-    /// rootless engine of this user listens on, if any.
-    DockerClient(const CommandRunning& runner, std::string home, std::vector<std::string> socketCandidates,
-                 std::optional<std::string> rootlessSocket = std::nullopt);
-
-    /// The desktop engine's socket under `home`, the rootless engine's (`rootlessSocketPath`), and the
-    /// system engine's, in that order.
-    [[nodiscard]] static std::vector<std::string> defaultSocketCandidates(const std::string& home, uid_t uid);
-    /// Where the user's rootless engine listens: /run/user/<uid>/docker.sock.
-    [[nodiscard]] static std::string rootlessSocketPath(uid_t uid);
+    /// A client over `DockerLocations::ofThisProcess(home, dataHome)`.
+    DockerClient(const CommandRunning& runner, std::string home, const std::string& dataHome);
+    /// A client over other locations (tests).
+    DockerClient(const CommandRunning& runner, std::string home, DockerLocations locations);
 
     [[nodiscard]] const std::string& home() const { return home_; }
+    [[nodiscard]] const DockerLocations& locations() const { return locations_; }
 
-    /// The first socket candidate that exists (without following a final link), else the first one.
+    /// The first socket location that exists (without following a final link), if any.
+    [[nodiscard]] std::optional<DockerSocketLocation> existingSocket() const;
+    /// `existingSocket()`, else the first location: the one every command addresses.
+    [[nodiscard]] DockerSocketLocation socket() const;
+    /// `socket().path`.
     [[nodiscard]] std::string socketPath() const;
-    /// Whether `socketPath()` is the user's own rootless engine (the engine Docker's "rootless"
-    /// context names).
-    [[nodiscard]] bool usesRootlessEngine() const;
+    /// Whether one of the data roots exists (without following a final link).
+    [[nodiscard]] bool hasDataRoot() const;
     /// "-H" and "unix://" + `socketPath()`; they stand first in every command.
     [[nodiscard]] std::vector<std::string> hostArguments() const;
     /// The desktop engine's virtual disk image (the client never touches it).
@@ -99,7 +151,8 @@ public:
     [[nodiscard]] CommandOutcome<DockerState> detectState(std::stop_token stop) const;
 
     /// The disk-usage report, in output order. A failed, timed-out or truncated listing is an error
-    /// (`launchFailed` with the standard error text, `timedOutText` or `truncatedText`), never a part.
+    /// (`launchFailed` with the standard error text, `timedOutText` or `truncatedText`), never a part,
+    /// and so is one whose lines hold no JSON object at all (`unexpectedOutputText`).
     [[nodiscard]] CommandOutcome<std::vector<DockerDiskUsage>> diskUsage(std::stop_token stop) const;
 
     /// The images, in output order; failures as for `diskUsage`.
@@ -110,31 +163,57 @@ public:
     /// call with `unexpectedContainerIDText` (an image in use must never look unused).
     [[nodiscard]] CommandOutcome<std::set<std::string>> imagesInUse(std::stop_token stop) const;
 
-    /// Whether the image with this full id exists. False for an invalid id (nothing is run) and for any
-    /// failure; fails only when cancelled.
-    [[nodiscard]] CommandOutcome<bool> imageExists(const std::string& id, std::stop_token stop) const;
+    /// The names of the image with this full id; absent when the engine does not know the id (the
+    /// inspection exits with a failure status) or the id is invalid (nothing is run). Fails when
+    /// timed out, truncated or cancelled, and with `unexpectedOutputText` for an answer that is not
+    /// one JSON object of this id whose names all pass `isValidImageName`.
+    [[nodiscard]] CommandOutcome<std::optional<DockerImageReferences>> imageNames(const std::string& id,
+                                                                                  std::stop_token stop) const;
 
-    /// Removes the image (never forced). An invalid id fails with `toolUntrusted(invalidImageIDText)`
-    /// and nothing is run; otherwise the result is returned unchanged for the caller to judge (exit
-    /// status, standard error and `timedOut`).
+    /// Removes the image (never forced): `image rm` with every one of `names` (each must pass
+    /// `isValidImageName`), or with the id when there are none. An invalid id or name fails with
+    /// `toolUntrusted(invalidImageIDText or invalidImageNameText)` and nothing is run; otherwise the
+    /// result is returned unchanged for the caller to judge (exit status, standard error and
+    /// `timedOut`).
     [[nodiscard]] CommandOutcome<CommandResult> removeImage(const std::string& id,
+                                                            const std::vector<std::string>& names,
                                                             std::stop_token stop) const;
 
-    /// Prunes the whole build cache; the result is returned unchanged (see `parsePrunedTotal`).
-    [[nodiscard]] CommandOutcome<CommandResult> pruneBuildCache(std::stop_token stop) const;
+    /// `buildx` when the buildx plugin answers ("buildx version" exits with 0 in time), else `builder`.
+    /// Fails only when cancelled.
+    [[nodiscard]] CommandOutcome<DockerPruneCommand> pruneCommand(std::stop_token stop) const;
+
+    /// Prunes the whole build cache with `command`; the result is returned unchanged (see
+    /// `parsePrunedTotal`).
+    [[nodiscard]] CommandOutcome<CommandResult> pruneBuildCache(DockerPruneCommand command,
+                                                                std::stop_token stop) const;
+
+    /// The command line a prune runs, as a finding names it: "docker buildx prune --all" or
+    /// "docker builder prune --all".
+    [[nodiscard]] static std::string pruneCommandLine(DockerPruneCommand command);
 
     // Reading the tool's output. Pure, never failing.
 
     /// The JSON objects among the lines of `text`, in order; other lines are skipped.
     [[nodiscard]] static std::vector<json::Json> parseJSONLines(std::string_view text);
+    /// Whether `text` is a listing: it holds a JSON object on some line, or no line but blank ones.
+    /// Output in another form (an old tool that prints the word "json" for every record) is not.
+    [[nodiscard]] static bool isJSONListing(std::string_view text);
     [[nodiscard]] static std::optional<DockerDiskUsage> parseDiskUsageRecord(const json::Json& object);
-    /// Adds the id to `taken`; an id already taken yields nothing.
-    [[nodiscard]] static std::optional<DockerImageInfo> parseImageRecord(const json::Json& object,
-                                                                         std::set<std::string>& taken);
+    /// One line of the image list; its `names` hold its own "repository:tag" when it has both.
+    [[nodiscard]] static std::optional<DockerImageInfo> parseImageRecord(const json::Json& object);
     [[nodiscard]] static std::vector<DockerDiskUsage> parseDiskUsageReport(std::string_view text);
+    /// One record per image id, from its first line, with the names of all its lines.
     [[nodiscard]] static std::vector<DockerImageInfo> parseImageList(std::string_view text);
+    /// The answer of the image inspection: one JSON object with "Id", "RepoTags" and "RepoDigests"
+    /// (lists of texts, or null for none). Nothing for any other answer, an invalid id, or a name that
+    /// fails `isValidImageName`.
+    [[nodiscard]] static std::optional<DockerImageReferences> parseImageReferences(std::string_view text);
     /// "sha256:" followed by exactly 64 of "0"-"9" and "a"-"f".
     [[nodiscard]] static bool isValidImageID(std::string_view id);
+    /// A name that may stand on a command line: 1 to 512 of the characters of image references
+    /// (letters, digits, "._-/:@[]"), beginning with a letter, a digit or "[" (an IPv6 registry host).
+    [[nodiscard]] static bool isValidImageName(std::string_view name);
     /// ASCII digits only, within 64 bits. A sign is refused: counts and sizes are never negative.
     [[nodiscard]] static std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
     /// "1.2GB", "12kB", "512B", "2048": decimal units (TB, GB, MB, kB, KB, B), truncated toward zero.
@@ -142,6 +221,13 @@ public:
     [[nodiscard]] static std::optional<std::int64_t> parseSize(std::optional<std::string_view> text);
     /// The size at the end of the first line beginning with "total" (any letter case).
     [[nodiscard]] static std::optional<std::int64_t> parsePrunedTotal(std::string_view text);
+    /// What of the tool's standard error a user is shown: without a leading "DEPRECATED:" notice (up
+    /// to its blank line), only the first line when the tool's usage text follows (a "Usage:" line or
+    /// a "See 'docker ..." or "Run 'docker ..." hint), and without white space and line breaks at
+    /// either end.
+    [[nodiscard]] static std::string failureText(std::string_view standardError);
+    /// Image names as a detail row or a reason shows them: "a:1, b:2".
+    [[nodiscard]] static std::string namesText(const std::vector<std::string>& names);
     [[nodiscard]] static DockerBuildActivity buildActivity(const std::vector<ProcessInfoSnapshot>& processes);
 
 private:
@@ -156,11 +242,13 @@ private:
     /// become errors.
     [[nodiscard]] CommandOutcome<CommandResult> runListing(std::vector<std::string> arguments, double seconds,
                                                            std::stop_token stop) const;
+    /// `runListing` of a JSON listing, which is also an error when `isJSONListing` says it is not one.
+    [[nodiscard]] CommandOutcome<CommandResult> runJSONListing(std::vector<std::string> arguments,
+                                                               std::stop_token stop) const;
 
     const CommandRunning* runner_;
     std::string home_;
-    std::vector<std::string> socketCandidates_;
-    std::optional<std::string> rootlessSocket_;
+    DockerLocations locations_;
 };
 
 }  // namespace tovra

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,8 @@ namespace tovra {
 namespace {
 
 using json::Json;
+
+constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 
 constexpr std::array<std::string_view, 5> kBuildProcessNames{"docker", "docker-buildx", "com.docker.cli",
                                                              "buildctl", "docker-compose"};
@@ -143,13 +146,12 @@ std::optional<DockerDiskUsage> DockerClient::parseDiskUsageRecord(const Json& ob
     return record;
 }
 
-std::optional<DockerImageInfo> DockerClient::parseImageRecord(const Json& object,
-                                                              std::set<std::string>& taken) {
+std::optional<DockerImageInfo> DockerClient::parseImageRecord(const Json& object) {
     if (!object.is_object()) {
         return std::nullopt;
     }
     auto id = stringValue(object, "ID");
-    if (!id || !isValidImageID(*id) || !taken.insert(*id).second) {
+    if (!id || !isValidImageID(*id)) {
         return std::nullopt;
     }
     DockerImageInfo image;
@@ -159,6 +161,9 @@ std::optional<DockerImageInfo> DockerClient::parseImageRecord(const Json& object
     image.digest = stringValue(object, "Digest").value_or("<none>");
     image.sizeBytes = parseSize(stringValue(object, "Size"));
     image.createdAt = stringValue(object, "CreatedAt").value_or("");
+    if (image.repository != "<none>" && image.tag != "<none>") {
+        image.names.push_back(image.repository + ":" + image.tag);
+    }
     return image;
 }
 
@@ -174,13 +179,64 @@ std::vector<DockerDiskUsage> DockerClient::parseDiskUsageReport(std::string_view
 
 std::vector<DockerImageInfo> DockerClient::parseImageList(std::string_view text) {
     std::vector<DockerImageInfo> images;
-    std::set<std::string> taken;
+    // The tool prints one line per name of an image; the first line makes the record.
+    std::map<std::string, std::size_t> positions;
     for (const auto& object : parseJSONLines(text)) {
-        if (auto image = parseImageRecord(object, taken)) {
+        auto image = parseImageRecord(object);
+        if (!image) {
+            continue;
+        }
+        const auto [position, added] = positions.try_emplace(image->id, images.size());
+        if (added) {
             images.push_back(std::move(*image));
+            continue;
+        }
+        auto& names = images[position->second].names;
+        for (auto& name : image->names) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(std::move(name));
+            }
         }
     }
     return images;
+}
+
+bool DockerClient::isJSONListing(std::string_view text) {
+    const auto lines = splitLines(text);
+    const bool blank = std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
+        return line.find_first_not_of(" \t") == std::string_view::npos;
+    });
+    return blank || !parseJSONLines(text).empty();
+}
+
+std::optional<DockerImageReferences> DockerClient::parseImageReferences(std::string_view text) {
+    const Json object = Json::parse(trimmed(text, " \t\n\r"), nullptr, /*allow_exceptions=*/false);
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    DockerImageReferences references;
+    const auto id = stringValue(object, "Id");
+    if (!id || !isValidImageID(*id)) {
+        return std::nullopt;
+    }
+    references.id = *id;
+    for (auto [key, names] :
+         {std::pair{"RepoTags", &references.tags}, std::pair{"RepoDigests", &references.digests}}) {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null()) {
+            continue;
+        }
+        if (!found->is_array()) {
+            return std::nullopt;
+        }
+        for (const auto& name : *found) {
+            if (!name.is_string() || !isValidImageName(name.get_ref<const std::string&>())) {
+                return std::nullopt;
+            }
+            names->push_back(name.get<std::string>());
+        }
+    }
+    return references;
 }
 
 bool DockerClient::isValidImageID(std::string_view id) {
@@ -189,6 +245,18 @@ bool DockerClient::isValidImageID(std::string_view id) {
         return false;
     }
     return id.substr(prefix.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool DockerClient::isValidImageName(std::string_view name) {
+    constexpr std::string_view kAlphanumerics =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // An IPv6 registry host begins with "[".
+    return !name.empty() && name.size() <= 512 &&
+           (kAlphanumerics.find(name.front()) != std::string_view::npos || name.front() == '[') &&
+           std::all_of(name.begin(), name.end(), [&](char c) {
+               return kAlphanumerics.find(c) != std::string_view::npos ||
+                      std::string_view("._-/:@[]").find(c) != std::string_view::npos;
+           });
 }
 
 std::optional<std::int64_t> DockerClient::parseDecimalInteger(std::string_view text) {
@@ -247,6 +315,61 @@ std::optional<std::int64_t> DockerClient::parsePrunedTotal(std::string_view text
         return parseSize(lastSeparator == std::string_view::npos ? pieces : pieces.substr(lastSeparator + 1));
     }
     return std::nullopt;
+}
+
+std::string DockerClient::failureText(std::string_view standardError) {
+    std::string_view text = trimmed(standardError, kWhiteSpace);
+    // A notice such as the legacy builder's deprecation paragraph says nothing about this failure.
+    if (text.starts_with("DEPRECATED:")) {
+        const auto end = text.find("\n\n");
+        text = end == std::string_view::npos ? std::string_view() : trimmed(text.substr(end), kWhiteSpace);
+    }
+    const auto lines = splitLines(text);
+    const bool usageFollows = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+        line = trimmed(line, kWhiteSpace);
+        return line.starts_with("Usage:") || line.starts_with("See 'docker") ||
+               line.starts_with("Run 'docker");
+    });
+    if (usageFollows && !lines.empty()) {
+        text = lines.front();
+    }
+    return std::string(trimmed(text, kWhiteSpace));
+}
+
+std::string DockerClient::namesText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+std::vector<std::string> DockerImageReferences::removalNames() const {
+    // The repository of "host:5000/app:1" is "host:5000/app"; that of "app@sha256:..." is "app".
+    const auto repositoryOfTag = [](std::string_view tag) {
+        const auto slash = tag.rfind('/');
+        const auto colon = tag.rfind(':');
+        return colon != std::string_view::npos && (slash == std::string_view::npos || colon > slash)
+                   ? tag.substr(0, colon)
+                   : tag;
+    };
+    std::vector<std::string> names = tags;
+    for (const auto& digest : digests) {
+        const std::string_view repository = std::string_view(digest).substr(0, digest.find('@'));
+        const bool tagged = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return repositoryOfTag(tag) == repository;
+        });
+        if (!tagged) {
+            names.push_back(digest);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> DockerImageReferences::allNames() const {
+    std::vector<std::string> names = tags;
+    names.insert(names.end(), digests.begin(), digests.end());
+    return names;
 }
 
 DockerBuildActivity DockerClient::buildActivity(const std::vector<ProcessInfoSnapshot>& processes) {

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra {
 
-/// One line of the disk-usage report (`system df --format json`).
+/// One line of the disk-usage report (`system df`, one JSON object a line).
 struct DockerDiskUsage {
     /// "Containers", "Local Volumes", "Build Cache", ...
     std::string type;
@@ -22,7 +23,8 @@ struct DockerDiskUsage {
     friend bool operator==(const DockerDiskUsage&, const DockerDiskUsage&) = default;
 };
 
-/// One line of the image list (`image ls --format json --no-trunc --digests`).
+/// One image of the image list (`image ls --no-trunc --digests`, one JSON object a line): the first
+/// line of its id, and the names of all its lines.
 struct DockerImageInfo {
     /// "sha256:" and 64 lower-case hexadecimal digits.
     std::string id;
@@ -33,17 +35,43 @@ struct DockerImageInfo {
     std::optional<std::int64_t> sizeBytes;
     /// As printed; empty when missing.
     std::string createdAt;
+    /// Every "repository:tag" the list gives this id (lines with both a repository and a tag), in
+    /// list order, each once.
+    std::vector<std::string> names;
 
     /// Neither repository nor tag.
     [[nodiscard]] bool isDangling() const { return repository == "<none>" && tag == "<none>"; }
     /// Pulled from a registry, so it can be pulled again.
     [[nodiscard]] bool hasDigest() const { return !digest.empty() && digest != "<none>"; }
-    /// "repository:tag", or the first 19 characters of the id ("sha256:" and 12 digits) when dangling.
+    /// The first of `names`; without one "repository:tag", or the first 19 characters of the id
+    /// ("sha256:" and 12 digits) when dangling.
     [[nodiscard]] std::string displayName() const {
+        if (!names.empty()) {
+            return names.front();
+        }
         return isDangling() ? id.substr(0, 19) : repository + ":" + tag;
     }
 
     friend bool operator==(const DockerImageInfo&, const DockerImageInfo&) = default;
+};
+
+/// The names one image goes by, as `image inspect` reports them.
+struct DockerImageReferences {
+    /// "sha256:" and 64 lower-case hexadecimal digits.
+    std::string id;
+    /// "repository:tag" names, in the tool's order.
+    std::vector<std::string> tags;
+    /// "repository@sha256:..." names, in the tool's order.
+    std::vector<std::string> digests;
+
+    /// What a removal hands to `image rm`: every tag, then each digest name of a repository that no
+    /// tag names (the engine drops the digest names of a repository with its last tag). Removing
+    /// them all removes the image; empty for an image without names, which is removed by its id.
+    [[nodiscard]] std::vector<std::string> removalNames() const;
+    /// Every tag and digest name.
+    [[nodiscard]] std::vector<std::string> allNames() const;
+
+    friend bool operator==(const DockerImageReferences&, const DockerImageReferences&) = default;
 };
 
 /// Whether a Docker build runs, judged from the process list.

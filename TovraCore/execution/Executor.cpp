@@ -1,5 +1,6 @@
 #include "TovraCore/execution/Executor.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -64,6 +65,13 @@ std::string errorText(const CommandError& error) {
     return "unknown";
 }
 
+/// What a user is shown of a failed tool's standard error: its first characters, without the tool's
+/// usage text.
+std::string toolText(const CommandResult& run) {
+    return leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                             Executor::toolFailureTextLength);
+}
+
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
 /// time limit fails even when the tool exited with 0 after it was told to stop: what it did by
 /// then is unknown.
@@ -72,10 +80,18 @@ std::optional<LocalizedText> toolFailure(const CommandResult& run) {
         return textWith("exec.fail.tool", DockerClient::timedOutText);
     }
     if (run.exitStatus != 0) {
-        return textWith("exec.fail.tool", leadingCharacters(FS::replacingInvalidUtf8(run.stderr),
-                                                            Executor::toolFailureTextLength));
+        return textWith("exec.fail.tool", toolText(run));
     }
     return std::nullopt;
+}
+
+/// Why the Docker items of a run after an engine that did not answer are skipped.
+LocalizedText silentEngine(const std::string& socket) {
+    return textWith("exec.skip.engineSilent", socket);
+}
+
+bool timedOut(const CommandError& error) {
+    return error.kind == CommandError::Kind::launchFailed && error.text == DockerClient::timedOutText;
 }
 
 /// The finding a plan item stands for, as far as the user's protections look at it.
@@ -138,6 +154,7 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
     report.planID = plan.id;
     report.startedAt = now_();
     report.diskBefore = readDisk();
+    DockerRun docker;
 
     const auto total = static_cast<std::int64_t>(plan.items.size());
     std::int64_t position = 0;
@@ -148,7 +165,7 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
         const bool expired = !cancelled && !(now_() < plan.expiresAt);
         report.items.push_back(cancelled ? resultFor(item, ItemStatus::cancelled, text("exec.cancelled"))
                                : expired ? resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired"))
-                                         : actOn(item, plan, protectedEntries, stop));
+                                         : actOn(item, plan, protectedEntries, docker, stop));
         const ItemResult& result = report.items.back();
         if (itemFinished) {
             itemFinished(result);
@@ -165,7 +182,8 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
 }
 
 ItemResult Executor::actOn(const PlanItem& item, const CleanupPlan& plan,
-                           const std::vector<ProtectedEntry>& protectedEntries, std::stop_token stop) const {
+                           const std::vector<ProtectedEntry>& protectedEntries, DockerRun& docker,
+                           std::stop_token stop) const {
     // An exception must not cost the report: the items already moved need their history entry.
     try {
         if (auto reason = revalidate(item, plan, protectedEntries)) {
@@ -173,8 +191,8 @@ ItemResult Executor::actOn(const PlanItem& item, const CleanupPlan& plan,
         }
         switch (item.operation) {
             case OperationKind::moveToTrash: return trashPathItem(item, plan);
-            case OperationKind::dockerImageRemove: return removeDockerImage(item, stop);
-            case OperationKind::dockerBuildCachePrune: return pruneBuildCache(item, stop);
+            case OperationKind::dockerImageRemove: return removeDockerImage(item, docker, stop);
+            case OperationKind::dockerBuildCachePrune: return pruneBuildCache(item, docker, stop);
             case OperationKind::analyzeOnly: break;
         }
         return resultFor(item, ItemStatus::skipped, text("exec.skip.analysisOnly"));
@@ -249,29 +267,46 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     return result;
 }
 
-ItemResult Executor::removeDockerImage(const PlanItem& item, std::stop_token stop) const {
+ItemResult Executor::removeDockerImage(const PlanItem& item, DockerRun& run, std::stop_token stop) const {
     const Target& target = item.target;
     if (target.kind != TargetKind::dockerImage || !target.dockerID ||
         !DockerClient::isValidImageID(*target.dockerID)) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
+    if (run.silentEngine) {
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    }
     const std::string& id = *target.dockerID;
     // A stop during the checks leaves the image untouched: the item is cancelled like the rest.
     const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
-    const DockerClient docker(*runner_, home_);
+    const DockerClient docker = dockerClient();
+    const auto silent = [&] {
+        run.silentEngine = silentEngine(docker.socketPath());
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    };
+    const auto unavailable = [&](const CommandError& error) {
+        return timedOut(error) ? silent()
+                               : resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+    };
 
     const auto state = docker.detectState(stop);
     if (state.isCancelled()) {
         return cancelled();
     }
+    if (state->kind == DockerState::Kind::engineNotRunning && !state->socket.empty()) {
+        return silent();
+    }
     if (state->kind != DockerState::Kind::available) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
     }
-    const auto exists = docker.imageExists(id, stop);
-    if (exists.isCancelled()) {
+    const auto names = docker.imageNames(id, stop);
+    if (names.isCancelled()) {
         return cancelled();
     }
-    if (!*exists) {
+    if (!names.hasValue()) {
+        return unavailable(names.error());
+    }
+    if (!*names) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.imageGone"));
     }
     const auto inUse = docker.imagesInUse(stop);
@@ -279,32 +314,71 @@ ItemResult Executor::removeDockerImage(const PlanItem& item, std::stop_token sto
         return cancelled();
     }
     if (!inUse.hasValue()) {
-        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+        return unavailable(inUse.error());
     }
     if (inUse->contains(id)) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.imageNowUsed"));
     }
 
-    const auto removal = docker.removeImage(id, stop);
+    // Removing by id is refused for an image with names in several repositories; removing every name
+    // removes the image with the last one, and a name still in use is refused by the engine itself.
+    const std::vector<std::string> removing = (*names)->removalNames();
+    const auto removal = docker.removeImage(id, removing, stop);
     if (!removal.hasValue()) {
         return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(removal.error())));
     }
-    if (auto failure = toolFailure(*removal)) {
-        return resultFor(item, ItemStatus::failed, std::move(failure));
+    if (removal->timedOut) {
+        run.silentEngine = silentEngine(docker.socketPath());
+        return resultFor(item, ItemStatus::failed, toolFailure(*removal));
     }
-    ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);
-    result.toolReportedBytes = item.estimatedBytes;
-    return result;
+    ItemResult removed = resultFor(item, ItemStatus::succeeded, std::nullopt);
+    removed.toolReportedBytes = item.estimatedBytes;
+    // What is left decides; when that cannot be learnt, the tool's own word.
+    const auto left = docker.imageNames(id, stop);
+    if (left.hasValue() && !*left) {
+        return removed;
+    }
+    if (!left.hasValue()) {
+        auto failure = toolFailure(*removal);
+        return failure ? resultFor(item, ItemStatus::failed, std::move(failure)) : removed;
+    }
+    const std::vector<std::string> remaining = (*left)->allNames();
+    std::vector<std::string> gone;
+    for (const auto& name : removing) {
+        if (std::find(remaining.begin(), remaining.end(), name) == remaining.end()) {
+            gone.push_back(name);
+        }
+    }
+    if (removal->exitStatus == 0) {
+        return resultFor(item, ItemStatus::failed,
+                         textWith("exec.fail.imageStillPresent",
+                                  remaining.empty() ? id.substr(0, 19) : DockerClient::namesText(remaining)));
+    }
+    if (gone.empty()) {
+        return resultFor(item, ItemStatus::failed, toolFailure(*removal));
+    }
+    return resultFor(
+        item, ItemStatus::failed,
+        LocalizedText{"exec.fail.imagePartlyRemoved",
+                      {FS::replacingInvalidUtf8(DockerClient::namesText(gone)), toolText(*removal)}});
 }
 
-ItemResult Executor::pruneBuildCache(const PlanItem& item, std::stop_token stop) const {
+ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::stop_token stop) const {
     if (item.target.kind != TargetKind::dockerBuildCache) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
-    const DockerClient docker(*runner_, home_);
+    if (run.silentEngine) {
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    }
+    const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
+    const DockerClient docker = dockerClient();
     const auto state = docker.detectState(stop);
     if (state.isCancelled()) {
-        return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+        return cancelled();
+    }
+    if (state->kind == DockerState::Kind::engineNotRunning && !state->socket.empty()) {
+        run.silentEngine = silentEngine(state->socket);
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
     }
     if (state->kind != DockerState::Kind::available) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
@@ -318,10 +392,20 @@ ItemResult Executor::pruneBuildCache(const PlanItem& item, std::stop_token stop)
     if (activity.building || activity.uncertain) {
         return resultFor(item, ItemStatus::skipped, text("usage.docker.buildRunning"));
     }
+    if (!run.pruneCommand) {
+        const auto command = docker.pruneCommand(stop);
+        if (!command.hasValue()) {
+            return cancelled();
+        }
+        run.pruneCommand = *command;
+    }
 
-    const auto prune = docker.pruneBuildCache(stop);
+    const auto prune = docker.pruneBuildCache(*run.pruneCommand, stop);
     if (!prune.hasValue()) {
         return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(prune.error())));
+    }
+    if (prune->timedOut) {
+        run.silentEngine = silentEngine(docker.socketPath());
     }
     if (auto failure = toolFailure(*prune)) {
         return resultFor(item, ItemStatus::failed, std::move(failure));
@@ -329,6 +413,10 @@ ItemResult Executor::pruneBuildCache(const PlanItem& item, std::stop_token stop)
     ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);
     result.toolReportedBytes = DockerClient::parsePrunedTotal(prune->stdout);
     return result;
+}
+
+DockerClient Executor::dockerClient() const {
+    return DockerClient(*runner_, home_, policy_.folders().dataHome);
 }
 
 ItemResult Executor::resultFor(const PlanItem& item, ItemStatus status,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/engine/CommandRunning.hpp"
 #include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
@@ -37,6 +38,14 @@ public:
     /// Called on the executing thread after each re-validated item, with that item's position in the
     /// plan counted from 1 (not a count of calls) and the number of plan items.
     using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+    /// What the Docker actions of one run learn and keep for its later items.
+    struct DockerRun {
+        /// Set once the engine did not answer (its probe failed while its socket is there, or one of
+        /// its commands timed out): every later Docker item is skipped with this reason at once.
+        std::optional<LocalizedText> silentEngine;
+        /// The command that prunes the build cache, once the tool was asked which it offers.
+        std::optional<DockerPruneCommand> pruneCommand;
+    };
     /// Called on the executing thread with every item's result as soon as it is made, before the
     /// next item is looked at (cancelled and expired items included), so that the caller can record
     /// it durably while the run goes on. Must not throw.
@@ -89,20 +98,27 @@ public:
     [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan) const;
 
     /// Removes a Docker image (never forced) once the engine is available, the image still exists
-    /// and no container, running or stopped, uses it. Skipped: "exec.skip.badTarget" (no
-    /// well-formed id; nothing is run), "exec.skip.dockerUnavailable", "exec.skip.imageGone",
-    /// "exec.skip.imageNowUsed". Failed: "exec.fail.tool" with the error or the tool's standard
-    /// error (its first 300 characters), or "timed out" for a run ended at its time limit; a stop
-    /// while the removal runs gives the runner's "cancelled". A stop during the checks before it
-    /// leaves the image untouched: cancelled ("exec.cancelled"). Succeeded: credited with the item's
-    /// estimate.
-    [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, std::stop_token stop) const;
+    /// and no container, running or stopped, uses it: one `image rm` names every name the image has
+    /// now (the last one removes it), or its id when it has none. Skipped: "exec.skip.badTarget" (no
+    /// well-formed id; nothing is run), "exec.skip.engineSilent" with the socket (the engine did not
+    /// answer, now or earlier in the run: nothing is run), "exec.skip.dockerUnavailable",
+    /// "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the image is gone afterwards decides:
+    /// succeeded, credited with the item's estimate; else failed with "exec.fail.tool" and the error
+    /// or the tool's `failureText` (its first 300 characters), "timed out" for a run ended at its time
+    /// limit, "exec.fail.imagePartlyRemoved" with the names that went and the tool's text when only
+    /// some went, or "exec.fail.imageStillPresent" with the names it has when the tool said it
+    /// succeeded. A stop while the removal runs gives the runner's "cancelled"; a stop during the
+    /// checks before it leaves the image untouched: cancelled ("exec.cancelled").
+    [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, DockerRun& run,
+                                               std::stop_token stop) const;
 
     /// Prunes the whole build cache once the engine is available and no build is, or may be, running
     /// ("usage.docker.buildRunning"; "usage.processListUnavailable" when the processes cannot be
-    /// listed). Failures as for `removeDockerImage`; succeeded: credited with the total the tool
-    /// reports, when it can be read.
-    [[nodiscard]] ItemResult pruneBuildCache(const PlanItem& item, std::stop_token stop) const;
+    /// listed), with the buildx plugin's command when the plugin answers, else the tool's own (asked
+    /// once per run). Skipped and failed as for `removeDockerImage`; succeeded: credited with the
+    /// total the tool reports, when it can be read.
+    [[nodiscard]] ItemResult pruneBuildCache(const PlanItem& item, DockerRun& run,
+                                             std::stop_token stop) const;
 
     /// How much of a failed tool's standard error a reason keeps: user-perceived characters
     /// (grapheme clusters), not bytes.
@@ -112,8 +128,9 @@ private:
     [[nodiscard]] ItemResult resultFor(const PlanItem& item, ItemStatus status,
                                        std::optional<LocalizedText> reason) const;
     [[nodiscard]] ItemResult actOn(const PlanItem& item, const CleanupPlan& plan,
-                                   const std::vector<ProtectedEntry>& protectedEntries,
+                                   const std::vector<ProtectedEntry>& protectedEntries, DockerRun& docker,
                                    std::stop_token stop) const;
+    [[nodiscard]] DockerClient dockerClient() const;
     [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
 
     RuleBook rules_;

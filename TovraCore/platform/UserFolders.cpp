@@ -106,6 +106,14 @@ XdgBaseVariables XdgBaseVariables::fromEnvironment() {
             environmentValue("XDG_DATA_HOME"), environmentValue("XDG_STATE_HOME")};
 }
 
+std::optional<std::string> runtimeFolderFromEnvironment() {
+    const auto value = environmentValue("XDG_RUNTIME_DIR");
+    if (!value || !value->starts_with('/')) {
+        return std::nullopt;
+    }
+    return withoutTrailingSlashes(*value);
+}
+
 std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback) {
     if (value && value->starts_with('/')) {
         return withoutTrailingSlashes(*value);

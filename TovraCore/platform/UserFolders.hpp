@@ -48,6 +48,10 @@ struct XdgBaseVariables {
     friend bool operator==(const XdgBaseVariables&, const XdgBaseVariables&) = default;
 };
 
+/// $XDG_RUNTIME_DIR of this process without its trailing slashes when it is an absolute path; absent
+/// otherwise (unset, empty or relative).
+[[nodiscard]] std::optional<std::string> runtimeFolderFromEnvironment();
+
 /// `value` without its trailing slashes when it is an absolute path; otherwise (unset, empty or
 /// relative, all of which the XDG Base Directory specification says to ignore) `fallback`.
 [[nodiscard]] std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback);

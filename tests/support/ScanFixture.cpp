@@ -1,5 +1,7 @@
 #include "support/ScanFixture.hpp"
 
+#include <algorithm>
+
 namespace tovra::test {
 namespace {
 
@@ -38,6 +40,12 @@ std::vector<std::string> findingIDs(const AdapterOutput& output) {
         ids.push_back(finding.id);
     }
     return ids;
+}
+
+const Finding* findingWithID(const AdapterOutput& output, const std::string& id) {
+    const auto found = std::find_if(output.findings.begin(), output.findings.end(),
+                                    [&](const Finding& finding) { return finding.id == id; });
+    return found == output.findings.end() ? nullptr : &*found;
 }
 
 ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options) {

@@ -42,6 +42,9 @@ struct ScanFixtureOptions {
 /// The ids of the output's findings, in order.
 [[nodiscard]] std::vector<std::string> findingIDs(const AdapterOutput& output);
 
+/// The output's finding with this id; null when there is none.
+[[nodiscard]] const Finding* findingWithID(const AdapterOutput& output, const std::string& id);
+
 /// Answers with `tables` in turn, the last one again once they run out; counts its calls.
 class FixedProcessListing final : public ProcessListing {
 public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ public:
 
     std::optional<std::string> path = "/usr/bin/docker";
     std::map<std::string, CommandOutcome<CommandResult>> answers;
+    /// Answers given once each, in order, before those of `answers` (a command whose answer changes).
+    mutable std::map<std::string, std::deque<CommandOutcome<CommandResult>>> nextAnswers;
     mutable std::vector<Call> calls;
 
     [[nodiscard]] std::optional<std::string> executablePath(AllowedTool tool) const override {
@@ -63,9 +66,11 @@ public:
                                                     CommandTimeout timeout, std::stop_token) const override {
         EXPECT_EQ(tool, AllowedTool::docker);
         calls.push_back({arguments, timeout.count()});
-        std::string key = arguments.size() > 2 ? arguments[2] : "";
-        if (arguments.size() > 3 && !arguments[3].starts_with('-')) {
-            key += " " + arguments[3];
+        const std::string key = keyOf(arguments);
+        if (auto next = nextAnswers.find(key); next != nextAnswers.end() && !next->second.empty()) {
+            auto answer = std::move(next->second.front());
+            next->second.pop_front();
+            return answer;
         }
         const auto answer = answers.find(key);
         if (answer == answers.end()) {
@@ -76,7 +81,8 @@ public:
     }
 
     /// A running engine: one unused pulled image (`imageID('b')`), one image used by a stopped
-    /// container (`imageID('a')`), the build cache and the containers and volumes.
+    /// container (`imageID('a')`), the build cache and the containers and volumes; the buildx plugin
+    /// answers.
     void answerAsRunningEngine() {
         answers = {
             {"version", ok("\"27.3.1\"\n")},
@@ -84,6 +90,7 @@ public:
                              usageLine("Containers", "3", "200MB", "0B (0%)") +
                              usageLine("Local Volumes", "4", "2GB", "500MB (25%)") +
                              usageLine("Build Cache", "12", "3GB", "2.5GB"))},
+            {"buildx version", ok("github.com/docker/buildx v0.14.0 171fcbe\n")},
             {"container ls", ok(std::string(64, 'c') + "\n")},
             {"container inspect", ok("\"" + imageID('a') + "\"\n")},
             {"image ls", ok(imageLine(imageID('a'), "db", "16", kDigest) +
@@ -98,6 +105,25 @@ public:
             names.push_back(call.arguments.at(2));
         }
         return names;
+    }
+
+    /// The key of every call ("version", "image rm", ...), in order.
+    [[nodiscard]] std::vector<std::string> keys() const {
+        std::vector<std::string> keys;
+        for (const auto& call : calls) {
+            keys.push_back(keyOf(call.arguments));
+        }
+        return keys;
+    }
+
+    /// The sub-command of a command line after its two host arguments, and its second word unless
+    /// that is an option.
+    [[nodiscard]] static std::string keyOf(const std::vector<std::string>& arguments) {
+        std::string key = arguments.size() > 2 ? arguments[2] : "";
+        if (arguments.size() > 3 && !arguments[3].starts_with('-')) {
+            key += " " + arguments[3];
+        }
+        return key;
     }
 };
 

@@ -20,6 +20,7 @@
 namespace tovra {
 namespace {
 
+using test::findingWithID;
 using test::imageID;
 using test::imageLine;
 using test::kDigest;
@@ -65,17 +66,9 @@ void expectKnownTexts(const AdapterOutput& output) {
     }
 }
 
-const Finding* findingWithID(const AdapterOutput& output, const std::string& id) {
-    for (const auto& finding : output.findings) {
-        if (finding.id == id) {
-            return &finding;
-        }
-    }
-    return nullptr;
-}
-
 /// The start of an expected finding: the fields every Docker finding under `rule` fills alike.
-Finding expectedFinding(const CleanupRule& rule, std::string id, FindingCategory category) {
+Finding expectedFinding(const CleanupRule& rule, std::string id, FindingCategory category,
+                        std::string owner = "Docker") {
     Finding finding;
     finding.id = std::move(id);
     finding.adapterID = "docker";
@@ -83,7 +76,7 @@ Finding expectedFinding(const CleanupRule& rule, std::string id, FindingCategory
     finding.ruleVersion = rule.version;
     finding.category = category;
     finding.title = {rule.titleKey, {}};
-    finding.owner = "Docker Desktop";
+    finding.owner = std::move(owner);
     finding.consequence = {rule.consequenceKey, {}};
     finding.reuse = {rule.reuseKey, {}};
     return finding;
@@ -94,7 +87,12 @@ protected:
     void SetUp() override { test::makeSocket(socket()); }
 
     [[nodiscard]] std::string socket() const { return home / "engine.sock"; }
+    [[nodiscard]] std::string dataRoot() const { return home / "engine-data"; }
     [[nodiscard]] std::string diskImage() const { return home / ".docker/desktop/vms/0/data/Docker.raw"; }
+    /// The adapter over the test's socket, as the socket of an engine of `kind`, and its data root.
+    [[nodiscard]] DockerAdapter adapter(DockerEngineKind kind = DockerEngineKind::system) const {
+        return DockerAdapter(DockerLocations{{{socket(), kind}}, {dataRoot()}});
+    }
 
     void runningEngine() { runner->answerAsRunningEngine(); }
 
@@ -106,8 +104,7 @@ protected:
 
     [[nodiscard]] AdapterOutput scan(std::optional<RuleBook> rules = std::nullopt,
                                      ProcessTable processes = {}) const {
-        AdapterOutput output =
-            DockerAdapter({socket()}).scan(context(std::move(rules), std::move(processes)));
+        AdapterOutput output = adapter().scan(context(std::move(rules), std::move(processes)));
         expectKnownTexts(output);
         return output;
     }
@@ -124,33 +121,57 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
         std::string socketKind;
         std::optional<CommandOutcome<CommandResult>> versionAnswer;
         bool diskImage;
+        bool dataRoot;
         std::vector<std::string> issues;
         std::vector<std::string> findings;
     };
+    const std::string silent = "toolUnavailable issue.docker.engineSilent|" + socket();
     const std::vector<Case> cases{
-        // Nothing says Docker is installed: nothing is said at all.
-        {"no tool, no disk image", false, "socket", {}, false, {}, {}},
-        {"no tool", false, "socket", {}, true, {"toolUnavailable issue.docker.cliMissing"}, {"docker.disk"}},
-        {"no socket, no disk image", true, "none", {}, false, {}, {}},
-        {"no socket", true, "none", {}, true, {"toolUnavailable issue.docker.notRunning"}, {"docker.disk"}},
-        {"engine does not answer",
+        // Without the tool, only the disk image says that Docker is installed.
+        {"nothing", false, "none", {}, false, true, {}, {}},
+        {"no tool", false, "socket", {}, false, true, {}, {}},
+        {"no tool, disk image",
+         false,
+         "none",
+         {},
          true,
-         "socket",
-         kFailed,
+         false,
+         {"toolUnavailable issue.docker.cliMissing"},
+         {"docker.disk"}},
+        // The tool alone may serve a remote engine.
+        {"no socket, no data root", true, "none", {}, false, false, {}, {}},
+        {"no socket", true, "none", {}, false, true, {"toolUnavailable issue.docker.notRunning"}, {}},
+        {"no socket, disk image",
          true,
+         "none",
+         {},
+         true,
+         false,
          {"toolUnavailable issue.docker.notRunning"},
          {"docker.disk"}},
+        // A socket that does not answer, whatever engine it is: stale, stopped or hung.
+        {"engine refuses", true, "socket", kFailed, false, false, {silent}, {}},
         {"engine answer timed out",
          true,
          "socket",
          CommandResult{143, "", "", false, true},
+         false,
+         false,
+         {silent},
+         {}},
+        {"engine does not answer, disk image",
          true,
-         {"toolUnavailable issue.docker.notRunning"},
+         "socket",
+         kFailed,
+         true,
+         true,
+         {silent},
          {"docker.disk"}},
         {"socket is a plain file",
          true,
          "file",
          {},
+         false,
          false,
          {"remoteEngine issue.docker.socketUntrusted"},
          {}},
@@ -159,15 +180,17 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
          "socket",
          ok("\"20.10.24\"\n"),
          true,
+         false,
          {"toolUnsupported issue.docker.unsupported|20.10.24"},
          {"docker.disk"}},
         // A cancelled probe is no stopped engine: nothing more is said or done.
-        {"probe cancelled", true, "socket", CommandError::cancelled(), true, {}, {}},
+        {"probe cancelled", true, "socket", CommandError::cancelled(), true, true, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink(socket().c_str());
         ::unlink(diskImage().c_str());
+        ::rmdir(dataRoot().c_str());
         if (c.socketKind == "socket") {
             test::makeSocket(socket());
         } else if (c.socketKind == "file") {
@@ -175,6 +198,9 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
         }
         if (c.diskImage) {
             test::writeFileOfSize(diskImage(), 4096);
+        }
+        if (c.dataRoot) {
+            test::makeDirs(dataRoot());
         }
         runner->path = c.toolInstalled ? std::optional<std::string>("/usr/bin/docker") : std::nullopt;
         runner->answers.clear();
@@ -196,12 +222,24 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
     }
 }
 
+TEST_F(DockerAdapterTest, AnEngineThisUserMayNotUseIsTold) {
+    ASSERT_EQ(::chmod(socket().c_str(), 0500), 0);
+    const auto issues = test::runUnprivileged([&] {
+        std::string lines;
+        for (const auto& line : issuesOf(scan())) {
+            lines += line + "\n";
+        }
+        return lines + std::to_string(runner->calls.size());
+    });
+    EXPECT_EQ(issues, "permissionDenied issue.docker.accessDenied|" + socket() + "\n0");
+}
+
 TEST_F(DockerAdapterTest, ARunningEngineIsReportedInFull) {
     test::writeFileOfSize(diskImage(), 3000);
     test::writeFile(home / ".docker/config.json", R"({"currentContext":"desktop-linux"})");
     runningEngine();
     const ScanContext scanContext = context();
-    const AdapterOutput output = DockerAdapter({socket()}).scan(scanContext);
+    const AdapterOutput output = adapter().scan(scanContext);
     expectKnownTexts(output);
 
     EXPECT_EQ(issuesOf(output), std::vector<std::string>{});
@@ -209,7 +247,7 @@ TEST_F(DockerAdapterTest, ARunningEngineIsReportedInFull) {
               (std::vector<std::string>{"docker.disk", "docker.containersVolumes", "docker.buildCache",
                                         "docker.image:" + imageID('b')}));
     EXPECT_EQ(runner->commands(),
-              (std::vector<std::string>{"version", "system", "container", "container", "image"}));
+              (std::vector<std::string>{"version", "system", "buildx", "container", "container", "image"}));
 
     const CleanupRule& diskRule = *scanContext.rules.rule("docker.disk");
     const auto st = FS::lstat(diskImage());
@@ -221,7 +259,8 @@ TEST_F(DockerAdapterTest, ARunningEngineIsReportedInFull) {
             {"detail.docker.type", {type}},
             ByteFormat::string(size) + " \u00B7 " + reclaimable + " " + ByteFormat::string(free)};
     };
-    Finding disk = expectedFinding(diskRule, "docker.disk", FindingCategory::dockerDisk);
+    // The disk image is the desktop engine's, whichever engine answers.
+    Finding disk = expectedFinding(diskRule, "docker.disk", FindingCategory::dockerDisk, "Docker Desktop");
     disk.technicalName = "Docker.raw";
     disk.size = {3000,
                  allocated,
@@ -288,7 +327,8 @@ TEST_F(DockerAdapterTest, ARunningEngineIsReportedInFull) {
     image.reuse = {"reuse.docker.image.pull", {}};
     image.evidence = {{"evidence.docker.version", {"27.3.1"}}, {"evidence.docker.noContainer", {}}};
     image.uncertainty = {{"uncertainty.docker.sharedLayers", {}}};
-    image.details = {{{"detail.created", {}}, "2024-05-01 09:00:00 +0000 UTC"},
+    image.details = {{{"detail.docker.tags", {}}, "app-base:1.2"},
+                     {{"detail.created", {}}, "2024-05-01 09:00:00 +0000 UTC"},
                      {{"detail.identifier", {}}, imageID('b')}};
     image.containedIn = "docker.disk";
     EXPECT_EQ(output.findings[3], image);
@@ -328,10 +368,12 @@ TEST_F(DockerAdapterTest, OtherContextsAreToldAndTheLocalEngineIsStillAsked) {
     // Docker's own "rootless" context is this user's engine exactly when its socket is the one asked.
     test::writeFile(home / ".docker/config.json", R"({"currentContext":"rootless"})");
     const ScanContext scanContext = context();
-    EXPECT_EQ(issuesOf(DockerAdapter({socket()}, socket()).scan(scanContext)), std::vector<std::string>{});
-    EXPECT_EQ(issuesOf(DockerAdapter({socket()}, home / "rootless.sock").scan(scanContext)),
+    EXPECT_EQ(issuesOf(adapter(DockerEngineKind::rootless).scan(scanContext)), std::vector<std::string>{});
+    const DockerAdapter rootlessNotThere(DockerLocations{
+        {{home / "rootless.sock", DockerEngineKind::rootless}, {socket(), DockerEngineKind::system}}, {}});
+    EXPECT_EQ(issuesOf(rootlessNotThere.scan(scanContext)),
               std::vector<std::string>{"remoteEngine issue.docker.otherContext|rootless"});
-    EXPECT_EQ(issuesOf(DockerAdapter({socket()}).scan(scanContext)),
+    EXPECT_EQ(issuesOf(adapter(DockerEngineKind::system).scan(scanContext)),
               std::vector<std::string>{"remoteEngine issue.docker.otherContext|rootless"});
 
     // The issue comes before those of the engine.
@@ -340,6 +382,62 @@ TEST_F(DockerAdapterTest, OtherContextsAreToldAndTheLocalEngineIsStillAsked) {
     EXPECT_EQ(issuesOf(scan()),
               (std::vector<std::string>{"remoteEngine issue.docker.otherContext|ci-remote",
                                         "toolUnsupported issue.docker.unsupported|19.03.1"}));
+}
+
+TEST_F(DockerAdapterTest, FindingsNameTheEngineTheyCameFrom) {
+    test::writeFileOfSize(diskImage(), 1000);
+    runningEngine();
+    for (const auto& [kind, owner] : std::vector<std::pair<DockerEngineKind, std::string>>{
+             {DockerEngineKind::desktop, "Docker Desktop"},
+             {DockerEngineKind::rootless, "Docker (rootless)"},
+             {DockerEngineKind::system, "Docker"}}) {
+        SCOPED_TRACE(owner);
+        const AdapterOutput output = adapter(kind).scan(context());
+        ASSERT_EQ(output.findings.size(), 4u);
+        for (const auto& finding : output.findings) {
+            EXPECT_EQ(finding.owner, finding.id == "docker.disk" ? "Docker Desktop" : owner) << finding.id;
+        }
+    }
+}
+
+TEST_F(DockerAdapterTest, TheBuildCacheFindingNamesThePruneThatWillRun) {
+    runningEngine();
+    const std::vector<std::pair<CommandOutcome<CommandResult>, std::string>> cases{
+        {ok("github.com/docker/buildx v0.14.0\n"), "docker buildx prune --all"},
+        {CommandResult{1, "", "docker: 'buildx' is not a docker command.\n", false, false},
+         "docker builder prune --all"},
+    };
+    for (const auto& [answer, technicalName] : cases) {
+        runner->answers.insert_or_assign("buildx version", answer);
+        const AdapterOutput output = scan();
+        const Finding* cache = findingWithID(output, "docker.buildCache");
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->technicalName, technicalName);
+    }
+    // Without a build cache the plugin is not asked.
+    runner->answers.insert_or_assign("system df", ok(usageLine("Build Cache", "0", "0B", "0B")));
+    runner->calls.clear();
+    EXPECT_EQ(findingWithID(scan(), "docker.buildCache"), nullptr);
+    EXPECT_EQ(runner->commands(),
+              (std::vector<std::string>{"version", "system", "container", "container", "image"}));
+    // A stop while the plugin is asked ends the scan there.
+    runningEngine();
+    runner->answers.insert_or_assign("buildx version", CommandError::cancelled());
+    EXPECT_EQ(test::findingIDs(scan()), std::vector<std::string>{"docker.containersVolumes"});
+}
+
+TEST_F(DockerAdapterTest, AnImageWithSeveralNamesShowsThemAll) {
+    runningEngine();
+    const std::string id = imageID('b');
+    runner->answers.insert_or_assign(
+        "image ls", ok(imageLine(id, "two", "1", "<none>") + imageLine(id, "other/two", "latest", "<none>")));
+    const AdapterOutput output = scan();
+    const Finding* image = findingWithID(output, "docker.image:" + id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(test::findingIDs(output).size(), 3u);
+    EXPECT_EQ(image->title, (LocalizedText{"rule.docker.image.title", {"two:1"}}));
+    ASSERT_FALSE(image->details.empty());
+    EXPECT_EQ(image->details[0], (DetailRow{{"detail.docker.tags", {}}, "two:1, other/two:latest"}));
 }
 
 TEST_F(DockerAdapterTest, BuildCacheProtectionFollowsRunningBuilds) {
@@ -507,6 +605,15 @@ TEST_F(DockerAdapterTest, AListingThatIsNotWholeIsAnIssueAndNeverAFinding) {
         {"system df", timedOut, {"timeout issue.docker.listTimedOut"}, {"docker.disk", unused}},
         {"system df", truncated, {"toolUnsupported issue.docker.listFailed"}, {"docker.disk", unused}},
         {"system df", CommandError::cancelled(), {}, {}},
+        // An old tool printing the word "json" for every record has listed nothing readable.
+        {"system df",
+         ok("json\njson\njson\njson\n"),
+         {"toolUnsupported issue.docker.listFailed"},
+         {"docker.disk", unused}},
+        {"image ls",
+         ok("json\njson\n"),
+         {"toolUnsupported issue.docker.listFailed"},
+         {"docker.disk", "docker.containersVolumes", "docker.buildCache"}},
         // The images in use are unknown, so no image may be called unused.
         {"container ls",
          truncated,
@@ -567,17 +674,18 @@ TEST_F(DockerAdapterTest, AMissingRuleDropsItsFindingsAndCommands) {
     const std::vector<Case> cases{
         {"docker.disk",
          {"docker.containersVolumes", "docker.buildCache", unused},
-         {"version", "system", "container", "container", "image"}},
+         {"version", "system", "buildx", "container", "container", "image"}},
         {"docker.containersVolumes",
          {"docker.disk", "docker.buildCache", unused},
-         {"version", "system", "container", "container", "image"}},
+         {"version", "system", "buildx", "container", "container", "image"}},
+        // No build-cache rule: the plugin is not asked.
         {"docker.buildCache",
          {"docker.disk", "docker.containersVolumes", unused},
          {"version", "system", "container", "container", "image"}},
         // No image rule: no container or image command is run.
         {"docker.image",
          {"docker.disk", "docker.containersVolumes", "docker.buildCache"},
-         {"version", "system"}},
+         {"version", "system", "buildx"}},
     };
     test::writeFileOfSize(diskImage(), 1000);
     runningEngine();
@@ -645,8 +753,8 @@ TEST(DockerAdapterThroughTheRunner, ReadsAFakeTool) {
         SCOPED_TRACE(c.outputLimit);
         const auto runner = std::make_shared<ProcessCommandRunner>(
             c.outputLimit, ProcessCommandRunner::CandidateTable{{AllowedTool::docker, {dir / "bin/docker"}}});
-        const AdapterOutput output =
-            DockerAdapter({socket}).scan(test::makeScanContext(dir.path(), {.runner = runner}));
+        const AdapterOutput output = DockerAdapter(DockerLocations{{{socket, DockerEngineKind::system}}, {}})
+                                         .scan(test::makeScanContext(dir.path(), {.runner = runner}));
         EXPECT_EQ(issuesOf(output), c.issues);
         EXPECT_EQ(test::findingIDs(output), c.findings);
     }

@@ -1,6 +1,7 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@
 namespace tovra {
 
 inline void PrintTo(const DockerState& state, std::ostream* os) {
-    static constexpr const char* kNames[] = {"available", "unsupportedVersion", "toolMissing",
-                                             "engineNotRunning", "socketUntrusted"};
-    *os << kNames[static_cast<int>(state.kind)] << "(" << ::testing::PrintToString(state.version) << ")";
+    static constexpr const char* kNames[] = {"available",        "unsupportedVersion", "toolMissing",
+                                             "engineNotRunning", "socketUntrusted",    "accessDenied"};
+    *os << kNames[static_cast<int>(state.kind)] << "(" << ::testing::PrintToString(state.version) << ", "
+        << ::testing::PrintToString(state.socket) << ")";
 }
 
 namespace {
@@ -30,37 +32,68 @@ const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef012345
 const std::string kImage = "sha256:" + kHex;
 const std::string kOtherImage = "sha256:" + std::string(64, 'e');
 
+/// The image inspection's answer: the id and its tags, as the tool prints them.
+std::string referencesLine(const std::string& id, const std::vector<std::string>& tags,
+                           const std::string& digests = "[]") {
+    std::string list;
+    for (const auto& tag : tags) {
+        list += (list.empty() ? "\"" : ",\"") + tag + "\"";
+    }
+    return R"({"Id":")" + id + R"(","RepoTags":[)" + list + R"(],"RepoDigests":)" + digests + "}\n";
+}
+
 class DockerClientTest : public ::testing::Test {
 protected:
-    [[nodiscard]] DockerClient client() const {
-        return DockerClient(runner, home.path(),
-                            {home / "desktop.sock", home / "rootless.sock", home / "system.sock"},
-                            home / "rootless.sock");
+    [[nodiscard]] DockerLocations locations() const {
+        return {{{home / "desktop.sock", DockerEngineKind::desktop},
+                 {home / "rootless.sock", DockerEngineKind::rootless},
+                 {home / "system.sock", DockerEngineKind::system}},
+                {home / "desktop-data", home / "system-data"}};
     }
+    [[nodiscard]] DockerClient client() const { return DockerClient(runner, home.path(), locations()); }
 
     test::TempDir home;
     ScriptedRunner runner;
 };
 
 TEST_F(DockerClientTest, DerivedPaths) {
-    EXPECT_EQ(DockerClient::defaultSocketCandidates("/home/al", 1000),
-              (std::vector<std::string>{"/home/al/.docker/desktop/docker.sock", "/run/user/1000/docker.sock",
-                                        "/var/run/docker.sock"}));
-    const DockerClient standard(runner, "/home/al");
+    EXPECT_EQ(
+        DockerLocations::forUser("/home/al", "/home/al/.local/share", std::nullopt, 1000),
+        (DockerLocations{{{"/home/al/.docker/desktop/docker.sock", DockerEngineKind::desktop},
+                          {"/run/user/1000/docker.sock", DockerEngineKind::rootless},
+                          {"/var/run/docker.sock", DockerEngineKind::system}},
+                         {"/home/al/.docker/desktop", "/home/al/.local/share/docker", "/var/lib/docker"}}));
+    // A rootless engine listens in the runtime folder the session gives.
+    EXPECT_EQ(DockerLocations::forUser("/home/al", "/data", "/tmp/run-al", 1000).sockets[1].path,
+              "/tmp/run-al/docker.sock");
+    {
+        const test::ScopedEnv runtime("XDG_RUNTIME_DIR", "/tmp/session//");
+        EXPECT_EQ(DockerLocations::ofThisProcess("/home/al", "/data").sockets[1].path,
+                  "/tmp/session/docker.sock");
+    }
+    for (const std::optional<std::string>& ignored :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("run")}) {
+        const test::ScopedEnv runtime("XDG_RUNTIME_DIR", ignored);
+        EXPECT_EQ(DockerLocations::ofThisProcess("/home/al", "/data").sockets[1].path,
+                  "/run/user/" + std::to_string(::getuid()) + "/docker.sock");
+    }
+    const DockerClient standard(runner, "/home/al", "/home/al/.local/share");
     EXPECT_EQ(standard.dockerRawPath(), "/home/al/.docker/desktop/vms/0/data/Docker.raw");
     EXPECT_EQ(standard.home(), "/home/al");
 
     // No socket at all: commands still name the desktop engine's socket, never another engine.
     EXPECT_EQ(client().hostArguments(), (std::vector<std::string>{"-H", "unix://" + home / "desktop.sock"}));
-    EXPECT_EQ(DockerClient::rootlessSocketPath(1000), "/run/user/1000/docker.sock");
+    EXPECT_EQ(client().existingSocket(), std::nullopt);
+    EXPECT_FALSE(client().hasDataRoot());
     makeSocket(home / "system.sock");
-    EXPECT_EQ(client().socketPath(), home / "system.sock");
-    EXPECT_FALSE(client().usesRootlessEngine());
+    EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "system.sock", DockerEngineKind::system}));
     makeSocket(home / "rootless.sock");
-    EXPECT_EQ(client().socketPath(), home / "rootless.sock");
-    EXPECT_TRUE(client().usesRootlessEngine());
+    EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "rootless.sock", DockerEngineKind::rootless}));
     makeSocket(home / "desktop.sock");
-    EXPECT_FALSE(client().usesRootlessEngine());
+    EXPECT_EQ(client().existingSocket(),
+              (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
+    test::makeDirs(home / "system-data");
+    EXPECT_TRUE(client().hasDataRoot());
 }
 
 TEST_F(DockerClientTest, StateFromTheSocket) {
@@ -73,21 +106,22 @@ TEST_F(DockerClientTest, StateFromTheSocket) {
     const std::vector<Case> cases{
         {"nothing there", false, [] {}, DockerState::engineNotRunning()},
         {"regular file", false, [&] { test::writeFile(home / "desktop.sock", ""); },
-         DockerState::socketUntrusted()},
-        {"folder", false, [&] { test::makeDirs(home / "desktop.sock"); }, DockerState::socketUntrusted()},
+         DockerState::socketUntrusted(home / "desktop.sock")},
+        {"folder", false, [&] { test::makeDirs(home / "desktop.sock"); },
+         DockerState::socketUntrusted(home / "desktop.sock")},
         {"link to a socket", false,
          [&] {
              makeSocket(home / "real.sock");
              ASSERT_EQ(::symlink((home / "real.sock").c_str(), (home / "desktop.sock").c_str()), 0);
          },
-         DockerState::socketUntrusted()},
+         DockerState::socketUntrusted(home / "desktop.sock")},
         // The first location that exists is the one judged; a trusted one further down does not help.
         {"file before a socket", false,
          [&] {
              test::writeFile(home / "rootless.sock", "");
              makeSocket(home / "system.sock");
          },
-         DockerState::socketUntrusted()},
+         DockerState::socketUntrusted(home / "rootless.sock")},
         {"socket of another user", true,
          [&] {
              makeSocket(home / "desktop.sock");
@@ -95,7 +129,7 @@ TEST_F(DockerClientTest, StateFromTheSocket) {
                  ::chown((home / "desktop.sock").c_str(), test::unprivilegedUid(), static_cast<gid_t>(-1)),
                  0);
          },
-         DockerState::socketUntrusted()},
+         DockerState::socketUntrusted(home / "desktop.sock")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +147,19 @@ TEST_F(DockerClientTest, StateFromTheSocket) {
     }
 }
 
+TEST_F(DockerClientTest, ASocketThisUserMayNotUseIsNotAsked) {
+    // Owned by root (or by this user when not root), and writable by nobody else: trusted, yet the
+    // unprivileged user cannot connect.
+    makeSocket(home / "system.sock");
+    ASSERT_EQ(::chmod((home / "system.sock").c_str(), 0500), 0);
+    const auto state = test::runUnprivileged([&] {
+        const auto outcome = client().detectState({});
+        return ::testing::PrintToString(outcome.hasValue() ? *outcome : DockerState{}) + " " +
+               std::to_string(runner.calls.size());
+    });
+    EXPECT_EQ(state, ::testing::PrintToString(DockerState::accessDenied(home / "system.sock")) + " 0");
+}
+
 TEST_F(DockerClientTest, MissingToolIsToldBeforeAnythingElse) {
     runner.path = std::nullopt;
     makeSocket(home / "desktop.sock");
@@ -121,20 +168,21 @@ TEST_F(DockerClientTest, MissingToolIsToldBeforeAnythingElse) {
 }
 
 TEST_F(DockerClientTest, StateFromTheVersionAnswer) {
-    makeSocket(home / "rootless.sock");
+    const std::string socket = home / "rootless.sock";
+    makeSocket(socket);
     const std::vector<std::pair<CommandOutcome<CommandResult>, CommandOutcome<DockerState>>> cases{
-        {ok("\"27.3.1\"\n"), DockerState::available("27.3.1")},
-        {ok("\"23.0.0\"\n"), DockerState::available("23.0.0")},
-        {ok("  \"24\"  "), DockerState::available("24")},
-        {ok("\"22.10.1\"\n"), DockerState::unsupportedVersion("22.10.1")},
-        {ok(""), DockerState::unsupportedVersion("")},
-        {ok("\"v27.0.1\"\n"), DockerState::unsupportedVersion("v27.0.1")},
-        {ok("\"...\"\n"), DockerState::unsupportedVersion("...")},
-        {CommandResult{1, "", "Cannot connect", false, false}, DockerState::engineNotRunning()},
-        {CommandResult{0, "\"27.0.0\"", "", false, true}, DockerState::engineNotRunning()},
-        {CommandResult{0, "\"27.0.0\"", "", true, false}, DockerState::engineNotRunning()},
-        {CommandError::launchFailed("Exec format error"), DockerState::engineNotRunning()},
-        {CommandError::toolNotFound("docker"), DockerState::engineNotRunning()},
+        {ok("\"27.3.1\"\n"), DockerState::available("27.3.1", socket)},
+        {ok("\"23.0.0\"\n"), DockerState::available("23.0.0", socket)},
+        {ok("  \"24\"  "), DockerState::available("24", socket)},
+        {ok("\"22.10.1\"\n"), DockerState::unsupportedVersion("22.10.1", socket)},
+        {ok(""), DockerState::unsupportedVersion("", socket)},
+        {ok("\"v27.0.1\"\n"), DockerState::unsupportedVersion("v27.0.1", socket)},
+        {ok("\"...\"\n"), DockerState::unsupportedVersion("...", socket)},
+        {CommandResult{1, "", "Cannot connect", false, false}, DockerState::engineNotRunning(socket)},
+        {CommandResult{0, "\"27.0.0\"", "", false, true}, DockerState::engineNotRunning(socket)},
+        {CommandResult{0, "\"27.0.0\"", "", true, false}, DockerState::engineNotRunning(socket)},
+        {CommandError::launchFailed("Exec format error"), DockerState::engineNotRunning(socket)},
+        {CommandError::toolNotFound("docker"), DockerState::engineNotRunning(socket)},
         // A cancelled probe says so; it is not an engine that is not running.
         {CommandError::cancelled(), CommandError::cancelled()},
     };
@@ -156,28 +204,38 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
         {"image ls", ok("")},
         {"container ls", ok(kHex + "\n" + std::string(64, 'c') + "\n")},
         {"container inspect", ok("")},
-        {"image inspect", ok(kImage + "\n")},
+        {"image inspect", ok(referencesLine(kImage, {"app:1"}))},
         {"image rm", ok("Deleted: " + kImage)},
+        {"buildx version", ok("github.com/docker/buildx v0.14.0\n")},
         {"buildx prune", ok("Total: 1GB\n")},
+        {"builder prune", ok("Total reclaimed space: 1GB\n")},
     };
     const auto c = client();
     ASSERT_TRUE(c.detectState({}).hasValue());
     ASSERT_TRUE(c.diskUsage({}).hasValue());
     ASSERT_TRUE(c.listImages({}).hasValue());
     ASSERT_TRUE(c.imagesInUse({}).hasValue());
-    ASSERT_TRUE(c.imageExists(kImage, {}).hasValue());
-    ASSERT_TRUE(c.removeImage(kImage, {}).hasValue());
-    ASSERT_TRUE(c.pruneBuildCache({}).hasValue());
+    ASSERT_TRUE(c.imageNames(kImage, {}).hasValue());
+    ASSERT_TRUE(c.removeImage(kImage, {"app:1", "registry:5000/team/app@sha256:" + kHex}, {}).hasValue());
+    ASSERT_TRUE(c.removeImage(kImage, {}, {}).hasValue());
+    ASSERT_TRUE(c.pruneCommand({}).hasValue());
+    ASSERT_TRUE(c.pruneBuildCache(DockerPruneCommand::buildx, {}).hasValue());
+    ASSERT_TRUE(c.pruneBuildCache(DockerPruneCommand::builder, {}).hasValue());
 
+    const std::string names =
+        R"({"Id":{{json .Id}},"RepoTags":{{json .RepoTags}},"RepoDigests":{{json .RepoDigests}}})";
     const std::vector<std::pair<std::vector<std::string>, double>> expected{
         {{"version", "--format", "{{json .Server.Version}}"}, 15},
-        {{"system", "df", "--format", "json"}, 60},
-        {{"image", "ls", "--format", "json", "--no-trunc", "--digests"}, 60},
+        {{"system", "df", "--format", "{{json .}}"}, 60},
+        {{"image", "ls", "--format", "{{json .}}", "--no-trunc", "--digests"}, 60},
         {{"container", "ls", "-a", "-q", "--no-trunc"}, 30},
         {{"container", "inspect", "--format", "{{json .Image}}", "--", kHex, std::string(64, 'c')}, 60},
-        {{"image", "inspect", "--format", "{{.Id}}", "--", kImage}, 20},
+        {{"image", "inspect", "--format", names, "--", kImage}, 20},
+        {{"image", "rm", "--", "app:1", "registry:5000/team/app@sha256:" + kHex}, 120},
         {{"image", "rm", "--", kImage}, 120},
+        {{"buildx", "version"}, 15},
         {{"buildx", "prune", "--all", "--force"}, 600},
+        {{"builder", "prune", "--all", "--force"}, 600},
     };
     ASSERT_EQ(runner.calls.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -189,17 +247,22 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     EXPECT_EQ(c.currentContext(), "ci-remote");
 }
 
+/// The error of an outcome, or nothing.
+template <typename T>
+std::optional<CommandError> errorOf(const CommandOutcome<T>& outcome) {
+    return outcome.hasValue() ? std::nullopt : std::optional(outcome.error());
+}
+
+/// A listing of the client, by the command whose answer it reads; the JSON listings first.
+using Listing = std::function<std::optional<CommandError>(const DockerClient&)>;
+const std::vector<std::pair<std::string, Listing>> kListings{
+    {"system df", [](const DockerClient& c) { return errorOf(c.diskUsage({})); }},
+    {"image ls", [](const DockerClient& c) { return errorOf(c.listImages({})); }},
+    {"container ls", [](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
+    {"container inspect", [](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
+};
+
 TEST_F(DockerClientTest, ListingsAreWholeOrFailures) {
-    using Listing = std::function<std::optional<CommandError>(const DockerClient&)>;
-    const auto errorOf = [](const auto& outcome) -> std::optional<CommandError> {
-        return outcome.hasValue() ? std::nullopt : std::optional(outcome.error());
-    };
-    const std::vector<std::pair<std::string, Listing>> listings{
-        {"system df", [&](const DockerClient& c) { return errorOf(c.diskUsage({})); }},
-        {"image ls", [&](const DockerClient& c) { return errorOf(c.listImages({})); }},
-        {"container ls", [&](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
-        {"container inspect", [&](const DockerClient& c) { return errorOf(c.imagesInUse({})); }},
-    };
     const std::string someJSON = "{\"Type\":\"Images\",\"ID\":\"" + kImage + "\"}\n";
     const std::vector<std::pair<CommandOutcome<CommandResult>, CommandError>> failures{
         {CommandResult{1, "", "daemon error", false, false}, CommandError::launchFailed("daemon error")},
@@ -209,7 +272,7 @@ TEST_F(DockerClientTest, ListingsAreWholeOrFailures) {
         {CommandError::toolNotFound("docker"), CommandError::toolNotFound("docker")},
         {CommandError::cancelled(), CommandError::cancelled()},
     };
-    for (const auto& [command, listing] : listings) {
+    for (const auto& [command, listing] : kListings) {
         for (const auto& [answer, expected] : failures) {
             SCOPED_TRACE(command + " / " + (answer.hasValue() ? answer->stderr : answer.error().text));
             runner.answers = {{"container ls", ok(kHex + "\n")}};
@@ -220,16 +283,53 @@ TEST_F(DockerClientTest, ListingsAreWholeOrFailures) {
 }
 
 TEST_F(DockerClientTest, ListingsAreRead) {
+    // As the tool prints them, one object a line; an image with two names has a line for each.
     runner.answers = {
-        {"system df", ok("{\"Type\":\"Images\",\"Size\":\"2GB\",\"Reclaimable\":\"1GB (50%)\"}\nnoise\n")},
-        {"image ls", ok("{\"ID\":\"" + kImage + "\",\"Repository\":\"app\",\"Tag\":\"1\"}\n")},
+        {"system df",
+         ok(R"j({"Active":"1","Reclaimable":"6B (50%)","Size":"12B","TotalCount":"2","Type":"Images"})j"
+            "\n"
+            R"j({"Active":"0","Reclaimable":"37B","Size":"37B","TotalCount":"5","Type":"Build Cache"})j"
+            "\nnoise\n")},
+        {"image ls",
+         ok(R"({"Containers":"N/A","CreatedAt":"2026-12-15 05:59:00 +0000 UTC","Digest":"\u003cnone\u003e","ID":")" +
+            kImage + R"(","Repository":"two","Size":"6B","Tag":"1"})" + "\n" +
+            R"({"CreatedAt":"2026-12-15 05:59:00 +0000 UTC","Digest":"\u003cnone\u003e","ID":")" + kImage +
+            R"(","Repository":"other/two","Size":"6B","Tag":"latest"})" + "\n")},
     };
     const auto usage = client().diskUsage({});
     ASSERT_TRUE(usage.hasValue());
-    EXPECT_EQ(*usage, (std::vector<DockerDiskUsage>{{"Images", 2'000'000'000, 1'000'000'000, {}, {}}}));
+    EXPECT_EQ(*usage, (std::vector<DockerDiskUsage>{{"Images", 12, 6, 2, 1}, {"Build Cache", 37, 37, 5, 0}}));
     const auto images = client().listImages({});
     ASSERT_TRUE(images.hasValue());
-    EXPECT_EQ(*images, (std::vector<DockerImageInfo>{{kImage, "app", "1", "<none>", {}, ""}}));
+    EXPECT_EQ(*images, (std::vector<DockerImageInfo>{{kImage,
+                                                      "two",
+                                                      "1",
+                                                      "<none>",
+                                                      6,
+                                                      "2026-12-15 05:59:00 +0000 UTC",
+                                                      {"two:1", "other/two:latest"}}}));
+}
+
+TEST_F(DockerClientTest, ListingsInAnotherFormAreFailures) {
+    const std::vector<std::pair<std::string, Listing>> jsonListings(kListings.begin(), kListings.begin() + 2);
+    const CommandError unexpected = CommandError::launchFailed("unexpected output");
+    const std::vector<std::pair<std::string, std::optional<CommandError>>> answers{
+        // A tool that does not know the "json" shorthand prints the word for every record.
+        {"json\njson\njson\njson\n", unexpected},
+        {"REPOSITORY   TAG   IMAGE ID\n", unexpected},
+        {"[1]\n", unexpected},
+        // Nothing to list is an empty listing, not a failure.
+        {"", std::nullopt},
+        {"\n  \n", std::nullopt},
+        {"json\n{\"Type\":\"Images\"}\n", std::nullopt},
+    };
+    for (const auto& [command, listing] : jsonListings) {
+        for (const auto& [answer, expected] : answers) {
+            SCOPED_TRACE(command + " / " + answer);
+            runner.answers = {{command, ok(answer)}};
+            EXPECT_EQ(listing(client()), expected);
+        }
+    }
 }
 
 TEST_F(DockerClientTest, ImagesInUse) {
@@ -255,60 +355,80 @@ TEST_F(DockerClientTest, ImagesInUse) {
     }
 }
 
-TEST_F(DockerClientTest, ImageExists) {
-    const std::vector<std::pair<CommandOutcome<CommandResult>, CommandOutcome<bool>>> cases{
-        {ok(kImage + "\n"), true},
-        {ok(kOtherImage + "\n"), false},
-        {ok(""), false},
-        {CommandResult{1, "", "No such image", false, false}, false},
-        {CommandResult{0, kImage, "", false, true}, false},
-        {CommandError::launchFailed("x"), false},
+TEST_F(DockerClientTest, ImageNames) {
+    using Names = std::optional<DockerImageReferences>;
+    using Outcome = CommandOutcome<Names>;
+    const DockerImageReferences twoNames{kImage, {"app:1", "other/app:2"}, {}};
+    const std::vector<std::pair<CommandOutcome<CommandResult>, Outcome>> cases{
+        {ok(referencesLine(kImage, {"app:1", "other/app:2"})), Names(twoNames)},
+        {ok(R"({"Id":")" + kImage + R"(","RepoTags":null,"RepoDigests":null})"),
+         Names(DockerImageReferences{kImage, {}, {}})},
+        // The engine does not know the id: gone.
+        {CommandResult{1, "", "Error: No such image: " + kImage, false, false}, Names()},
+        // Any other answer proves nothing.
+        {ok(referencesLine(kOtherImage, {"app:1"})), CommandError::launchFailed("unexpected output")},
+        {ok(referencesLine(kImage, {"--force"})), CommandError::launchFailed("unexpected output")},
+        {ok(kImage + "\n"), CommandError::launchFailed("unexpected output")},
+        {ok(""), CommandError::launchFailed("unexpected output")},
+        {CommandResult{143, "", "", false, true}, CommandError::launchFailed("timed out")},
+        {CommandResult{0, referencesLine(kImage, {}), "", true, false},
+         CommandError::launchFailed("output truncated")},
+        {CommandError::launchFailed("x"), CommandError::launchFailed("x")},
         {CommandError::cancelled(), CommandError::cancelled()},
     };
     for (const auto& [answer, expected] : cases) {
+        SCOPED_TRACE(answer.hasValue() ? answer->stdout + answer->stderr : answer.error().text);
         runner.answers.insert_or_assign("image inspect", answer);
-        EXPECT_EQ(client().imageExists(kImage, {}), expected);
+        EXPECT_EQ(client().imageNames(kImage, {}), expected);
     }
     runner.calls.clear();
-    EXPECT_EQ(client().imageExists("sha256:" + std::string(64, 'A'), {}), CommandOutcome<bool>(false));
+    EXPECT_EQ(client().imageNames("sha256:" + std::string(64, 'A'), {}), Outcome(Names()));
     EXPECT_TRUE(runner.calls.empty());
 }
 
 TEST_F(DockerClientTest, RemovalAndPruneHandBackTheResult) {
-    EXPECT_EQ(client().removeImage("sha256:abc", {}),
-              CommandOutcome<CommandResult>(CommandError::toolUntrusted("invalid image id")));
-    EXPECT_EQ(client().removeImage("--force", {}),
-              CommandOutcome<CommandResult>(CommandError::toolUntrusted("invalid image id")));
+    for (const auto& [id, names, error] :
+         std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+             {"sha256:abc", {}, "invalid image id"},
+             {"--force", {"app:1"}, "invalid image id"},
+             {kImage, {"app:1", "--force"}, "invalid image name"},
+             {kImage, {""}, "invalid image name"},
+             {kImage, {"app:1 two"}, "invalid image name"},
+         }) {
+        EXPECT_EQ(client().removeImage(id, names, {}),
+                  CommandOutcome<CommandResult>(CommandError::toolUntrusted(error)));
+    }
     EXPECT_TRUE(runner.calls.empty());
 
     const CommandResult refused{1, "", "conflict: image is being used", false, false};
     runner.answers = {{"image rm", refused}, {"buildx prune", CommandError::cancelled()}};
-    EXPECT_EQ(client().removeImage(kImage, {}), CommandOutcome<CommandResult>(refused));
-    EXPECT_EQ(client().pruneBuildCache({}), CommandOutcome<CommandResult>(CommandError::cancelled()));
+    EXPECT_EQ(client().removeImage(kImage, {"app:1"}, {}), CommandOutcome<CommandResult>(refused));
+    EXPECT_EQ(client().pruneBuildCache(DockerPruneCommand::buildx, {}),
+              CommandOutcome<CommandResult>(CommandError::cancelled()));
+    EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::buildx), "docker buildx prune --all");
+    EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::builder), "docker builder prune --all");
 }
 
-TEST_F(DockerClientTest, CurrentContext) {
-    const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases{
-        {R"({"auths":{"x":{"auth":"secret"}},"currentContext":"desktop-linux"})", "desktop-linux"},
-        {R"({"currentContext":7})", std::nullopt},
-        {R"({"currentContext":null})", std::nullopt},
-        {R"(["currentContext"])", std::nullopt},
-        {"not json", std::nullopt},
-        {std::nullopt, std::nullopt},
+TEST_F(DockerClientTest, ThePruneCommandFollowsTheBuildxPlugin) {
+    using Outcome = CommandOutcome<DockerPruneCommand>;
+    const std::vector<std::pair<CommandOutcome<CommandResult>, Outcome>> cases{
+        {ok("github.com/docker/buildx v0.14.0 171fcbe\n"), DockerPruneCommand::buildx},
+        // Without the plugin, as each tool version says so.
+        {CommandResult{1, "", "docker: 'buildx' is not a docker command.\nSee 'docker --help'\n", false,
+                       false},
+         DockerPruneCommand::builder},
+        {CommandResult{1, "",
+                       "docker: unknown command: docker buildx\n\nRun 'docker --help' for more information\n",
+                       false, false},
+         DockerPruneCommand::builder},
+        {CommandResult{143, "", "", false, true}, DockerPruneCommand::builder},
+        {CommandError::launchFailed("x"), DockerPruneCommand::builder},
+        {CommandError::cancelled(), CommandError::cancelled()},
     };
-    for (const auto& [content, expected] : cases) {
-        SCOPED_TRACE(content.value_or("(no file)"));
-        ::unlink((home / ".docker/config.json").c_str());
-        if (content) {
-            test::writeFile(home / ".docker/config.json", *content);
-        }
-        EXPECT_EQ(client().currentContext(), expected);
+    for (const auto& [answer, expected] : cases) {
+        runner.answers.insert_or_assign("buildx version", answer);
+        EXPECT_EQ(client().pruneCommand({}), expected);
     }
-    // A link is not followed.
-    test::writeFile(home / "elsewhere.json", R"({"currentContext":"linked"})");
-    ::unlink((home / ".docker/config.json").c_str());
-    ASSERT_EQ(::symlink((home / "elsewhere.json").c_str(), (home / ".docker/config.json").c_str()), 0);
-    EXPECT_EQ(client().currentContext(), std::nullopt);
 }
 
 TEST(DockerClientThroughTheRunner, TalksToAFakeTool) {
@@ -343,14 +463,15 @@ TEST(DockerClientThroughTheRunner, TalksToAFakeTool) {
     ASSERT_EQ(::chmod((dir / "bin/docker").c_str(), 0755), 0);
 
     const ProcessCommandRunner runner(4 * 1024 * 1024, {{AllowedTool::docker, {dir / "bin/docker"}}});
-    const DockerClient client(runner, dir.path(), {socket});
-    EXPECT_EQ(client.detectState({}), CommandOutcome<DockerState>(DockerState::available("27.3.1")));
-    EXPECT_EQ(client.listImages({}),
-              CommandOutcome<std::vector<DockerImageInfo>>(std::vector<DockerImageInfo>{
-                  {kImage, "app", "1.2", "<none>", 12'500'000, "2024-01-01 10:00:00 +0000 UTC"}}));
+    const DockerClient client(runner, dir.path(), DockerLocations{{{socket, DockerEngineKind::system}}, {}});
+    EXPECT_EQ(client.detectState({}), CommandOutcome<DockerState>(DockerState::available("27.3.1", socket)));
+    EXPECT_EQ(
+        client.listImages({}),
+        CommandOutcome<std::vector<DockerImageInfo>>(std::vector<DockerImageInfo>{
+            {kImage, "app", "1.2", "<none>", 12'500'000, "2024-01-01 10:00:00 +0000 UTC", {"app:1.2"}}}));
     EXPECT_EQ(client.imagesInUse({}), CommandOutcome<std::set<std::string>>(std::set{kOtherImage}));
-    EXPECT_EQ(client.diskUsage({}), CommandOutcome<std::vector<DockerDiskUsage>>(
-                                        CommandError::launchFailed("unexpected: system df --format json\n")));
+    EXPECT_EQ(client.diskUsage({}), CommandOutcome<std::vector<DockerDiskUsage>>(CommandError::launchFailed(
+                                        "unexpected: system df --format {{json .}}\n")));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST(DockerOutput, HostileLinesAreSkippedOrReadHarmlessly) {
                              "{\"ID\":\"" + kImageB + "\",\"Repository\":\"a/b\\u0000c\",\"Size\":-5}\n";
     const auto images = DockerClient::parseImageList(text);
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0], (DockerImageInfo{kImageA, "<none>", "<none>", "<none>", std::nullopt, ""}));
+    EXPECT_EQ(images[0], (DockerImageInfo{kImageA, "<none>", "<none>", "<none>", std::nullopt, "", {}}));
     EXPECT_EQ(images[1],
-              (DockerImageInfo{kImageB, std::string("a/b\0c", 5), "<none>", "<none>", std::nullopt, ""}));
+              (DockerImageInfo{kImageB, std::string("a/b\0c", 5), "<none>", "<none>", std::nullopt, "", {}}));
 }
 
 TEST(DockerOutput, DiskUsageRecords) {
@@ -69,45 +69,146 @@ TEST(DockerOutput, DiskUsageRecords) {
               (std::vector<DockerDiskUsage>{{"Images", 2000, {}, {}, {}}, {"Containers", {}, {}, {}, {}}}));
 }
 
-TEST(DockerOutput, ImageListTakesEachIdOnce) {
-    const std::string text = "{\"ID\":\"" + kImageA +
-                             "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\",\"Digest\":\"sha256:d\"," +
-                             "\"Size\":\"12.5MB\",\"CreatedAt\":\"2024-01-01 10:00:00 +0000 UTC\"}\n" +
-                             "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"latest\"}\n" +
-                             "{\"ID\":\"" + kHex.substr(0, 12) + "\"}\n" +           // short id
-                             "{\"ID\":\"" + kHex + "\"}\n" +                         // no prefix
-                             "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
-                             "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
-                             "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";
+TEST(DockerOutput, ImageListTakesEachIdOnceWithAllItsNames) {
+    const std::string text =
+        "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\",\"Digest\":\"sha256:d\"," +
+        "\"Size\":\"12.5MB\",\"CreatedAt\":\"2024-01-01 10:00:00 +0000 UTC\"}\n" + "{\"ID\":\"" + kImageA +
+        "\",\"Repository\":\"other/base\",\"Tag\":\"latest\"}\n" +
+        // The same name twice, and a digest line without a tag: no new name.
+        "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\"}\n" + "{\"ID\":\"" +
+        kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"<none>\"}\n" + "{\"ID\":\"" + kHex.substr(0, 12) +
+        "\"}\n" +                                               // short id
+        "{\"ID\":\"" + kHex + "\"}\n" +                         // no prefix
+        "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
+        "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
+        "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";
     const std::vector<DockerImageInfo> expected{
-        {kImageA, "app-base", "1.2", "sha256:d", 12'500'000, "2024-01-01 10:00:00 +0000 UTC"},
-        {kImageB, "<none>", "<none>", "<none>", std::nullopt, ""},
+        {kImageA,
+         "app-base",
+         "1.2",
+         "sha256:d",
+         12'500'000,
+         "2024-01-01 10:00:00 +0000 UTC",
+         {"app-base:1.2", "other/base:latest"}},
+        {kImageB, "<none>", "<none>", "<none>", std::nullopt, "", {}},
     };
     EXPECT_EQ(DockerClient::parseImageList(text), expected);
     // Each list starts afresh.
     EXPECT_EQ(DockerClient::parseImageList(text), expected);
+    EXPECT_EQ(DockerClient::parseImageRecord(Json{{"ID", kImageB}, {"Repository", "a"}, {"Tag", "1"}}),
+              (DockerImageInfo{kImageB, "a", "1", "<none>", std::nullopt, "", {"a:1"}}));
+    EXPECT_EQ(
+        DockerClient::parseImageRecord(Json{{"ID", kImageB}, {"Repository", "<none>"}, {"Tag", "1"}})->names,
+        std::vector<std::string>{});
+}
 
-    std::set<std::string> taken{kImageB};
-    EXPECT_EQ(DockerClient::parseImageRecord(Json{{"ID", kImageB}}, taken), std::nullopt);
-    EXPECT_TRUE(DockerClient::parseImageRecord(Json{{"ID", kImageA}}, taken));
-    EXPECT_EQ(taken, (std::set<std::string>{kImageA, kImageB}));
+TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
+    struct Case {
+        std::string answer;
+        std::optional<DockerImageReferences> expected;
+        std::vector<std::string> removal;
+    };
+    const std::string digest = "@sha256:" + kHex;
+    const std::vector<Case> cases{
+        {R"({"Id":")" + kImageA + R"(","RepoTags":["two:1","other/two:latest"],"RepoDigests":[]})" + "\n",
+         DockerImageReferences{kImageA, {"two:1", "other/two:latest"}, {}},
+         {"two:1", "other/two:latest"}},
+        // A digest name goes with the last tag of its repository; one of an untagged repository is named.
+        {R"({"Id":")" + kImageA +
+             R"(","RepoTags":["localhost:5000/app:1"],"RepoDigests":["localhost:5000/app)" + digest +
+             R"(","mirror/app)" + digest + R"("]})",
+         DockerImageReferences{
+             kImageA, {"localhost:5000/app:1"}, {"localhost:5000/app" + digest, "mirror/app" + digest}},
+         {"localhost:5000/app:1", "mirror/app" + digest}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":null,"RepoDigests":["app)" + digest + R"("]})",
+         DockerImageReferences{kImageA, {}, {"app" + digest}},
+         {"app" + digest}},
+        // No names: removed by its id.
+        {R"({"Id":")" + kImageA + R"("})", DockerImageReferences{kImageA, {}, {}}, {}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":["-f"]})", std::nullopt, {}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":"app:1"})", std::nullopt, {}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":[7]})", std::nullopt, {}},
+        {R"({"Id":")" + kHex + R"(","RepoTags":[]})", std::nullopt, {}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":[]} extra)", std::nullopt, {}},
+        {"json\n", std::nullopt, {}},
+        {"", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto references = DockerClient::parseImageReferences(c.answer);
+        EXPECT_EQ(references, c.expected);
+        if (references) {
+            EXPECT_EQ(references->removalNames(), c.removal);
+        }
+    }
+}
+
+TEST(DockerOutput, ImageNameForm) {
+    for (const std::string& good :
+         std::vector<std::string>{"app:1", "other/two:latest", "localhost:5000/team/app:v1.2_rc-1",
+                                  "app@sha256:" + kHex, "[::1]:5000/app:1", "A", std::string(512, 'a')}) {
+        EXPECT_TRUE(DockerClient::isValidImageName(good)) << good;
+    }
+    for (const std::string& bad :
+         {std::string(), std::string("-f"), std::string("--force"), std::string(".app"), std::string("/app"),
+          std::string(":1"), std::string("app 1"), std::string("app\n"), std::string("app:1;x"),
+          std::string("ap\0p", 4), std::string(513, 'a'), std::string("\xC3\xA9")}) {
+        EXPECT_FALSE(DockerClient::isValidImageName(bad)) << bad;
+    }
+}
+
+TEST(DockerOutput, FailureTextsLeaveOutTheToolsUsageText) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Error response from daemon: conflict: unable to delete b616814015fa (must be forced) - image is "
+         "referenced in multiple repositories\n",
+         "Error response from daemon: conflict: unable to delete b616814015fa (must be forced) - image is "
+         "referenced in multiple repositories"},
+        // Two refusals of one command stay.
+        {"Error: No such image: a:1\r\nError response from daemon: conflict\n\n",
+         "Error: No such image: a:1\r\nError response from daemon: conflict"},
+        // A flag the tool does not know: the first line, not the usage that follows.
+        {"unknown flag: --all\nSee 'docker --help'.\n\nUsage:  docker [OPTIONS] COMMAND\n\nA self-sufficient "
+         "runtime for containers\n\nOptions:\n      --config string      Location of client config files\n",
+         "unknown flag: --all"},
+        {"unknown flag: --all\n\nUsage:  docker [OPTIONS] COMMAND [ARG...]\n\nRun 'docker --help' for more "
+         "information\n",
+         "unknown flag: --all"},
+        {"docker: 'buildx' is not a docker command.\nSee 'docker --help'\n",
+         "docker: 'buildx' is not a docker command."},
+        // The legacy builder's notice says nothing about the failure.
+        {"DEPRECATED: The legacy builder is deprecated and will be removed in a future release.\n"
+         "            Install the buildx component to build images with BuildKit:\n"
+         "            https://docs.docker.com/go/buildx/\n\nError response from daemon: no build cache\n",
+         "Error response from daemon: no build cache"},
+        {"DEPRECATED: something\n", ""},
+        {"  \n", ""},
+        {"", ""},
+    };
+    for (const auto& [stderr, expected] : cases) {
+        SCOPED_TRACE(stderr);
+        EXPECT_EQ(DockerClient::failureText(stderr), expected);
+    }
 }
 
 TEST(DockerOutput, ImageNames) {
-    const DockerImageInfo dangling{kImageA, "<none>", "<none>", "<none>", 1, ""};
+    const DockerImageInfo dangling{kImageA, "<none>", "<none>", "<none>", 1, "", {}};
     EXPECT_TRUE(dangling.isDangling());
     EXPECT_FALSE(dangling.hasDigest());
     EXPECT_EQ(dangling.displayName(), "sha256:0123456789ab");
 
-    const DockerImageInfo tagged{kImageA, "app-base", "1.2", "sha256:d", 1, ""};
+    const DockerImageInfo tagged{kImageA, "app-base", "1.2", "sha256:d", 1, "", {}};
     EXPECT_FALSE(tagged.isDangling());
     EXPECT_TRUE(tagged.hasDigest());
     EXPECT_EQ(tagged.displayName(), "app-base:1.2");
 
-    const DockerImageInfo untagged{kImageA, "<none>", "v2", "", 1, ""};
+    const DockerImageInfo untagged{kImageA, "<none>", "v2", "", 1, "", {}};
     EXPECT_FALSE(untagged.isDangling());
     EXPECT_FALSE(untagged.hasDigest());
     EXPECT_EQ(untagged.displayName(), "<none>:v2");
+
+    // An image with several names is shown by its first.
+    const DockerImageInfo named{kImageA, "app", "<none>", "sha256:d", 1, "", {"app:2", "other:1"}};
+    EXPECT_EQ(named.displayName(), "app:2");
 }
 
 TEST(DockerOutput, ImageIdForm) {

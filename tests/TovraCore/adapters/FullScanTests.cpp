@@ -113,7 +113,7 @@ TEST(FullScan, EveryAdapterOverOneDeveloperHome) {
         return adapter->id() == DockerAdapter::adapterID;
     });
     ASSERT_NE(docker, adapters.end());
-    *docker = std::make_shared<DockerAdapter>(std::vector<std::string>{socket});
+    *docker = std::make_shared<DockerAdapter>(DockerLocations{{{socket, DockerEngineKind::desktop}}, {}});
     const RuleBook rules = RuleBook::load();
     const auto noProcesses = std::make_shared<test::FixedProcessListing>();
     // Three adapters at a time, as the application runs them.

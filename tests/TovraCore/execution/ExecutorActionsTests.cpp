@@ -340,13 +340,24 @@ CommandResult timedOut() {
     return CommandResult{0, "", "", false, true};
 }
 
+/// The image inspection's answer for `kImage` with these tags.
+CommandResult namesOf(const std::vector<std::string>& tags) {
+    std::string list;
+    for (const auto& tag : tags) {
+        list += (list.empty() ? "\"" : ",\"") + tag + "\"";
+    }
+    return ok(R"({"Id":")" + kImage + R"(","RepoTags":[)" + list + R"(],"RepoDigests":[]})" + "\n");
+}
+
+const CommandResult kNoSuchImage = failure(1, "Error: No such image: " + kImage + "\n");
+
 struct DockerCase {
     const char* name;
     /// Sets the runner's answers (the engine probe is answered already) or the process table.
     std::function<void(test::ScriptedRunner&, ProcessTable&)> script;
     std::string outcome;
     std::optional<std::int64_t> toolReportedBytes;
-    /// The sub-commands run, in order.
+    /// The commands run, in order ("version", "image inspect", ...).
     std::vector<std::string> commands;
 };
 
@@ -354,7 +365,8 @@ class ExecutorDocker : public test::ExecutorTest {
 protected:
     void SetUp() override { startEngine(); }
 
-    /// Runs a one-item plan with the case's script and checks what it gave and ran.
+    /// Runs a plan of `items` (one each by default) with the case's script and checks what the first
+    /// gave and what ran.
     void check(const DockerCase& c, const PlanItem& item) {
         runner = std::make_shared<test::ScriptedRunner>();
         startEngine();
@@ -365,12 +377,16 @@ protected:
         ASSERT_EQ(report.items.size(), 1u) << c.name;
         EXPECT_EQ(outcome(report.items[0]), c.outcome) << c.name;
         EXPECT_EQ(report.items[0].toolReportedBytes, c.toolReportedBytes) << c.name;
-        EXPECT_EQ(runner->commands(), c.commands) << c.name;
+        EXPECT_EQ(runner->keys(), c.commands) << c.name;
     }
+
+    [[nodiscard]] std::string socket() const { return home + "/.docker/desktop/docker.sock"; }
 };
 
+/// The image is there with one name, and gone once removed.
 void imageFound(test::ScriptedRunner& r) {
-    r.answers.insert_or_assign("image inspect", ok(kImage + "\n"));
+    r.nextAnswers["image inspect"] = {namesOf({"app:1"})};
+    r.answers.insert_or_assign("image inspect", kNoSuchImage);
 }
 
 void noContainers(test::ScriptedRunner& r) {
@@ -378,13 +394,21 @@ void noContainers(test::ScriptedRunner& r) {
     r.answers.insert_or_assign("container ls", ok(""));
 }
 
+const std::vector<std::string> kChecks{"version", "image inspect", "container ls"};
+
+std::vector<std::string> checksThen(std::vector<std::string> more) {
+    std::vector<std::string> commands = kChecks;
+    commands.insert(commands.end(), more.begin(), more.end());
+    return commands;
+}
+
 TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
-    const std::vector<std::string> allSteps{"version", "image", "container", "image"};
+    const std::vector<std::string> allSteps = checksThen({"image rm", "image inspect"});
     const std::vector<DockerCase> cases{
         {"removed",
          [](auto& r, auto&) {
              noContainers(r);
-             r.answers.insert_or_assign("image rm", ok("Deleted: " + kImage + "\n"));
+             r.answers.insert_or_assign("image rm", ok("Untagged: app:1\nDeleted: " + kImage + "\n"));
          },
          "succeeded", 5000, allSteps},
         {"toolMissing",
@@ -398,61 +422,122 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          std::nullopt,
          {"version"}},
         {"imageGone",
-         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", failure(1, "No such image")); },
+         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", kNoSuchImage); },
          "skipped exec.skip.imageGone",
          std::nullopt,
-         {"version", "image"}},
+         {"version", "image inspect"}},
         {"usedByAStoppedContainer",
          [](auto& r, auto&) {
              imageFound(r);
              r.answers.insert_or_assign("container ls", ok(kContainer + "\n"));
              r.answers.insert_or_assign("container inspect", ok("\"" + kImage + "\"\n"));
          },
-         "skipped exec.skip.imageNowUsed",
-         std::nullopt,
-         {"version", "image", "container", "container"}},
+         "skipped exec.skip.imageNowUsed", std::nullopt, checksThen({"container inspect"})},
         {"containersCannotBeListed",
          [](auto& r, auto&) {
              imageFound(r);
              r.answers.insert_or_assign("container ls", failure(1, "daemon gone"));
          },
+         "skipped exec.skip.dockerUnavailable", std::nullopt, kChecks},
+        {"namesCannotBeRead",
+         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", ok(kImage + "\n")); },
          "skipped exec.skip.dockerUnavailable",
          std::nullopt,
-         {"version", "image", "container"}},
+         {"version", "image inspect"}},
         {"removalRefused",
          [](auto& r, auto&) {
              noContainers(r);
+             r.nextAnswers["image inspect"].push_back(namesOf({"app:1"}));
              r.answers.insert_or_assign("image rm", failure(1, "conflict: image is referenced\n"));
          },
-         "failed exec.fail.tool|conflict: image is referenced\n", std::nullopt, allSteps},
+         "failed exec.fail.tool|conflict: image is referenced", std::nullopt, allSteps},
         {"removalTimedOut",
          [](auto& r, auto&) {
              noContainers(r);
              r.answers.insert_or_assign("image rm", timedOut());
          },
-         "failed exec.fail.tool|timed out", std::nullopt, allSteps},
+         "failed exec.fail.tool|timed out", std::nullopt, checksThen({"image rm"})},
         {"removalCouldNotStart",
          [](auto& r, auto&) {
              noContainers(r);
              r.answers.insert_or_assign("image rm", CommandError::launchFailed("no such file"));
          },
-         "failed exec.fail.tool|launchFailed(\"no such file\")", std::nullopt, allSteps},
+         "failed exec.fail.tool|launchFailed(\"no such file\")", std::nullopt, checksThen({"image rm"})},
         {"removalCancelled",
          [](auto& r, auto&) {
              noContainers(r);
              r.answers.insert_or_assign("image rm", CommandError::cancelled());
          },
-         "failed exec.fail.tool|cancelled", std::nullopt, allSteps},
+         "failed exec.fail.tool|cancelled", std::nullopt, checksThen({"image rm"})},
+        // What is left cannot be learnt: the tool's own word.
+        {"removedButNotConfirmed",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", ok(""));
+             r.answers.insert_or_assign("image inspect", CommandError::cancelled());
+         },
+         "succeeded", 5000, allSteps},
         // Stopped while checking: the image was not touched.
         {"cancelledWhileChecking",
          [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", CommandError::cancelled()); },
          "cancelled exec.cancelled",
          std::nullopt,
-         {"version", "image"}},
+         {"version", "image inspect"}},
     };
     for (const auto& c : cases) {
         check(c, imageItem(kImage, 5000));
     }
+}
+
+TEST_F(ExecutorDocker, AnImageIsRemovedByEveryNameItHas) {
+    const std::vector<std::string> allSteps = checksThen({"image rm", "image inspect"});
+    const std::string inUse =
+        "Error response from daemon: conflict: unable to remove repository reference \"other/two:latest\" "
+        "(must force) - container 0123456789ab is using its referenced image cccccccccccc\n";
+    const std::vector<DockerCase> cases{
+        {"removed",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({"two:1", "other/two:latest"})};
+             r.answers.insert_or_assign("image rm", ok("Untagged: two:1\nUntagged: other/two:latest\n"));
+         },
+         "succeeded", 5000, allSteps},
+        // A container made since the checks keeps one name: the report says which went.
+        {"someNamesWent",
+         [&](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({"two:1", "third:1", "other/two:latest"}),
+                                               namesOf({"other/two:latest"})};
+             r.answers.insert_or_assign("image rm", failure(1, inUse));
+         },
+         "failed exec.fail.imagePartlyRemoved|two:1, third:1|" + inUse.substr(0, inUse.size() - 1),
+         std::nullopt, allSteps},
+        // The tool says it is done, yet a name came in the meantime.
+        {"stillThere",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({"two:1"}), namesOf({"new:1"})};
+             r.answers.insert_or_assign("image rm", ok("Untagged: two:1\n"));
+         },
+         "failed exec.fail.imageStillPresent|new:1", std::nullopt, allSteps},
+        {"stillThereWithoutNames",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({}), namesOf({})};
+             r.answers.insert_or_assign("image rm", ok(""));
+         },
+         "failed exec.fail.imageStillPresent|" + kImage.substr(0, 19), std::nullopt, allSteps},
+    };
+    for (const auto& c : cases) {
+        check(c, imageItem(kImage, 5000));
+    }
+    // One removal names them all, never forced; an image without names goes by its id.
+    check(cases[0], imageItem(kImage, 5000));
+    EXPECT_EQ(runner->calls[3].arguments, (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm",
+                                                                    "--", "two:1", "other/two:latest"}));
+    check(cases[3], imageItem(kImage, 5000));
+    EXPECT_EQ(runner->calls[3].arguments,
+              (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm", "--", kImage}));
 }
 
 TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
@@ -461,9 +546,7 @@ TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
                            noContainers(r);
                            r.answers.insert_or_assign("image rm", ok(""));
                        },
-                       "succeeded",
-                       std::nullopt,
-                       {"version", "image", "container", "image"}};
+                       "succeeded", std::nullopt, checksThen({"image rm", "image inspect"})};
     check(c, imageItem(kImage, std::nullopt));
 }
 
@@ -476,27 +559,50 @@ TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
     }
     PlanItem cacheForImage = imageItem(kImage, 10);
     cacheForImage.target = Target::forDockerBuildCache();
-    EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, {})), "skipped exec.skip.badTarget");
-    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kImage, 10), {})), "skipped exec.skip.badTarget");
+    Executor::DockerRun docker;
+    EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, docker, {})),
+              "skipped exec.skip.badTarget");
+    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kImage, 10), docker, {})),
+              "skipped exec.skip.badTarget");
     EXPECT_TRUE(runner->calls.empty());
 }
 
 TEST_F(ExecutorDocker, BuildCachePruneWaitsForBuildsAndCreditsTheReportedTotal) {
     ProcessInfoSnapshot unknownArguments = test::process("/usr/bin/docker");
     unknownArguments.arguments.reset();
+    const auto withBuildx = [](test::ScriptedRunner& r) {
+        r.answers.insert_or_assign("buildx version", ok("github.com/docker/buildx v0.14.0\n"));
+    };
     const std::vector<DockerCase> cases{
         {"pruned",
-         [](auto& r, auto&) {
+         [&](auto& r, auto&) {
+             withBuildx(r);
              r.answers.insert_or_assign("buildx prune", ok("ID\tRECLAIMABLE\nabc\t1GB\nTotal:\t1.5GB\n"));
          },
          "succeeded",
          1'500'000'000,
-         {"version", "buildx"}},
+         {"version", "buildx version", "buildx prune"}},
+        // Without the plugin, the tool's own command, whose total reads the same.
+        {"prunedWithoutThePlugin",
+         [](auto& r, auto&) {
+             r.answers.insert_or_assign(
+                 "buildx version",
+                 failure(1, "docker: 'buildx' is not a docker command.\nSee 'docker --help'\n"));
+             r.answers.insert_or_assign(
+                 "builder prune",
+                 ok("Deleted build cache objects:\nm7c7acj41jif\n\nTotal reclaimed space: 55B\n"));
+         },
+         "succeeded",
+         55,
+         {"version", "buildx version", "builder prune"}},
         {"prunedWithoutATotal",
-         [](auto& r, auto&) { r.answers.insert_or_assign("buildx prune", ok("")); },
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", ok(""));
+         },
          "succeeded",
          std::nullopt,
-         {"version", "buildx"}},
+         {"version", "buildx version", "buildx prune"}},
         {"toolMissing",
          [](auto& r, auto&) { r.path.reset(); },
          "skipped exec.skip.dockerUnavailable",
@@ -521,34 +627,111 @@ TEST_F(ExecutorDocker, BuildCachePruneWaitsForBuildsAndCreditsTheReportedTotal) 
          "skipped usage.processListUnavailable",
          std::nullopt,
          {"version"}},
+        // The reason is the tool's complaint, not the usage text after it.
         {"pruneFailed",
-         [](auto& r, auto&) {
-             r.answers.insert_or_assign("buildx prune", failure(125, "ERROR: no builder"));
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign(
+                 "buildx prune",
+                 failure(125,
+                         "unknown flag: --all\nSee 'docker --help'.\n\nUsage:  docker [OPTIONS] COMMAND\n\n"
+                         "A self-sufficient runtime for containers\n\nOptions:\n  -D, --debug  Enable debug "
+                         "mode\n"));
          },
-         "failed exec.fail.tool|ERROR: no builder",
+         "failed exec.fail.tool|unknown flag: --all",
          std::nullopt,
-         {"version", "buildx"}},
+         {"version", "buildx version", "buildx prune"}},
         {"pruneTimedOut",
-         [](auto& r, auto&) { r.answers.insert_or_assign("buildx prune", timedOut()); },
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", timedOut());
+         },
          "failed exec.fail.tool|timed out",
          std::nullopt,
-         {"version", "buildx"}},
+         {"version", "buildx version", "buildx prune"}},
         {"pruneCouldNotStart",
-         [](auto& r, auto&) {
+         [&](auto& r, auto&) {
+             withBuildx(r);
              r.answers.insert_or_assign("buildx prune", CommandError::toolNotFound("docker"));
          },
          "failed exec.fail.tool|toolNotFound(\"docker\")",
          std::nullopt,
-         {"version", "buildx"}},
+         {"version", "buildx version", "buildx prune"}},
         {"cancelledWhileProbing",
          [](auto& r, auto&) { r.answers.insert_or_assign("version", CommandError::cancelled()); },
          "cancelled exec.cancelled",
          std::nullopt,
          {"version"}},
+        {"cancelledWhileAskingForThePlugin",
+         [](auto& r, auto&) { r.answers.insert_or_assign("buildx version", CommandError::cancelled()); },
+         "cancelled exec.cancelled",
+         std::nullopt,
+         {"version", "buildx version"}},
     };
     for (const auto& c : cases) {
         check(c, buildCacheItem());
     }
+}
+
+TEST_F(ExecutorDocker, AnEngineThatDoesNotAnswerIsAskedOncePerRun) {
+    const std::string silent = "skipped exec.skip.engineSilent|" + socket();
+    struct Case {
+        const char* name;
+        std::function<void(test::ScriptedRunner&)> script;
+        std::vector<std::string> outcomes;
+        std::vector<std::string> commands;
+    };
+    const std::vector<Case> cases{
+        // A hung engine, a stale socket, a stopped engine: the probe fails while the socket is there.
+        {"probe timed out",
+         [](auto& r) {
+             r.answers.insert_or_assign("version", CommandResult{143, "", "", false, true});
+         },
+         {silent, silent, silent},
+         {"version"}},
+        {"probe refused",
+         [](auto& r) {
+             r.answers.insert_or_assign(
+                 "version",
+                 failure(
+                     1, "Cannot connect to the Docker daemon at unix:///x. Is the docker daemon running?\n"));
+         },
+         {silent, silent, silent},
+         {"version"}},
+        // The engine stops answering later: the rest of the run does not wait for it again.
+        {"inspection timed out",
+         [](auto& r) { r.answers.insert_or_assign("image inspect", timedOut()); },
+         {silent, silent, silent},
+         {"version", "image inspect"}},
+        {"removal timed out",
+         [](auto& r) {
+             noContainers(r);
+             r.answers.insert_or_assign("image rm", timedOut());
+         },
+         {"failed exec.fail.tool|timed out", silent, silent},
+         checksThen({"image rm"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        c.script(*runner);
+        processes->tables = {ProcessTable{}};
+        const ExecutionReport report =
+            run(planOf({imageItem(kImage, 10), imageItem(test::imageID('e'), 10), buildCacheItem()}));
+        EXPECT_EQ(outcomes(report), c.outcomes);
+        EXPECT_EQ(runner->keys(), c.commands);
+    }
+}
+
+TEST_F(ExecutorDocker, ThePluginIsAskedOncePerRun) {
+    runner->answers.insert_or_assign("buildx version",
+                                     failure(1, "docker: unknown command: docker buildx\n"));
+    runner->answers.insert_or_assign("builder prune", ok("Total reclaimed space: 1kB\n"));
+    const ExecutionReport report = run(planOf({buildCacheItem(), buildCacheItem()}));
+    EXPECT_EQ(outcomes(report), (std::vector<std::string>{"succeeded", "succeeded"}));
+    EXPECT_EQ(runner->keys(), (std::vector<std::string>{"version", "buildx version", "builder prune",
+                                                        "version", "builder prune"}));
 }
 
 TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
@@ -569,7 +752,7 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
     const std::vector<Case> cases{
         {"ascii", repeat("x", 500), repeat("x", 300)},
         {"exactlyTheLimit", repeat("y", 300), repeat("y", 300)},
-        {"short", "boom\n", "boom\n"},
+        {"short", "boom\n", "boom"},
         {"empty", "", ""},
         {"combiningMarks", repeat(decomposedE, 400), repeat(decomposedE, 300)},
         {"flags", repeat(flag, 301), repeat(flag, 300)},
@@ -579,11 +762,11 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
         const DockerCase docker{c.name,
                                 [&](auto& r, auto&) {
                                     noContainers(r);
+                                    r.nextAnswers["image inspect"].push_back(namesOf({"app:1"}));
                                     r.answers.insert_or_assign("image rm", failure(1, c.stderr));
                                 },
-                                "failed exec.fail.tool|" + c.argument,
-                                std::nullopt,
-                                {"version", "image", "container", "image"}};
+                                "failed exec.fail.tool|" + c.argument, std::nullopt,
+                                checksThen({"image rm", "image inspect"})};
         check(docker, imageItem(kImage, 1));
     }
 }
@@ -602,11 +785,7 @@ public:
                                                     const std::vector<std::string>& arguments,
                                                     CommandTimeout timeout,
                                                     std::stop_token stop) const override {
-        std::string command = arguments.size() > 2 ? arguments[2] : "";
-        if (arguments.size() > 3 && !arguments[3].starts_with('-')) {
-            command += " " + arguments[3];
-        }
-        if (command == stopAt_) {
+        if (test::ScriptedRunner::keyOf(arguments) == stopAt_) {
             stop_.request_stop();
             return CommandError::cancelled();
         }

@@ -1,0 +1,72 @@
+#pragma once
+
+// A Docker engine of the test's own: the machine's dockerd, or the Debian packages that
+// scripts/install-deps unpacks for this purpose, started as root with its socket, data and state in
+// a temporary folder and its mounts in a mount namespace of its own, so that nothing of it outlives
+// the test. It reaches no registry: images are built from local files.
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tovra::test {
+
+/// Where scripts/install-deps unpacks Debian's engine packages (without installing them).
+inline constexpr const char* kUnpackedDockerEngine = "/var/cache/tovra-test-engine";
+
+/// A finished run of a program: its exit status (-1 when it could not be run or did not end in time)
+/// and both of its streams.
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class DockerEngine {
+public:
+    /// Starts an engine listening on `socket`, keeping everything else below `folder` (an existing
+    /// folder with a short path). Null, with the reason in `whyNot`, when this process is not root,
+    /// no engine is there, or none answered within a minute.
+    [[nodiscard]] static std::unique_ptr<DockerEngine> start(const std::string& folder,
+                                                             const std::string& socket, std::string& whyNot);
+
+    /// Stops the engine and every process it started.
+    ~DockerEngine();
+    DockerEngine(const DockerEngine&) = delete;
+    DockerEngine& operator=(const DockerEngine&) = delete;
+
+    /// The engine's own command-line tool.
+    [[nodiscard]] const std::string& cli() const { return cli_; }
+    [[nodiscard]] const std::string& socket() const { return socket_; }
+
+    /// Runs the tool against this engine with `arguments`, a home folder of its own and BuildKit
+    /// asked for; two minutes at most.
+    [[nodiscard]] ToolRun docker(const std::vector<std::string>& arguments) const;
+
+    /// Only `start` makes one.
+    class Key {
+        friend class DockerEngine;
+        Key() = default;
+    };
+    DockerEngine(Key, std::string folder, std::string socket, std::string cli, std::string path, pid_t pid,
+                 bool madeRunFolder)
+        : folder_(std::move(folder)),
+          socket_(std::move(socket)),
+          cli_(std::move(cli)),
+          path_(std::move(path)),
+          pid_(pid),
+          madeRunFolder_(madeRunFolder) {}
+
+private:
+    std::string folder_;
+    std::string socket_;
+    std::string cli_;
+    /// The PATH the engine and its tool run with.
+    std::string path_;
+    pid_t pid_;
+    /// Whether /run/docker was made by this engine (the only thing it makes outside its folder).
+    bool madeRunFolder_;
+};
+
+}  // namespace tovra::test
