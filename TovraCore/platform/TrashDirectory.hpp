@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "TovraCore/platform/Date.hpp"
@@ -32,7 +34,7 @@ public:
     [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome,
                                                         const std::string& dataHomePath, uid_t uid);
 
-    /// The Trash of the device whose top folder is `top` (opened, with its path `topPath`):
+    /// The Trash of the mount whose top folder is `top` (opened, with its path `topPath`):
     /// "$top/.Trash/$uid" when "$top/.Trash" is a real folder (not a link) with the sticky bit and
     /// "$uid" in it is, or can be made, a folder of `uid`; otherwise "$top/.Trash-$uid", created with
     /// mode 0700 when missing. Refused with "trash.error.noTrashOnDevice" when ".Trash-$uid" cannot
@@ -69,5 +71,14 @@ private:
 /// The "Path=" value of an info file: every byte except ASCII letters, digits, "/" and "-_.!~*'()"
 /// written as "%XX" (upper-case hexadecimal), as URLs escape them.
 [[nodiscard]] std::string encodeTrashInfoPath(std::string_view path);
+
+/// An info file's "Path=" value decoded: each "%XX" back to its byte. Absent when a "%" is not
+/// followed by two hexadecimal digits, or the result holds a NUL byte.
+[[nodiscard]] std::optional<std::string> decodeTrashInfoPath(std::string_view encoded);
+
+/// The decoded "Path" of an info file's text: the one "Path" key of its "[Trash Info]" group, which
+/// must come first. Absent when there is no such group or key, the key is there twice, or its value
+/// does not decode.
+[[nodiscard]] std::optional<std::string> trashInfoPath(std::string_view infoText);
 
 }  // namespace tovra
