@@ -252,7 +252,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return giveUp(error == ENOENT ? trash_reason::missing(itemPath)
                                           : trash_reason::unreadable(itemPath, error));
         }
-        if (*current != expected) {
+        if (!isSameObject(expected, *current)) {
             return giveUp(trash_reason::identityChanged(itemPath));
         }
 
@@ -276,7 +276,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         // Between the check and the rename another entry may have taken the item's place; what was
         // moved must be the item that was checked.
         const auto moved = identityAt(files_, candidate, error);
-        if (moved != expected) {
+        if (!moved || !isSameObject(expected, *moved)) {
             if (calls.renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(),
                                 RENAME_NOREPLACE) == 0) {
                 ::unlinkat(info_.get(), infoName.c_str(), 0);
