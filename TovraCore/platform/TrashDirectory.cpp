@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/KeyFile.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
@@ -120,42 +121,9 @@ std::optional<std::string> decodeTrashInfoPath(std::string_view encoded) {
 }
 
 std::optional<std::string> trashInfoPath(std::string_view infoText) {
-    constexpr std::string_view kBlank = " \t\r";
-    const auto trimmed = [&](std::string_view text) {
-        const auto first = text.find_first_not_of(kBlank);
-        if (first == std::string_view::npos) {
-            return std::string_view{};
-        }
-        return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-    };
-    bool inGroup = false;
-    bool groupSeen = false;
-    std::optional<std::string_view> value;
-    while (!infoText.empty()) {
-        const auto end = infoText.find('\n');
-        const std::string_view line = trimmed(infoText.substr(0, end));
-        infoText.remove_prefix(end == std::string_view::npos ? infoText.size() : end + 1);
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inGroup = line == "[Trash Info]" && !groupSeen;
-            groupSeen = true;
-            continue;
-        }
-        if (!groupSeen) {
-            return std::nullopt;
-        }
-        const auto equals = line.find('=');
-        if (!inGroup || equals == std::string_view::npos || trimmed(line.substr(0, equals)) != "Path") {
-            continue;
-        }
-        if (value) {
-            return std::nullopt;
-        }
-        value = trimmed(line.substr(equals + 1));
-    }
-    return value ? decodeTrashInfoPath(*value) : std::nullopt;
+    const auto group = keyFileGroup(infoText, "Trash Info");
+    const auto path = group.find("Path");
+    return path == group.end() ? std::nullopt : decodeTrashInfoPath(path->second);
 }
 
 TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,

@@ -76,9 +76,8 @@ private:
 /// followed by two hexadecimal digits, or the result holds a NUL byte.
 [[nodiscard]] std::optional<std::string> decodeTrashInfoPath(std::string_view encoded);
 
-/// The decoded "Path" of an info file's text: the one "Path" key of its "[Trash Info]" group, which
-/// must come first. Absent when there is no such group or key, the key is there twice, or its value
-/// does not decode.
+/// The decoded "Path" of an info file's text (of its "[Trash Info]" group, the first "Path" key
+/// there). Absent when there is no such group or key, or its value does not decode.
 [[nodiscard]] std::optional<std::string> trashInfoPath(std::string_view infoText);
 
 }  // namespace tovra
