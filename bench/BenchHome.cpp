@@ -45,6 +45,7 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
     app::AppEnvironment environment;
     environment.home = place.home;
     environment.dataFolder = place.data;
+    environment.dataHome = place.root + "/share";
     environment.now = [] { return std::chrono::system_clock::now(); };
     environment.probeAccess = [] { return true; };
     environment.readDisk = [] { return std::optional<DiskMetrics>(); };
@@ -54,9 +55,7 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
-    environment.makeTrasher = [share = place.root + "/share"] {
-        return std::make_shared<SystemTrasher>(share);
-    };
+    environment.makeTrasher = [share = environment.dataHome] { return std::make_shared<SystemTrasher>(share); };
     return environment;
 }
 

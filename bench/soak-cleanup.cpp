@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
     planning.done("items=" + std::to_string(built.plan.items.size()));
 
     Phase cleaning("clean");
+    const std::string dataHome = home + "/.local/share";
     const tovra::Executor executor(
         rules, tovra::SafetyPolicy::forEnvironment(home),
         std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
-        std::make_shared<tovra::SystemTrasher>(), home, [] { return std::chrono::system_clock::now(); });
+        std::make_shared<tovra::SystemTrasher>(dataHome), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
     // Each settled item is journaled and synced before the next, as the application does.
     const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
@@ -170,8 +171,9 @@ int main(int argc, char** argv) {
     long restored = 0;
     for (const auto& result : report.items) {
         if (result.trashedPath && result.item.target.path) {
-            const auto outcome = tovra::TrashRestorer::restore(*result.trashedPath, *result.item.target.path,
-                                                               result.originalIdentity);
+            const auto outcome = tovra::TrashRestorer::restore(
+                {*result.trashedPath, *result.item.target.path, result.originalIdentity}, *result.item.target.path,
+                dataHome);
             restored += outcome.kind == tovra::RestoreOutcome::Kind::restored ? 1 : 0;
         }
     }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto holder = MountTable::entryHolding(entry.mountPoint, entries);
         check(holder.has_value() && holder->mountPoint.size() >= entry.mountPoint.size(),
               "a mount point is held by itself or by one mounted on it");
-        written += "1 2 " + std::to_string(entry.major) + ":" + std::to_string(entry.minor) + " / " +
+        written += std::to_string(entry.id) + " 2 " + std::to_string(entry.major) + ":" + std::to_string(entry.minor) + " / " +
                    escaped(entry.mountPoint) + " rw - " + entry.fileSystemType + " " + escaped(entry.source) +
                    " rw\n";
     }

@@ -361,7 +361,8 @@ PolicyVerdict SafetyPolicy::revalidate(const std::string& path,
     if (FS::canonicalPath(path) != path) {
         return PolicyVerdict::denied("policy.denied.symlinkParent");
     }
-    if (expectedIdentity && FS::identity(path) != expectedIdentity) {
+    const auto current = expectedIdentity ? FS::identity(path) : std::nullopt;
+    if (expectedIdentity && (!current || !isSameObject(*expectedIdentity, *current))) {
         return PolicyVerdict::denied("policy.denied.identityChanged");
     }
     if (S_ISDIR(status->st_mode) && isProjectRoot(path)) {

@@ -42,7 +42,8 @@ struct ItemResult {
     std::optional<std::int64_t> toolReportedBytes;
     /// Where the moved item now lies in the Trash.
     std::optional<std::string> trashedPath;
-    /// Device, inode and kind of the path before it was acted on; the restorer checks it.
+    /// The identity of the path before it was acted on (device, inode, kind and, where known, birth
+    /// time); the restorer checks it.
     std::optional<FileIdentity> originalIdentity;
     /// When this item's outcome was settled.
     Date finishedAt{};

@@ -258,7 +258,7 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));
     }
-    if (FS::identity(path) == target.identity) {
+    if (const auto left = FS::identity(path); left && isSameObject(*target.identity, *left)) {
         return resultFor(item, ItemStatus::failed, text("exec.fail.stillPresent"));
     }
     ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
 
@@ -72,6 +73,26 @@ std::optional<std::string> text(const RunJournal& journal) {
         *bytes += *line;
     }
     return bytes;
+}
+
+ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath) {
+    ExecutionReport report = journal.report();
+    for (ItemResult& result : report.items) {
+        if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash) {
+            continue;
+        }
+        const bool confirmed =
+            result.trashedPath && result.item.target.path &&
+            checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity}, dataHomePath)
+                .isOurs();
+        if (!confirmed) {
+            result.status = ItemStatus::failed;
+            result.reason = LocalizedText{"exec.fail.notInTrash", {}};
+            result.trashedPath.reset();
+            result.bytesMovedToTrash.reset();
+        }
+    }
+    return report;
 }
 
 std::optional<RunJournal> parse(std::string_view bytes) {

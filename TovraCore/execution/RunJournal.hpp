@@ -57,6 +57,13 @@ namespace run_journal {
 /// The whole journal as its file holds it; absent when a text in it is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> text(const RunJournal& journal);
 
+/// The report of an interrupted run as the next start records it: `journal.report()`, with every
+/// Trash move the journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home
+/// Trash in `dataHomePath`). A journal is a record, not proof: a move whose item is not ours in the
+/// user's Trash as recorded, or that names no Trash location, becomes failed with
+/// "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes.
+[[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath);
+
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
 /// later line that is not a result (a torn last write) is left out.
 [[nodiscard]] std::optional<RunJournal> parse(std::string_view bytes);

@@ -3,11 +3,11 @@
 // The production Trash mover: our own implementation of the freedesktop.org Trash specification,
 // done by `moveToTrash` (TovraCore/platform/TrashMove.hpp).
 //
-// An item on the device of the home Trash goes to "<data home>/Trash" with its absolute path in the
-// info file; an item on another device goes to the Trash at the top folder of its own device
-// ("$top/.Trash/$uid" or "$top/.Trash-$uid", see TrashDirectory) with its path relative to that top
-// folder. Nothing is ever copied between devices: without a usable Trash on the item's device the
-// move is refused. The item's parent is reached by descriptors, component by component, never
+// An item on the mount of the home Trash goes to "<data home>/Trash" with its absolute path in the
+// info file; an item on another mount (another device, or a bind mount of the home's own) goes to
+// the Trash at the top folder of its own mount ("$top/.Trash/$uid" or "$top/.Trash-$uid", see
+// TrashDirectory) with its path relative to that top folder. Nothing is ever copied between mounts:
+// without a usable Trash on the item's mount the move is refused. The item's parent is reached by descriptors, component by component, never
 // through a symbolic link, and the item is moved relative to that descriptor.
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
 
@@ -18,7 +19,8 @@ struct RestoreOutcome {
         restored,
         /// The move back was attempted or refused by the system; `failure` says why.
         failed,
-        /// Nothing is at the trashed path any more (the Trash was emptied).
+        /// The trashed path holds no item of ours from the target's place any more (the Trash was
+        /// emptied, or the record names something this program never put there).
         notInTrash,
         /// Something exists at the destination; nothing was replaced.
         destinationOccupied,
@@ -46,24 +48,29 @@ struct RestoreOutcome {
 
 namespace TrashRestorer {
 
-/// Moves the item at `trashedPath` (an item result's `trashedPath`) back to `destination`, a plain
-/// absolute path whose folders are real folders (callers pass a user's choice in canonical form).
-/// The first test that decides ends it:
-///   1. nothing at `trashedPath` (or a folder on its way is gone, a file or a link): notInTrash;
-///   2. `identity` given and the trashed item's inode or kind differs from it: identityChanged (the
-///      device is not compared, so a volume that now has another device number still matches);
-///   3. anything at the destination, a dangling link included, however its folder is reached:
+/// Moves the item that `record` describes (an item result's `trashedPath`, its target's path and its
+/// `originalIdentity`) back to `destination`, a plain absolute path whose folders are real folders
+/// (callers pass a user's choice in canonical form). The first test that decides ends it:
+///   1. the record's item is not one of ours in the user's Trash (`checkTrashedItem`, with the home
+///      Trash in `dataHomePath`): nothing at the trashed path, a path outside the user's Trash
+///      folders, no info file, or one that names another place than the target's path: notInTrash;
+///      the trashed item's inode, kind or birth time differ from the recorded identity's:
+///      identityChanged (the device is not compared, so a volume that now has another device number
+///      still matches);
+///   2. anything at the destination, a dangling link included, however its folder is reached:
 ///      destinationOccupied;
-///   4. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing
+///   3. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing
 ///      (what appears at the destination meanwhile is still found occupied);
-///   5. the move, relative to both parents' descriptors, with RENAME_NOREPLACE: a destination taken
-///      meanwhile gives destinationOccupied and nothing is replaced; another device gives failed
-///      (nothing is ever copied). The moved item is checked against the one examined in step 2 and
-///      put back if it differs (identityChanged).
-/// After the move, the item's info file beside the Trash's "files" folder is removed. Creates no
-/// folder and never throws. The item is renamed through `calls`.
-[[nodiscard]] RestoreOutcome restore(const std::string& trashedPath, const std::string& destination,
-                                     const std::optional<FileIdentity>& identity,
+///   4. the move, relative to the descriptors of the Trash's "files" folder that was checked and of
+///      the destination's parent, with RENAME_NOREPLACE: a destination taken meanwhile gives
+///      destinationOccupied and nothing is replaced; another device gives failed (nothing is ever
+///      copied). The moved item is checked against the one examined in step 1 and put back if it
+///      differs (identityChanged).
+/// After the move, the item's info file is removed. Creates no folder and never throws. Holds a
+/// bounded number of descriptors however deep the destination lies. The item is renamed through
+/// `calls`.
+[[nodiscard]] RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
+                                     const std::string& dataHomePath,
                                      const FileSystemCalls& calls = FileSystemCalls::system());
 
 }  // namespace TrashRestorer

@@ -15,8 +15,8 @@ public:
     virtual ~Trashing() = default;
 
     /// Moves the item at the absolute `path` to the Trash, provided that at the moment of the move
-    /// it is still the item `expected` describes (device, inode and kind, read without following a
-    /// symbolic link). Never replaces anything, never copies, never throws: every refusal is a
+    /// it is still the item `expected` describes (`isSameObject`: device, inode, kind and birth time,
+    /// read without following a symbolic link). Never replaces anything, never copies, never throws: every refusal is a
     /// result with a reason, and the item then stays where it was.
     [[nodiscard]] virtual TrashResult trash(const std::string& path, const FileIdentity& expected) = 0;
 };

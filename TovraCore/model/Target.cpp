@@ -27,18 +27,36 @@ std::string Target::protectionKey() const {
 
 namespace json {
 
+Json Codec<BirthTime>::encode(const BirthTime& value) {
+    return ObjectWriter{}
+        .put("seconds", value.seconds)
+        .put("nanoseconds", static_cast<std::int64_t>(value.nanoseconds))
+        .release();
+}
+
+BirthTime Codec<BirthTime>::decode(const Json& j) {
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    const ObjectReader r{j};
+    const auto nanoseconds = r.required<std::int64_t>("nanoseconds");
+    if (nanoseconds < 0 || nanoseconds >= kNanosecondsPerSecond) {
+        throw DecodeError("nanoseconds out of range");
+    }
+    return BirthTime{r.required<std::int64_t>("seconds"), static_cast<std::uint32_t>(nanoseconds)};
+}
+
 Json Codec<FileIdentity>::encode(const FileIdentity& value) {
     return ObjectWriter{}
         .put("device", value.device)
         .put("inode", value.inode)
         .put("kind", value.kind)
+        .put("birthTime", value.birthTime)
         .release();
 }
 
 FileIdentity Codec<FileIdentity>::decode(const Json& j) {
     const ObjectReader r{j};
     return FileIdentity{r.required<std::uint64_t>("device"), r.required<std::uint64_t>("inode"),
-                        r.required<FileKind>("kind")};
+                        r.required<FileKind>("kind"), r.optional<BirthTime>("birthTime")};
 }
 
 Json Codec<Target>::encode(const Target& value) {

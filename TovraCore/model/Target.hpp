@@ -27,6 +27,14 @@ struct Target {
 };
 
 namespace json {
+/// {"nanoseconds", "seconds"}, both required; nanoseconds from 0 to 999,999,999.
+template <>
+struct Codec<BirthTime> {
+    static Json encode(const BirthTime& value);
+    static BirthTime decode(const Json& j);
+};
+/// "device", "inode" and "kind" are required; "birthTime" is optional (identities stored before it
+/// was kept have none).
 template <>
 struct Codec<FileIdentity> {
     static Json encode(const FileIdentity& value);

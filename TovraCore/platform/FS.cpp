@@ -1,5 +1,6 @@
 #include "TovraCore/platform/FS.hpp"
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 #include <dirent.h>
@@ -88,11 +89,7 @@ std::string trim(std::string_view text) {
 }  // namespace
 
 FileKind fileKind(const struct stat& st) {
-    switch (st.st_mode & S_IFMT) {
-        case S_IFDIR: return FileKind::directory;
-        case S_IFREG: return FileKind::file;
-        default: return FileKind::other;
-    }
+    return fileKindOf(st.st_mode);
 }
 
 std::optional<struct stat> lstat(const std::string& path) {
@@ -104,12 +101,9 @@ std::optional<struct stat> lstat(const std::string& path) {
 }
 
 std::optional<FileIdentity> identity(const std::string& path) {
-    const auto st = lstat(path);
-    if (!st) {
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino),
-                        fileKind(*st)};
+    int error = 0;
+    const auto status = statusAt(AT_FDCWD, path.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
 }
 
 bool isReadableDirectory(const std::string& path) {

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 
 namespace tovra {
 namespace {
@@ -59,39 +60,72 @@ bool isPlainAbsolutePath(std::string_view path) {
     return true;
 }
 
-FolderChain openFolderChain(std::string_view folderPath) {
-    FolderChain chain;
+std::optional<Placement> placementAt(const FileDescriptor& folder, const std::string& name,
+                                     const std::string& path, MountTable::LazyTable& table, int& error) {
+    const auto status = statusAt(folder.get(), name.c_str(), error);
+    if (!status) {
+        return std::nullopt;
+    }
+    return Placement{status->mountID ? status->mountID : table.idHolding(path), status->identity.device};
+}
+
+const FileDescriptor& FolderDescent::folder(std::size_t stepsUp) const {
+    return folders_[folders_.size() - 1 - stepsUp];
+}
+
+FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept) {
+    FolderDescent descent;
+    kept = std::max<std::size_t>(kept, 1);
     if (folderPath != "/" && !isPlainAbsolutePath(folderPath)) {
-        chain.error = EINVAL;
-        return chain;
+        descent.error_ = EINVAL;
+        return descent;
     }
+    // Each folder's place is compared with the one before; where it changes, a mount begins.
+    const auto step = [&descent, kept](FileDescriptor next, std::string_view path) {
+        int error = 0;
+        const auto placement = placementAt(next, "", std::string(path), descent.table_, error);
+        if (!placement) {
+            return error;
+        }
+        if (descent.folders_.empty() || *placement != descent.placement_) {
+            FileDescriptor top(::fcntl(next.get(), F_DUPFD_CLOEXEC, 0));
+            if (!top.isOpen()) {
+                return errno;
+            }
+            descent.mountTop_ = std::move(top);
+            descent.mountTopDepth_ = descent.depth_;
+        }
+        descent.placement_ = *placement;
+        descent.folders_.push_back(std::move(next));
+        if (descent.folders_.size() > kept) {
+            descent.folders_.pop_front();
+        }
+        return 0;
+    };
+
     FileDescriptor root(::open("/", kFolderFlags));
-    if (!root.isOpen()) {
-        chain.error = errno;
-        return chain;
-    }
-    chain.folders.push_back(std::move(root));
+    descent.error_ = root.isOpen() ? step(std::move(root), "/") : errno;
     for (const auto component : componentsOf(folderPath)) {
+        if (descent.error_ != 0) {
+            break;
+        }
         const std::string name(component);
-        FileDescriptor next(::openat(chain.last().get(), name.c_str(), kFolderFlags));
+        FileDescriptor next(::openat(descent.folder().get(), name.c_str(), kFolderFlags));
         if (!next.isOpen()) {
             // O_PATH | O_NOFOLLOW would open a link itself; O_DIRECTORY turns that into ENOTDIR.
-            chain.error = errno == ELOOP ? ENOTDIR : errno;
-            return chain;
+            descent.error_ = errno == ELOOP ? ENOTDIR : errno;
+            break;
         }
-        chain.folders.push_back(std::move(next));
+        ++descent.depth_;
+        const std::size_t end = static_cast<std::size_t>(component.data() + component.size() - folderPath.data());
+        descent.error_ = step(std::move(next), folderPath.substr(0, end));
     }
-    return chain;
+    return descent;
 }
 
 std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name, int& error) {
-    struct stat st {};
-    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                        FS::fileKind(st)};
+    const auto status = statusAt(folder.get(), name.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
 }
 
 std::string leadingComponents(std::string_view path, std::size_t count) {

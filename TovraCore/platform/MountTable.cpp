@@ -64,7 +64,9 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     const std::string_view device = fields[2];
     const auto colon = device.find(':');
     MountEntry entry;
-    if (colon == std::string_view::npos ||
+    const std::string_view id = fields[0];
+    if (std::from_chars(id.data(), id.data() + id.size(), entry.id).ptr != id.data() + id.size() ||
+        colon == std::string_view::npos ||
         std::from_chars(device.data(), device.data() + colon, entry.major).ptr != device.data() + colon ||
         std::from_chars(device.data() + colon + 1, device.data() + device.size(), entry.minor).ptr !=
             device.data() + device.size()) {
@@ -149,6 +151,15 @@ std::optional<std::string> mountPointHolding(const std::string& path) {
     }
     const auto entry = entryHolding(*canonical, readMountInfo());
     return entry ? std::optional<std::string>(entry->mountPoint) : std::nullopt;
+}
+
+std::optional<std::uint64_t> LazyTable::idHolding(const std::string& canonicalPath) {
+    if (!read_) {
+        entries_ = readMountInfo();
+        read_ = true;
+    }
+    const auto entry = entryHolding(canonicalPath, entries_);
+    return entry ? std::optional<std::uint64_t>(entry->id) : std::nullopt;
 }
 
 std::string decodeLabelName(std::string_view name) {

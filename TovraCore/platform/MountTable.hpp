@@ -20,6 +20,8 @@ struct MountEntry {
     std::string fileSystemType;
     /// The mount source, for example a device path; decoded like `mountPoint`.
     std::string source;
+    /// The mount's id (the first field), the number statx gives as STATX_MNT_ID.
+    std::uint64_t id = 0;
 
     friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };
@@ -47,6 +49,19 @@ struct MountEntry {
 /// The mount point of the file system that holds `path` (resolved first); absent when the path cannot
 /// be resolved or the mount table cannot be read.
 [[nodiscard]] std::optional<std::string> mountPointHolding(const std::string& path);
+
+/// The table of this process's mount namespace, read once, when first asked: for looking up many
+/// paths of one walk.
+class LazyTable {
+public:
+    /// The id of the mount that holds `canonicalPath` (see `entryHolding`); absent when the table
+    /// cannot be read or no mount holds the path.
+    [[nodiscard]] std::optional<std::uint64_t> idHolding(const std::string& canonicalPath);
+
+private:
+    bool read_ = false;
+    std::vector<MountEntry> entries_;
+};
 
 /// A name in /dev/disk/by-label with udev's escapes (\x20 for a space) decoded.
 [[nodiscard]] std::string decodeLabelName(std::string_view name);

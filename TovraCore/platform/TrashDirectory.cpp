@@ -11,13 +11,14 @@
 #include <optional>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/KeyFile.hpp"
+#include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
 namespace tovra {
 namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr std::size_t kNameMax = 255;
 /// Every name from "NAME" to "NAME.100000" is tried before giving up.
 constexpr int kMaxNameAttempts = 100'000;
@@ -51,7 +52,7 @@ std::string joinPath(const std::string& folder, std::string_view name) {
 /// info file's name stays within the file system's limit.
 std::string candidateName(const std::string& name, int attempt) {
     const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
-    std::size_t keep = std::min(name.size(), kNameMax - kInfoSuffix.size() - suffix.size());
+    std::size_t keep = std::min(name.size(), kNameMax - kTrashInfoSuffix.size() - suffix.size());
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
         --keep;
     }
@@ -91,6 +92,44 @@ std::string encodeTrashInfoPath(std::string_view path) {
         }
     }
     return encoded;
+}
+
+std::optional<std::string> decodeTrashInfoPath(std::string_view encoded) {
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string decoded;
+    decoded.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            decoded.push_back(encoded[i]);
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? hexValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(encoded[i + 2]) : -1;
+        if (low < 0) {
+            return std::nullopt;
+        }
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    // A NUL byte would end the path early wherever it is used.
+    if (decoded.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+std::optional<std::string> trashInfoPath(std::string_view infoText) {
+    const auto group = keyFileGroup(infoText, "Trash Info");
+    const auto path = group.find("Path");
+    return path == group.end() ? std::nullopt : decodeTrashInfoPath(path->second);
 }
 
 TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,
@@ -159,7 +198,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
                                 "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string candidate = candidateName(name, attempt);
-        const std::string infoName = candidate + std::string(kInfoSuffix);
+        const std::string infoName = candidate + std::string(kTrashInfoSuffix);
 
         // The info file is the claim on the name: whoever creates it first owns the name.
         FileDescriptor infoFile(::openat(info_.get(), infoName.c_str(),
@@ -195,7 +234,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return giveUp(error == ENOENT ? trash_reason::missing(itemPath)
                                           : trash_reason::unreadable(itemPath, error));
         }
-        if (*current != expected) {
+        if (!isSameObject(expected, *current)) {
             return giveUp(trash_reason::identityChanged(itemPath));
         }
 
@@ -219,7 +258,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         // Between the check and the rename another entry may have taken the item's place; what was
         // moved must be the item that was checked.
         const auto moved = identityAt(files_, candidate, error);
-        if (moved != expected) {
+        if (!moved || !isSameObject(expected, *moved)) {
             if (calls.renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(),
                                 RENAME_NOREPLACE) == 0) {
                 ::unlinkat(info_.get(), infoName.c_str(), 0);

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "TovraCore/platform/Date.hpp"
@@ -33,7 +35,7 @@ public:
     [[nodiscard]] static TrashDirectoryOpening openHome(const FileDescriptor& dataHome,
                                                         const std::string& dataHomePath, uid_t uid);
 
-    /// The Trash of the device whose top folder is `top` (opened, with its path `topPath`):
+    /// The Trash of the mount whose top folder is `top` (opened, with its path `topPath`):
     /// "$top/.Trash/$uid" when "$top/.Trash" is a real folder (not a link) with the sticky bit and
     /// "$uid" in it is, or can be made, a folder of `uid`; otherwise "$top/.Trash-$uid", created with
     /// mode 0700 when missing. Refused with "trash.error.noTrashOnDevice" when ".Trash-$uid" cannot
@@ -70,5 +72,13 @@ private:
 /// The "Path=" value of an info file: every byte except ASCII letters, digits, "/" and "-_.!~*'()"
 /// written as "%XX" (upper-case hexadecimal), as URLs escape them.
 [[nodiscard]] std::string encodeTrashInfoPath(std::string_view path);
+
+/// An info file's "Path=" value decoded: each "%XX" back to its byte. Absent when a "%" is not
+/// followed by two hexadecimal digits, or the result holds a NUL byte.
+[[nodiscard]] std::optional<std::string> decodeTrashInfoPath(std::string_view encoded);
+
+/// The decoded "Path" of an info file's text (of its "[Trash Info]" group, the first "Path" key
+/// there). Absent when there is no such group or key, or its value does not decode.
+[[nodiscard]] std::optional<std::string> trashInfoPath(std::string_view infoText);
 
 }  // namespace tovra

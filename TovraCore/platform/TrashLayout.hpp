@@ -7,6 +7,9 @@
 
 namespace tovra {
 
+/// What an info file's name adds to the name of its item: "info/NAME.trashinfo" describes "files/NAME".
+inline constexpr std::string_view kTrashInfoSuffix = ".trashinfo";
+
 /// Whether `name` is the name of a Trash folder at the top of a device: ".Trash" (shared by all
 /// users) or ".Trash-" followed by a user id. What lies inside one is already in a Trash.
 [[nodiscard]] constexpr bool isTrashFolderName(std::string_view name) {

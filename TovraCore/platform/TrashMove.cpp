@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
+#include <utility>
 
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -31,16 +31,31 @@ TrashResult refusedForWalk(int error, const std::string& path) {
 struct DataHome {
     std::string path;
     FileDescriptor folder;
-    dev_t device = 0;
+    Placement placement;
 };
 
-/// The device that holds the data home, or would hold it: that of the nearest folder of its path that
-/// can be looked at. Nothing is created. Absent when not even "/" can be.
-std::optional<dev_t> dataHomeDevice(std::string path) {
+/// The place of the folder at the canonical form of `path`; absent when it cannot be looked at.
+std::optional<std::pair<FileDescriptor, Placement>> openCanonical(const std::string& path,
+                                                                  MountTable::LazyTable& table) {
+    auto canonical = FS::canonicalPath(path);
+    if (!canonical) {
+        return std::nullopt;
+    }
+    FileDescriptor folder(::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int error = 0;
+    const auto placement = folder.isOpen() ? placementAt(folder, "", *canonical, table, error) : std::nullopt;
+    if (!placement) {
+        return std::nullopt;
+    }
+    return std::pair(std::move(folder), *placement);
+}
+
+/// The place of the data home, or where it would be: that of the nearest folder of its path that can
+/// be looked at. Nothing is created. Absent when not even "/" can be.
+std::optional<Placement> dataHomePlacement(std::string path, MountTable::LazyTable& table) {
     while (true) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            return st.st_dev;
+        if (const auto opened = openCanonical(path, table)) {
+            return opened->second;
         }
         if (path == "/" || !path.starts_with('/')) {
             return std::nullopt;
@@ -64,18 +79,17 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<DataHome> openDataHome(const std::string& configured) {
+std::optional<DataHome> openDataHome(const std::string& configured, MountTable::LazyTable& table) {
     ensurePrivateFolder(configured);
     auto canonical = FS::canonicalPath(configured);
     if (!canonical) {
         return std::nullopt;
     }
-    FileDescriptor folder(::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0) {
+    auto opened = openCanonical(*canonical, table);
+    if (!opened) {
         return std::nullopt;
     }
-    return DataHome{std::move(*canonical), std::move(folder), st.st_dev};
+    return DataHome{std::move(*canonical), std::move(opened->first), opened->second};
 }
 
 }  // namespace
@@ -88,31 +102,26 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     const std::string parentPath = FS::parentPath(path);
     const std::string name = FS::lastPathComponent(path);
 
-    const FolderChain chain = openFolderChain(parentPath);
-    if (!chain.isComplete()) {
-        return refusedForWalk(chain.error, path);
+    // Only the parent and the top folder of its mount stay open, however deep the item lies.
+    FolderDescent descent = FolderDescent::walk(parentPath);
+    if (!descent.isComplete()) {
+        return refusedForWalk(descent.error(), path);
     }
-    const FileDescriptor& parent = chain.last();
+    const FileDescriptor& parent = descent.folder();
 
     int error = 0;
     const auto found = identityAt(parent, name, error);
     if (!found) {
         return refusedForWalk(error, path);
     }
-    if (*found != expected) {
+    if (!isSameObject(expected, *found)) {
         return TrashResult::refused(trash_reason::identityChanged(path));
     }
-
-    const auto itemDevice = static_cast<dev_t>(found->device);
-    std::vector<dev_t> devices;
-    for (const auto& folder : chain.folders) {
-        struct stat st {};
-        if (::fstat(folder.get(), &st) != 0) {
-            return TrashResult::refused(trash_reason::unreadable(path, errno));
-        }
-        devices.push_back(st.st_dev);
+    const auto itemPlacement = placementAt(parent, name, path, descent.mountTable(), error);
+    if (!itemPlacement) {
+        return refusedForWalk(error, path);
     }
-    if (devices.back() != itemDevice) {
+    if (*itemPlacement != descent.placement()) {
         // A mount point cannot be renamed; moving it would mean copying its contents.
         return TrashResult::refused(trash_reason::crossDevice(path));
     }
@@ -120,26 +129,23 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     const uid_t uid = ::geteuid();
     std::string infoPath = path;
     TrashDirectoryOpening opening = [&]() -> TrashDirectoryOpening {
-        // The home Trash is made and used only for items on its own device, so that an unusable one
-        // never stands in the way of another device's Trash.
-        const auto homeDevice = dataHomeDevice(dataHomePath);
-        if (!homeDevice || *homeDevice == itemDevice) {
-            const auto dataHome = openDataHome(dataHomePath);
+        // The home Trash is made and used only for items on its own mount, so that an unusable one
+        // never stands in the way of another mount's Trash, and a bind mount of its device gets a
+        // Trash it can rename into.
+        const auto homePlacement = dataHomePlacement(dataHomePath, descent.mountTable());
+        if (!homePlacement || *homePlacement == *itemPlacement) {
+            const auto dataHome = openDataHome(dataHomePath, descent.mountTable());
             if (!dataHome) {
                 return trash_reason::trashNotMade(dataHomePath + "/Trash");
             }
-            if (dataHome->device == itemDevice) {
+            if (dataHome->placement == *itemPlacement) {
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
             }
         }
-        // The top folder of the item's device: the highest folder above it on the same device.
-        std::size_t top = devices.size() - 1;
-        while (top > 0 && devices[top - 1] == itemDevice) {
-            --top;
-        }
-        const std::string topPath = leadingComponents(parentPath, top);
+        // The top folder of the item's mount.
+        const std::string topPath = leadingComponents(parentPath, descent.mountTopDepth());
         infoPath = path.substr(topPath == "/" ? 1 : topPath.size() + 1);
-        return TrashDirectory::openOnDevice(chain.folders[top], topPath, uid);
+        return TrashDirectory::openOnDevice(descent.mountTop(), topPath, uid);
     }();
     if (const auto* failure = std::get_if<LocalizedText>(&opening)) {
         return TrashResult::refused(*failure);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Moving one item to the Trash of its device, as the freedesktop.org Trash specification lays it out:
-// the home Trash for the home Trash's device, the top folder's Trash (TrashDirectory) for any other.
+// Moving one item to the Trash of its mount, as the freedesktop.org Trash specification lays it out:
+// the home Trash for the home Trash's own mount, the top folder's Trash (TrashDirectory) for any
+// other mount, a bind mount of the home's own device included.
 
 #include <string>
 
@@ -20,8 +21,9 @@ namespace tovra {
 /// which emptying the Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".moveFailed". The data home is looked
-/// at only for items on its own device, and then created (mode 0700) when missing. The info file is
-/// written and the item renamed through `calls`.
+/// at only for items on its own mount and device, and then created (mode 0700) when missing. Only the
+/// item's parent and the top folder of its mount are held open, however deep the item lies. The info
+/// file is written and the item renamed through `calls`.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                                       const std::string& dataHomePath,
                                       const FileSystemCalls& calls = FileSystemCalls::system());

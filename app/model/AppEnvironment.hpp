@@ -40,6 +40,9 @@ struct AppEnvironment {
     std::string home;
     /// The data folder of the stores, the analysis results and the instance lock.
     std::string dataFolder;
+    /// The user's data home, whose "Trash" folder is the home Trash: where the trasher moves the items
+    /// of its own mount, and one of the Trash folders from which items are put back.
+    std::string dataHome;
     /// The build's deployment settings.
     AppInfo info;
 

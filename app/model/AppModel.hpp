@@ -126,6 +126,8 @@ public:
     [[nodiscard]] AIStore* ai() const { return ai_; }
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] const std::string& home() const { return environment_.home; }
+    /// The user's data home, which holds the home Trash.
+    [[nodiscard]] const std::string& dataHome() const { return environment_.dataHome; }
     /// The environment's clock (the review page's countdown reads it).
     [[nodiscard]] Date now() const { return environment_.now(); }
     /// The build's deployment settings and version.

@@ -187,7 +187,7 @@ void AppModel::recoverInterruptedRun() {
         history_.reports.begin(), history_.reports.end(),
         [&journal](const ExecutionReport& report) { return report.planID == journal.value->planID; });
     if (!recorded) {
-        ExecutionReport report = journal.value->report();
+        ExecutionReport report = run_journal::recoveredReport(*journal.value, environment_.dataHome);
         const FindingIDs succeeded = succeededFindings(report);
         if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
                             return succeeded.contains(finding.id);
@@ -215,7 +215,8 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
     }
     const std::string target =
         destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
-    const RestoreOutcome outcome = TrashRestorer::restore(*item.trashedPath, target, item.originalIdentity);
+    const RestoreOutcome outcome = TrashRestorer::restore(
+        {*item.trashedPath, *item.item.target.path, item.originalIdentity}, target, environment_.dataHome);
     if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);

@@ -137,7 +137,7 @@ int columnHeight(const std::array<int, 4>& heights) {
 
 }  // namespace
 
-void HistoryListModel::setHistory(const HistoryLog& history) {
+void HistoryListModel::setHistory(const HistoryLog& history, const std::string& dataHome) {
     std::vector<HistoryItemRow> items;
     std::vector<CardRow> rows;
     const QFontMetrics title(titleFont());
@@ -161,7 +161,7 @@ void HistoryListModel::setHistory(const HistoryLog& history) {
             HistoryItemRow row{.report = r,
                                .item = n,
                                .category = result.item.category,
-                               .state = historyRowState(result, history),
+                               .state = historyRowState(result, history, dataHome),
                                .title = localized(result.item.title),
                                .target = QString::fromStdString(targetLine(result.item)),
                                .status = L10n::text(QStringLiteral("status.") +
@@ -185,6 +185,7 @@ void HistoryListModel::setHistory(const HistoryLog& history) {
     rows.push_back({.line = ListLine{.below = 24}});
     setRows(std::move(rows), [&] {
         history_ = history;
+        dataHome_ = dataHome;
         items_ = std::move(items);
     });
 }
@@ -193,7 +194,7 @@ void HistoryListModel::readStates() {
     bool changed = false;
     for (auto& row : items_) {
         const ItemResult& result = history_.reports[row.report].items[row.item];
-        const HistoryRowState state = historyRowState(result, history_);
+        const HistoryRowState state = historyRowState(result, history_, dataHome_);
         if (state != row.state) {
             row.state = state;
             row.shows = historyRowShows(result, state);

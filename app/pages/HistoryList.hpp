@@ -40,8 +40,9 @@ class HistoryListModel final : public CardListModel {
 public:
     using CardListModel::CardListModel;
 
-    /// Shows `history`, reading every row's Trash state from the file system.
-    void setHistory(const HistoryLog& history);
+    /// Shows `history`, reading every row's Trash state from the file system, with the home Trash in
+    /// the folder `dataHome`.
+    void setHistory(const HistoryLog& history, const std::string& dataHome);
     /// Reads the rows' Trash states again (the history itself unchanged).
     void readStates();
 
@@ -53,6 +54,7 @@ public:
 
 private:
     HistoryLog history_;
+    std::string dataHome_;
     std::vector<HistoryItemRow> items_;
 };
 

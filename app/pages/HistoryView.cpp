@@ -4,10 +4,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <cstdlib>
 #include <utility>
 
-#include "TovraCore/platform/DataFolder.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -62,10 +60,7 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
     body_->addWidget(list_, 1);
     layout->addLayout(body_, 1);
 
-    const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-    trashFiles_ = QString::fromStdString(
-        dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, model.home()) +
-        "/Trash/files");
+    trashFiles_ = QString::fromStdString(model.dataHome() + "/Trash/files");
     connect(&trashWatcher_, &QFileSystemWatcher::directoryChanged, refresh_, &CoalescedRefresh::request);
     connect(&model_, &AppModel::historyChanged, this, [this] {
         historyChanged_ = true;
@@ -95,7 +90,7 @@ void HistoryView::refresh() {
     }
     const HistoryLog& history = model_.history();
     if (std::exchange(historyChanged_, false)) {
-        list_->historyModel().setHistory(history);
+        list_->historyModel().setHistory(history, model_.dataHome());
     } else {
         list_->historyModel().readStates();
     }

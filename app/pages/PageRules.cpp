@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "TovraCore/model/Enumerations.hpp"
-#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
@@ -107,14 +107,19 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
     return report.diskAfter->freeBytes();
 }
 
-HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history) {
+HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
+                                const std::string& dataHome) {
     if (result.status != ItemStatus::succeeded || !result.trashedPath) {
         return HistoryRowState::noTrashState;
     }
     if (history.restored.contains(result.id())) {
         return HistoryRowState::restored;
     }
-    return FS::lstat(*result.trashedPath) ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
+    const bool inTrash =
+        result.item.target.path &&
+        checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity}, dataHome)
+            .isOurs();
+    return inTrash ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
 }
 
 QString historyActionKey(HistoryAction action) {

@@ -64,9 +64,11 @@ struct Countdown {
 
 enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
 
-/// The Trash state of one history row, read from the file system with `lstat` (a trashed dangling
-/// link still lies in the Trash).
-[[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history);
+/// The Trash state of one history row, read from the file system: in the Trash only while the row's
+/// item is ours in the user's Trash (`checkTrashedItem`, with the home Trash in the folder
+/// `dataHome`), so that what a record names without being there is never offered to be put back.
+[[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
+                                              const std::string& dataHome);
 
 /// What a history row offers the user.
 enum class HistoryAction { showInTrash, putBack };

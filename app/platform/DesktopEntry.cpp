@@ -1,17 +1,10 @@
 #include "app/platform/DesktopEntry.hpp"
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/KeyFile.hpp"
 
 namespace tovra::app::desktop_entry {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 /// Undoes the escapes of the string value type: "\s", "\n", "\t", "\r" and "\\". Any other backslash
 /// stays as it is, for the quoting rules to read.
@@ -125,27 +118,7 @@ std::optional<std::vector<std::string>> execArguments(std::string_view value) {
 }
 
 std::map<std::string, std::string> mainGroup(std::string_view text) {
-    std::map<std::string, std::string> entries;
-    bool inMainGroup = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inMainGroup || equals == std::string_view::npos) {
-            continue;
-        }
-        entries.emplace(std::string(trimmed(line.substr(0, equals))),
-                        std::string(trimmed(line.substr(equals + 1))));
-    }
-    return entries;
+    return keyFileGroup(text, "Desktop Entry");
 }
 
 }  // namespace tovra::app::desktop_entry

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
@@ -22,6 +23,9 @@ AppEnvironment systemEnvironment() {
     AppEnvironment environment;
     environment.home = homeFolder();
     environment.dataFolder = dataFolderPath();
+    const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
+    environment.dataHome =
+        dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, environment.home);
     environment.info = AppInfo::current();
     environment.now = [] { return std::chrono::system_clock::now(); };
     environment.probeAccess = [home = environment.home] { return FS::isReadableDirectory(home); };
@@ -35,7 +39,9 @@ AppEnvironment systemEnvironment() {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
-    environment.makeTrasher = [] { return std::make_shared<SystemTrasher>(); };
+    environment.makeTrasher = [dataHome = environment.dataHome] {
+        return std::make_shared<SystemTrasher>(dataHome);
+    };
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {

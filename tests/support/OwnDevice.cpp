@@ -6,21 +6,41 @@
 #include "support/TestSupport.hpp"
 
 namespace tovra::test {
+namespace {
+
+/// Runs `body` in a forked child with a mount namespace of its own in which `mountIt` succeeded.
+std::optional<std::string> runWithMount(const std::function<bool()>& mountIt,
+                                        const std::function<std::string()>& body) {
+    const auto prepare = [&mountIt] {
+        // Private propagation keeps the new mount from reaching the parent's namespace.
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mountIt();
+    };
+    return runInChild(prepare, body);
+}
+
+}  // namespace
 
 std::optional<std::string> runWithOwnDeviceAt(const std::string& folder,
                                               const std::function<std::string()>& body) {
-    const auto mountTmpfs = [&folder] {
-        // Private propagation keeps the new mount from reaching the parent's namespace.
-        return ::unshare(CLONE_NEWNS) == 0 &&
-               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tovra-test", folder.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0;
-    };
-    return runInChild(mountTmpfs, body);
+    return runWithMount(
+        [&folder] { return ::mount("tovra-test", folder.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0; }, body);
+}
+
+std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
+                                            const std::function<std::string()>& body) {
+    return runWithMount([&] { return ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0; },
+                        body);
 }
 
 bool canMakeOwnDevice() {
     const TempDir probe;
     return runWithOwnDeviceAt(probe.path(), [] { return std::string("ok"); }) == "ok";
+}
+
+bool canMakeBindMount() {
+    const TempDir probe;
+    return runWithBindMount(probe.path(), probe.path(), [] { return std::string("ok"); }) == "ok";
 }
 
 }  // namespace tovra::test

@@ -1,7 +1,8 @@
 #pragma once
 
 // A second device for tests that need one (moves between devices, a device's own Trash), made as a
-// tmpfs in a private mount namespace of a forked child, so that nothing outside the child sees it.
+// tmpfs in a private mount namespace of a forked child, so that nothing outside the child sees it;
+// and, the same way, a bind mount (a second mount of a device that is already mounted).
 
 #include <functional>
 #include <optional>
@@ -15,7 +16,14 @@ namespace tovra::test {
 [[nodiscard]] std::optional<std::string> runWithOwnDeviceAt(const std::string& folder,
                                                             const std::function<std::string()>& body);
 
-/// Whether this process may make such a mount (root with the capability to mount).
+/// Runs `body` in a forked child that has its own mount namespace with the folder `source` bind-mounted
+/// on the existing folder `target` (as `mount --bind` does). Returns what `body` returned, or absent
+/// when the mount could not be made or the child failed.
+[[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
+                                                          const std::function<std::string()>& body);
+
+/// Whether this process may make such mounts (root with the capability to mount).
 [[nodiscard]] bool canMakeOwnDevice();
+[[nodiscard]] bool canMakeBindMount();
 
 }  // namespace tovra::test

@@ -28,6 +28,11 @@
 namespace tovra {
 namespace {
 
+/// What the history says of a moved item, as the restorer takes it.
+TrashedItemRecord recordOf(const ItemResult& moved) {
+    return {moved.trashedPath.value_or(""), moved.item.target.path.value_or(""), moved.originalIdentity};
+}
+
 using test::pathExists;
 using test::readFile;
 using test::writeFile;
@@ -145,7 +150,7 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
     // Restore the project's dependencies to where they were.
     const ItemResult& moved = stored->reports[0].items[0];
     const RestoreOutcome outcome =
-        TrashRestorer::restore(*moved.trashedPath, *moved.item.target.path, moved.originalIdentity);
+        TrashRestorer::restore(recordOf(moved), *moved.item.target.path, dataHome);
     ASSERT_EQ(outcome, RestoreOutcome::restored(modules));
     EXPECT_EQ(readFile(modules + "/left-pad/index.js"), "module.exports = 1;\n");
     EXPECT_EQ(test::identityOf(modules), *moved.originalIdentity);
@@ -158,7 +163,7 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
     EXPECT_EQ(JSONFileStore<HistoryLog>(store.url()).load(), asStored(history));
 
     // Asked again, the item is no longer in the Trash and nothing changes.
-    EXPECT_EQ(TrashRestorer::restore(*moved.trashedPath, *moved.item.target.path, moved.originalIdentity),
+    EXPECT_EQ(TrashRestorer::restore(recordOf(moved), *moved.item.target.path, dataHome),
               RestoreOutcome::of(RestoreOutcome::Kind::notInTrash));
     EXPECT_TRUE(pathExists(modules));
 }
@@ -227,7 +232,7 @@ TEST(CleanupCycle, FromARealScanToARestore) {
         std::find_if(stored->reports[0].items.begin(), stored->reports[0].items.end(),
                      [&](const ItemResult& r) { return r.item.target.path == modules; });
     ASSERT_NE(restoredItem, stored->reports[0].items.end());
-    EXPECT_EQ(TrashRestorer::restore(*restoredItem->trashedPath, modules, restoredItem->originalIdentity),
+    EXPECT_EQ(TrashRestorer::restore(recordOf(*restoredItem), modules, dataHome),
               RestoreOutcome::restored(modules));
     EXPECT_TRUE(FS::isDirectory(modules));
     EXPECT_EQ(test::identityOf(modules), restoredItem->originalIdentity);

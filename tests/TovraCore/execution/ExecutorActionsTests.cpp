@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
@@ -282,6 +284,69 @@ TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
     EXPECT_EQ(*result, trashFailure(trash_reason::crossDevice(root)) + " 1");
     EXPECT_TRUE(pathExists(root + "/etc/hostname"));
     EXPECT_TRUE(trashIsEmpty());
+}
+
+// A build folder deleted and made again between the plan and the run can get the inode number of the
+// one that was reviewed (ext4 hands a freed number out again at once); only its birth time differs.
+// The plan's identity is given such a birth time here, so that the case does not hang on which
+// numbers other processes take meanwhile.
+TEST_F(ExecutorTrash, AFolderMadeAgainWithItsInodeIsNotTheOneReviewed) {
+    const std::string build = work + "/build";
+    test::makeDirs(build);
+    PlanItem item = pathItem(rule_id::cache, build);
+    if (!item.target.identity->birthTime) {
+        GTEST_SKIP() << "this file system records no birth times";
+    }
+    BirthTime& reviewed = *item.target.identity->birthTime;
+    reviewed.nanoseconds = (reviewed.nanoseconds + 1) % 1'000'000'000;
+
+    const ExecutionReport report = run(planOf({item}));
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(outcome(report.items[0]), "skipped policy.denied.identityChanged");
+    // The move checks it again at the last moment.
+    EXPECT_EQ(trasher->trash(build, *item.target.identity),
+              TrashResult::refused(trash_reason::identityChanged(build)));
+    EXPECT_TRUE(FS::isDirectory(build));
+    EXPECT_TRUE(trashIsEmpty());
+}
+
+TEST_F(ExecutorTrash, AnItemPlannedBeforeBirthTimesWereKeptIsStillMoved) {
+    writeFile(work + "/build/a.o", "a");
+    PlanItem item = pathItem(rule_id::cache, work + "/build");
+    item.target.identity->birthTime.reset();
+    const ExecutionReport report = run(planOf({item}));
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(outcome(report.items[0]), "succeeded");
+    EXPECT_EQ(report.items[0].trashedPath, dataHome + "/Trash/files/build");
+}
+
+// However deep the item, the move holds a few descriptors: a run under a limit of 64 open files
+// cleans an item 100 folders down, and it can be put back there.
+TEST_F(ExecutorTrash, ADeepItemMovesUnderALowDescriptorLimit) {
+    std::string deep = work;
+    for (int level = 0; level < 100; ++level) {
+        deep += "/d";
+    }
+    writeFile(deep + "/cache/blob", "cached");
+    const CleanupPlan plan = planOf({pathItem(rule_id::cache, deep + "/cache")});
+    const auto limited = [] {
+        const rlimit limit{64, 64};
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
+    const auto seen = test::runInChild(limited, [&] {
+        const ExecutionReport report = run(plan);
+        const ItemResult& result = report.items.at(0);
+        const std::string moved = outcome(result) + " " + std::to_string(pathExists(deep + "/cache"));
+        if (!result.trashedPath) {
+            return moved;
+        }
+        const RestoreOutcome back = TrashRestorer::restore(
+            {*result.trashedPath, deep + "/cache", result.originalIdentity}, deep + "/cache", dataHome);
+        return moved + " " + (back == RestoreOutcome::restored(deep + "/cache") ? "restored" : "not restored");
+    });
+    ASSERT_TRUE(seen) << "the child with the low limit failed";
+    EXPECT_EQ(*seen, "succeeded 0 restored");
+    EXPECT_EQ(test::readFile(deep + "/cache/blob"), "cached");
 }
 
 // Permission problems, met as an unprivileged user (root passes every permission check).

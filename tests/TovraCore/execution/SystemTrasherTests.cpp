@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
@@ -571,6 +572,62 @@ TEST_F(SystemTrasherOnOwnDevice, MountPointIsNeverMoved) {
                std::to_string(FS::isDirectory(device));
     });
     EXPECT_EQ(seen, "trash.error.crossDevice|" + device + " 1");
+}
+
+// A bind mount shows a folder of a device a second time, elsewhere: an item seen through it lies on
+// the home Trash's device but cannot be renamed out of its mount, so it goes to the Trash at the top
+// of that mount, from which it is put back.
+TEST(SystemTrasherMounts, AnItemOnABindMountGoesToThatMountsTrash) {
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string bound = dir / "bound";
+    const std::string trash = bound + "/.Trash-" + std::to_string(::geteuid());
+    writeFile(dir / "source/proj/x", "seen twice");
+    test::makeDirs(bound);
+    const std::string seen =
+        test::runWithBindMount(dir / "source", bound, [&] {
+            const std::string item = bound + "/proj/x";
+            const FileIdentity identity = identityOf(item);
+            const TrashResult result = SystemTrasher(dataHome).trash(item, identity);
+            std::string text = describe(result) + "\n" + readFile(trash + "/info/x.trashinfo").substr(0, 25);
+            text += std::to_string(pathExists(item)) + " " + std::to_string(pathExists(dataHome + "/Trash"));
+            if (result.trashedPath) {
+                const RestoreOutcome back =
+                    TrashRestorer::restore({*result.trashedPath, item, identity}, item, dataHome);
+                text += back == RestoreOutcome::restored(item) ? " restored " : " not restored ";
+                text += readFile(item);
+            }
+            return text;
+        }).value_or("<child failed>");
+    EXPECT_EQ(seen, "moved:" + trash + "/files/x\n[Trash Info]\nPath=proj/x\n0 0 restored seen twice");
+    EXPECT_EQ(readFile(dir / "source/proj/x"), "seen twice");
+}
+
+TEST(SystemTrasherMounts, ABindMountWithoutAUsableTrashLeavesTheItemWithAReason) {
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string bound = dir / "bound";
+    // The bind mount's top folder is root's; only the project in it is the user's.
+    writeFile(dir / "source/proj/x", "stays");
+    giveAwayTree(dir / "source/proj");
+    test::makeDirs(dataHome);
+    giveAway(dataHome);
+    test::makeDirs(bound);
+    const std::string seen =
+        test::runWithBindMount(dir / "source", bound, [&] {
+            const std::string item = bound + "/proj/x";
+            const FileIdentity identity = identityOf(item);
+            return test::runUnprivileged([&] { return describe(SystemTrasher(dataHome).trash(item, identity)); })
+                .value_or("<unprivileged child failed>");
+        }).value_or("<child failed>");
+    EXPECT_EQ(seen, "trash.error.noTrashOnDevice|" + bound);
+    EXPECT_EQ(readFile(dir / "source/proj/x"), "stays");
 }
 
 // A build root with a file system mounted somewhere inside it (a bind mount of /proc, a network

@@ -59,6 +59,10 @@ Trashed trashFile(const std::string& dataHome, const std::string& path, const st
     return {path, *result.trashedPath, identity};
 }
 
+TrashedItemRecord recordOf(const Trashed& trashed) {
+    return {trashed.trashedPath, trashed.original, trashed.identity};
+}
+
 std::string infoFileOf(const std::string& trashedPath) {
     return FS::parentPath(FS::parentPath(trashedPath)) + "/info/" + FS::lastPathComponent(trashedPath) +
            ".trashinfo";
@@ -103,7 +107,8 @@ TEST(TrashRestorer, PutsATreeBackByteForByte) {
     ASSERT_TRUE(moved.isMoved() && moved.trashedPath);
     ASSERT_FALSE(pathExists(tree));
 
-    EXPECT_EQ(describe(TrashRestorer::restore(*moved.trashedPath, tree, identity)), "restored:" + tree);
+    EXPECT_EQ(describe(TrashRestorer::restore({*moved.trashedPath, tree, identity}, tree, data)),
+              "restored:" + tree);
     EXPECT_EQ(snapshot(tree), before);
     EXPECT_EQ(identityOf(tree), identity);
     EXPECT_FALSE(pathExists(*moved.trashedPath));
@@ -160,6 +165,28 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
          [](const Trashed& t, auto&) {
              std::filesystem::remove_all(FS::parentPath(FS::parentPath(t.trashedPath)));
              return RestoreRequest{t.trashedPath, t.original, t.identity};
+         },
+         "notInTrash"},
+        // Records that name something this program never put in the user's Trash, as an edited
+        // history or journal would: nothing moves, whoever runs the program.
+        {"forgedFileOutsideAnyTrash",
+         [](const Trashed& t, auto& w) {
+             writeFile(w + "/victim", "not trashed");
+             return RestoreRequest{w + "/victim", t.original, std::nullopt};
+         },
+         "notInTrash"},
+        {"forgedAnotherUsersTrash",
+         [](const Trashed& t, auto& w) {
+             writeFile(w + "/bob/.local/share/Trash/files/y", "bob's");
+             writeFile(w + "/bob/.local/share/Trash/info/y.trashinfo",
+                       "[Trash Info]\nPath=" + t.original + "\nDeletionDate=2026-12-14T09:30:00\n");
+             return RestoreRequest{w + "/bob/.local/share/Trash/files/y", t.original, std::nullopt};
+         },
+         "notInTrash"},
+        {"forgedATrashedItemFromAnotherPlace",
+         [](const Trashed& t, auto& w) {
+             const Trashed other = trashFile(FS::parentPath(w) + "/data", w + "/other/x");
+             return RestoreRequest{other.trashedPath, t.original, std::nullopt};
          },
          "notInTrash"},
         {"otherFileUnderTheTrashedName",
@@ -242,20 +269,25 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
         const std::string occupant = pathExists(request.destination) && !FS::isSymlink(request.destination)
                                          ? test::readFile(request.destination)
                                          : std::string();
+        const bool requestedExisted = pathExists(request.trashedPath);
 
         std::string expected = c.expected;
         if (const auto at = expected.find("%dest%"); at != std::string::npos) {
             expected.replace(at, 6, request.destination);
         }
         const RestoreOutcome outcome =
-            TrashRestorer::restore(request.trashedPath, request.destination, request.identity);
+            TrashRestorer::restore({request.trashedPath, trashed.original, request.identity}, request.destination,
+                                   dir / "data");
         EXPECT_EQ(describe(outcome), expected) << c.name;
 
         if (outcome.kind == Kind::restored) {
             EXPECT_EQ(test::readFile(request.destination), "data") << c.name;
             EXPECT_FALSE(pathExists(trashed.trashedPath)) << c.name;
             EXPECT_FALSE(pathExists(info)) << c.name;
-        } else if (pathExists(trashed.trashedPath)) {
+        } else {
+            EXPECT_EQ(pathExists(request.trashedPath), requestedExisted) << c.name;
+        }
+        if (outcome.kind != Kind::restored && pathExists(trashed.trashedPath)) {
             // Nothing moved: the trashed entry, its info file and any occupant are as they were.
             EXPECT_EQ(test::readFile(info), infoBefore) << c.name;
             if (!occupant.empty()) {
@@ -316,7 +348,7 @@ TEST(TrashRestorer, SystemFailuresAtTheMoveBackAreOutcomes) {
             expected.replace(at, 6, trashed.original);
         }
         EXPECT_EQ(
-            describe(TrashRestorer::restore(trashed.trashedPath, trashed.original, trashed.identity, calls)),
+            describe(TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", calls)),
             expected);
         if (pathExists(trashed.trashedPath)) {
             EXPECT_EQ(test::readFile(trashed.trashedPath), "data");
@@ -344,7 +376,7 @@ TEST(TrashRestorer, SystemRefusalsAreFailures) {
     }
     const auto ownItem = test::runUnprivileged([&] {
         const Trashed trashed = trashFile(data, dir / "work/mine");
-        return describe(TrashRestorer::restore(trashed.trashedPath, closed + "/mine", trashed.identity)) +
+        return describe(TrashRestorer::restore(recordOf(trashed), closed + "/mine", data)) +
                " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
                std::to_string(pathExists(infoFileOf(trashed.trashedPath)));
     });
@@ -354,7 +386,7 @@ TEST(TrashRestorer, SystemRefusalsAreFailures) {
     // Root's Trash cannot be searched by the unprivileged user.
     const Trashed rootsItem = trashFile(dir / "rootData", dir / "rootWork/x");
     const auto foreign = test::runUnprivileged([&] {
-        return describe(TrashRestorer::restore(rootsItem.trashedPath, dir / "work/x", rootsItem.identity));
+        return describe(TrashRestorer::restore(recordOf(rootsItem), dir / "work/x", dir / "rootData"));
     });
     ASSERT_TRUE(foreign);
     EXPECT_EQ(*foreign, "failed:trash.error.unreadable|" + rootsItem.trashedPath + "|" + denied);
@@ -369,7 +401,7 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
     const Trashed trashed = trashFile(dir / "data", dir / "work/x");
     test::makeDirs(dir / "device");
     const auto seen = test::runWithOwnDeviceAt(dir / "device", [&] {
-        return describe(TrashRestorer::restore(trashed.trashedPath, dir / "device/x", trashed.identity)) +
+        return describe(TrashRestorer::restore(recordOf(trashed), dir / "device/x", dir / "data")) +
                " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
                std::to_string(pathExists(dir / "device/x"));
     });

@@ -86,6 +86,19 @@ TEST(JsonForm, FindingToleratesMissingListsAndFlagOnly) {
     EXPECT_THROW((void)json::decode<Finding>(wrongType), json::DecodeError);
 }
 
+TEST(JsonForm, AnIdentityKeepsItsBirthTimeAndOneWithoutItStaysAsItWas) {
+    const FileIdentity withBirth{2049, 77, FileKind::directory, BirthTime{1'765'704'600, 417'263'001}};
+    const Json encoded = json::encode(withBirth);
+    EXPECT_EQ(encoded["birthTime"], Json::parse(R"({"nanoseconds":417263001,"seconds":1765704600})"));
+    EXPECT_EQ(json::decode<FileIdentity>(encoded), withBirth);
+
+    // An identity stored before birth times were kept reads, and is written back the same.
+    const Json stored = Json::parse(R"({"device":2049,"inode":77,"kind":"directory"})");
+    const auto old = json::decode<FileIdentity>(stored);
+    EXPECT_FALSE(old.birthTime.has_value());
+    EXPECT_EQ(json::encode(old), stored);
+}
+
 // One document per row: does it read as the record?
 struct DocumentCase {
     const char* name;
@@ -121,6 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"largestInode",
                      R"({"kind":"path","identity":{"device":1,"inode":18446744073709551615,"kind":"file"}})",
                      true},
+        DocumentCase{"withBirthTime",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"directory",)"
+                     R"("birthTime":{"seconds":-5,"nanoseconds":999999999}}})",
+                     true},
+        DocumentCase{"nullBirthTime",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","birthTime":null}})", true},
+        DocumentCase{"birthTimeNanosecondsTooLarge",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file",)"
+                     R"("birthTime":{"seconds":5,"nanoseconds":1000000000}}})",
+                     false},
+        DocumentCase{"birthTimeNanosecondsNegative",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file",)"
+                     R"("birthTime":{"seconds":5,"nanoseconds":-1}}})",
+                     false},
+        DocumentCase{"birthTimeWithoutSeconds",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file",)"
+                     R"("birthTime":{"nanoseconds":1}}})",
+                     false},
         DocumentCase{"truncated", R"({"kind":"path","pa)", false},
         DocumentCase{"notAnObject", R"(["path"])", false},
         DocumentCase{"invalidUtf8", "{\"kind\":\"path\",\"path\":\"/a\xff\"}", false}),

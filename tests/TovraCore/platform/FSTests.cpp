@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/platform/FS.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -74,6 +75,47 @@ TEST(FS, LstatBasedQueriesDoNotFollowLinks) {
     EXPECT_FALSE(FS::canonicalPath(dir / "dangling"));
     EXPECT_EQ(FS::contentsOfDirectory(dir.path()), (std::vector<std::string>{"dangling", "folder", "link"}));
     EXPECT_TRUE(FS::contentsOfDirectory(dir / "missing").empty());
+}
+
+/// Deletes the empty folder `path` and makes it again until it has its former inode number back (ext4
+/// hands a freed number out again at once, unless another process takes it first). False when that
+/// did not happen in 100 tries.
+bool remakeFolderWithItsInode(const std::string& path) {
+    const std::uint64_t inode = test::identityOf(path).inode;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::rmdir(path.c_str()) != 0 || ::mkdir(path.c_str(), 0755) != 0) {
+            return false;
+        }
+        if (test::identityOf(path).inode == inode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FS, ABirthTimeTellsAFolderMadeAgainUnderItsNameAndInode) {
+    test::TempDir dir;
+    test::makeDirs(dir / "build");
+    const FileIdentity recorded = test::identityOf(dir / "build");
+    if (!recorded.birthTime) {
+        GTEST_SKIP() << "this file system records no birth times";
+    }
+    if (!remakeFolderWithItsInode(dir / "build")) {
+        GTEST_SKIP() << "the file system gave the new folder another inode number (busy, or not ext4)";
+    }
+    const FileIdentity remade = test::identityOf(dir / "build");
+    ASSERT_EQ(remade.inode, recorded.inode);
+    EXPECT_TRUE(remade.birthTime.has_value());
+    EXPECT_FALSE(isSameObject(recorded, remade));
+
+    // An identity stored before birth times were kept still compares on device, inode and kind.
+    FileIdentity stored = recorded;
+    stored.birthTime.reset();
+    EXPECT_TRUE(isSameObject(stored, remade));
+    EXPECT_TRUE(isSameObject(remade, stored));
+    stored.kind = FileKind::file;
+    EXPECT_FALSE(isSameObject(stored, remade));
+    EXPECT_FALSE(FS::identity(""));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -6,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -24,10 +27,10 @@ const char* const kMountInfo =
     "39 27 0:47 / /media/al/My\\040Disk rw - tmpfs over rw";
 
 TEST(MountTable, ParsesMountInfoWithEscapes) {
-    const std::vector<MountEntry> expected{{"/", 254, 0, "ext4", "/dev/vda"},
-                                           {"/media/al/My Disk", 8, 17, "vfat", "/dev/sdb1"},
-                                           {"/home/al/back\\slash\ttab", 0, 45, "tmpfs", "tmp fs"},
-                                           {"/media/al/My Disk", 0, 47, "tmpfs", "over"}};
+    const std::vector<MountEntry> expected{{"/", 254, 0, "ext4", "/dev/vda", 27},
+                                           {"/media/al/My Disk", 8, 17, "vfat", "/dev/sdb1", 36},
+                                           {"/home/al/back\\slash\ttab", 0, 45, "tmpfs", "tmp fs", 37},
+                                           {"/media/al/My Disk", 0, 47, "tmpfs", "over", 39}};
     EXPECT_EQ(MountTable::parseMountInfo(kMountInfo), expected);
 }
 
@@ -119,6 +122,40 @@ TEST(MountTable, DeviceLabels) {
     ASSERT_EQ(::stat(blockDevice->c_str(), &st), 0);
     ASSERT_EQ(::symlink(blockDevice->c_str(), (labels + "/Back\\x20up").c_str()), 0);
     EXPECT_EQ(MountTable::deviceLabel(major(st.st_rdev), minor(st.st_rdev), labels), "Back up");
+}
+
+// Where the kernel gives no mount id in statx, the table's is used instead: both must name the same
+// mount, also a bind mount, which has the device of the folder it shows.
+TEST(MountTable, TheTableNamesTheMountThatStatxNames) {
+    int error = 0;
+    if (!statusAt(AT_FDCWD, "/", error)->mountID) {
+        GTEST_SKIP() << "this kernel gives no mount ids in statx";
+    }
+    const auto agree = [](const std::vector<std::string>& paths) {
+        MountTable::LazyTable table;
+        std::string differing;
+        for (const std::string& path : paths) {
+            int statusError = 0;
+            const auto status = statusAt(AT_FDCWD, path.c_str(), statusError);
+            if (!status || status->mountID != table.idHolding(path)) {
+                differing += path + " ";
+            }
+        }
+        return differing;
+    };
+    test::TempDir dir;
+    test::makeDirs(dir / "bound/sub");
+    EXPECT_EQ(agree({"/", "/proc", "/proc/self", dir.path(), dir / "bound/sub"}), "");
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    const auto inBindMount = test::runWithBindMount(dir / "bound", dir / "bound", [&] {
+        int statusError = 0;
+        const bool ownMount = statusAt(AT_FDCWD, (dir / "bound").c_str(), statusError)->mountID !=
+                              statusAt(AT_FDCWD, dir.path().c_str(), statusError)->mountID;
+        return std::to_string(ownMount) + " " + agree({dir.path(), dir / "bound", dir / "bound/sub"});
+    });
+    EXPECT_EQ(inBindMount, "1 ");
 }
 
 }  // namespace

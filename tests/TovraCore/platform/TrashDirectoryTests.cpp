@@ -38,6 +38,30 @@ TEST(TrashInfoPath, EscapesEverythingButUnreservedCharacters) {
     }
 }
 
+TEST(TrashInfoPath, ReadsThePathOfTheTrashInfoGroup) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"[Trash Info]\nPath=/a%20b%25%C3%BC\nDeletionDate=2026-12-14T09:30:00\n", "/a b%\xC3\xBC"},
+        {"[Trash Info]\r\nPath = proj/x\r\n", "proj/x"},
+        {"# a comment\n\n[Trash Info]\nDeletionDate=x\nPath=/raw%ff\n", "/raw\xFF"},
+        {"[Trash Info]\nPath=/one\nPath=/two\n", "/one"},
+        {"[Trash Info]\nDeletionDate=x\n", std::nullopt},
+        {"Path=/before/any/group\n[Trash Info]\n", std::nullopt},
+        {"[Other]\nPath=/a\n[Trash Info]\n", std::nullopt},
+        {"[Trash Info]\n[Other]\nPath=/a\n", std::nullopt},
+        {"[Trash Info]x\nPath=/a\n", std::nullopt},
+        {"[Trash Info]\nPath=/bad%2\n", std::nullopt},
+        {"[Trash Info]\nPath=/bad%zz\n", std::nullopt},
+        {"[Trash Info]\nPath=/nul%00byte\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(trashInfoPath(text), expected) << text;
+    }
+    for (const std::string path : {"/a b", "/100%", "/\xC3\xBC/\xFF", "/q?#&=+;:@$,", "rel/x"}) {
+        EXPECT_EQ(decodeTrashInfoPath(encodeTrashInfoPath(path)), path) << path;
+    }
+}
+
 std::string describe(const TrashDirectoryOpening& opening) {
     if (const auto* directory = std::get_if<TrashDirectory>(&opening)) {
         return "opened:" + directory->path();

@@ -28,6 +28,7 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
     app::AppEnvironment environment;
     environment.home = home;
     environment.dataFolder = dataFolder;
+    environment.dataHome = home + "/.local/share";
     // A clock that moves a second on every reading, so that each item settles at a time of its own.
     environment.now = [ticks = std::make_shared<std::atomic<int>>(0)] {
         return *parseIso8601("2026-12-14T09:30:00Z") + std::chrono::seconds(++*ticks);

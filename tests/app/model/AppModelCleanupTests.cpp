@@ -429,6 +429,74 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     EXPECT_EQ(readFile(env.dataFolder + "/" + kept.front()), "{\"version\":");
 }
 
+/// A plan item for `target` and the result of its move to `trashedPath`, as a history or a journal
+/// records it.
+ItemResult movedResult(const std::string& target, const std::string& trashedPath,
+                       std::optional<FileIdentity> identity) {
+    ItemResult result;
+    result.item.id = Uuid::random();
+    result.item.findingID = std::string(rule_id::cache) + ":" + target;
+    result.item.ruleID = rule_id::cache;
+    result.item.operation = OperationKind::moveToTrash;
+    result.item.target = Target::forPath(target, identity);
+    result.status = ItemStatus::succeeded;
+    result.trashedPath = trashedPath;
+    result.bytesMovedToTrash = 4096;
+    result.originalIdentity = identity;
+    return result;
+}
+
+/// Records that name what this program never put in the user's Trash, as an edited history or
+/// journal would: a file outside any Trash, one in another user's Trash laid out as ours, and an item
+/// in the user's Trash that came from another place. Each names `target` as where it came from.
+std::vector<ItemResult> forgedResults(const std::string& target, const std::string& home, const std::string& dir) {
+    writeFile(dir + "/etc/passwd", "root:x:0:0");
+    writeFile(dir + "/bob/.local/share/Trash/files/y", "bob's");
+    writeFile(dir + "/bob/.local/share/Trash/info/y.trashinfo",
+              "[Trash Info]\nPath=" + target + "\nDeletionDate=2026-12-14T09:30:00\n");
+    writeFile(home + "/elsewhere/x", "trashed from elsewhere");
+    const FileIdentity elsewhere = identityOf(home + "/elsewhere/x");
+    const TrashResult moved = SystemTrasher(home + "/.local/share").trash(home + "/elsewhere/x", elsewhere);
+    return {movedResult(target, dir + "/etc/passwd", std::nullopt),
+            movedResult(target, dir + "/bob/.local/share/Trash/files/y", std::nullopt),
+            movedResult(target, moved.trashedPath.value_or(""), elsewhere)};
+}
+
+TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
+    // One item really moved before the process died, and three forged ones.
+    writeFile(work + "/a", "cache of a");
+    const FileIdentity identity = identityOf(work + "/a");
+    const TrashResult moved = SystemTrasher(env.home + "/.local/share").trash(work + "/a", identity);
+    ASSERT_TRUE(moved.trashedPath);
+    std::vector<ItemResult> results = forgedResults(work + "/b", env.home, env.dir.path());
+    results.insert(results.begin(), movedResult(work + "/a", *moved.trashedPath, identity));
+    RunJournal journal{Uuid::random(), env.now, {}, {}};
+    for (ItemResult& result : results) {
+        result.finishedAt = env.now;
+        journal.items.push_back(result.item);
+    }
+    journal.results = results;
+    writeFile(env.dataFolder + "/" + std::string(RunJournal::fileName), run_journal::text(journal).value());
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().reports.size(), 1u);
+    const ExecutionReport& report = model->history().reports.front();
+    ASSERT_EQ(report.items.size(), 4u);
+    EXPECT_EQ(report.items[0], results[0]);
+    for (std::size_t n = 1; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(report.items[n].status, ItemStatus::failed);
+        EXPECT_EQ(report.items[n].reason, (LocalizedText{"exec.fail.notInTrash", {}}));
+        EXPECT_FALSE(report.items[n].trashedPath.has_value());
+        EXPECT_FALSE(report.items[n].bytesMovedToTrash.has_value());
+        EXPECT_EQ(model->restore(report.items[n], std::nullopt),
+                  RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.unavailable"))));
+    }
+    EXPECT_EQ(historyOnDisk(), model->history());
+    EXPECT_EQ(readFile(env.dir / "etc/passwd"), "root:x:0:0");
+    EXPECT_FALSE(pathExists(work + "/b"));
+}
+
 class RestoreTest : public CleanupTest {
 protected:
     /// Runs a plan of one file through the real Trash and returns its item result.
@@ -474,6 +542,32 @@ TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
     EXPECT_EQ(model->restore(item, env.home + "/Desktop/a"),
               RestoreResult::success(QString::fromStdString(expected)));
     EXPECT_EQ(readFile(expected), "cache of a");
+}
+
+TEST_F(RestoreTest, AForgedHistoryPutsNothingBack) {
+    const auto notInTrash = RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash")));
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.startedAt = report.finishedAt = env.now;
+    report.items = forgedResults(work + "/b", env.home, env.dir.path());
+    HistoryLog history;
+    history.reports = {report};
+    store(std::string(HistoryLog::fileName), history);
+    const std::string elsewhere = *report.items[2].trashedPath;
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history(), history);
+    makeDirs(env.home + "/chosen");
+    for (const ItemResult& forged : model->history().reports.front().items) {
+        SCOPED_TRACE(*forged.trashedPath);
+        EXPECT_EQ(model->restore(forged, std::nullopt), notInTrash);
+        EXPECT_EQ(model->restore(forged, env.home + "/chosen/b"), notInTrash);
+        EXPECT_TRUE(pathExists(*forged.trashedPath));
+    }
+    EXPECT_FALSE(pathExists(work + "/b"));
+    EXPECT_TRUE(FS::contentsOfDirectory(env.home + "/chosen").empty());
+    EXPECT_EQ(readFile(elsewhere), "trashed from elsewhere");
+    EXPECT_TRUE(model->history().restored.empty());
 }
 
 TEST_F(RestoreTest, AnItemThatWasNeverMovedCannotBePutBack) {

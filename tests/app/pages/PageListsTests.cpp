@@ -177,7 +177,7 @@ TEST_F(PageLists, AReportWithoutItemsIsItsDateLineAloneWithoutACard) {
         history.reports.push_back(report);
     }
     app::HistoryListModel model;
-    model.setHistory(history);
+    model.setHistory(history, env.home + "/.local/share");
     const std::string date = "line:" + app::formattedDateTime(env.now).toStdString();
     EXPECT_EQ(shape(model), (std::vector<std::string>{date, "item:0 first", "item:1 last", date, date,
                                                       "item:2 first last"}));

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <unistd.h>
 
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PageRules.hpp"
 #include "support/TestSupport.hpp"
@@ -143,33 +145,53 @@ TEST_F(PageTexts, FiguresFollowTheAppsLanguageRatherThanTheSystemLocale) {
     EXPECT_TRUE(app::deltaText(-1'500'000'000).contains(QStringLiteral("1.5")));
 }
 
-TEST_F(PageTexts, HistoryRowStateReadsTheTrashWithLstat) {
-    const std::string trash = env.dir.path() + "/trash";
-    makeDirs(trash);
-    writeFile(trash + "/present", "x");
-    ASSERT_EQ(::symlink("/nowhere/at/all", (trash + "/dangling").c_str()), 0);
-    const auto result = [&](ItemStatus status, std::optional<std::string> trashed) {
-        ItemResult itemResult;
-        itemResult.item.id = Uuid::random();
-        itemResult.status = status;
-        itemResult.trashedPath = std::move(trashed);
-        return itemResult;
+TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
+    const std::string dataHome = env.home + "/.local/share";
+    const auto moved = [&](const std::string& name, ItemStatus status = ItemStatus::succeeded) {
+        const std::string path = env.home + "/work/" + name;
+        writeFile(path, "x");
+        ItemResult result;
+        result.item.id = Uuid::random();
+        result.item.target = Target::forPath(path, FS::identity(path));
+        result.originalIdentity = result.item.target.identity;
+        result.status = status;
+        result.trashedPath = SystemTrasher(dataHome).trash(path, *result.originalIdentity).trashedPath;
+        return result;
     };
+    makeDirs(env.home + "/work");
+    ASSERT_EQ(::symlink("/nowhere/at/all", (env.home + "/work/dangling").c_str()), 0);
+    ItemResult dangling;
+    dangling.item.target = Target::forPath(env.home + "/work/dangling", FS::identity(env.home + "/work/dangling"));
+    dangling.status = ItemStatus::succeeded;
+    dangling.trashedPath =
+        SystemTrasher(dataHome).trash(env.home + "/work/dangling", *dangling.item.target.identity).trashedPath;
+    ItemResult emptied = moved("emptied");
+    ::unlink(emptied.trashedPath->c_str());
+    ItemResult outsideTheTrash = moved("outside");
+    writeFile(env.home + "/secret", "not trashed");
+    outsideTheTrash.trashedPath = env.home + "/secret";
+    ItemResult fromAnotherPlace = moved("one");
+    fromAnotherPlace.item.target.path = env.home + "/work/two";
+    ItemResult noTrashPath = moved("none");
+    noTrashPath.trashedPath.reset();
+
     HistoryLog history;
-    const auto restored = result(ItemStatus::succeeded, trash + "/present");
+    const ItemResult restored = moved("restored");
     history.restored[restored.id()] = "/somewhere";
     using State = app::HistoryRowState;
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/present"), history),
-              State::inTrash);
-    EXPECT_EQ(app::historyRowState(restored, history), State::restored);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::skipped, trash + "/present"), history),
-              State::noTrashState);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, std::nullopt), history),
-              State::noTrashState);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/dangling"), history),
-              State::inTrash);
-    EXPECT_EQ(app::historyRowState(result(ItemStatus::succeeded, trash + "/emptied"), history),
-              State::goneFromTrash);
+    const std::vector<std::pair<ItemResult, State>> rows{
+        {moved("present"), State::inTrash},
+        {dangling, State::inTrash},
+        {restored, State::restored},
+        {moved("skipped", ItemStatus::skipped), State::noTrashState},
+        {noTrashPath, State::noTrashState},
+        {emptied, State::goneFromTrash},
+        {outsideTheTrash, State::goneFromTrash},
+        {fromAnotherPlace, State::goneFromTrash},
+    };
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        EXPECT_EQ(app::historyRowState(rows[n].first, history, dataHome), rows[n].second) << n;
+    }
 }
 
 TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsIrreversible) {

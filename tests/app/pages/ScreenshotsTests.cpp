@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/platform/TrashDirectory.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
@@ -144,9 +145,13 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
 TEST_F(ScreenshotsOfThePages, TheHistory) {
     const std::string trash = env.home + "/.local/share/Trash/files";
     makeDirs(trash);
-    writeFile(trash + "/node_modules", "x");
-    ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
     const auto items = plan().items;
+    // The first item lies in the Trash as the mover leaves it, with the info file naming its place.
+    writeFile(trash + "/node_modules", "x");
+    writeFile(env.home + "/.local/share/Trash/info/node_modules.trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(*items[0].target.path) +
+                  "\nDeletionDate=2026-12-14T07:30:00\n");
+    ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
     HistoryLog history;
     ExecutionReport report;
     report.planID = Uuid::random();

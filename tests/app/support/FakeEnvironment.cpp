@@ -84,6 +84,7 @@ app::AppEnvironment FakeEnvironment::make() {
     app::AppEnvironment environment;
     environment.home = home;
     environment.dataFolder = dataFolder;
+    environment.dataHome = home + "/.local/share";
     environment.info = info;
     environment.now = [this] { return now; };
     environment.probeAccess = [this] { return access; };

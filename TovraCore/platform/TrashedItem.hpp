@@ -1,0 +1,84 @@
+#pragma once
+
+// Whether a recorded Trash location holds an item that this program moved there for this user from
+// the recorded place. A history entry or a run's journal is a record, never an instruction: before
+// anything is put back, or a journaled move is taken as done, the entry must lie directly in the
+// "files" folder of one of the user's Trash folders, with an info file that names the place it came
+// from, and be the object that was recorded.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+
+namespace tovra {
+
+/// What a history entry or a run's journal says of one item that went to the Trash.
+struct TrashedItemRecord {
+    /// Where the item lies in the Trash (an item result's `trashedPath`).
+    std::string trashedPath;
+    /// Where it came from (its target's path).
+    std::string originalPath;
+    /// Its identity before it went, when one was recorded.
+    std::optional<FileIdentity> identity;
+
+    friend bool operator==(const TrashedItemRecord&, const TrashedItemRecord&) = default;
+};
+
+enum class TrashedItemVerdict {
+    /// The item lies directly in the "files" folder of one of the user's Trash folders, its info file
+    /// names the original path, and it is the recorded object (when one was recorded).
+    ours,
+    /// Nothing is at the trashed path, or a folder on its way is missing, not a folder or a link.
+    missing,
+    /// The path is not directly in the "files" folder of one of the user's Trash folders: the home
+    /// Trash, or "$topdir/.Trash/$uid" or "$topdir/.Trash-$uid" at the top folder of a mount, each a
+    /// real folder of the user's (the shared ".Trash" a sticky one).
+    notInUsersTrash,
+    /// The Trash has no info file for the item (or one that is not a regular file).
+    noInfoFile,
+    /// The info file names another place, or no place that can be read.
+    infoNamesAnotherPlace,
+    /// The entry is not the recorded object: another inode, kind or birth time. The device is not
+    /// compared, so a volume that now has another device number still matches.
+    identityChanged,
+    /// A folder on the way, the entry or its info file could not be examined; `error` says why.
+    unreadable,
+};
+
+/// The answer of `checkTrashedItem`. A plain value, never stored.
+struct TrashedItemCheck {
+    TrashedItemVerdict verdict = TrashedItemVerdict::missing;
+    /// The errno of an `unreadable` verdict, else 0.
+    int error = 0;
+
+    [[nodiscard]] bool isOurs() const { return verdict == TrashedItemVerdict::ours; }
+
+    friend bool operator==(const TrashedItemCheck&, const TrashedItemCheck&) = default;
+};
+
+/// Checks `record` against the Trash folders of this process's user, with the home Trash in the folder
+/// `dataHomePath` (its "Trash"). The first test that fails decides, in the order of the verdicts above.
+/// Reads only; creates and changes nothing.
+[[nodiscard]] TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record,
+                                                const std::string& dataHomePath);
+
+/// An item `checkTrashedItem` found to be ours, with the folders to act in held open: acting through
+/// them acts on what was checked, even if a folder of the path is swapped afterwards.
+struct OpenTrashedItem {
+    /// The Trash's "files" folder and the item's name in it.
+    FileDescriptor files;
+    std::string name;
+    /// The Trash's "info" folder, which holds "<name>.trashinfo".
+    FileDescriptor info;
+    /// The item's identity as found.
+    FileIdentity identity;
+};
+
+/// The same check, giving the opened item when it is ours and the failed check otherwise.
+[[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
+                                                                              const std::string& dataHomePath);
+
+}  // namespace tovra

@@ -1,0 +1,252 @@
+#include <sys/stat.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashDirectory.hpp"
+#include "TovraCore/platform/TrashMove.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+using test::identityOf;
+using test::makeLink;
+using test::writeFile;
+using Verdict = TrashedItemVerdict;
+
+std::string describe(const TrashedItemCheck& check) {
+    static const std::map<Verdict, std::string> names{
+        {Verdict::ours, "ours"},
+        {Verdict::missing, "missing"},
+        {Verdict::notInUsersTrash, "notInUsersTrash"},
+        {Verdict::noInfoFile, "noInfoFile"},
+        {Verdict::infoNamesAnotherPlace, "infoNamesAnotherPlace"},
+        {Verdict::identityChanged, "identityChanged"},
+        {Verdict::unreadable, "unreadable"}};
+    return names.at(check.verdict) + (check.error != 0 ? ":" + std::to_string(check.error) : "");
+}
+
+/// `path` (a new file) moved to the Trash by the production mover, and what the history records of it.
+TrashedItemRecord trashed(const std::string& path, const std::string& dataHome) {
+    writeFile(path, "data");
+    const FileIdentity identity = identityOf(path);
+    const TrashResult result = moveToTrash(path, identity, dataHome);
+    if (!result.isMoved() || !result.trashedPath) {
+        throw std::runtime_error("could not trash " + path);
+    }
+    return {*result.trashedPath, path, identity};
+}
+
+/// A Trash laid out as ours at `trash` ("files/NAME" and an info file naming `original`), made by hand.
+std::string layOutTrash(const std::string& trash, const std::string& name, const std::string& original) {
+    writeFile(trash + "/files/" + name, "planted");
+    writeFile(trash + "/info/" + name + ".trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(original) + "\nDeletionDate=2026-12-14T09:30:00\n");
+    return trash + "/files/" + name;
+}
+
+struct CheckCase {
+    const char* name;
+    /// Given the record of a freshly trashed file (work/folder/x, home Trash in `data`), the record to check.
+    std::function<TrashedItemRecord(const TrashedItemRecord&, const std::string& dir)> record;
+    std::string expected;
+    bool needsRoot = false;
+};
+
+TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
+    const std::vector<CheckCase> cases{
+        {"asRecorded", [](const auto& r, auto&) { return r; }, "ours"},
+        {"noIdentityRecorded",
+         [](auto r, auto&) {
+             r.identity.reset();
+             return r;
+         },
+         "ours"},
+        {"otherDeviceNumberStillMatches",
+         [](auto r, auto&) {
+             r.identity->device += 1;
+             return r;
+         },
+         "ours"},
+        {"aFileOutsideAnyTrash",
+         [](auto r, auto& d) {
+             writeFile(d + "/work/secret", "not trashed");
+             r.trashedPath = d + "/work/secret";
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"aFilesFolderOfNoTrash",
+         [](auto r, auto& d) {
+             r.trashedPath = layOutTrash(d + "/work/fake", "y", r.originalPath);
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"anotherDataHomesTrash",
+         [](auto r, auto& d) {
+             r.trashedPath = layOutTrash(d + "/other/.local/share/Trash", "y", r.originalPath);
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"aUserTrashNameAwayFromAMountsTop",
+         [](auto r, auto& d) {
+             r.trashedPath = layOutTrash(d + "/work/.Trash-" + std::to_string(::geteuid()), "y", r.originalPath);
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"notDirectlyInFiles",
+         [](auto r, auto& d) {
+             writeFile(d + "/data/Trash/files/dir/inner", "inside a trashed folder");
+             r.trashedPath = d + "/data/Trash/files/dir/inner";
+             return r;
+         },
+         "notInUsersTrash"},
+        {"theTrashReachedThroughALink",
+         [](auto r, auto& d) {
+             makeLink(d + "/data", d + "/linkedData");
+             r.trashedPath = d + "/linkedData/Trash/files/x";
+             return r;
+         },
+         "missing"},
+        {"infoNamesAnotherPlace",
+         [](auto r, auto& d) {
+             r.originalPath = d + "/work/folder/elsewhere";
+             return r;
+         },
+         "infoNamesAnotherPlace"},
+        {"infoNamesTheFolderAbove",
+         [](auto r, auto&) {
+             r.originalPath = FS::parentPath(r.originalPath);
+             return r;
+         },
+         "infoNamesAnotherPlace"},
+        {"noInfoFile",
+         [](auto r, auto& d) {
+             std::remove((d + "/data/Trash/info/x.trashinfo").c_str());
+             return r;
+         },
+         "noInfoFile"},
+        {"infoFileIsALink",
+         [](auto r, auto& d) {
+             const std::string info = d + "/data/Trash/info/x.trashinfo";
+             std::rename(info.c_str(), (d + "/elsewhere.trashinfo").c_str());
+             makeLink(d + "/elsewhere.trashinfo", info);
+             return r;
+         },
+         "noInfoFile"},
+        {"trashEmptied",
+         [](auto r, auto&) {
+             std::remove(r.trashedPath.c_str());
+             return r;
+         },
+         "missing"},
+        {"anotherObjectUnderTheName",
+         [](auto r, auto&) {
+             // Made before the trashed file goes, so it cannot reuse its inode number.
+             writeFile(r.trashedPath + ".tmp", "impostor");
+             std::rename((r.trashedPath + ".tmp").c_str(), r.trashedPath.c_str());
+             return r;
+         },
+         "identityChanged"},
+        {"sameInodeOtherKind",
+         [](auto r, auto&) {
+             r.identity->kind = FileKind::directory;
+             return r;
+         },
+         "identityChanged"},
+        {"homeTrashOfAnotherUser",
+         [](auto r, auto& d) {
+             test::giveAwayTree(d + "/data/Trash");
+             return r;
+         },
+         "notInUsersTrash", true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const TrashedItemRecord record = c.record(trashed(dir / "work/folder/x", data), dir.path());
+        EXPECT_EQ(describe(checkTrashedItem(record, data)), c.expected) << c.name;
+    }
+}
+
+TEST(TrashedItem, ABirthTimeOtherThanTheRecordedOneIsAnotherObject) {
+    test::TempDir dir;
+    TrashedItemRecord record = trashed(dir / "work/x", dir / "data");
+    if (!record.identity->birthTime) {
+        GTEST_SKIP() << "this file system records no birth times";
+    }
+    record.identity->birthTime->nanoseconds = (record.identity->birthTime->nanoseconds + 1) % 1'000'000'000;
+    EXPECT_EQ(describe(checkTrashedItem(record, dir / "data")), "identityChanged");
+    // An identity stored before birth times were kept compares on the rest.
+    record.identity->birthTime.reset();
+    EXPECT_EQ(describe(checkTrashedItem(record, dir / "data")), "ours");
+}
+
+TEST(TrashedItem, TheHomeTrashIsFoundThroughALinkedDataHome) {
+    test::TempDir dir;
+    test::makeDirs(dir / "real share");
+    makeLink(dir / "real share", dir / "share");
+    const TrashedItemRecord record = trashed(dir / "work/x", dir / "share");
+    EXPECT_EQ(record.trashedPath, dir / "real share/Trash/files/x");
+    EXPECT_EQ(describe(checkTrashedItem(record, dir / "share")), "ours");
+    EXPECT_EQ(describe(checkTrashedItem(record, dir / "real share")), "ours");
+    EXPECT_EQ(describe(checkTrashedItem(record, dir / "other share")), "notInUsersTrash");
+}
+
+// Trash folders at the top of a mount of their own: ".Trash-$uid", or "$uid" in a sticky ".Trash".
+TEST(TrashedItem, ATrashAtAMountsTopIsOursOnlyForThisUser) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string device = dir / "device";
+    test::makeDirs(device);
+    const std::string uid = std::to_string(::geteuid());
+    const std::string otherUid = std::to_string(::geteuid() + 1);
+    const std::string seen = test::runWithOwnDeviceAt(device, [&] {
+        const std::string original = device + "/proj/x";
+        std::string text;
+        const auto check = [&](const std::string& label, const std::string& trashedPath,
+                               const std::string& originalPath) {
+            text += label + " " + describe(checkTrashedItem({trashedPath, originalPath, {}}, dir / "data")) + "\n";
+        };
+        const TrashedItemRecord moved = trashed(original, dir / "data");
+        check("moved", moved.trashedPath, original);
+        check("movedNamingAnotherPlace", moved.trashedPath, device + "/proj/y");
+        check("otherUsers", layOutTrash(device + "/.Trash-" + otherUid, "y", original), original);
+        check("notAtTheTop", layOutTrash(device + "/proj/.Trash-" + uid, "y", original), original);
+        test::makeDirs(device + "/.Trash");
+        const std::string shared = layOutTrash(device + "/.Trash/" + uid, "y", original);
+        check("sharedNotSticky", shared, original);
+        test::changeMode(device + "/.Trash", 01777);
+        check("sharedSticky", shared, original);
+        check("sharedOtherUsers", layOutTrash(device + "/.Trash/" + otherUid, "y", original), original);
+        return text;
+    }).value_or("<child failed>");
+    EXPECT_EQ(seen,
+              "moved ours\n"
+              "movedNamingAnotherPlace infoNamesAnotherPlace\n"
+              "otherUsers notInUsersTrash\n"
+              "notAtTheTop notInUsersTrash\n"
+              "sharedNotSticky notInUsersTrash\n"
+              "sharedSticky ours\n"
+              "sharedOtherUsers notInUsersTrash\n");
+}
+
+}  // namespace
+}  // namespace tovra
