@@ -83,7 +83,7 @@ AdapterOutput SystemAdapter::scan(const ScanContext& context) const {
         output.findings.push_back(snapshotFinding(*rule, count));
     }
 
-    const std::string trash = context.folders.dataHome + "/Trash/files";
+    const std::string trash = context.folders.real().homeTrash() + "/files";
     if (FS::lstat(trash)) {
         output.append(context.pathFinding({.ruleID = "system.trash", .path = trash, .owner = "Trash"}));
     }

@@ -27,6 +27,11 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return path.starts_with(prefix); });
+}
+
 template <std::size_t N>
 bool endsWithAny(std::string_view name, const std::array<std::string_view, N>& suffixes) {
     return std::any_of(suffixes.begin(), suffixes.end(),
@@ -75,11 +80,11 @@ struct Found {
 /// with its position; `found` puts it all back in the order of a walk on one thread.
 class RootWalk final : public TreeWalkJob {
 public:
-    RootWalk(const std::string& root, const ScanOptions& options, const std::string& downloadsPrefix,
-             WalkPool* pool, const std::stop_token& stop)
-        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop),
+    RootWalk(const std::string& root, const ScanOptions& options, const std::vector<std::string>& downloads,
+             std::vector<std::string> neverEntered, WalkPool* pool, const std::stop_token& stop)
+        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop, std::move(neverEntered)),
           options_(options),
-          downloadsPrefix_(downloadsPrefix) {}
+          downloadsPrefixes_(downloads) {}
 
     /// What the parts found, in walk order; call it once `awaitParts` has returned.
     [[nodiscard]] std::vector<Found> found() {
@@ -130,7 +135,8 @@ private:
     }
 
     const ScanOptions& options_;
-    const std::string& downloadsPrefix_;
+    /// The Download folder in each form, each followed by "/".
+    const std::vector<std::string>& downloadsPrefixes_;
     std::vector<Found> found_;
     bool stopped_ = false;
     bool cutShort_ = false;
@@ -159,7 +165,7 @@ void RootWalk::Looking::visitFile(const WalkEntry& entry, const DirectoryWalk& w
     }
     const std::int64_t size = entry.stat.st_size;
     const ScanOptions& options = job_.options_;
-    if (size >= options.installerThreshold && entry.path.starts_with(job_.downloadsPrefix_) &&
+    if (size >= options.installerThreshold && startsWithAny(entry.path, job_.downloadsPrefixes_) &&
         endsWithAnyIgnoringCase(entry.name, kInstallerSuffixes)) {
         add(walk, Found::Kind::installer, entry.path);
         found.back().file = largeFileRef(entry);
@@ -208,9 +214,13 @@ bool RootWalk::Looking::hasDirectory(std::string_view folder, std::string_view n
 /// The state of one `build` call: what the roots' walks found, in root order and walk order.
 class InventoryWalk {
 public:
-    InventoryWalk(const ScanOptions& options, const std::string& downloadsPath, WalkPool* pool,
+    InventoryWalk(const ScanOptions& options, const UserFolders& folders, WalkPool* pool,
                   std::stop_token stop)
-        : options_(options), downloadsPrefix_(downloadsPath + "/"), pool_(pool), stop_(std::move(stop)) {}
+        : options_(options), homeTrashes_(folders.homeTrashes()), pool_(pool), stop_(std::move(stop)) {
+        for (const UserFolderPaths& form : folders.forms()) {
+            downloadsPrefixes_.push_back(form.downloads + "/");
+        }
+    }
 
     void walkRoot(const std::string& root) {
         const auto st = FS::lstat(root);
@@ -222,7 +232,8 @@ public:
             inventory_.unreadable.push_back(root);
             return;
         }
-        const auto walk = std::make_shared<RootWalk>(root, options_, downloadsPrefix_, pool_, stop_);
+        const auto walk =
+            std::make_shared<RootWalk>(root, options_, downloadsPrefixes_, homeTrashes_, pool_, stop_);
         walk->walkRootHere();
         walk->awaitParts();
         for (Found& found : walk->found()) {
@@ -267,7 +278,8 @@ private:
     }
 
     const ScanOptions& options_;
-    const std::string downloadsPrefix_;
+    std::vector<std::string> downloadsPrefixes_;
+    const std::vector<std::string> homeTrashes_;
     WalkPool* const pool_;
     const std::stop_token stop_;
     WorkspaceInventory inventory_;
@@ -280,9 +292,9 @@ private:
 }  // namespace
 
 WorkspaceInventory WorkspaceInventory::build(const std::vector<std::string>& roots,
-                                             const ScanOptions& options, const std::string& downloadsPath,
+                                             const ScanOptions& options, const UserFolders& folders,
                                              std::stop_token stop, WalkPool* pool) {
-    InventoryWalk walk(options, downloadsPath, pool, std::move(stop));
+    InventoryWalk walk(options, folders, pool, std::move(stop));
     for (const std::string& root : roots) {
         walk.walkRoot(root);
     }

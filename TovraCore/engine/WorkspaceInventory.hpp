@@ -9,6 +9,7 @@
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 
@@ -46,14 +47,14 @@ struct WorkspaceInventory {
 
     /// Walks each root in order (a root listed twice is walked twice). A root that is missing or is not a
     /// directory (a link to one included) is ignored. Uses the options' thresholds and whether other
-    /// volumes may be entered. Installers are looked for below `downloadsPath` only. Version-control,
-    /// dependency and build-output folders, bundles, Xcode project packages, Unity output folders and
-    /// Trash folders (".Trash", ".Trash-<uid>") are not entered. `stop` is checked at every entry. With a
-    /// pool, each root's tree is spread over its workers; the lists are the same as without one.
+    /// volumes may be entered. Installers are looked for below the Download folder of `folders` only (in
+    /// either form). Version-control, dependency and build-output folders, bundles, Xcode project
+    /// packages, Unity output folders, Trash folders (".Trash", ".Trash-<uid>") and the home Trash of
+    /// `folders` (in either form) are not entered. `stop` is checked at every entry. With a pool, each
+    /// root's tree is spread over its workers; the lists are the same as without one.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
-                                                  const ScanOptions& options,
-                                                  const std::string& downloadsPath, std::stop_token stop = {},
-                                                  WalkPool* pool = nullptr);
+                                                  const ScanOptions& options, const UserFolders& folders,
+                                                  std::stop_token stop = {}, WalkPool* pool = nullptr);
 
     friend bool operator==(const WorkspaceInventory&, const WorkspaceInventory&) = default;
 };
