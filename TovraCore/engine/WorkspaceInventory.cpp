@@ -1,9 +1,12 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 
+#include <climits>
+
 #include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TovraCore/engine/TreeWalkJob.hpp"
@@ -66,12 +69,13 @@ LargeFileRef largeFileRef(const WalkEntry& entry) {
 
 /// Something the walk of one root found, at its place in the walk.
 struct Found {
-    enum class Kind { project, largeFile, installer, unreadable, badNameFolder };
+    enum class Kind { project, largeFile, installer, unreadable, badNameFolder, pathTooLongFolder };
 
     WalkPosition position;
     Kind kind = Kind::unreadable;
     ProjectKind project = ProjectKind::node;
-    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8.
+    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8 or of a path
+    /// that is too long.
     std::string path;
     LargeFileRef file;
 };
@@ -143,6 +147,12 @@ private:
 };
 
 bool RootWalk::Looking::visit(const WalkEntry& entry, const DirectoryWalk& walk) {
+    // The walk reaches any depth through its descriptors, but the adapters, the review and the run name
+    // each item by its path; deeper than the system's limit the folder above is reported instead, once.
+    if (entry.level > 0 && entry.info != WalkInfo::directoryPost && entry.path.size() >= PATH_MAX) {
+        add(walk, Found::Kind::pathTooLongFolder, folderOf(entry));
+        return entry.info == WalkInfo::directoryPre;
+    }
     if (entry.level > 0 && entry.info != WalkInfo::directoryPost && !FS::isValidUtf8(entry.name)) {
         // Several bad names in one folder make one record of that folder.
         add(walk, Found::Kind::badNameFolder, folderOf(entry));
@@ -254,11 +264,23 @@ private:
             case Found::Kind::largeFile: inventory_.largeFiles.push_back(std::move(found.file)); break;
             case Found::Kind::installer: inventory_.installers.push_back(std::move(found.file)); break;
             case Found::Kind::unreadable: noteUnreadable(found.path); break;
-            case Found::Kind::badNameFolder:
-                if (badNameFolders_.insert(found.path).second) {
-                    noteUnreadable(found.path);
+            case Found::Kind::badNameFolder: noteSkippedName(std::move(found.path)); break;
+            case Found::Kind::pathTooLongFolder:
+                if (inventory_.pathsTooLong.size() < WorkspaceInventory::kMaxUnreadableFromWalks &&
+                    pathTooLongFolders_.insert(found.path).second) {
+                    inventory_.pathsTooLong.push_back(std::move(found.path));
                 }
                 break;
+        }
+    }
+
+    /// One more name that is not UTF-8 in `folder`: one record per folder, counting its names.
+    void noteSkippedName(std::string folder) {
+        if (const auto known = badNameFolders_.find(folder); known != badNameFolders_.end()) {
+            ++inventory_.skippedNames[known->second].count;
+        } else if (inventory_.skippedNames.size() < WorkspaceInventory::kMaxUnreadableFromWalks) {
+            badNameFolders_.emplace(folder, inventory_.skippedNames.size());
+            inventory_.skippedNames.push_back(SkippedNames{std::move(folder), 1});
         }
     }
 
@@ -285,7 +307,9 @@ private:
     WorkspaceInventory inventory_;
     /// The project folders found so far, one set per project kind.
     std::array<std::set<std::string, std::less<>>, allCases<ProjectKind>().size()> projectFolders_;
-    std::unordered_set<std::string> badNameFolders_;
+    /// The folders of `skippedNames`, each with its place in that list.
+    std::unordered_map<std::string, std::size_t> badNameFolders_;
+    std::unordered_set<std::string> pathTooLongFolders_;
     std::size_t unreadableFromWalks_ = 0;
 };
 

@@ -28,12 +28,20 @@ struct LargeFileRef {
     friend bool operator==(const LargeFileRef&, const LargeFileRef&) = default;
 };
 
-/// What one walk of the scan folders found for the adapters. Every path in it is valid UTF-8: an entry
-/// whose name is not is recorded as an unreadable entry of its folder, and a folder of such a name is not
-/// entered (nothing below it could be recorded).
+/// A folder the walks entered, some of whose entries have names that are not valid UTF-8: those were
+/// skipped (a folder of such a name is not entered), the rest of the folder was walked.
+struct SkippedNames {
+    std::string folder;
+    std::int64_t count = 0;
+
+    friend bool operator==(const SkippedNames&, const SkippedNames&) = default;
+};
+
+/// What one walk of the scan folders found for the adapters. Every path in it is valid UTF-8 and
+/// shorter than the system's limit (PATH_MAX), so that each one can be named to the system.
 struct WorkspaceInventory {
-    /// At most this many unreadable paths are recorded from the walks (roots that cannot be opened are
-    /// always recorded).
+    /// At most this many folders are recorded from the walks in each of the lists of what could not be
+    /// walked (roots that cannot be opened are always recorded).
     static constexpr std::size_t kMaxUnreadableFromWalks = 200;
 
     /// In the order found; each project once.
@@ -42,6 +50,11 @@ struct WorkspaceInventory {
     std::vector<LargeFileRef> installers;
     /// Roots that cannot be opened, and entries the walks could not read.
     std::vector<std::string> unreadable;
+    /// The folders holding names that are not valid UTF-8, each once, with how many such names it holds.
+    std::vector<SkippedNames> skippedNames;
+    /// The folders holding entries whose paths are too long to name to the system (PATH_MAX bytes or
+    /// more), each once: those entries were neither recorded nor entered.
+    std::vector<std::string> pathsTooLong;
     /// The walk stopped because the scan was cancelled; the lists hold what was found before.
     bool cancelled = false;
 

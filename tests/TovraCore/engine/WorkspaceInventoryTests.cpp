@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
@@ -165,6 +167,46 @@ TEST(WorkspaceInventory, TheHomeTrashIsNotEnteredAndTheDownloadFolderCountsInEit
     }
 }
 
+TEST(WorkspaceInventory, EntriesTooDeepToNameAreReportedByTheirFolderOnce) {
+    // A chain of folders whose last one, `deepest`, leaves room below it for short names only.
+    test::TempDir dir;
+    std::string deepest = dir / "deep";
+    test::makeDirs(deepest);
+    FileDescriptor folder(::open(deepest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.isOpen());
+    const auto descend = [&](const std::string& name) {
+        ASSERT_EQ(::mkdirat(folder.get(), name.c_str(), 0755), 0) << deepest.size();
+        folder = FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder.isOpen());
+        deepest += "/" + name;
+    };
+    while (deepest.size() + 1 + 200 < PATH_MAX - 120) {
+        descend(std::string(200, 'd'));
+    }
+    descend(std::string(PATH_MAX - 120 - deepest.size() - 1, 'e'));
+    ASSERT_EQ(deepest.size(), static_cast<std::size_t>(PATH_MAX - 120));
+    const auto sparseAt = [&](const std::string& name) {
+        FileDescriptor file(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.isOpen());
+        ASSERT_EQ(::ftruncate(file.get(), 20 * kMB), 0);
+    };
+    // Within the limit: found. Beyond it: a file, a project and a folder, none of which could be named.
+    sparseAt("near.mov");
+    sparseAt(std::string(130, 'f') + ".mov");
+    ASSERT_EQ(::mkdirat(folder.get(), std::string(130, 'p').c_str(), 0755), 0);
+    FileDescriptor project(::openat(folder.get(), std::string(130, 'p').c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(project.isOpen());
+    FileDescriptor marker(::openat(project.get(), "package.json", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(marker.isOpen());
+
+    const auto inventory = buildEveryWay({dir / "deep"}, options({}), withDownloads(dir / "dl"));
+    EXPECT_EQ(pathsOf(inventory.largeFiles), std::multiset<std::string>{deepest + "/near.mov"});
+    EXPECT_TRUE(inventory.projects.empty());
+    EXPECT_EQ(inventory.pathsTooLong, std::vector<std::string>{deepest});
+    EXPECT_TRUE(inventory.unreadable.empty());
+    EXPECT_TRUE(inventory.skippedNames.empty());
+}
+
 TEST_F(WorkspaceInventoryTest, ARootListedTwiceIsWalkedTwiceButItsProjectsCountOnce) {
     const auto once = WorkspaceInventory::build({work}, options({}), withDownloads(downloads));
     const auto twice = buildEveryWay({work, work}, options({}), withDownloads(downloads));
@@ -194,9 +236,14 @@ TEST_F(WorkspaceInventoryTest, NamesThatAreNotUtf8NeverBecomePaths) {
     EXPECT_EQ(pathsOf(inventory.installers), std::multiset<std::string>{downloads + "/Setup.DMG"});
     EXPECT_EQ(inventory.largeFiles.size(), 4u);
     EXPECT_EQ(inventory.projects.size(), 7u);
-    // Each folder holding such names is recorded once as not fully readable.
-    EXPECT_EQ(std::multiset<std::string>(inventory.unreadable.begin(), inventory.unreadable.end()),
-              (std::multiset<std::string>{work, work + "/ok", downloads}));
+    // Each folder holding such names is recorded once, with how many it holds, and is no unreadable
+    // folder: the rest of it was walked.
+    std::multiset<std::string> skipped;
+    for (const SkippedNames& folder : inventory.skippedNames) {
+        skipped.insert(folder.folder + " " + std::to_string(folder.count));
+    }
+    EXPECT_EQ(skipped, (std::multiset<std::string>{work + " 2", work + "/ok 1", downloads + " 1"}));
+    EXPECT_TRUE(inventory.unreadable.empty());
 }
 
 TEST(WorkspaceInventory, UnreadableRootsAndEntries) {
