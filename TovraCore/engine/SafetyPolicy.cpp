@@ -15,8 +15,9 @@ constexpr auto kSystemRoots = std::to_array<std::string_view>(
      "/etc", "/var",    "/tmp",     "/Volumes",      "/cores", "/boot",    "/dev",   "/proc", "/sys",  "/run",
      "/lib", "/lib64",  "/snap",    "/srv",          "/home",  "/root",    "/media", "/mnt"});
 
-/// Folders below home that are never a target themselves (home itself is one too).
-constexpr auto kHomeRoots = std::to_array<std::string_view>({"/Library",
+/// Home and folders below it that are never a target themselves.
+constexpr auto kHomeRoots = std::to_array<std::string_view>({"",
+                                                             "/Library",
                                                              "/Desktop",
                                                              "/Documents",
                                                              "/Downloads",
@@ -62,8 +63,10 @@ constexpr auto kLinuxHomeSubtrees =
     std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings", "/.password-store", "/.mozilla",
                                      "/.thunderbird", "/.local/share/flatpak", "/.local/share/containers"});
 
-/// The same folders where the data home lies elsewhere (the tools follow XDG_DATA_HOME).
-constexpr auto kDataHomeSubtrees = std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers"});
+/// The same folders where the data home lies elsewhere (the tools follow XDG_DATA_HOME), then the home
+/// Trash (emptying it is the user's call) and our own stores.
+constexpr auto kDataHomeSubtrees =
+    std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers", "/Trash", "/tovra"});
 
 /// The root placeholders of the rule file that stand for one of the user's folders.
 constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>, 4> kFolderPlaceholders{{
@@ -76,6 +79,19 @@ constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>
 void addOnce(std::vector<std::string>& list, std::string path) {
     if (std::find(list.begin(), list.end(), path) == list.end()) {
         list.push_back(std::move(path));
+    }
+}
+
+/// Adds `folder` followed by each of `relatives` ("" or "/name...") in every one of `forms`, each path
+/// once.
+template <std::size_t N>
+void addInEveryForm(std::vector<std::string>& list, const std::vector<UserFolderPaths>& forms,
+                    std::string UserFolderPaths::*folder, const std::array<std::string_view, N>& relatives) {
+    for (const UserFolderPaths& form : forms) {
+        const std::string& base = form.*folder;
+        for (const auto relative : relatives) {
+            addOnce(list, (base == "/" && !relative.empty() ? std::string() : base) + std::string(relative));
+        }
     }
 }
 
@@ -145,17 +161,8 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
     for (const auto root : kSystemRoots) {
         protectedRoots_.emplace_back(root);
     }
-    for (const UserFolderPaths& form : forms_) {
-        addOnce(protectedRoots_, form.home);
-        for (const auto relative : kHomeRoots) {
-            addOnce(protectedRoots_, form.home + std::string(relative));
-        }
-    }
-    for (const UserFolderPaths& form : forms_) {
-        for (const auto relative : kLinuxHomeRoots) {
-            addOnce(protectedRoots_, form.home + std::string(relative));
-        }
-    }
+    addInEveryForm(protectedRoots_, forms_, &UserFolderPaths::home, kHomeRoots);
+    addInEveryForm(protectedRoots_, forms_, &UserFolderPaths::home, kLinuxHomeRoots);
     // The user's folders as they are placed here; most of them equal a root above.
     for (const UserFolderPaths& form : forms_) {
         for (const auto field : kUserFolderFields) {
@@ -172,29 +179,12 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
     for (const auto subtree : kSystemSubtrees) {
         protectedSubtrees_.emplace_back(subtree);
     }
-    for (const UserFolderPaths& form : forms_) {
-        for (const auto relative : kHomeSubtrees) {
-            addOnce(protectedSubtrees_, form.home + std::string(relative));
-        }
-    }
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kHomeSubtrees);
     for (const auto subtree : kLinuxSystemSubtrees) {
         protectedSubtrees_.emplace_back(subtree);
     }
-    for (const UserFolderPaths& form : forms_) {
-        for (const auto relative : kLinuxHomeSubtrees) {
-            addOnce(protectedSubtrees_, form.home + std::string(relative));
-        }
-    }
-    for (const UserFolderPaths& form : forms_) {
-        for (const auto relative : kDataHomeSubtrees) {
-            addOnce(protectedSubtrees_, form.dataHome + std::string(relative));
-        }
-    }
-    // The home Trash (emptying it is the user's call) and our own stores.
-    for (const UserFolderPaths& form : forms_) {
-        addOnce(protectedSubtrees_, joinPath(form.dataHome, "Trash"));
-        addOnce(protectedSubtrees_, joinPath(form.dataHome, "tovra"));
-    }
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kLinuxHomeSubtrees);
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::dataHome, kDataHomeSubtrees);
 }
 
 SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
