@@ -3,12 +3,14 @@
 //   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--pool-size N]
 //              [--output FILE]
 //
-// Without --folder the scan folders are those a new user of the application gets: the Desktop,
-// Documents and Download folders of HOME that exist (as its user-dirs.dirs names them). --pool-size sets
-// how many threads walk the file trees (by default one per core; never more). The session
-// goes to standard output, or to FILE, in the form of last-scan.json. One line of figures
-// goes to standard error: wall seconds, peak resident memory, findings and issues. SIGINT or SIGTERM
-// cancel the scan, which still ends with its (cancelled) session.
+// HOME is taken as the application takes $HOME: a link stays a link (the scan folders are resolved, as
+// the application resolves them). Without --folder the scan folders are those a new user of the
+// application gets: the Desktop, Documents and Download folders of HOME that exist (as its
+// user-dirs.dirs names them). --pool-size sets how many threads walk the file trees (by default one
+// per core; never more). The session goes to standard output, or to FILE, in the form of
+// last-scan.json. One line of figures goes to standard error: wall seconds, peak resident memory,
+// findings and issues. SIGINT or SIGTERM cancel the scan, which still ends with its (cancelled)
+// session.
 //
 // Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written, 2 for bad
 // arguments.
@@ -165,6 +167,15 @@ private:
     std::thread watcher_;
 };
 
+/// `path` made absolute against the working folder when it is relative, without resolving anything.
+std::string homeAsGiven(const std::string& path) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    const auto here = tovra::FS::canonicalPath(".");
+    return here ? *here + "/" + path : path;
+}
+
 bool writeAll(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
@@ -194,8 +205,10 @@ int main(int argc, char** argv) {
     }
     const Arguments& arguments = std::get<Arguments>(parsed);
 
-    const auto home = tovra::FS::canonicalPath(arguments.home);
-    if (!home || !tovra::FS::isDirectory(*home)) {
+    // Taken as the application takes $HOME: a link stays a link, so that the scan sees the folders by
+    // the paths the application sees them by. Only a relative one is made absolute.
+    const std::string home = homeAsGiven(arguments.home);
+    if (const auto real = tovra::FS::canonicalPath(home); !real || !tovra::FS::isDirectory(*real)) {
         return usage("the home folder " + arguments.home + " is not a folder");
     }
     auto selected = selectAdapters(arguments.adapterIDs);
@@ -204,13 +217,13 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<std::string> folders = arguments.folders.empty()
-                                                 ? tovra::defaultScanFolders(tovra::readUserFolders(*home))
+                                                 ? tovra::defaultScanFolders(tovra::readUserFolders(home))
                                                  : arguments.folders;
     tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
     options.poolSize = arguments.poolSize;
     const tovra::DiskScanner scanner =
         tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
-                          std::make_shared<tovra::SystemProcessListing>(), *home);
+                          std::make_shared<tovra::SystemProcessListing>(), home);
 
     const auto start = std::chrono::steady_clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());

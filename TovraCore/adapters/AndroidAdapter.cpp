@@ -6,6 +6,7 @@
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 namespace {
@@ -59,6 +60,10 @@ void scanDevices(const ScanContext& context, AdapterOutput& output) {
         std::string deviceFolder = pathValue == description.end()
                                        ? defaultFolder
                                        : trustedDevicePath(pathValue->second).value_or(defaultFolder);
+        // The tool writes the path by the home as it saw it, perhaps through a link; the run reaches an
+        // item only by its real path.
+        deviceFolder =
+            resolvedFolderPath(FS::parentPath(deviceFolder)) + "/" + FS::lastPathComponent(deviceFolder);
         // A stale "path" (the device was moved or deleted) falls back to the folder beside the file.
         if (!FS::isDirectory(deviceFolder)) {
             deviceFolder = defaultFolder;

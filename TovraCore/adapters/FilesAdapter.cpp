@@ -1,6 +1,7 @@
 #include "TovraCore/adapters/FilesAdapter.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "TovraCore/platform/FS.hpp"
 
@@ -36,11 +37,21 @@ AdapterOutput FilesAdapter::scan(const ScanContext& context) const {
     appendFiles(context, context.inventory.largeFiles, "files.large", "uncertainty.personalFile", output);
     appendFiles(context, context.inventory.installers, "files.installer", "uncertainty.oldIsNotUseless",
                 output);
-    const auto& unreadable = context.inventory.unreadable;
-    const std::size_t reported = std::min(unreadable.size(), kMaxUnreadableIssues);
-    for (std::size_t i = 0; i < reported; ++i) {
-        output.issues.push_back(ScanIssue{std::string(kID), ScanIssueKind::permissionDenied, unreadable[i],
+    const WorkspaceInventory& inventory = context.inventory;
+    for (std::size_t i = 0; i < std::min(inventory.unreadable.size(), kMaxUnreadableIssues); ++i) {
+        output.issues.push_back(ScanIssue{std::string(kID), ScanIssueKind::permissionDenied,
+                                          inventory.unreadable[i],
                                           LocalizedText{"issue.folderUnreadable", {}}});
+    }
+    for (std::size_t i = 0; i < std::min(inventory.skippedNames.size(), kMaxUnreadableIssues); ++i) {
+        const SkippedNames& skipped = inventory.skippedNames[i];
+        output.issues.push_back(
+            ScanIssue{std::string(kID), ScanIssueKind::other, skipped.folder,
+                      LocalizedText{"issue.namesSkipped", {std::to_string(skipped.count)}}});
+    }
+    for (std::size_t i = 0; i < std::min(inventory.pathsTooLong.size(), kMaxUnreadableIssues); ++i) {
+        output.issues.push_back(ScanIssue{std::string(kID), ScanIssueKind::other, inventory.pathsTooLong[i],
+                                          LocalizedText{"issue.pathTooLong", {}}});
     }
     return output;
 }

@@ -84,7 +84,7 @@ AdapterOutput SystemAdapter::scan(const ScanContext& context) const {
         output.findings.push_back(snapshotFinding(*rule, count));
     }
 
-    const std::string trash = context.folders.dataHome + "/Trash/files";
+    const std::string trash = context.folders.real().homeTrash() + "/files";
     if (FS::lstat(trash)) {
         // The owner is stored as text, so it is written in the language of the scan.
         output.append(context.pathFinding({.ruleID = "system.trash",

@@ -140,8 +140,8 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     context.folders = readUserFolders(home);
     context.options = options;
     context.rules = rules;
-    context.inventory = WorkspaceInventory::build(options.selectedRoots, options, context.folders.downloads,
-                                                  stop, pool.get());
+    context.inventory =
+        WorkspaceInventory::build(options.selectedRoots, options, context.folders, stop, pool.get());
     context.policy = SafetyPolicy(context.folders);
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;

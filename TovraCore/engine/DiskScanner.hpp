@@ -29,8 +29,9 @@ struct DiskScanner {
     std::shared_ptr<const CommandRunning> runner;
     /// Read exactly once per scan. Null counts as a listing that failed.
     std::shared_ptr<const ProcessListing> processListing;
-    /// The user's home folder. The user's other folders (the XDG base and user folders) are read
-    /// once at the start of each scan and shared by the inventory, the adapters and the policy.
+    /// The user's home folder as the system gives it ($HOME; a link stays a link). The user's other
+    /// folders (the XDG base and user folders) are read once at the start of each scan, in their given
+    /// and resolved forms, and shared by the inventory, the adapters and the policy.
     std::string home;
     /// How many adapters may run at the same time; values below 1 count as 1.
     int maxConcurrentAdapters = 1;

@@ -63,8 +63,8 @@ void addCounts(MeasureResult& into, const MeasureResult& part) {
 class MeasureJob final : public TreeWalkJob {
 public:
     MeasureJob(std::string root, const SkipNames& skipNames, bool recordsLinks, WalkPool* pool,
-               const std::stop_token& stop)
-        : TreeWalkJob(std::move(root), false, pool, stop),
+               const std::stop_token& stop, std::vector<std::string> neverEntered)
+        : TreeWalkJob(std::move(root), false, pool, stop, std::move(neverEntered)),
           skipNames_(skipNames),
           recordsLinks_(recordsLinks) {}
 
@@ -200,7 +200,8 @@ PendingMeasurement FileMeasurer::begin(const std::string& path, const SkipNames&
         return PendingMeasurement(std::move(result));
     }
     try {
-        auto job = std::make_shared<MeasureJob>(path, skipNames, ledger != nullptr, pool.get(), stop);
+        auto job =
+            std::make_shared<MeasureJob>(path, skipNames, ledger != nullptr, pool.get(), stop, neverEntered);
         if (queueRoot) {
             job->queueRoot();
         }

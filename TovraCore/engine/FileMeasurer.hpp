@@ -39,6 +39,9 @@ struct FileMeasurer {
     std::shared_ptr<WalkPool> pool{};
     /// Absent: hard-linked files are claimed as soon as the walk ends.
     std::optional<LedgerTurn> turn{};
+    /// Folders below a measured root that are never entered (their own blocks still count): the
+    /// scan's home Trash, whose contents are no adapter's.
+    std::vector<std::string> neverEntered{};
 
     /// Never throws. A missing path gives `rootMissing`; a symbolic link gives an empty result (the link
     /// is not followed); a directory that cannot be opened gives `rootUnreadable`. Directories named in

@@ -15,8 +15,9 @@ constexpr auto kSystemRoots = std::to_array<std::string_view>(
      "/etc", "/var",    "/tmp",     "/Volumes",      "/cores", "/boot",    "/dev",   "/proc", "/sys",  "/run",
      "/lib", "/lib64",  "/snap",    "/srv",          "/home",  "/root",    "/media", "/mnt"});
 
-/// Folders below home that are never a target themselves (home itself is one too).
-constexpr auto kHomeRoots = std::to_array<std::string_view>({"/Library",
+/// Home and folders below it that are never a target themselves.
+constexpr auto kHomeRoots = std::to_array<std::string_view>({"",
+                                                             "/Library",
                                                              "/Desktop",
                                                              "/Documents",
                                                              "/Downloads",
@@ -62,20 +63,35 @@ constexpr auto kLinuxHomeSubtrees =
     std::to_array<std::string_view>({"/.pki", "/.local/share/keyrings", "/.password-store", "/.mozilla",
                                      "/.thunderbird", "/.local/share/flatpak", "/.local/share/containers"});
 
-/// The same folders where the data home lies elsewhere (the tools follow XDG_DATA_HOME).
-constexpr auto kDataHomeSubtrees = std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers"});
+/// The same folders where the data home lies elsewhere (the tools follow XDG_DATA_HOME), then the home
+/// Trash (emptying it is the user's call) and our own stores.
+constexpr auto kDataHomeSubtrees =
+    std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers", "/Trash", "/tovra"});
 
 /// The root placeholders of the rule file that stand for one of the user's folders.
-constexpr std::array<std::pair<std::string_view, std::string UserFolders::*>, 4> kFolderPlaceholders{{
-    {"{cacheHome}", &UserFolders::cacheHome},
-    {"{configHome}", &UserFolders::configHome},
-    {"{dataHome}", &UserFolders::dataHome},
-    {"{downloads}", &UserFolders::downloads},
+constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>, 4> kFolderPlaceholders{{
+    {"{cacheHome}", &UserFolderPaths::cacheHome},
+    {"{configHome}", &UserFolderPaths::configHome},
+    {"{dataHome}", &UserFolderPaths::dataHome},
+    {"{downloads}", &UserFolderPaths::downloads},
 }};
 
 void addOnce(std::vector<std::string>& list, std::string path) {
     if (std::find(list.begin(), list.end(), path) == list.end()) {
         list.push_back(std::move(path));
+    }
+}
+
+/// Adds `folder` followed by each of `relatives` ("" or "/name...") in every one of `forms`, each path
+/// once.
+template <std::size_t N>
+void addInEveryForm(std::vector<std::string>& list, const std::vector<UserFolderPaths>& forms,
+                    std::string UserFolderPaths::*folder, const std::array<std::string_view, N>& relatives) {
+    for (const UserFolderPaths& form : forms) {
+        const std::string& base = form.*folder;
+        for (const auto relative : relatives) {
+            addOnce(list, (base == "/" && !relative.empty() ? std::string() : base) + std::string(relative));
+        }
     }
 }
 
@@ -134,47 +150,41 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view val
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders)
-    : home_(normalize(folders.home)), folders_(std::move(folders)) {
+    : home_(normalize(folders.home)), folders_(std::move(folders)), forms_(folders_.forms()) {
+    for (UserFolderPaths& form : forms_) {
+        for (const auto field : kUserFolderFields) {
+            form.*field = normalize(form.*field);
+        }
+    }
+    // Each home-relative protection is placed in every form of the user's folders, so that a path
+    // reached through a linked home, data home or cache home meets it as a real one would.
     for (const auto root : kSystemRoots) {
         protectedRoots_.emplace_back(root);
     }
-    protectedRoots_.push_back(home_);
-    for (const auto relative : kHomeRoots) {
-        protectedRoots_.push_back(home_ + std::string(relative));
-    }
-    for (const auto relative : kLinuxHomeRoots) {
-        addOnce(protectedRoots_, home_ + std::string(relative));
-    }
+    addInEveryForm(protectedRoots_, forms_, &UserFolderPaths::home, kHomeRoots);
+    addInEveryForm(protectedRoots_, forms_, &UserFolderPaths::home, kLinuxHomeRoots);
     // The user's folders as they are placed here; most of them equal a root above.
-    const std::string dataHome = normalize(folders_.dataHome);
-    for (const std::string* folder :
-         {&folders_.cacheHome, &folders_.configHome, &folders_.dataHome, &folders_.stateHome,
-          &folders_.desktop, &folders_.documents, &folders_.downloads}) {
-        addOnce(protectedRoots_, normalize(*folder));
+    for (const UserFolderPaths& form : forms_) {
+        for (const auto field : kUserFolderFields) {
+            addOnce(protectedRoots_, form.*field);
+        }
     }
     // A model store's own folder also holds the tool's access token; only the store inside it is ever
     // a target.
-    addOnce(protectedRoots_, joinPath(normalize(folders_.cacheHome), "huggingface"));
-    addOnce(protectedRoots_, joinPath(dataHome, "pnpm"));
+    for (const UserFolderPaths& form : forms_) {
+        addOnce(protectedRoots_, joinPath(form.cacheHome, "huggingface"));
+        addOnce(protectedRoots_, joinPath(form.dataHome, "pnpm"));
+    }
 
     for (const auto subtree : kSystemSubtrees) {
         protectedSubtrees_.emplace_back(subtree);
     }
-    for (const auto relative : kHomeSubtrees) {
-        protectedSubtrees_.push_back(home_ + std::string(relative));
-    }
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kHomeSubtrees);
     for (const auto subtree : kLinuxSystemSubtrees) {
         protectedSubtrees_.emplace_back(subtree);
     }
-    for (const auto relative : kLinuxHomeSubtrees) {
-        protectedSubtrees_.push_back(home_ + std::string(relative));
-    }
-    for (const auto relative : kDataHomeSubtrees) {
-        addOnce(protectedSubtrees_, dataHome + std::string(relative));
-    }
-    // The home Trash (emptying it is the user's call) and our own stores.
-    protectedSubtrees_.push_back(joinPath(dataHome, "Trash"));
-    protectedSubtrees_.push_back(joinPath(dataHome, "tovra"));
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kLinuxHomeSubtrees);
+    addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::dataHome, kDataHomeSubtrees);
 }
 
 SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
@@ -185,23 +195,30 @@ SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home) {
 }
 
 bool SafetyPolicy::hasUsableHome() const {
-    return home_ != "/" && isCanonical(home_);
+    return std::all_of(forms_.begin(), forms_.end(), [](const UserFolderPaths& form) {
+        return form.home != "/" && isCanonical(form.home);
+    });
 }
 
 bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
-    return contains(kSystemRoots, folder) || isInside(home_, folder);
+    return contains(kSystemRoots, folder) ||
+           std::any_of(forms_.begin(), forms_.end(),
+                       [&](const UserFolderPaths& form) { return isInside(form.home, folder); });
 }
 
-std::optional<SafetyPolicy::PlaceholderRoot> SafetyPolicy::expandPlaceholder(const std::string& root) const {
+std::vector<SafetyPolicy::PlaceholderRoot> SafetyPolicy::expandPlaceholder(const std::string& root) const {
+    std::vector<PlaceholderRoot> expansions;
     for (const auto& [placeholder, field] : kFolderPlaceholders) {
         if (root.starts_with(placeholder) &&
             (root.size() == placeholder.size() || root[placeholder.size()] == '/')) {
-            std::string folder = normalize(folders_.*field);
-            std::string expanded = normalize(folder + root.substr(placeholder.size()));
-            return PlaceholderRoot{std::move(folder), std::move(expanded)};
+            for (const UserFolderPaths& form : forms_) {
+                const std::string& folder = form.*field;
+                expansions.push_back({folder, normalize(folder + root.substr(placeholder.size()))});
+            }
+            break;
         }
     }
-    return std::nullopt;
+    return expansions;
 }
 
 std::string SafetyPolicy::normalize(std::string_view root) {
@@ -281,15 +298,24 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
             }
             continue;
         }
-        if (auto expanded = expandPlaceholder(entry)) {
-            // The user's own setting may name a folder far too wide to clean in, such as the home.
-            if (keep(expanded->root) && !isTooBroadToTrust(expanded->folder)) {
-                roots.push_back(std::move(expanded->root));
+        if (auto expansions = expandPlaceholder(entry); !expansions.empty()) {
+            for (auto& expanded : expansions) {
+                // The user's own setting may name a folder far too wide to clean in, such as the home.
+                if (keep(expanded.root) && !isTooBroadToTrust(expanded.folder)) {
+                    addOnce(roots, std::move(expanded.root));
+                }
             }
             continue;
         }
-        std::string root = entry.starts_with("~/") ? home_ + "/" + entry.substr(2) : normalize(entry);
-        if (keep(root)) {
+        if (entry.starts_with("~/")) {
+            for (const UserFolderPaths& form : forms_) {
+                if (std::string root = form.home + "/" + entry.substr(2); keep(root)) {
+                    addOnce(roots, std::move(root));
+                }
+            }
+            continue;
+        }
+        if (std::string root = normalize(entry); keep(root)) {
             roots.push_back(std::move(root));
         }
     }

@@ -30,16 +30,19 @@ struct PolicyVerdict {
     friend bool operator==(const PolicyVerdict&, const PolicyVerdict&) = default;
 };
 
-/// A pure value built for one home folder. Paths are compared as byte text and never resolved,
-/// except by `revalidate`, which looks at the file system as it is at that moment.
+/// A pure value built for one user's folders. Paths are compared as byte text and never resolved,
+/// except by `revalidate`, which looks at the file system as it is at that moment; the folders'
+/// resolved forms, read with them, make a path reached through a linked home, data home or cache home
+/// meet the same protections and trusted roots as the given one.
 class SafetyPolicy {
 public:
     /// The policy for the user whose folders are `folders`: `home` is stored without trailing slashes,
     /// and the other folders place protections (the data home holds the home Trash and Tovra's data
     /// folder; the user folders and every base folder are never a target themselves) and the rule
-    /// roots "{cacheHome}", "{configHome}", "{dataHome}" and "{downloads}". A home that is not a
-    /// canonical absolute path other than "/" makes every verdict a denial
-    /// ("policy.denied.invalidHome"): without a home the home-relative protections would mean nothing.
+    /// roots "~/", "{cacheHome}", "{configHome}", "{dataHome}" and "{downloads}", each in every form
+    /// of the folders (`UserFolders::forms`). A home that is not a canonical absolute path other than
+    /// "/", in either form, makes every verdict a denial ("policy.denied.invalidHome"): without a home
+    /// the home-relative protections would mean nothing.
     explicit SafetyPolicy(UserFolders folders);
 
     /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
@@ -72,11 +75,12 @@ public:
                                            const std::optional<FileIdentity>& expectedIdentity) const;
 
     /// The rule's roots made absolute: "{selectedRoots}" becomes every selected root (normalised),
-    /// "~/x" becomes home + "/x", a root that begins with "{cacheHome}", "{configHome}",
-    /// "{dataHome}" or "{downloads}" (alone or followed by "/") begins with that folder instead,
+    /// "~/x" becomes home + "/x" and a root that begins with "{cacheHome}", "{configHome}",
+    /// "{dataHome}" or "{downloads}" (alone or followed by "/") begins with that folder instead, each
+    /// once for every form of the folders (the given form first; a root both forms give alike once),
     /// anything else is normalised. Then dropped: roots that are not canonical, "/", roots equal to a
     /// protected subtree, and selected roots and user folders that are too broad to trust (equal to a
-    /// system protected root, or the home folder or a folder holding it).
+    /// system protected root, or the home folder in either form or a folder holding it).
     [[nodiscard]] std::vector<std::string> expandTrustedRoots(
         const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
 
@@ -119,11 +123,13 @@ private:
         std::string folder;
         std::string root;
     };
-    /// Absent when `root` begins with no placeholder.
-    [[nodiscard]] std::optional<PlaceholderRoot> expandPlaceholder(const std::string& root) const;
+    /// One for each form of the folders; none when `root` begins with no placeholder.
+    [[nodiscard]] std::vector<PlaceholderRoot> expandPlaceholder(const std::string& root) const;
 
     std::string home_;
     UserFolders folders_;
+    /// `folders_.forms()`, normalised.
+    std::vector<UserFolderPaths> forms_;
     std::vector<std::string> protectedRoots_;
     std::vector<std::string> protectedSubtrees_;
 };

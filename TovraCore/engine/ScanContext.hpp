@@ -59,8 +59,10 @@ struct FactoryOutcome {
 };
 
 struct ScanContext {
+    /// The home folder as given (a link stays a link).
     std::string home;
-    /// The user's folders, read once for the scan: every location an adapter looks at lies in them.
+    /// The user's folders, read once for the scan in their given and resolved forms: every location an
+    /// adapter looks at lies in their real form (`UserFolders::real`), the form the run accepts.
     UserFolders folders;
     ScanOptions options;
     RuleBook rules;
@@ -82,13 +84,15 @@ struct ScanContext {
     /// Set when the scan is cancelled; adapters and measurements stop at their next check.
     std::stop_token stop;
 
-    /// `home` + "/" + `relative`.
-    [[nodiscard]] std::string homePath(const std::string& relative) const { return home + "/" + relative; }
+    /// The real home folder + "/" + `relative`.
+    [[nodiscard]] std::string homePath(const std::string& relative) const {
+        return folders.real().home + "/" + relative;
+    }
 
-    /// Where a home-relative location of an adapter's table lies for this user on this platform;
-    /// absent for one that has no meaning here.
+    /// Where a home-relative location of an adapter's table really lies for this user on this
+    /// platform; absent for one that has no meaning here.
     [[nodiscard]] std::optional<std::string> location(std::string_view homeRelative) const {
-        return homeLocation(homeRelative, folders);
+        return homeLocation(homeRelative, folders.real());
     }
 
     /// Builds the finding of one candidate: rule lookup, measurement, usage check, safety check, id,
@@ -100,8 +104,11 @@ struct ScanContext {
     /// candidates that carry no measurement are all measured side by side first.
     [[nodiscard]] std::vector<FactoryOutcome> pathFindings(std::vector<PathCandidate> candidates) const;
 
-    /// Measures with the scan's ledger, in this adapter's turn, on the scan's pool.
-    [[nodiscard]] FileMeasurer measurer() const { return FileMeasurer{ledger, pool, ledgerTurn}; }
+    /// Measures with the scan's ledger, in this adapter's turn, on the scan's pool, never entering the
+    /// home Trash.
+    [[nodiscard]] FileMeasurer measurer() const {
+        return FileMeasurer{ledger, pool, ledgerTurn, folders.homeTrashes()};
+    }
 };
 
 }  // namespace tovra

@@ -1,5 +1,6 @@
 #include "TovraCore/engine/TreeWalkJob.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -36,9 +37,11 @@ private:
     DirectorySlice slice_;
 };
 
-TreeWalkJob::TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop)
+TreeWalkJob::TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop,
+                         std::vector<std::string> neverEntered)
     : root_(std::move(root)),
       crossDevices_(crossDevices),
+      neverEntered_(std::move(neverEntered)),
       pool_(pool),
       forwardStop_(stop, StopForward{&stop_}) {
 }
@@ -100,7 +103,7 @@ void TreeWalkJob::walkPart(DirectoryWalk& walk, Part& part) noexcept {
                 end = PartEnd::stopped;
                 break;
             }
-            if (part.visit(*entry, walk)) {
+            if (part.visit(*entry, walk) || isNeverEntered(*entry)) {
                 walk.skipDirectory();
             }
             if (pool_ != nullptr && walk.listingCount() != triedAfter && pool_->wantsWork()) {
@@ -115,6 +118,11 @@ void TreeWalkJob::walkPart(DirectoryWalk& walk, Part& part) noexcept {
         end = PartEnd::failed;
     }
     endPart(&part, end);
+}
+
+bool TreeWalkJob::isNeverEntered(const WalkEntry& entry) const {
+    return entry.info == WalkInfo::directoryPre && entry.level > 0 &&
+           std::find(neverEntered_.begin(), neverEntered_.end(), entry.path) != neverEntered_.end();
 }
 
 void TreeWalkJob::handOn(DirectorySlice slice) {

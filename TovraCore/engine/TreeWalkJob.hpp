@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/platform/DirectoryWalk.hpp"
@@ -41,8 +42,11 @@ public:
     };
 
     /// The walk of `root`, onto other devices only when `crossDevices`; `pool` (may be null: the caller
-    /// walks it all) must outlive the job's walks. `stop` ends every part at its next entry.
-    TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop);
+    /// walks it all) must outlive the job's walks. `stop` ends every part at its next entry. A folder
+    /// below the root whose path is one of `neverEntered` is visited on the way in and out but not
+    /// entered, whatever the part says.
+    TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop,
+                std::vector<std::string> neverEntered = {});
     virtual ~TreeWalkJob() = default;
     TreeWalkJob(const TreeWalkJob&) = delete;
     TreeWalkJob& operator=(const TreeWalkJob&) = delete;
@@ -85,8 +89,11 @@ private:
     void handOn(DirectorySlice slice);
     void endPart(Part* part, PartEnd end) noexcept;
 
+    [[nodiscard]] bool isNeverEntered(const WalkEntry& entry) const;
+
     const std::string root_;
     const bool crossDevices_;
+    const std::vector<std::string> neverEntered_;
     WalkPool* const pool_;
     std::stop_source stop_;
     const std::stop_callback<StopForward> forwardStop_;

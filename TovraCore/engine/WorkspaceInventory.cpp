@@ -1,9 +1,12 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 
+#include <climits>
+
 #include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TovraCore/engine/TreeWalkJob.hpp"
@@ -25,6 +28,11 @@ constexpr std::array<std::string_view, 5> kUnityOutputNames{"Library", "Temp", "
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return path.starts_with(prefix); });
 }
 
 template <std::size_t N>
@@ -61,12 +69,13 @@ LargeFileRef largeFileRef(const WalkEntry& entry) {
 
 /// Something the walk of one root found, at its place in the walk.
 struct Found {
-    enum class Kind { project, largeFile, installer, unreadable, badNameFolder };
+    enum class Kind { project, largeFile, installer, unreadable, badNameFolder, pathTooLongFolder };
 
     WalkPosition position;
     Kind kind = Kind::unreadable;
     ProjectKind project = ProjectKind::node;
-    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8.
+    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8 or of a path
+    /// that is too long.
     std::string path;
     LargeFileRef file;
 };
@@ -75,11 +84,11 @@ struct Found {
 /// with its position; `found` puts it all back in the order of a walk on one thread.
 class RootWalk final : public TreeWalkJob {
 public:
-    RootWalk(const std::string& root, const ScanOptions& options, const std::string& downloadsPrefix,
-             WalkPool* pool, const std::stop_token& stop)
-        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop),
+    RootWalk(const std::string& root, const ScanOptions& options, const std::vector<std::string>& downloads,
+             std::vector<std::string> neverEntered, WalkPool* pool, const std::stop_token& stop)
+        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop, std::move(neverEntered)),
           options_(options),
-          downloadsPrefix_(downloadsPrefix) {}
+          downloadsPrefixes_(downloads) {}
 
     /// What the parts found, in walk order; call it once `awaitParts` has returned.
     [[nodiscard]] std::vector<Found> found() {
@@ -130,13 +139,20 @@ private:
     }
 
     const ScanOptions& options_;
-    const std::string& downloadsPrefix_;
+    /// The Download folder in each form, each followed by "/".
+    const std::vector<std::string>& downloadsPrefixes_;
     std::vector<Found> found_;
     bool stopped_ = false;
     bool cutShort_ = false;
 };
 
 bool RootWalk::Looking::visit(const WalkEntry& entry, const DirectoryWalk& walk) {
+    // The walk reaches any depth through its descriptors, but the adapters, the review and the run name
+    // each item by its path; deeper than the system's limit the folder above is reported instead, once.
+    if (entry.level > 0 && entry.info != WalkInfo::directoryPost && entry.path.size() >= PATH_MAX) {
+        add(walk, Found::Kind::pathTooLongFolder, folderOf(entry));
+        return entry.info == WalkInfo::directoryPre;
+    }
     if (entry.level > 0 && entry.info != WalkInfo::directoryPost && !FS::isValidUtf8(entry.name)) {
         // Several bad names in one folder make one record of that folder.
         add(walk, Found::Kind::badNameFolder, folderOf(entry));
@@ -159,7 +175,7 @@ void RootWalk::Looking::visitFile(const WalkEntry& entry, const DirectoryWalk& w
     }
     const std::int64_t size = entry.stat.st_size;
     const ScanOptions& options = job_.options_;
-    if (size >= options.installerThreshold && entry.path.starts_with(job_.downloadsPrefix_) &&
+    if (size >= options.installerThreshold && startsWithAny(entry.path, job_.downloadsPrefixes_) &&
         endsWithAnyIgnoringCase(entry.name, kInstallerSuffixes)) {
         add(walk, Found::Kind::installer, entry.path);
         found.back().file = largeFileRef(entry);
@@ -208,9 +224,13 @@ bool RootWalk::Looking::hasDirectory(std::string_view folder, std::string_view n
 /// The state of one `build` call: what the roots' walks found, in root order and walk order.
 class InventoryWalk {
 public:
-    InventoryWalk(const ScanOptions& options, const std::string& downloadsPath, WalkPool* pool,
+    InventoryWalk(const ScanOptions& options, const UserFolders& folders, WalkPool* pool,
                   std::stop_token stop)
-        : options_(options), downloadsPrefix_(downloadsPath + "/"), pool_(pool), stop_(std::move(stop)) {}
+        : options_(options), homeTrashes_(folders.homeTrashes()), pool_(pool), stop_(std::move(stop)) {
+        for (const UserFolderPaths& form : folders.forms()) {
+            downloadsPrefixes_.push_back(form.downloads + "/");
+        }
+    }
 
     void walkRoot(const std::string& root) {
         const auto st = FS::lstat(root);
@@ -222,7 +242,8 @@ public:
             inventory_.unreadable.push_back(root);
             return;
         }
-        const auto walk = std::make_shared<RootWalk>(root, options_, downloadsPrefix_, pool_, stop_);
+        const auto walk =
+            std::make_shared<RootWalk>(root, options_, downloadsPrefixes_, homeTrashes_, pool_, stop_);
         walk->walkRootHere();
         walk->awaitParts();
         for (Found& found : walk->found()) {
@@ -243,11 +264,23 @@ private:
             case Found::Kind::largeFile: inventory_.largeFiles.push_back(std::move(found.file)); break;
             case Found::Kind::installer: inventory_.installers.push_back(std::move(found.file)); break;
             case Found::Kind::unreadable: noteUnreadable(found.path); break;
-            case Found::Kind::badNameFolder:
-                if (badNameFolders_.insert(found.path).second) {
-                    noteUnreadable(found.path);
+            case Found::Kind::badNameFolder: noteSkippedName(std::move(found.path)); break;
+            case Found::Kind::pathTooLongFolder:
+                if (inventory_.pathsTooLong.size() < WorkspaceInventory::kMaxUnreadableFromWalks &&
+                    pathTooLongFolders_.insert(found.path).second) {
+                    inventory_.pathsTooLong.push_back(std::move(found.path));
                 }
                 break;
+        }
+    }
+
+    /// One more name that is not UTF-8 in `folder`: one record per folder, counting its names.
+    void noteSkippedName(std::string folder) {
+        if (const auto known = badNameFolders_.find(folder); known != badNameFolders_.end()) {
+            ++inventory_.skippedNames[known->second].count;
+        } else if (inventory_.skippedNames.size() < WorkspaceInventory::kMaxUnreadableFromWalks) {
+            badNameFolders_.emplace(folder, inventory_.skippedNames.size());
+            inventory_.skippedNames.push_back(SkippedNames{std::move(folder), 1});
         }
     }
 
@@ -267,22 +300,25 @@ private:
     }
 
     const ScanOptions& options_;
-    const std::string downloadsPrefix_;
+    std::vector<std::string> downloadsPrefixes_;
+    const std::vector<std::string> homeTrashes_;
     WalkPool* const pool_;
     const std::stop_token stop_;
     WorkspaceInventory inventory_;
     /// The project folders found so far, one set per project kind.
     std::array<std::set<std::string, std::less<>>, allCases<ProjectKind>().size()> projectFolders_;
-    std::unordered_set<std::string> badNameFolders_;
+    /// The folders of `skippedNames`, each with its place in that list.
+    std::unordered_map<std::string, std::size_t> badNameFolders_;
+    std::unordered_set<std::string> pathTooLongFolders_;
     std::size_t unreadableFromWalks_ = 0;
 };
 
 }  // namespace
 
 WorkspaceInventory WorkspaceInventory::build(const std::vector<std::string>& roots,
-                                             const ScanOptions& options, const std::string& downloadsPath,
+                                             const ScanOptions& options, const UserFolders& folders,
                                              std::stop_token stop, WalkPool* pool) {
-    InventoryWalk walk(options, downloadsPath, pool, std::move(stop));
+    InventoryWalk walk(options, folders, pool, std::move(stop));
     for (const std::string& root : roots) {
         walk.walkRoot(root);
     }

@@ -9,6 +9,7 @@
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 
@@ -27,12 +28,20 @@ struct LargeFileRef {
     friend bool operator==(const LargeFileRef&, const LargeFileRef&) = default;
 };
 
-/// What one walk of the scan folders found for the adapters. Every path in it is valid UTF-8: an entry
-/// whose name is not is recorded as an unreadable entry of its folder, and a folder of such a name is not
-/// entered (nothing below it could be recorded).
+/// A folder the walks entered, some of whose entries have names that are not valid UTF-8: those were
+/// skipped (a folder of such a name is not entered), the rest of the folder was walked.
+struct SkippedNames {
+    std::string folder;
+    std::int64_t count = 0;
+
+    friend bool operator==(const SkippedNames&, const SkippedNames&) = default;
+};
+
+/// What one walk of the scan folders found for the adapters. Every path in it is valid UTF-8 and
+/// shorter than the system's limit (PATH_MAX), so that each one can be named to the system.
 struct WorkspaceInventory {
-    /// At most this many unreadable paths are recorded from the walks (roots that cannot be opened are
-    /// always recorded).
+    /// At most this many folders are recorded from the walks in each of the lists of what could not be
+    /// walked (roots that cannot be opened are always recorded).
     static constexpr std::size_t kMaxUnreadableFromWalks = 200;
 
     /// In the order found; each project once.
@@ -41,19 +50,24 @@ struct WorkspaceInventory {
     std::vector<LargeFileRef> installers;
     /// Roots that cannot be opened, and entries the walks could not read.
     std::vector<std::string> unreadable;
+    /// The folders holding names that are not valid UTF-8, each once, with how many such names it holds.
+    std::vector<SkippedNames> skippedNames;
+    /// The folders holding entries whose paths are too long to name to the system (PATH_MAX bytes or
+    /// more), each once: those entries were neither recorded nor entered.
+    std::vector<std::string> pathsTooLong;
     /// The walk stopped because the scan was cancelled; the lists hold what was found before.
     bool cancelled = false;
 
     /// Walks each root in order (a root listed twice is walked twice). A root that is missing or is not a
     /// directory (a link to one included) is ignored. Uses the options' thresholds and whether other
-    /// volumes may be entered. Installers are looked for below `downloadsPath` only. Version-control,
-    /// dependency and build-output folders, bundles, Xcode project packages, Unity output folders and
-    /// Trash folders (".Trash", ".Trash-<uid>") are not entered. `stop` is checked at every entry. With a
-    /// pool, each root's tree is spread over its workers; the lists are the same as without one.
+    /// volumes may be entered. Installers are looked for below the Download folder of `folders` only (in
+    /// either form). Version-control, dependency and build-output folders, bundles, Xcode project
+    /// packages, Unity output folders, Trash folders (".Trash", ".Trash-<uid>") and the home Trash of
+    /// `folders` (in either form) are not entered. `stop` is checked at every entry. With a pool, each
+    /// root's tree is spread over its workers; the lists are the same as without one.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
-                                                  const ScanOptions& options,
-                                                  const std::string& downloadsPath, std::stop_token stop = {},
-                                                  WalkPool* pool = nullptr);
+                                                  const ScanOptions& options, const UserFolders& folders,
+                                                  std::stop_token stop = {}, WalkPool* pool = nullptr);
 
     friend bool operator==(const WorkspaceInventory&, const WorkspaceInventory&) = default;
 };

@@ -225,8 +225,8 @@ std::optional<LocalizedText> Executor::revalidate(const PlanItem& item, const Cl
     if (usage.state != ProtectionState::inactiveVerified) {
         return usageReason(usage);
     }
-    if (const auto owner =
-            DynamicGuards::owningAppRunning(item.target.path, processes, policy_.folders().cacheHome)) {
+    if (const auto owner = DynamicGuards::owningAppRunning(item.target.path, processes,
+                                                           policy_.folders().real().cacheHome)) {
         return usageReason(*owner);
     }
     return std::nullopt;

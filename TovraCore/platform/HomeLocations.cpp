@@ -31,7 +31,7 @@ constexpr auto kTable = std::to_array<Row>({
     {"Library/Logs", Base::none, {}},
 });
 
-const std::string& baseFolder(Base base, const UserFolders& folders) {
+const std::string& baseFolder(Base base, const UserFolderPaths& folders) {
     switch (base) {
         case Base::cache: return folders.cacheHome;
         case Base::config: return folders.configHome;
@@ -43,7 +43,7 @@ const std::string& baseFolder(Base base, const UserFolders& folders) {
 
 }  // namespace
 
-std::optional<std::string> homeLocation(std::string_view location, const UserFolders& folders) {
+std::optional<std::string> homeLocation(std::string_view location, const UserFolderPaths& folders) {
     const auto row =
         std::find_if(kTable.begin(), kTable.end(), [&](const Row& r) { return r.location == location; });
     if (row == kTable.end()) {

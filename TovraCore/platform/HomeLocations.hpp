@@ -26,6 +26,7 @@ namespace tovra {
 ///                                                                as logs and is never offered)
 ///   anything else                                                home + "/" + `location`, unchanged
 /// Absent exactly for the locations that have no meaning here.
-[[nodiscard]] std::optional<std::string> homeLocation(std::string_view location, const UserFolders& folders);
+[[nodiscard]] std::optional<std::string> homeLocation(std::string_view location,
+                                                      const UserFolderPaths& folders);
 
 }  // namespace tovra

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra {
@@ -95,7 +96,32 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return text;
 }
 
+/// Every folder of `folders` resolved.
+UserFolderPaths resolvedPaths(const UserFolderPaths& folders) {
+    UserFolderPaths resolved = folders;
+    for (const auto field : kUserFolderFields) {
+        resolved.*field = resolvedFolderPath(folders.*field);
+    }
+    return resolved;
+}
+
 }  // namespace
+
+std::vector<UserFolderPaths> UserFolders::forms() const {
+    std::vector<UserFolderPaths> forms{static_cast<const UserFolderPaths&>(*this)};
+    if (resolved && *resolved != forms.front()) {
+        forms.push_back(*resolved);
+    }
+    return forms;
+}
+
+std::vector<std::string> UserFolders::homeTrashes() const {
+    std::vector<std::string> trashes;
+    for (const UserFolderPaths& form : forms()) {
+        trashes.push_back(form.homeTrash());
+    }
+    return trashes;
+}
 
 UserFolders UserFolders::defaultsFor(std::string_view home) {
     return userFoldersFor(home, {}, {});
@@ -158,7 +184,29 @@ UserFolders readUserFolders(std::string_view home) {
     const std::string configHome =
         xdgBaseFolder(variables.configHome, withoutTrailingSlashes(home) + "/.config");
     const auto userDirs = readSmallFile(configHome + "/user-dirs.dirs");
-    return userFoldersFor(home, variables, userDirs.value_or(std::string()));
+    UserFolders folders = userFoldersFor(home, variables, userDirs.value_or(std::string()));
+    folders.resolved = resolvedPaths(folders);
+    return folders;
+}
+
+std::string resolvedFolderPath(std::string_view path) {
+    // The missing tail of the path, taken off one component at a time until the rest resolves.
+    std::string existing(path);
+    std::string missing;
+    for (;;) {
+        if (auto real = FS::canonicalPath(existing.empty() ? "/" : existing)) {
+            if (real->ends_with('/') && !missing.empty()) {
+                real->pop_back();
+            }
+            return *real + missing;
+        }
+        const auto slash = existing.find_last_of('/');
+        if (existing.empty() || slash == std::string::npos) {
+            return std::string(path);
+        }
+        missing.insert(0, existing.substr(slash));
+        existing.resize(slash);
+    }
 }
 
 std::vector<std::string> defaultScanFolders(const UserFolders& folders) {

@@ -1,9 +1,12 @@
 #pragma once
 
 // The user's own folders: the XDG base folders (cache, configuration, data, state) and the XDG user
-// folders (Desktop, Documents, Download) with their localised names. Read once per scan and handed
-// to the adapters and the safety policy together, so that all of them see the same folders.
+// folders (Desktop, Documents, Download) with their localised names. Read once per scan and once per
+// run, and handed to the adapters and the safety policy together, so that all of them see the same
+// folders: each in the form the environment gives it and in its resolved form, since a home, data
+// home or cache home reached through a symbolic link names the same folders by two paths.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +14,8 @@
 
 namespace tovra {
 
-/// Absolute paths without trailing slashes.
-struct UserFolders {
+/// The user's folders in one form. Absolute paths without trailing slashes.
+struct UserFolderPaths {
     std::string home;
     /// $XDG_CACHE_HOME, else home + "/.cache".
     std::string cacheHome;
@@ -29,8 +32,40 @@ struct UserFolders {
     /// XDG_DOWNLOAD_DIR, else home + "/Downloads".
     std::string downloads;
 
+    /// The home Trash: "Trash" in the data home.
+    [[nodiscard]] std::string homeTrash() const { return dataHome + "/Trash"; }
+
+    friend bool operator==(const UserFolderPaths&, const UserFolderPaths&) = default;
+};
+
+/// Every folder of `UserFolderPaths`, the home first.
+inline constexpr std::array<std::string UserFolderPaths::*, 8> kUserFolderFields{
+    &UserFolderPaths::home,     &UserFolderPaths::cacheHome, &UserFolderPaths::configHome,
+    &UserFolderPaths::dataHome, &UserFolderPaths::stateHome, &UserFolderPaths::desktop,
+    &UserFolderPaths::documents, &UserFolderPaths::downloads};
+
+/// The user's folders as the environment gives them (home as $HOME says, a link staying a link), and
+/// the same folders resolved when they were read from the file system.
+struct UserFolders : UserFolderPaths {
+    /// The same folders with every symbolic link on their way resolved (`resolvedFolderPath`). Absent
+    /// for folders made from text alone (`userFoldersFor`, `defaultsFor`): the given paths are then
+    /// taken as the real ones.
+    std::optional<UserFolderPaths> resolved;
+
     /// The folders of `home` when no variable and no user-dirs.dirs says otherwise.
     [[nodiscard]] static UserFolders defaultsFor(std::string_view home);
+
+    /// Where the folders really lie: the resolved paths when there are any, else the given ones. What a
+    /// scan reports lies below these, so that the run, which never follows a link on the way to an
+    /// item, finds each item at the path the review showed.
+    [[nodiscard]] const UserFolderPaths& real() const { return resolved ? *resolved : *this; }
+
+    /// The given paths, then the resolved ones when they differ: every form a path may name the
+    /// folders by.
+    [[nodiscard]] std::vector<UserFolderPaths> forms() const;
+
+    /// The home Trash in every form: what a scan never walks into.
+    [[nodiscard]] std::vector<std::string> homeTrashes() const;
 
     friend bool operator==(const UserFolders&, const UserFolders&) = default;
 };
@@ -64,14 +99,20 @@ struct XdgBaseVariables {
 [[nodiscard]] std::optional<std::string> userDirsFolder(std::string_view text, std::string_view key,
                                                         std::string_view home);
 
-/// The folders of `home` (pure): the base folders from `variables`, the user folders from the text of
-/// the user-dirs.dirs file in the configuration folder (empty when there is none).
+/// The folders of `home` (pure, nothing resolved): the base folders from `variables`, the user folders
+/// from the text of the user-dirs.dirs file in the configuration folder (empty when there is none).
 [[nodiscard]] UserFolders userFoldersFor(std::string_view home, const XdgBaseVariables& variables,
                                          std::string_view userDirs);
 
-/// The folders of `home` from this process's environment and the user's user-dirs.dirs (read as a
-/// regular file of at most 64 KiB; one that cannot be read counts as absent).
+/// The folders of `home` (taken as given, a link staying a link) from this process's environment and
+/// the user's user-dirs.dirs (read as a regular file of at most 64 KiB; one that cannot be read counts
+/// as absent), with their resolved forms.
 [[nodiscard]] UserFolders readUserFolders(std::string_view home);
+
+/// `path` (absolute) with every symbolic link on its way resolved, as `realpath` gives it; for a path
+/// that does not exist (yet), its deepest existing folder resolved with the rest of the path after it.
+/// Unchanged when not even "/" resolves.
+[[nodiscard]] std::string resolvedFolderPath(std::string_view path);
 
 /// Those of the Desktop, Documents and Download folders that exist as folders (links to folders
 /// count), in that order: the scan folders of a user who has chosen none.

@@ -15,6 +15,7 @@
 #include "TovraCore/platform/ChildProcess.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/DeveloperHome.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -139,6 +140,45 @@ TEST_F(TovraScanTest, WithoutFoldersTheUsersOwnFoldersAreScanned) {
     EXPECT_EQ(session->roots, (std::vector<std::string>{home / "Documents", home / "İndirilenler"}));
     ASSERT_EQ(session->findings.size(), 1u);
     EXPECT_EQ(session->findings.front().id, "files.installer:" + home / "İndirilenler/setup.iso");
+}
+
+TEST(TovraScanOnALinkedHome, NothingProtectedOrInTheTrashIsCleanable) {
+    // The home is a link to another disk, as the application gets it from $HOME; the home and the
+    // data home are the scan folders.
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = dir / "disk/home";
+    test::makeDirs(real);
+    test::makeLink(real, home);
+    for (const char* path : {".gnupg/private-keys.bin", ".local/share/tovra/last-scan.json",
+                             ".local/share/Trash/files/old.iso", "work/movie.mkv"}) {
+        test::writeFile(real + "/" + path, "");
+        ASSERT_EQ(::truncate((real + "/" + path).c_str(), 60'000'000), 0);
+    }
+    test::writeFile(real + "/.cache/pip/wheels/a.whl", "pip");
+    // The emulator names its device by the home as it saw it, through the link.
+    test::writeFile(real + "/.android/avd/Pixel.ini", "path=" + home + "/.android/avd/Pixel.avd\n");
+    test::makeDirs(real + "/.android/avd/Pixel.avd");
+
+    for (const std::string& folder : {home, home + "/.local/share"}) {
+        SCOPED_TRACE(folder);
+        const ToolRun run = runTool({"--home", home, "--folder", folder, "--large-file-mb", "50"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const auto session = json::decodeDocument<ScanSession>(run.output);
+        ASSERT_TRUE(session.has_value());
+        std::set<std::string> cleanable;
+        for (const auto& finding : session->findings) {
+            const std::string path = finding.targets.front().path.value_or("");
+            if (finding.isCleanable()) {
+                cleanable.insert(path);
+            }
+            if (path.starts_with(real + "/.local/share/Trash")) {
+                EXPECT_EQ(finding.ruleID, "system.trash") << path;
+            }
+        }
+        // What the rules name is found where it really lies, so that the run can clean it.
+        EXPECT_EQ(cleanable, (std::set<std::string>{real + "/.cache/pip", real + "/.android/avd/Pixel.avd"}));
+    }
 }
 
 TEST_F(TovraScanTest, BadArgumentsGiveUsage) {

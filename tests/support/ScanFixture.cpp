@@ -60,7 +60,7 @@ ScanContext makeScanContext(const std::string& home, ScanFixtureOptions options)
     context.processes = std::move(options.processes);
     context.runner = options.runner ? std::move(options.runner) : noToolRunner();
     context.ledger = std::make_shared<InodeLedger>();
-    context.inventory = WorkspaceInventory::build(options.roots, context.options, context.folders.downloads);
+    context.inventory = WorkspaceInventory::build(options.roots, context.options, context.folders);
     context.now = std::chrono::system_clock::now();
     return context;
 }

@@ -105,18 +105,29 @@ TEST_F(FilesAdapterTest, ADatalessFileKeepsItsNumbersAndSaysSo) {
     EXPECT_EQ(size.notes.front().args, std::vector<std::string>{"1"});
 }
 
-TEST_F(FilesAdapterTest, AtMostTwentyUnreadableFoldersAreReported) {
+TEST_F(FilesAdapterTest, AtMostTwentyFoldersOfEachKindTheWalkLeftOutAreReported) {
+    std::vector<ScanIssue> expected;
     for (int i = 0; i < 25; ++i) {
-        context_.inventory.unreadable.push_back(home_ / ("Movies/locked-" + std::to_string(i)));
+        const std::string suffix = std::to_string(i);
+        context_.inventory.unreadable.push_back(home_ / ("Movies/locked-" + suffix));
+        context_.inventory.skippedNames.push_back({home_ / ("Movies/odd-" + suffix), i + 1});
+        context_.inventory.pathsTooLong.push_back(home_ / ("Movies/deep-" + suffix));
+    }
+    for (std::size_t i = 0; i < FilesAdapter::kMaxUnreadableIssues; ++i) {
+        expected.push_back({"files", ScanIssueKind::permissionDenied, context_.inventory.unreadable[i],
+                            LocalizedText{"issue.folderUnreadable", {}}});
+    }
+    for (std::size_t i = 0; i < FilesAdapter::kMaxUnreadableIssues; ++i) {
+        expected.push_back({"files", ScanIssueKind::other, context_.inventory.skippedNames[i].folder,
+                            LocalizedText{"issue.namesSkipped", {std::to_string(i + 1)}}});
+    }
+    for (std::size_t i = 0; i < FilesAdapter::kMaxUnreadableIssues; ++i) {
+        expected.push_back({"files", ScanIssueKind::other, context_.inventory.pathsTooLong[i],
+                            LocalizedText{"issue.pathTooLong", {}}});
     }
     const AdapterOutput output = FilesAdapter{}.scan(context_);
     EXPECT_TRUE(output.findings.empty());
-    ASSERT_EQ(output.issues.size(), FilesAdapter::kMaxUnreadableIssues);
-    for (std::size_t i = 0; i < output.issues.size(); ++i) {
-        EXPECT_EQ(output.issues[i],
-                  (ScanIssue{"files", ScanIssueKind::permissionDenied, context_.inventory.unreadable[i],
-                             LocalizedText{"issue.folderUnreadable", {}}}));
-    }
+    EXPECT_EQ(output.issues, expected);
 }
 
 TEST_F(FilesAdapterTest, MissingRuleIssuesComeBeforeUnreadableFolders) {

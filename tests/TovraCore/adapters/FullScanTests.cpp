@@ -102,10 +102,10 @@ TEST(FullScan, EveryAdapterOverOneDeveloperHome) {
         }
     }
 
-    // A name that is not UTF-8 makes its folder count as unreadable.
+    // A name that is not UTF-8 is reported as skipped; the rest of its folder is scanned.
     test::makeDirs(home.path("Projects/notes-\xff"));
     const std::multiset<std::string> expectedIssues{
-        "files permissionDenied " + home.path("Projects") + ": issue.folderUnreadable",
+        "files other " + home.path("Projects") + ": issue.namesSkipped|1",
         "docker remoteEngine <no path>: issue.docker.otherContext|ci-remote"};
 
     auto adapters = DefaultAdapters::all();

@@ -188,13 +188,12 @@ TEST(ParallelScan, TheSessionIsTheSameWhateverThePoolSize) {
         packageBytes += i == 7 || i == 3 ? 0 : 4 * (100 + i);
     }
     EXPECT_EQ((*sketch)["size"]["logicalBytes"], packageBytes);
-    std::set<std::string> unreadable;
+    std::set<std::string> issues;
     for (const auto& issue : session["issues"]) {
-        if (issue["kind"] == "permissionDenied") {
-            unreadable.insert(issue["path"].get<std::string>());
-        }
+        issues.insert(issue["kind"].get<std::string>() + " " + issue["path"].get<std::string>());
     }
-    EXPECT_EQ(unreadable, (std::set<std::string>{home.path("Projects/locked"), home.path("Projects")}));
+    EXPECT_EQ(issues, (std::set<std::string>{"permissionDenied " + home.path("Projects/locked"),
+                                             "other " + home.path("Projects")}));
 }
 
 /// Starts measuring a tree, asks the scan to stop while the walk is under way, and keeps the result.

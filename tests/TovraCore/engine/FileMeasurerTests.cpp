@@ -20,6 +20,7 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -243,7 +244,8 @@ TEST(FileMeasurer, FileTimesBeyondTheClockAreClamped) {
     EXPECT_EQ(FileMeasurer{}.measure(dir / "tree").newestModification, latest);
     ScanOptions options;
     options.largeFileThreshold = 1'000;
-    const auto inventory = WorkspaceInventory::build({dir / "tree"}, options, dir / "Downloads");
+    const auto inventory =
+        WorkspaceInventory::build({dir / "tree"}, options, UserFolders::defaultsFor(dir.path()));
     ASSERT_EQ(inventory.largeFiles.size(), 1u);
     EXPECT_EQ(inventory.largeFiles.front().modified, latest);
 }
@@ -332,6 +334,27 @@ TEST(FileMeasurer, SkipNamesApplyToFoldersBelowTheRootOnly) {
     EXPECT_EQ(result.allocatedBytes,
               allocatedOfTree(root) - blocksOf(root + "/cache/big") - blocksOf(root + "/deeper/cache/big"));
     EXPECT_EQ(FileMeasurer{}.measure(root).fileCount, 4);
+}
+
+TEST(FileMeasurer, TheScansMeasurementsNeverEnterTheHomeTrash) {
+    test::TempDir dir;
+    const std::string local = dir / "home/.local";
+    test::writeFileOfSize(local + "/share/Trash/files/old.iso", 200000);
+    test::writeFileOfSize(local + "/share/Trash/info/old.iso.trashinfo", 100);
+    test::writeFileOfSize(local + "/share/notes/Trash/kept", 1000);  // a folder of that name elsewhere
+    const ScanContext context = test::makeScanContext(dir / "home");
+
+    const MeasureResult result = context.measurer().measure(local);
+    EXPECT_EQ(result.fileCount, 1);
+    EXPECT_EQ(result.logicalBytes, 1000);
+    // The Trash folder's own blocks count, its contents do not.
+    EXPECT_EQ(result.allocatedBytes, allocatedOfTree(local) - allocatedOfTree(local + "/share/Trash") +
+                                         blocksOf(local + "/share/Trash"));
+    FileMeasurer onThePool = context.measurer();
+    onThePool.pool = eagerPool();
+    EXPECT_EQ(onThePool.measure(local), result);
+    // The Trash finding measures the Trash's own contents.
+    EXPECT_EQ(context.measurer().measure(local + "/share/Trash/files").logicalBytes, 200000);
 }
 
 TEST(FileMeasurer, UnreadableRootAndSubfolder) {

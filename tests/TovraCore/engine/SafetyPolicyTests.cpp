@@ -424,6 +424,76 @@ TEST(SafetyPolicy, ForEnvironmentReadsTheUsersFolders) {
     EXPECT_EQ(policy, SafetyPolicy(policy.folders()));
 }
 
+TEST(SafetyPolicy, TheResolvedFoldersMeetTheSameProtectionsAndRoots) {
+    // The home is a link to "/disk/al", the cache and data homes links to other disks.
+    UserFolders folders = UserFolders::defaultsFor(kHome);
+    UserFolderPaths real = UserFolders::defaultsFor("/disk/al");
+    real.cacheHome = "/fast/cache";
+    real.dataHome = "/big/share";
+    folders.resolved = real;
+    const SafetyPolicy policy(folders);
+
+    const CleanupRule anywhere = trashRule({"/disk", "/big", "/fast", "/home"}, {"*"});
+    const CleanupRule caches = trashRule({"{cacheHome}", "~/.npm"}, {"pip", "_cacache"}, 1);
+    const CleanupRule selectedOnly = trashRule({"{selectedRoots}"}, {"*"});
+    const auto root = denied("policy.denied.protectedRoot");
+    const auto subtree = [](std::string folder) {
+        return denied("policy.denied.protectedSubtree", {std::move(folder)});
+    };
+    struct Row {
+        std::string path;
+        CleanupRule rule;
+        std::vector<std::string> selected;
+        PolicyVerdict expected;
+    };
+    const Row rows[] = {
+        {"/disk/al", anywhere, {}, root},
+        {"/disk/al/.cache", anywhere, {}, root},
+        {"/disk/al/Downloads", anywhere, {}, root},
+        {"/fast/cache", anywhere, {}, root},
+        {"/fast/cache/huggingface", anywhere, {}, root},
+        {"/big/share", anywhere, {}, root},
+        {"/big/share/pnpm", anywhere, {}, root},
+        {"/disk/al/.gnupg/key", anywhere, {}, subtree("/disk/al/.gnupg")},
+        {"/disk/al/.thunderbird/p/Mail/INBOX", anywhere, {}, subtree("/disk/al/.thunderbird")},
+        {"/big/share/Trash/files/old.iso", anywhere, {}, subtree("/big/share/Trash")},
+        {"/big/share/tovra/last-scan.json", anywhere, {}, subtree("/big/share/tovra")},
+        {"/big/share/containers/storage/layer", anywhere, {}, subtree("/big/share/containers")},
+        {"/big/share/keyrings/login.keyring", anywhere, {}, subtree("/big/share/keyrings")},
+        // The given forms keep their protections.
+        {kHome + "/.gnupg/key", anywhere, {}, subtree(kHome + "/.gnupg")},
+        {kHome + "/.local/share/Trash/x", anywhere, {}, subtree(kHome + "/.local/share/Trash")},
+        // The rule's roots in both forms.
+        {"/fast/cache/pip", caches, {}, PolicyVerdict::allowed()},
+        {kHome + "/.cache/pip", caches, {}, PolicyVerdict::allowed()},
+        {"/disk/al/.npm/_cacache", caches, {}, PolicyVerdict::allowed()},
+        {kHome + "/.npm/_cacache", caches, {}, PolicyVerdict::allowed()},
+        // A scan folder that holds the home in either form is too broad to trust.
+        {"/disk/al/work/x.iso", selectedOnly, {"/disk"}, denied("policy.denied.outsideTrustedRoot")},
+        {"/disk/al/work/x.iso", selectedOnly, {"/disk/al"}, denied("policy.denied.outsideTrustedRoot")},
+        {kHome + "/work/x.iso", selectedOnly, {kHome}, denied("policy.denied.outsideTrustedRoot")},
+        {"/disk/al/work/x.iso", selectedOnly, {"/disk/al/work"}, PolicyVerdict::allowed()},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(policy.check(row.path, row.rule, row.selected), row.expected)
+            << row.path << " gave " << describe(policy.check(row.path, row.rule, row.selected));
+    }
+    EXPECT_EQ(policy.expandTrustedRoots({"{cacheHome}/yarn", "~/.npm", "{configHome}"}, {}),
+              (std::vector<std::string>{kHome + "/.cache/yarn", "/fast/cache/yarn", kHome + "/.npm",
+                                        "/disk/al/.npm", kHome + "/.config", "/disk/al/.config"}));
+
+    // A cache home that resolves to the home itself opens nothing; a home that resolves to "/" is no
+    // home at all.
+    UserFolders cacheIsHome = folders;
+    cacheIsHome.resolved->cacheHome = "/disk/al";
+    EXPECT_EQ(SafetyPolicy(cacheIsHome).expandTrustedRoots({"{cacheHome}/yarn"}, {}),
+              std::vector<std::string>{kHome + "/.cache/yarn"});
+    UserFolders homeIsRoot = folders;
+    homeIsRoot.resolved->home = "/";
+    EXPECT_EQ(SafetyPolicy(homeIsRoot).check("/fast/cache/pip", caches, {}),
+              denied("policy.denied.invalidHome"));
+}
+
 TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {
     const CleanupRule rule = trashRule({"/data"}, {"*"});
     test::TempDir dir;

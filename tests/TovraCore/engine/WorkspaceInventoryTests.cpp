@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -35,13 +39,20 @@ ScanOptions options(const std::vector<std::string>& roots, bool external = false
     return ScanOptions{roots, 10 * kMB, 50 * kMB, external};
 }
 
+/// The folders of a user whose Download folder is `downloads` (and whose home is elsewhere).
+UserFolders withDownloads(const std::string& downloads) {
+    UserFolders folders = UserFolders::defaultsFor("/nonexistent-home");
+    folders.downloads = downloads;
+    return folders;
+}
+
 /// Builds the inventory on the calling thread alone and with a pool whose walkers hand every folder they
 /// can on, expects the same inventory, lists in the same order, and returns it.
 WorkspaceInventory buildEveryWay(const std::vector<std::string>& roots, const ScanOptions& options,
-                                 const std::string& downloadsPath) {
-    const auto alone = WorkspaceInventory::build(roots, options, downloadsPath);
+                                 const UserFolders& folders) {
+    const auto alone = WorkspaceInventory::build(roots, options, folders);
     WalkPool pool(3, WalkPool::HandOff::always);
-    EXPECT_EQ(WorkspaceInventory::build(roots, options, downloadsPath, {}, &pool), alone);
+    EXPECT_EQ(WorkspaceInventory::build(roots, options, folders, {}, &pool), alone);
     return alone;
 }
 
@@ -94,7 +105,7 @@ protected:
 };
 
 TEST_F(WorkspaceInventoryTest, FindsProjectsLargeFilesAndInstallers) {
-    const auto inventory = buildEveryWay({work, downloads}, options({}), downloads);
+    const auto inventory = buildEveryWay({work, downloads}, options({}), withDownloads(downloads));
     // The walk's order is the directories' own; compare as sets.
     EXPECT_EQ(keysOf(inventory.projects),
               (std::multiset<std::string>{"node:" + work + "/web", "node:" + work + "/both",
@@ -112,7 +123,8 @@ TEST_F(WorkspaceInventoryTest, FindsProjectsLargeFilesAndInstallers) {
 
     // A root that itself carries a skipped name is walked.
     EXPECT_EQ(
-        keysOf(WorkspaceInventory::build({work + "/web/node_modules"}, options({}), downloads).projects),
+        keysOf(WorkspaceInventory::build({work + "/web/node_modules"}, options({}), withDownloads(downloads))
+                   .projects),
         std::multiset<std::string>{"node:" + work + "/web/node_modules/dep"});
 }
 
@@ -123,14 +135,81 @@ TEST(WorkspaceInventory, OtherDevicesTrashFoldersAreNotEntered) {
     test::writeFile(dir / ".Trash-1000/files/old/package.json", "{}");
     sparseFile(dir / ".Trash/1000/files/old.mov", 20 * kMB);
     sparseFile(dir / ".Trash-x/kept.mov", 20 * kMB);  // not a user id
-    const auto inventory = WorkspaceInventory::build({dir.path()}, options({}), dir / "Downloads");
+    const auto inventory =
+        WorkspaceInventory::build({dir.path()}, options({}), withDownloads(dir / "Downloads"));
     EXPECT_EQ(pathsOf(inventory.largeFiles), std::multiset<std::string>{dir / ".Trash-x/kept.mov"});
     EXPECT_TRUE(inventory.projects.empty());
 }
 
+TEST(WorkspaceInventory, TheHomeTrashIsNotEnteredAndTheDownloadFolderCountsInEitherForm) {
+    // The home is a link; the scan folders are reached through it and by their real paths.
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = dir / "disk/home";
+    test::makeDirs(real);
+    test::makeLink(real, home);
+    sparseFile(real + "/.local/share/Trash/files/old.iso", 60 * kMB);
+    test::writeFile(real + "/.local/share/Trash/files/app/package.json", "{}");
+    sparseFile(real + "/.local/share/Trash/info/old.iso.trashinfo", 20 * kMB);
+    sparseFile(real + "/.local/share/notes/Trash/kept.mov", 20 * kMB);  // a folder of that name elsewhere
+    sparseFile(real + "/Downloads/setup.iso", 60 * kMB);
+    const test::DefaultXdgFolders defaults;
+    const UserFolders folders = readUserFolders(home);
+
+    for (const std::string& base : {real, home}) {
+        SCOPED_TRACE(base);
+        const auto inventory =
+            buildEveryWay({base + "/.local/share", base + "/Downloads"}, options({}), folders);
+        EXPECT_EQ(pathsOf(inventory.largeFiles),
+                  std::multiset<std::string>{base + "/.local/share/notes/Trash/kept.mov"});
+        EXPECT_EQ(pathsOf(inventory.installers), std::multiset<std::string>{base + "/Downloads/setup.iso"});
+        EXPECT_TRUE(inventory.projects.empty());
+    }
+}
+
+TEST(WorkspaceInventory, EntriesTooDeepToNameAreReportedByTheirFolderOnce) {
+    // A chain of folders whose last one, `deepest`, leaves room below it for short names only.
+    test::TempDir dir;
+    std::string deepest = dir / "deep";
+    test::makeDirs(deepest);
+    FileDescriptor folder(::open(deepest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.isOpen());
+    const auto descend = [&](const std::string& name) {
+        ASSERT_EQ(::mkdirat(folder.get(), name.c_str(), 0755), 0) << deepest.size();
+        folder = FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder.isOpen());
+        deepest += "/" + name;
+    };
+    while (deepest.size() + 1 + 200 < PATH_MAX - 120) {
+        descend(std::string(200, 'd'));
+    }
+    descend(std::string(PATH_MAX - 120 - deepest.size() - 1, 'e'));
+    ASSERT_EQ(deepest.size(), static_cast<std::size_t>(PATH_MAX - 120));
+    const auto sparseAt = [&](const std::string& name) {
+        FileDescriptor file(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.isOpen());
+        ASSERT_EQ(::ftruncate(file.get(), 20 * kMB), 0);
+    };
+    // Within the limit: found. Beyond it: a file, a project and a folder, none of which could be named.
+    sparseAt("near.mov");
+    sparseAt(std::string(130, 'f') + ".mov");
+    ASSERT_EQ(::mkdirat(folder.get(), std::string(130, 'p').c_str(), 0755), 0);
+    FileDescriptor project(::openat(folder.get(), std::string(130, 'p').c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(project.isOpen());
+    FileDescriptor marker(::openat(project.get(), "package.json", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(marker.isOpen());
+
+    const auto inventory = buildEveryWay({dir / "deep"}, options({}), withDownloads(dir / "dl"));
+    EXPECT_EQ(pathsOf(inventory.largeFiles), std::multiset<std::string>{deepest + "/near.mov"});
+    EXPECT_TRUE(inventory.projects.empty());
+    EXPECT_EQ(inventory.pathsTooLong, std::vector<std::string>{deepest});
+    EXPECT_TRUE(inventory.unreadable.empty());
+    EXPECT_TRUE(inventory.skippedNames.empty());
+}
+
 TEST_F(WorkspaceInventoryTest, ARootListedTwiceIsWalkedTwiceButItsProjectsCountOnce) {
-    const auto once = WorkspaceInventory::build({work}, options({}), downloads);
-    const auto twice = buildEveryWay({work, work}, options({}), downloads);
+    const auto once = WorkspaceInventory::build({work}, options({}), withDownloads(downloads));
+    const auto twice = buildEveryWay({work, work}, options({}), withDownloads(downloads));
     EXPECT_EQ(keysOf(twice.projects), keysOf(once.projects));
     EXPECT_EQ(twice.largeFiles.size(), 2 * once.largeFiles.size());
     EXPECT_EQ(once.largeFiles.size(), 2u);
@@ -139,7 +218,7 @@ TEST_F(WorkspaceInventoryTest, ARootListedTwiceIsWalkedTwiceButItsProjectsCountO
 TEST_F(WorkspaceInventoryTest, RootsThatAreNotFoldersAreIgnored) {
     ASSERT_EQ(::symlink(work.c_str(), (dir / "link").c_str()), 0);
     const auto inventory = WorkspaceInventory::build({dir / "missing", work + "/movie.mov", dir / "link"},
-                                                     options({}), downloads);
+                                                     options({}), withDownloads(downloads));
     EXPECT_EQ(inventory, WorkspaceInventory{});
 }
 
@@ -150,16 +229,21 @@ TEST_F(WorkspaceInventoryTest, NamesThatAreNotUtf8NeverBecomePaths) {
     test::writeFile(work + "/ok/\xfe.csproj", "");
     sparseFile(downloads + "/Setup\xe9.dmg", 60 * kMB);
 
-    const auto inventory = buildEveryWay({work, downloads}, options({}), downloads);
+    const auto inventory = buildEveryWay({work, downloads}, options({}), withDownloads(downloads));
     for (const auto& path : pathsOf(inventory.largeFiles)) {
         EXPECT_TRUE(FS::isValidUtf8(path)) << path;
     }
     EXPECT_EQ(pathsOf(inventory.installers), std::multiset<std::string>{downloads + "/Setup.DMG"});
     EXPECT_EQ(inventory.largeFiles.size(), 4u);
     EXPECT_EQ(inventory.projects.size(), 7u);
-    // Each folder holding such names is recorded once as not fully readable.
-    EXPECT_EQ(std::multiset<std::string>(inventory.unreadable.begin(), inventory.unreadable.end()),
-              (std::multiset<std::string>{work, work + "/ok", downloads}));
+    // Each folder holding such names is recorded once, with how many it holds, and is no unreadable
+    // folder: the rest of it was walked.
+    std::multiset<std::string> skipped;
+    for (const SkippedNames& folder : inventory.skippedNames) {
+        skipped.insert(folder.folder + " " + std::to_string(folder.count));
+    }
+    EXPECT_EQ(skipped, (std::multiset<std::string>{work + " 2", work + "/ok 1", downloads + " 1"}));
+    EXPECT_TRUE(inventory.unreadable.empty());
 }
 
 TEST(WorkspaceInventory, UnreadableRootsAndEntries) {
@@ -173,7 +257,8 @@ TEST(WorkspaceInventory, UnreadableRootsAndEntries) {
     }
     const auto outcome = test::runUnprivileged([&] {
         // The 200 kept are the first 200 a walk on one thread meets, however many threads walk.
-        const auto inventory = buildEveryWay({dir / "many", dir / "locked"}, options({}), dir / "dl");
+        const auto inventory =
+            buildEveryWay({dir / "many", dir / "locked"}, options({}), withDownloads(dir / "dl"));
         const auto& unreadable = inventory.unreadable;
         const bool inMany = std::all_of(unreadable.begin(), unreadable.end() - 1,
                                         [&](const std::string& p) { return p.starts_with(dir / "many/f"); });
@@ -191,8 +276,8 @@ TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAsked) {
     test::makeDirs(root + "/volume");
     const auto outcome = test::runWithPrivateMount(root + "/volume", [&] {
         sparseFile(root + "/volume/big.iso", 20 * kMB);
-        const auto inside = buildEveryWay({root}, options({}, false), dir / "dl");
-        const auto across = buildEveryWay({root}, options({}, true), dir / "dl");
+        const auto inside = buildEveryWay({root}, options({}, false), withDownloads(dir / "dl"));
+        const auto across = buildEveryWay({root}, options({}, true), withDownloads(dir / "dl"));
         return std::to_string(inside.largeFiles.size()) + " " + std::to_string(across.largeFiles.size()) +
                (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
@@ -205,8 +290,8 @@ TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAsked) {
 TEST_F(WorkspaceInventoryTest, ACancelledWalkSaysSo) {
     std::stop_source source;
     source.request_stop();
-    const auto inventory =
-        WorkspaceInventory::build({work, downloads}, options({}), downloads, source.get_token());
+    const auto inventory = WorkspaceInventory::build({work, downloads}, options({}), withDownloads(downloads),
+                                                     source.get_token());
     EXPECT_TRUE(inventory.cancelled);
     EXPECT_TRUE(inventory.projects.empty());
     EXPECT_TRUE(inventory.largeFiles.empty());

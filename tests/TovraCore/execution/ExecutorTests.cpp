@@ -387,6 +387,18 @@ TEST_F(ExecutorRevalidation, FirstFailingTestGivesTheReason) {
     }
 }
 
+TEST_F(ExecutorRevalidation, AFolderOfTheRealCacheHomeIsInUseWhileItsApplicationRuns) {
+    // The cache home is a link; the scan names its folders by their real paths.
+    UserFolders folders = UserFolders::defaultsFor(home);
+    folders.resolved = folders;
+    folders.resolved->cacheHome = dir / "disk/cache";
+    const Executor linked(rules, SafetyPolicy(folders), runner, processes, trasher, home, clock.clock());
+    processes->tables = {ProcessTable{{process("/usr/lib/thunderbird/thunderbird")}, true}};
+    const auto reason =
+        linked.revalidate(pathItem(rule_id::cache, dir / "disk/cache/thunderbird"), planOf({}), {});
+    EXPECT_EQ(reason ? describe(*reason) : "", "usage.appRunning|thunderbird");
+}
+
 TEST(ExecutionTexts, EveryReasonReadsWellInBothLanguages) {
     // Each key the plan builder and the executor emit themselves, with the arguments they pass.
     const std::vector<LocalizedText> texts{

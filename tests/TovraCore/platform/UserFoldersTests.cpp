@@ -73,19 +73,17 @@ TEST(UserFolders, EveryFolderFromTheVariablesAndUserDirs) {
     const std::string userDirs =
         "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/"
         "İndirilenler\"\n";
+    // Made from text alone, nothing is resolved.
     const UserFolders expected{
-        kHome,         "/data/cache",       kHome + "/.config",   kHome + "/.local/share",
-        "/data/state", kHome + "/Masaüstü", kHome + "/Documents", kHome + "/İndirilenler"};
+        {kHome, "/data/cache", kHome + "/.config", kHome + "/.local/share", "/data/state",
+         kHome + "/Masaüstü", kHome + "/Documents", kHome + "/İndirilenler"},
+        std::nullopt};
     EXPECT_EQ(userFoldersFor(kHome + "/", variables, userDirs), expected);
 
-    const UserFolders defaults{kHome,
-                               kHome + "/.cache",
-                               kHome + "/.config",
-                               kHome + "/.local/share",
-                               kHome + "/.local/state",
-                               kHome + "/Desktop",
-                               kHome + "/Documents",
-                               kHome + "/Downloads"};
+    const UserFolders defaults{
+        {kHome, kHome + "/.cache", kHome + "/.config", kHome + "/.local/share", kHome + "/.local/state",
+         kHome + "/Desktop", kHome + "/Documents", kHome + "/Downloads"},
+        std::nullopt};
     EXPECT_EQ(UserFolders::defaultsFor(kHome), defaults);
 }
 
@@ -114,6 +112,56 @@ TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
     ::rmdir((home / "Desktop").c_str());
     EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
               std::vector<std::string>{home / "Default config"});
+}
+
+TEST(UserFolders, ReadInTheirGivenAndResolvedForms) {
+    // The home is a link, so is the data home inside it; the cache home does not exist yet.
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = dir / "disk/al";
+    test::makeDirs(real + "/.local");
+    test::makeDirs(dir / "big/share");
+    test::makeLink(real, home);
+    test::makeLink(dir / "big/share", real + "/.local/share");
+    test::makeLink(dir / "gone/docs", real + "/Documents");  // dangling: resolved as far as it goes
+    const test::DefaultXdgFolders defaults;
+
+    const UserFolders folders = readUserFolders(home + "/");
+    EXPECT_EQ(static_cast<const UserFolderPaths&>(folders), UserFolders::defaultsFor(home));
+    ASSERT_TRUE(folders.resolved.has_value());
+    EXPECT_EQ(folders.resolved->home, real);
+    EXPECT_EQ(folders.resolved->dataHome, dir / "big/share");
+    EXPECT_EQ(folders.resolved->cacheHome, real + "/.cache");
+    EXPECT_EQ(folders.resolved->downloads, real + "/Downloads");
+    EXPECT_EQ(folders.resolved->documents, real + "/Documents");
+    EXPECT_EQ(folders.real(), *folders.resolved);
+    EXPECT_EQ(folders.forms(), (std::vector<UserFolderPaths>{folders, *folders.resolved}));
+    EXPECT_EQ(folders.homeTrashes(),
+              (std::vector<std::string>{home + "/.local/share/Trash", dir / "big/share/Trash"}));
+
+    // Without links both forms are one.
+    const UserFolders plain = readUserFolders(dir / "big");
+    EXPECT_EQ(plain.forms().size(), 1u);
+    EXPECT_EQ(plain.real().home, dir / "big");
+    EXPECT_EQ(UserFolders::defaultsFor(dir / "big").forms(), plain.forms());
+}
+
+TEST(UserFolders, ResolvedFolderPath) {
+    test::TempDir dir;
+    test::makeDirs(dir / "real/inner");
+    test::makeLink(dir / "real", dir / "link");
+    const std::pair<std::string, std::string> rows[] = {
+        {dir / "link", dir / "real"},
+        {dir / "link/inner", dir / "real/inner"},
+        {dir / "link/missing/deeper", dir / "real/missing/deeper"},
+        {dir / "link/../link/inner", dir / "real/inner"},
+        {dir / "real/inner", dir / "real/inner"},
+        {"/", "/"},
+        {"/nonexistent-tovra-folder/x", "/nonexistent-tovra-folder/x"},
+    };
+    for (const auto& [path, expected] : rows) {
+        EXPECT_EQ(resolvedFolderPath(path), expected) << path;
+    }
 }
 
 TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {

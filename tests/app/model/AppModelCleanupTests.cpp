@@ -6,6 +6,8 @@
 #include <latch>
 #include <thread>
 
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
@@ -495,6 +497,61 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
     EXPECT_EQ(historyOnDisk(), model->history());
     EXPECT_EQ(readFile(env.dir / "etc/passwd"), "root:x:0:0");
     EXPECT_FALSE(pathExists(work + "/b"));
+}
+
+// The home is a link to another disk and its cache home a link to a third, as the application gets
+// them from $HOME: the run's safety policy sees the folders as the scan saw them, so the cache the
+// review offers is cleaned, and a key store stays protected even in a session that says otherwise.
+TEST_F(CleanupTest, OnALinkedHomeTheRunCleansWhatTheScanOffersAndNothingProtected) {
+    const test::DefaultXdgFolders defaults;
+    const std::string real = env.dir / "disk/home";
+    const std::string cache = env.dir / "disk/cache";
+    makeDirs(env.dir / "disk");
+    ASSERT_EQ(::rename(env.home.c_str(), real.c_str()), 0);
+    makeLink(real, env.home);
+    makeLink(cache, real + "/.cache");
+    writeFile(cache + "/pip/wheels/a.whl", "pip");
+    writeFile(real + "/.gnupg/private-keys.bin", "key");
+    env.rules = RuleBook::load();
+    env.trasher = std::make_shared<SystemTrasher>(env.home + "/.local/share");
+
+    DiskScanner scanner = appScanner(DefaultAdapters::all(), env.rules, env.processes, env.home);
+    scanner.runner = noToolRunner();
+    // Every file counts as a large one.
+    ScanSession session = scanner.scan(appScanOptions({env.home}, 0), {}, nullptr, {});
+    const std::string pipID = "packages.cache:" + cache + "/pip";
+    const std::string keysID = "files.large:" + real + "/.gnupg/private-keys.bin";
+    std::vector<Finding> findings;
+    for (Finding& finding : session.findings) {
+        if (finding.id == pipID) {
+            EXPECT_TRUE(finding.isCleanable());
+            findings.push_back(std::move(finding));
+        } else if (finding.id == keysID) {
+            // As a session stored by a program that took it for an ordinary large file.
+            EXPECT_FALSE(finding.isCleanable());
+            finding.operation = OperationKind::moveToTrash;
+            finding.uncertainty.clear();
+            findings.push_back(std::move(finding));
+        }
+    }
+    ASSERT_EQ(findings.size(), 2u);
+    session.findings = std::move(findings);
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    store(app::AppStores::kSessionFileName, session);
+    const auto model = makeModel();
+    model->setSelection(model->visibleFindings(), true);
+
+    model->execute(reviewedPlan(*model));
+    std::vector<std::string> outcomes;
+    for (const ItemResult& result : awaitReport(*model).items) {
+        outcomes.push_back(result.item.findingID + " " + std::string(storedText(result.status)) + " " +
+                           (result.reason ? describe(*result.reason) : ""));
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{
+                            pipID + " succeeded ",
+                            keysID + " skipped policy.denied.protectedSubtree|" + real + "/.gnupg"}));
+    EXPECT_FALSE(pathExists(cache + "/pip"));
+    EXPECT_EQ(readFile(real + "/.gnupg/private-keys.bin"), "key");
 }
 
 class RestoreTest : public CleanupTest {

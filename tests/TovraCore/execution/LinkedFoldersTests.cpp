@@ -1,0 +1,184 @@
+// A home, data home, cache home or Download folder reached through a symbolic link: the scan shows as
+// cleanable exactly what it shows for a home without links, the run cleans all of it, and nothing in a
+// protected folder or in the Trash is ever offered.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/DefaultAdapters.hpp"
+#include "TovraCore/engine/DiskScanner.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/PlanBuilder.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/ScanFixture.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+namespace {
+
+/// Where the link of a layout points: the folder that really holds what the home's defaults name.
+struct Layout {
+    const char* name;
+    bool linkedHome = false;
+    /// "~/.local/share" is a link to a folder in the home, so that a walk of the home meets it.
+    bool linkedDataHome = false;
+    /// "~/.cache" is a link to a folder on the side.
+    bool linkedCacheHome = false;
+    /// "~/Downloads" is a link to a folder inside the scan folder "~/work".
+    bool linkedDownloads = false;
+};
+
+/// A home of one layout, with the real folders behind its links.
+struct LinkedHome {
+    explicit LinkedHome(const Layout& layout) {
+        realHome = layout.linkedHome ? dir / "disk/home" : home;
+        test::makeDirs(realHome + "/.local");
+        if (layout.linkedHome) {
+            test::makeLink(realHome, home);
+        }
+        dataHome = layout.linkedDataHome ? realHome + "/stash/share" : realHome + "/.local/share";
+        cacheHome = layout.linkedCacheHome ? dir / "disk/cache" : realHome + "/.cache";
+        downloads = layout.linkedDownloads ? realHome + "/work/downloads" : realHome + "/Downloads";
+        for (const auto& [real, given] :
+             {std::pair{dataHome, "/.local/share"}, std::pair{cacheHome, "/.cache"},
+              std::pair{downloads, "/Downloads"}}) {
+            test::makeDirs(real);
+            if (real != realHome + given) {
+                test::makeLink(real, realHome + given);
+            }
+        }
+
+        // Protected: a key store, mail, our own data folder, container storage, the keyrings, the Trash.
+        large(realHome + "/.gnupg/private-keys.bin");
+        large(realHome + "/.thunderbird/p/Mail/INBOX");
+        large(dataHome + "/tovra/last-scan.json");
+        large(dataHome + "/containers/storage/layer.tar");
+        large(dataHome + "/keyrings/login.keyring");
+        large(dataHome + "/Trash/files/old.iso");
+        test::writeFile(dataHome + "/Trash/files/app/package.json", "{}");
+        test::writeFile(dataHome + "/Trash/files/app/node_modules/x/index.js", "x");
+        test::writeFile(dataHome + "/Trash/info/old.iso.trashinfo",
+                        "[Trash Info]\nPath=" + home + "/old.iso\nDeletionDate=2026-12-01T10:00:00\n");
+        // Cleanable: package caches, a device the emulator describes by the home as it saw it, an
+        // installer, a project's dependencies, large files in the scan folders.
+        test::writeFile(realHome + "/.npm/_cacache/index", "npm");
+        test::writeFile(cacheHome + "/pip/wheels/a.whl", "pip");
+        test::writeFile(realHome + "/.android/avd/Pixel.ini", "path=" + home + "/.android/avd/Pixel.avd\n");
+        test::writeFile(realHome + "/.android/avd/Pixel.avd/config.ini", "hw.device.name=pixel\n");
+        large(downloads + "/setup.iso");
+        test::writeFile(realHome + "/work/app/package.json", "{}");
+        test::writeFile(realHome + "/work/app/node_modules/left-pad/index.js", "x");
+        large(realHome + "/work/movie.mkv");
+        large(dataHome + "/games/world.bin");
+    }
+
+    static void large(const std::string& path) {
+        test::writeFile(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), 60'000'000), 0);
+    }
+
+    /// `path` with the real folder it lies in written as the home's default for it.
+    [[nodiscard]] std::string place(const std::string& path) const {
+        for (const auto& [real, shown] :
+             {std::pair{downloads, "~/Downloads"}, std::pair{dataHome, "~/.local/share"},
+              std::pair{cacheHome, "~/.cache"}, std::pair{realHome, "~"}}) {
+            if (path == real || path.starts_with(real + "/")) {
+                return shown + path.substr(real.size());
+            }
+        }
+        return path;
+    }
+
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    std::string realHome;
+    std::string dataHome;
+    std::string cacheHome;
+    std::string downloads;
+};
+
+/// What one scan of `folders` (as the user chose them) shows as cleanable, as "rule place", after the
+/// run of a plan of all of it; every item of that run must have been moved to the Trash.
+std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<std::string>& folders) {
+    const RuleBook rules = RuleBook::load();
+    DiskScanner scanner = appScanner(DefaultAdapters::all(), rules,
+                                     std::make_shared<test::FixedProcessListing>(), fixture.home);
+    scanner.runner = test::noToolRunner();
+    const ScanSession session = scanner.scan(appScanOptions(folders, 50), {}, nullptr, {});
+
+    std::set<std::string> cleanable;
+    std::set<std::string> selected;
+    for (const Finding& finding : session.findings) {
+        const std::string place = fixture.place(finding.targets.front().path.value_or(""));
+        // The Trash is looked at as a whole, never entered.
+        if (place.starts_with("~/.local/share/Trash")) {
+            EXPECT_EQ(finding.ruleID + " " + place, "system.trash ~/.local/share/Trash/files");
+        }
+        if (finding.isCleanable()) {
+            cleanable.insert(finding.ruleID + " " + place);
+            selected.insert(finding.id);
+        }
+    }
+
+    const auto [plan, rejections] =
+        PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
+    EXPECT_TRUE(rejections.empty());
+    const Executor executor(rules, SafetyPolicy::forEnvironment(fixture.home), test::noToolRunner(),
+                            std::make_shared<test::FixedProcessListing>(),
+                            std::make_shared<SystemTrasher>(fixture.home + "/.local/share"), fixture.home,
+                            [] { return std::chrono::system_clock::now(); });
+    const ExecutionReport report = executor.execute(plan, {}, nullptr, nullptr, {});
+    for (const ItemResult& result : report.items) {
+        EXPECT_EQ(result.status, ItemStatus::succeeded)
+            << fixture.place(result.item.target.path.value_or("")) << " "
+            << (result.reason ? test::describe(*result.reason) : std::string());
+    }
+    return cleanable;
+}
+
+TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
+    const test::DefaultXdgFolders defaults;
+    const std::vector<Layout> layouts{
+        {"real"},
+        {"linkedHome", true},
+        {"linkedDataHome", false, true},
+        {"linkedCacheHome", false, false, true},
+        {"linkedDownloads", false, false, false, true},
+    };
+    // With the home as the scan folder only what the rules name is cleanable there; the data home and
+    // a work folder as scan folders open their large files, never those of a protected folder.
+    const std::set<std::string> fromTheHome{"packages.cache ~/.npm/_cacache", "packages.cache ~/.cache/pip",
+                                            "android.avd ~/.android/avd/Pixel.avd",
+                                            "files.installer ~/Downloads/setup.iso"};
+    const std::set<std::string> fromTheDataHomeAndWork{"files.large ~/work/movie.mkv",
+                                                       "files.large ~/.local/share/games/world.bin",
+                                                       "node.modules ~/work/app/node_modules"};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const LinkedHome fixture(layout);
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home}), fromTheHome);
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home + "/.local/share", fixture.home + "/work"}),
+                  fromTheDataHomeAndWork);
+        // Nothing protected moved, the Trash's own item included.
+        for (const std::string& kept :
+             {fixture.realHome + "/.gnupg/private-keys.bin", fixture.dataHome + "/tovra/last-scan.json",
+              fixture.dataHome + "/containers/storage/layer.tar", fixture.dataHome + "/Trash/files/old.iso",
+              fixture.realHome + "/.thunderbird/p/Mail/INBOX",
+              fixture.dataHome + "/keyrings/login.keyring"}) {
+            EXPECT_TRUE(test::pathExists(kept)) << fixture.place(kept);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovra
