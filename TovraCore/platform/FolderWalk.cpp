@@ -11,10 +11,10 @@
 namespace tovra {
 namespace {
 
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kOpenFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 /// The components of "/" or a plain absolute path.
-std::vector<std::string_view> componentsOf(std::string_view path) {
+std::vector<std::string_view> namesBelowRoot(std::string_view path) {
     std::vector<std::string_view> components;
     std::size_t start = 1;
     while (start < path.size()) {
@@ -51,7 +51,7 @@ bool isPlainAbsolutePath(std::string_view path) {
         path.find('\0') != std::string_view::npos) {
         return false;
     }
-    for (const auto component : componentsOf(path)) {
+    for (const auto component : namesBelowRoot(path)) {
         if (component.empty() || component == "." || component == "..") {
             return false;
         }
@@ -65,15 +65,15 @@ FolderChain openFolderChain(std::string_view folderPath) {
         chain.error = EINVAL;
         return chain;
     }
-    FileDescriptor root(::open("/", kFolderFlags));
+    FileDescriptor root(::open("/", kOpenFolderFlags));
     if (!root.isOpen()) {
         chain.error = errno;
         return chain;
     }
     chain.folders.push_back(std::move(root));
-    for (const auto component : componentsOf(folderPath)) {
+    for (const auto component : namesBelowRoot(folderPath)) {
         const std::string name(component);
-        FileDescriptor next(::openat(chain.last().get(), name.c_str(), kFolderFlags));
+        FileDescriptor next(::openat(chain.last().get(), name.c_str(), kOpenFolderFlags));
         if (!next.isOpen()) {
             // O_PATH | O_NOFOLLOW would open a link itself; O_DIRECTORY turns that into ENOTDIR.
             chain.error = errno == ELOOP ? ENOTDIR : errno;

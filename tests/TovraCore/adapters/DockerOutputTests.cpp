@@ -10,8 +10,8 @@ namespace {
 
 using json::Json;
 
-const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string kImageA = "sha256:" + kHex;
+const std::string kIdHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kImageA = "sha256:" + kIdHex;
 const std::string kImageB = "sha256:" + std::string(64, 'b');
 
 TEST(DockerOutput, JSONLinesKeepOnlyObjects) {
@@ -74,8 +74,8 @@ TEST(DockerOutput, ImageListTakesEachIdOnce) {
                              "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\",\"Digest\":\"sha256:d\"," +
                              "\"Size\":\"12.5MB\",\"CreatedAt\":\"2024-01-01 10:00:00 +0000 UTC\"}\n" +
                              "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"latest\"}\n" +
-                             "{\"ID\":\"" + kHex.substr(0, 12) + "\"}\n" +           // short id
-                             "{\"ID\":\"" + kHex + "\"}\n" +                         // no prefix
+                             "{\"ID\":\"" + kIdHex.substr(0, 12) + "\"}\n" +           // short id
+                             "{\"ID\":\"" + kIdHex + "\"}\n" +                         // no prefix
                              "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
                              "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
                              "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";
@@ -113,9 +113,9 @@ TEST(DockerOutput, ImageNames) {
 TEST(DockerOutput, ImageIdForm) {
     EXPECT_TRUE(DockerClient::isValidImageID(kImageA));
     for (const std::string& bad :
-         {kHex, "sha256:" + kHex.substr(0, 12), "SHA256:" + kHex, "sha256:" + kHex + "0",
+         {kIdHex, "sha256:" + kIdHex.substr(0, 12), "SHA256:" + kIdHex, "sha256:" + kIdHex + "0",
           "sha256:" + std::string(63, 'a') + "G", "sha256:" + std::string(64, 'F'),
-          "sha256:-" + kHex.substr(1), " " + kImageA, std::string("")}) {
+          "sha256:-" + kIdHex.substr(1), " " + kImageA, std::string("")}) {
         EXPECT_FALSE(DockerClient::isValidImageID(bad)) << bad;
     }
 }

@@ -329,7 +329,7 @@ TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
 
 // Docker actions, against a scripted tool and an engine socket in the test's home.
 
-const std::string kImage = "sha256:" + std::string(64, 'c');
+const std::string kActionImage = "sha256:" + std::string(64, 'c');
 const std::string kContainer = std::string(64, 'd');
 
 CommandResult failure(int status, std::string stderr) {
@@ -370,7 +370,7 @@ protected:
 };
 
 void imageFound(test::ScriptedRunner& r) {
-    r.answers.insert_or_assign("image inspect", ok(kImage + "\n"));
+    r.answers.insert_or_assign("image inspect", ok(kActionImage + "\n"));
 }
 
 void noContainers(test::ScriptedRunner& r) {
@@ -384,7 +384,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
         {"removed",
          [](auto& r, auto&) {
              noContainers(r);
-             r.answers.insert_or_assign("image rm", ok("Deleted: " + kImage + "\n"));
+             r.answers.insert_or_assign("image rm", ok("Deleted: " + kActionImage + "\n"));
          },
          "succeeded", 5000, allSteps},
         {"toolMissing",
@@ -406,7 +406,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          [](auto& r, auto&) {
              imageFound(r);
              r.answers.insert_or_assign("container ls", ok(kContainer + "\n"));
-             r.answers.insert_or_assign("container inspect", ok("\"" + kImage + "\"\n"));
+             r.answers.insert_or_assign("container inspect", ok("\"" + kActionImage + "\"\n"));
          },
          "skipped exec.skip.imageNowUsed",
          std::nullopt,
@@ -451,7 +451,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          {"version", "image"}},
     };
     for (const auto& c : cases) {
-        check(c, imageItem(kImage, 5000));
+        check(c, imageItem(kActionImage, 5000));
     }
 }
 
@@ -464,7 +464,7 @@ TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
                        "succeeded",
                        std::nullopt,
                        {"version", "image", "container", "image"}};
-    check(c, imageItem(kImage, std::nullopt));
+    check(c, imageItem(kActionImage, std::nullopt));
 }
 
 TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
@@ -474,10 +474,10 @@ TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
         check(DockerCase{"illFormed", [](auto&, auto&) {}, "skipped exec.skip.badTarget", std::nullopt, {}},
               imageItem(id, 10));
     }
-    PlanItem cacheForImage = imageItem(kImage, 10);
+    PlanItem cacheForImage = imageItem(kActionImage, 10);
     cacheForImage.target = Target::forDockerBuildCache();
     EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, {})), "skipped exec.skip.badTarget");
-    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kImage, 10), {})), "skipped exec.skip.badTarget");
+    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kActionImage, 10), {})), "skipped exec.skip.badTarget");
     EXPECT_TRUE(runner->calls.empty());
 }
 
@@ -584,7 +584,7 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
                                 "failed exec.fail.tool|" + c.argument,
                                 std::nullopt,
                                 {"version", "image", "container", "image"}};
-        check(docker, imageItem(kImage, 1));
+        check(docker, imageItem(kActionImage, 1));
     }
 }
 
@@ -627,7 +627,7 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     const Executor stopping(rules, SafetyPolicy(home),
                             std::make_shared<StoppingRunner>(script, stop, "image rm"), processes, trasher,
                             home, clock.clock());
-    const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
+    const CleanupPlan plan = planOf({imageItem(kActionImage, 10), pathItem(rule_id::cache, work + "/x")});
     std::vector<std::int64_t> done;
     const ExecutionReport report = stopping.execute(
         plan, {}, [&](std::int64_t d, std::int64_t) { done.push_back(d); }, stop.get_token());
@@ -640,9 +640,9 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
 TEST_F(ExecutorDocker, StopDuringTheChecksCancelsTheItemWithoutProgress) {
     // Where the stop comes, for the image removal and the build-cache prune.
     const std::vector<std::pair<std::string, PlanItem>> cases{
-        {"version", imageItem(kImage, 10)},
-        {"image inspect", imageItem(kImage, 10)},
-        {"container ls", imageItem(kImage, 10)},
+        {"version", imageItem(kActionImage, 10)},
+        {"image inspect", imageItem(kActionImage, 10)},
+        {"container ls", imageItem(kActionImage, 10)},
         {"version", buildCacheItem()},
     };
     for (const auto& [stopAt, item] : cases) {
