@@ -10,9 +10,11 @@
 #include <cstdlib>
 
 #include "app/ApplicationViews.hpp"
+#include "app/model/AppInfo.hpp"
 #include "app/shell/ApplicationEnvironment.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
+#include "app/shell/TrayController.hpp"
 
 int main(int argc, char** argv) {
     if (const auto message = tovra::app::missingDisplayMessage(
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra"));
-    QApplication::setDesktopFileName(QStringLiteral("tovra"));
+    // The installed launcher entry and icon, so that the desktop shows the app's icon with its windows.
+    QApplication::setDesktopFileName(QString::fromLatin1(tovra::app::AppInfo::applicationID));
+    QApplication::setWindowIcon(tovra::app::TrayController::applicationIcon());
     tovra::app::applyDesktopAppearance();
 
     tovra::app::TovraApp app(tovra::app::applicationEnvironment(), tovra::app::applicationViews());

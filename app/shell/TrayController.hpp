@@ -3,11 +3,12 @@
 // The tray icon, its popup and its context menu.
 //
 // The icon is a drive on a tile of the accent colour (orange, with a warning badge, while the disk is
-// low), so that it reads on dark and light panels alike; its tooltip is "menubar.accessibility". A
-// left click opens the popup under the icon (at the pointer when the tray tells no icon position), and
-// closes it when it is open. Some trays never send a left click: the context menu holds the same rows,
-// with the free space as a line of its own. Each opening of the popup or the menu runs one disk-monitor
-// tick. Without a tray the icon is not shown, and the main window stays the way in.
+// low), so that it reads on dark and light panels alike; while the disk is not low it is the
+// application's icon. Its tooltip is "menubar.accessibility". A left click opens the popup under the
+// icon (at the pointer when the tray tells no icon position), and closes it when it is open. Some trays never
+// send a left click: the context menu holds the same rows, with the free space as a line of its own. Each
+// opening of the popup or the menu runs one disk-monitor tick. Without a tray the icon is not shown, and the
+// main window stays the way in.
 
 #include <QMenu>
 #include <QObject>
@@ -45,7 +46,12 @@ public:
     [[nodiscard]] MenuBarView& popup() const { return *popup_; }
     [[nodiscard]] QMenu& contextMenu() const { return *menu_; }
 
-    /// The icon of the tray for a low disk or not: a drive on a tile.
+    /// The application's icon, for its windows and the tray: the icon theme's icon named by the
+    /// application's id (the same drive tile, drawn for the desktop), else the tile painted here (a run
+    /// from the build folder).
+    [[nodiscard]] static QIcon applicationIcon();
+
+    /// The icon of the tray for a low disk or not: a drive on a tile (the application's icon when not low).
     [[nodiscard]] static QIcon trayIcon(bool low);
 
 private:
