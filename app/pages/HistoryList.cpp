@@ -111,7 +111,8 @@ int wrappedHeight(const QFont& font, int lineHeight, const QString& text, int te
 /// The heights of the text column's lines: title, target, then the reason and the put-back line when
 /// the row has them (0 otherwise).
 std::array<int, 4> textHeights(const HistoryItemRow& row, int width, const HistoryRowMeasures& measures) {
-    return {wrappedHeight(itemTitleFont(), measures.title, row.title, row.titleWidth, width), measures.location,
+    return {wrappedHeight(itemTitleFont(), measures.title, row.title, row.titleWidth, width),
+            measures.location,
             row.reason.isEmpty()
                 ? 0
                 : wrappedHeight(captionFont(), measures.caption, row.reason, row.reasonWidth, width),

@@ -17,8 +17,6 @@
 namespace tovra::app {
 namespace {
 
-
-
 ListLine header(const QString& text, std::optional<NamedTint> tint, int above, int below) {
     return {.text = text,
             .style = TextStyle::subheadline,
@@ -111,10 +109,10 @@ void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& 
     const auto& texts = static_cast<const PlanItemsModel*>(index.model())->item(index);
     const QPalette& palette = option.palette;
     const qreal ratio = painter.device()->devicePixelRatioF();
-    paintIconTile(
-        painter,
-        QRectF(content.left(), content.top() + (content.height() - kItemTileSize) / 2.0, kItemTileSize, kItemTileSize),
-        symbolName(texts.category), tint(texts.category, palette));
+    paintIconTile(painter,
+                  QRectF(content.left(), content.top() + (content.height() - kItemTileSize) / 2.0,
+                         kItemTileSize, kItemTileSize),
+                  symbolName(texts.category), tint(texts.category, palette));
 
     // Trailing: the pills, then the size.
     const QFontMetrics sizeMetrics(itemSizeFont());

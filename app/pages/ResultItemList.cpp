@@ -24,7 +24,6 @@
 namespace tovra::app {
 namespace {
 
-
 QFont reasonFont() {
     return textFont(TextStyle::caption);
 }

@@ -34,16 +34,16 @@ SidebarStorage::SidebarStorage(AppModel& model, QWidget* parent)
     name_->setObjectName(QStringLiteral("storageName"));
     bar_->setObjectName(QStringLiteral("storageBar"));
     space_->setObjectName(QStringLiteral("storageSpace"));
-    symbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("internaldrive"), secondaryColor(), kStorageSymbolSize,
-                                           devicePixelRatioF()));
+    symbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("internaldrive"), secondaryColor(),
+                                           kStorageSymbolSize, devicePixelRatioF()));
     setTextTone(*space_, TextTone::secondary);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
     name_->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kOuterMargin + kStoragePadding, kStoragePadding, kOuterMargin + kStoragePadding,
-                               kOuterMargin + kStoragePadding);
+    column->setContentsMargins(kOuterMargin + kStoragePadding, kStoragePadding,
+                               kOuterMargin + kStoragePadding, kOuterMargin + kStoragePadding);
     column->setSpacing(6);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);

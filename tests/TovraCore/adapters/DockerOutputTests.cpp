@@ -74,8 +74,8 @@ TEST(DockerOutput, ImageListTakesEachIdOnce) {
                              "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\",\"Digest\":\"sha256:d\"," +
                              "\"Size\":\"12.5MB\",\"CreatedAt\":\"2024-01-01 10:00:00 +0000 UTC\"}\n" +
                              "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"latest\"}\n" +
-                             "{\"ID\":\"" + kIdHex.substr(0, 12) + "\"}\n" +           // short id
-                             "{\"ID\":\"" + kIdHex + "\"}\n" +                         // no prefix
+                             "{\"ID\":\"" + kIdHex.substr(0, 12) + "\"}\n" +         // short id
+                             "{\"ID\":\"" + kIdHex + "\"}\n" +                       // no prefix
                              "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
                              "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
                              "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";

@@ -203,9 +203,9 @@ TEST_F(SystemAdapterTest, SnapshotsAreListedOnlyWhereARuleAsksForThem) {
         EXPECT_EQ(runner->calls[0].tool, AllowedTool::tmutil);
         EXPECT_EQ(runner->calls[0].arguments, (std::vector<std::string>{"listlocalsnapshots", "/"}));
         EXPECT_EQ(runner->calls[0].seconds, 20);
-        EXPECT_EQ(systemIssues(output), c.count
-                                        ? std::vector<std::string>{}
-                                        : std::vector<std::string>{"system toolUnavailable - issue.tmutil"});
+        EXPECT_EQ(systemIssues(output),
+                  c.count ? std::vector<std::string>{}
+                          : std::vector<std::string>{"system toolUnavailable - issue.tmutil"});
         ASSERT_EQ(test::findingIDs(output),
                   (std::vector<std::string>{"system.snapshots", "system.trash:" + trash()}));
 

@@ -20,8 +20,8 @@ ProcessGuard guard(Match match, std::string value, Effect effect = Effect::inUse
 }
 
 ProcessInfoSnapshot snapshot(std::optional<std::string> exe, std::optional<Args> args = std::nullopt,
-                            std::optional<std::string> cwd = std::nullopt,
-                            std::optional<std::string> bundleID = std::nullopt) {
+                             std::optional<std::string> cwd = std::nullopt,
+                             std::optional<std::string> bundleID = std::nullopt) {
     return ProcessInfoSnapshot{100, std::move(exe), std::move(args), std::move(cwd), std::move(bundleID)};
 }
 

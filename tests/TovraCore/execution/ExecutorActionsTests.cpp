@@ -477,7 +477,8 @@ TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
     PlanItem cacheForImage = imageItem(kActionImage, 10);
     cacheForImage.target = Target::forDockerBuildCache();
     EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, {})), "skipped exec.skip.badTarget");
-    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kActionImage, 10), {})), "skipped exec.skip.badTarget");
+    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kActionImage, 10), {})),
+              "skipped exec.skip.badTarget");
     EXPECT_TRUE(runner->calls.empty());
 }
 

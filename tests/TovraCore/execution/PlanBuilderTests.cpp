@@ -253,7 +253,8 @@ TEST(PlanBuilder, EverySelectedFindingEndsAsItemsARejectionOrNothing) {
     for (const auto& c : cases) {
         RuleBook rules = test::testRuleBook();
         c.changeRules(rules);
-        const auto result = PlanBuilder::build(sessionOf(c.findings), c.selected, rules, c.overrides, kPlanNow);
+        const auto result =
+            PlanBuilder::build(sessionOf(c.findings), c.selected, rules, c.overrides, kPlanNow);
         EXPECT_EQ(summary(result), c.expected) << c.name;
     }
 }

@@ -29,9 +29,12 @@ using test::writeFile;
 
 std::string describe(const RestoreOutcome& outcome) {
     static const std::map<OutcomeKind, std::string> names{
-        {OutcomeKind::restored, "restored"},           {OutcomeKind::failed, "failed"},
-        {OutcomeKind::notInTrash, "notInTrash"},       {OutcomeKind::destinationOccupied, "destinationOccupied"},
-        {OutcomeKind::parentMissing, "parentMissing"}, {OutcomeKind::identityChanged, "identityChanged"}};
+        {OutcomeKind::restored, "restored"},
+        {OutcomeKind::failed, "failed"},
+        {OutcomeKind::notInTrash, "notInTrash"},
+        {OutcomeKind::destinationOccupied, "destinationOccupied"},
+        {OutcomeKind::parentMissing, "parentMissing"},
+        {OutcomeKind::identityChanged, "identityChanged"}};
     std::string text = names.at(outcome.kind);
     if (outcome.restoredPath) {
         text += ":" + *outcome.restoredPath;

@@ -48,8 +48,9 @@ TEST(DiskAlert, LowAndRecovered) {
     EXPECT_TRUE(evaluator::isRecovered(reading(100 * kGB, 13 * kGB + 1), pureBytes));
     EXPECT_FALSE(evaluator::isRecovered(reading(std::nullopt, std::nullopt), policy2));
     // A minimum near the 64-bit limit must not wrap the recovery figure around.
-    EXPECT_FALSE(evaluator::isRecovered(reading(std::nullopt, 50 * kGB),
-                             DiskAlertPolicy::withThresholds(2.0, std::numeric_limits<std::int64_t>::max())));
+    EXPECT_FALSE(evaluator::isRecovered(
+        reading(std::nullopt, 50 * kGB),
+        DiskAlertPolicy::withThresholds(2.0, std::numeric_limits<std::int64_t>::max())));
 }
 
 TEST(DiskAlert, EvaluateFollowsTheStateTable) {

@@ -47,7 +47,8 @@ TEST(UserFolders, UserDirsLinesBelowTheHomeFolder) {
         {"blanksAroundTheSign", "  XDG_DOWNLOAD_DIR = \"$HOME/Down loads\"", kUserHome + "/Down loads"},
         {"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/My \"Files\" \\ here")", kUserHome + R"(/My "Files" \ here)"},
         {"emptyAndDotComponents", "XDG_DOWNLOAD_DIR=\"$HOME/./a//b/\"", kUserHome + "/a/b"},
-        {"lastLineWins", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n", kUserHome + "/two"},
+        {"lastLineWins", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n",
+         kUserHome + "/two"},
         {"malformedLaterLineIgnored", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\n",
          kUserHome + "/one"},
         // The folder is switched off, or named in a form this reader does not follow.
@@ -74,7 +75,7 @@ TEST(UserFolders, EveryFolderFromTheVariablesAndUserDirs) {
         "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/"
         "İndirilenler\"\n";
     const UserFolders expected{
-        kUserHome,         "/data/cache",       kUserHome + "/.config",   kUserHome + "/.local/share",
+        kUserHome,     "/data/cache",           kUserHome + "/.config",   kUserHome + "/.local/share",
         "/data/state", kUserHome + "/Masaüstü", kUserHome + "/Documents", kUserHome + "/İndirilenler"};
     EXPECT_EQ(userFoldersFor(kUserHome + "/", variables, userDirs), expected);
 
@@ -146,7 +147,8 @@ TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {
         {"Library/Logs", std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(homeLocation(row.location, UserFolders::defaultsFor(kUserHome)), row.byDefault) << row.location;
+        EXPECT_EQ(homeLocation(row.location, UserFolders::defaultsFor(kUserHome)), row.byDefault)
+            << row.location;
         EXPECT_EQ(homeLocation(row.location, elsewhere), row.movedAway) << row.location;
     }
 }

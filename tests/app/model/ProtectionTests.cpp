@@ -49,7 +49,8 @@ TEST(Protection, EntryValueByKind) {
          "xcodeDerivedData"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(protectedEntryFor(row.finding, row.kind, kProtectedAt), (ProtectedEntry{row.kind, row.value, kProtectedAt}))
+        EXPECT_EQ(protectedEntryFor(row.finding, row.kind, kProtectedAt),
+                  (ProtectedEntry{row.kind, row.value, kProtectedAt}))
             << row.name;
     }
 }
@@ -65,8 +66,8 @@ TEST(Protection, MarkingReplacesAnyStateOfCoveredFindingsOnly) {
     session.findings[1].protectionReason = LocalizedText{"usage.inUse", {"node"}};
     const Finding untouched = session.findings[2];
 
-    const auto marked =
-        markProtectedFindings(session, {ProtectedEntry{ProtectedEntry::Kind::category, "nodeModules", kProtectedAt}});
+    const auto marked = markProtectedFindings(
+        session, {ProtectedEntry{ProtectedEntry::Kind::category, "nodeModules", kProtectedAt}});
 
     EXPECT_EQ(marked, (std::vector<std::string>{"a", "b"}));
     for (const Finding& f : {session.findings[0], session.findings[1]}) {

@@ -14,8 +14,8 @@
 #include "app/shell/Pill.hpp"
 #include "app/shell/Tints.hpp"
 #include "app/shell/TrayController.hpp"
-#include "tests/app/shell/support/ShellFixture.hpp"
 #include "support/TestSupport.hpp"
+#include "tests/app/shell/support/ShellFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
 namespace tovra::test {
@@ -71,9 +71,8 @@ TEST(ApplicationIcon, IsTheIconThemesAppIconWhenInstalledElseThePaintedTile) {
     EXPECT_LT(tile.red(), 60) << tile.name().toStdString();
 
     // Installed: the theme's icon by the application's id, for the windows and the tray alike.
-    theme.addIcon("app.tovra.Tovra",
-                  R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
-                  R"(<rect width="16" height="16" fill="#ff0000"/></svg>)");
+    theme.addIcon("app.tovra.Tovra", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+                                     R"(<rect width="16" height="16" fill="#ff0000"/></svg>)");
     for (const QIcon& icon : {TrayController::applicationIcon(), TrayController::trayIcon(false)}) {
         EXPECT_EQ(icon.name(), QStringLiteral("app.tovra.Tovra"));
         EXPECT_EQ(centreOf(icon), QColor(Qt::red));
