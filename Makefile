@@ -6,7 +6,12 @@
 #             45 minutes cannot spare once the application is built and tested too.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
-# make run:   build and start the application.
+# make run:   build what the application needs and start it from the build folder.
+# make install: build the application and install it into PREFIX (default ~/.local; DESTDIR honoured):
+#             bin/tovra, the core's bundle in share/tovra/, the launcher entry, icon and AppStream data.
+# make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/).
+#
+# make test prints the time of each of its four steps at the end: the two builds and the two runs.
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
@@ -25,11 +30,15 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= 2
 FUZZ_HARNESSES ?=
+PREFIX       ?= $(HOME)/.local
+DESTDIR      ?=
+# The step times of make test, one "name seconds" line each.
+TIMES        ?= $(abspath $(BUILD_DIR))/test-times
 
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run clean
+.PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run install uninstall clean
 
 all: build
 
@@ -42,18 +51,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: test-main test-sanitizers
+test:
+	@rm -f $(TIMES)
+	@$(MAKE) --no-print-directory test-main test-sanitizers; status=$$?; \
+	  scripts/timed-step --report $(TIMES); exit $$status
 
-test-main: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+test-main: configure
+	@scripts/timed-step $(TIMES) "build" cmake --build $(BUILD_DIR) -j $(JOBS)
+	@scripts/timed-step $(TIMES) "tests" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The sanitizer build makes only the programs of SANITIZED_TESTS and what they link.
 test-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_SANITIZE=ON -DTOVRA_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZED_TESTS)
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	@scripts/timed-step $(TIMES) "sanitizer build" cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZED_TESTS)
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
-	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
+	  scripts/timed-step $(TIMES) "sanitizer tests" ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
+	  -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
@@ -67,8 +82,16 @@ fuzz: deps
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
 
-run: build
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovra
 	@$(BUILD_DIR)/bin/tovra
+
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovra
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
+
+uninstall:
+	@scripts/uninstall "$(DESTDIR)$(abspath $(PREFIX))"
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/ApplicationViews.hpp"
 #include "app/ApplicationEnvironment.hpp"
+#include "app/ApplicationViews.hpp"
+#include "app/model/AppInfo.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
+#include "app/shell/TrayController.hpp"
 
 int main(int argc, char** argv) {
     if (const auto message = tovra::app::missingDisplayMessage(
@@ -29,7 +31,9 @@ int main(int argc, char** argv) {
     auto session = tovra::app::readStoredSessionAhead();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra"));
-    QApplication::setDesktopFileName(QStringLiteral("tovra"));
+    // The installed launcher entry and icon, so that the desktop shows the app's icon with its windows.
+    QApplication::setDesktopFileName(QString::fromLatin1(tovra::app::AppInfo::applicationID));
+    QApplication::setWindowIcon(tovra::app::TrayController::applicationIcon());
     tovra::app::applyDesktopAppearance();
 
     tovra::app::TovraApp app(tovra::app::applicationEnvironment(std::move(session)),

@@ -12,7 +12,8 @@
 #include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
-namespace {
+// Named rather than anonymous: the measurement job, declared in the header, holds these types.
+namespace measuring {
 
 std::int64_t allocatedBytesOf(const struct stat& st) {
     return saturatingMul(static_cast<std::int64_t>(st.st_blocks), 512);
@@ -57,7 +58,7 @@ void addCounts(MeasureResult& into, const MeasureResult& part) {
     into.cancelled = into.cancelled || part.cancelled;
 }
 
-}  // namespace
+}  // namespace measuring
 
 /// One measurement under way: the counts of every part of its tree.
 class MeasureJob final : public TreeWalkJob {
@@ -69,14 +70,14 @@ public:
           recordsLinks_(recordsLinks) {}
 
     /// The sum of every part; read it once `awaitParts` has returned.
-    [[nodiscard]] Tally& total() { return total_; }
+    [[nodiscard]] measuring::Tally& total() { return total_; }
 
 private:
     class Counting final : public Part {
     public:
         explicit Counting(const MeasureJob& job) : job_(job) {}
         bool visit(const WalkEntry& entry, const DirectoryWalk&) override { return countEntry(entry); }
-        Tally tally;
+        measuring::Tally tally;
 
     private:
         bool countEntry(const WalkEntry& entry);
@@ -87,8 +88,8 @@ private:
 
     void joinPart(Part* part, PartEnd end) noexcept override {
         if (part != nullptr) {
-            Tally& tally = static_cast<Counting*>(part)->tally;
-            addCounts(total_.counts, tally.counts);
+            measuring::Tally& tally = static_cast<Counting*>(part)->tally;
+            measuring::addCounts(total_.counts, tally.counts);
             total_.newestSeconds = std::max(total_.newestSeconds, tally.newestSeconds);
             total_.linked.splice(total_.linked.end(), tally.linked);
         }
@@ -103,7 +104,7 @@ private:
     const SkipNames skipNames_;
     /// Whether hard-linked files wait for the ledger (there is one) or count at once.
     const bool recordsLinks_;
-    Tally total_;
+    measuring::Tally total_;
 };
 
 /// Counts one entry; true when the walk must keep out of the directory it reports on the way in.
@@ -114,14 +115,14 @@ bool MeasureJob::Counting::countEntry(const WalkEntry& entry) {
         case WalkInfo::directoryPre:
             return entry.level > 0 && !job_.skipNames_.empty() && job_.skipNames_.contains(entry.name);
         case WalkInfo::directoryPost:
-            counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, allocatedBytesOf(st));
+            counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, measuring::allocatedBytesOf(st));
             return false;
         case WalkInfo::unreadable:
             counts.unreadableEntries = saturatingAdd(counts.unreadableEntries, 1);
             // A directory that cannot be listed still has its status and its own blocks, and the walk
             // reports it no second time on the way out: count them here.
             if (S_ISDIR(st.st_mode)) {
-                counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, allocatedBytesOf(st));
+                counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, measuring::allocatedBytesOf(st));
             }
             return false;
         case WalkInfo::file:
@@ -130,17 +131,18 @@ bool MeasureJob::Counting::countEntry(const WalkEntry& entry) {
                 if (tally.linked.empty()) {
                     tally.linked.emplace_back();
                 }
-                tally.linked.back().push_back(LinkedFile{
+                tally.linked.back().push_back(measuring::LinkedFile{
                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::int64_t>(st.st_size), allocatedBytesOf(st), st.st_mtim.tv_sec});
+                    static_cast<std::int64_t>(st.st_size), measuring::allocatedBytesOf(st),
+                    st.st_mtim.tv_sec});
             } else {
-                countFile(tally, static_cast<std::int64_t>(st.st_size), allocatedBytesOf(st),
-                          st.st_mtim.tv_sec);
+                measuring::countFile(tally, static_cast<std::int64_t>(st.st_size),
+                                     measuring::allocatedBytesOf(st), st.st_mtim.tv_sec);
             }
             return false;
         case WalkInfo::symlink:
         case WalkInfo::other:
-            counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, allocatedBytesOf(st));
+            counts.allocatedBytes = saturatingAdd(counts.allocatedBytes, measuring::allocatedBytesOf(st));
             return false;
     }
     return false;
@@ -149,25 +151,25 @@ bool MeasureJob::Counting::countEntry(const WalkEntry& entry) {
 namespace {
 
 /// Counts the hard-linked files that the ledger lets the measurement claim; the others are skipped.
-void claimLinkedFiles(const LinkedFiles& linked, const FileMeasurer& measurer, MeasureResult& result,
-                      std::int64_t& newestSeconds) {
+void claimLinkedFiles(const measuring::LinkedFiles& linked, const FileMeasurer& measurer,
+                      MeasureResult& result, std::int64_t& newestSeconds) {
     if (std::all_of(linked.begin(), linked.end(), [](const auto& chunk) { return chunk.empty(); })) {
         return;
     }
     if (measurer.turn && measurer.turn->turns) {
         measurer.turn->await();
     }
-    Tally claimed;
+    measuring::Tally claimed;
     for (const auto& chunk : linked) {
-        for (const LinkedFile& file : chunk) {
+        for (const measuring::LinkedFile& file : chunk) {
             if (measurer.ledger->insert(FileIdentity{file.device, file.inode, FileKind::file})) {
-                countFile(claimed, file.size, file.allocated, file.modifiedSeconds);
+                measuring::countFile(claimed, file.size, file.allocated, file.modifiedSeconds);
             } else {
                 claimed.counts.hardLinkedSkipped = saturatingAdd(claimed.counts.hardLinkedSkipped, 1);
             }
         }
     }
-    addCounts(result, claimed.counts);
+    measuring::addCounts(result, claimed.counts);
     newestSeconds = std::max(newestSeconds, claimed.newestSeconds);
 }
 
@@ -260,7 +262,7 @@ MeasureResult PendingMeasurement::wait() {
     job->walkRootHere();
     job->awaitParts();
 
-    Tally& total = job->total();
+    measuring::Tally& total = job->total();
     MeasureResult result = total.counts;
     std::int64_t newestSeconds = total.newestSeconds;
     try {

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 6> kInstallerSuffixes{".dmg", ".pkg", ".z
 constexpr std::array<std::string_view, 5> kUnityOutputNames{"Library", "Temp", "Builds", "obj", "bin"};
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+bool isOneOf(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -189,7 +189,7 @@ void RootWalk::Looking::visitFile(const WalkEntry& entry, const DirectoryWalk& w
 bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWalk& walk) {
     const std::string_view name = entry.name;
     // What lies in another device's Trash is no project, large file or installer of the user's.
-    if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
+    if (isOneOf(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
         return true;
     }
     if (name.ends_with(".xcodeproj")) {
@@ -203,7 +203,7 @@ bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWa
         }
         return true;
     }
-    if (contains(kUnityOutputNames, name)) {
+    if (isOneOf(kUnityOutputNames, name)) {
         const std::string_view folder = folderOf(entry);
         return hasDirectory(folder, "ProjectSettings") && hasDirectory(folder, "Assets");
     }

@@ -12,10 +12,10 @@
 namespace tovra {
 namespace {
 
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kOpenFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 /// The components of "/" or a plain absolute path.
-std::vector<std::string_view> componentsOf(std::string_view path) {
+std::vector<std::string_view> namesBelowRoot(std::string_view path) {
     std::vector<std::string_view> components;
     std::size_t start = 1;
     while (start < path.size()) {
@@ -52,7 +52,7 @@ bool isPlainAbsolutePath(std::string_view path) {
         path.find('\0') != std::string_view::npos) {
         return false;
     }
-    for (const auto component : componentsOf(path)) {
+    for (const auto component : namesBelowRoot(path)) {
         if (component.empty() || component == "." || component == "..") {
             return false;
         }
@@ -103,14 +103,14 @@ FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept)
         return 0;
     };
 
-    FileDescriptor root(::open("/", kFolderFlags));
+    FileDescriptor root(::open("/", kOpenFolderFlags));
     descent.error_ = root.isOpen() ? step(std::move(root), "/") : errno;
-    for (const auto component : componentsOf(folderPath)) {
+    for (const auto component : namesBelowRoot(folderPath)) {
         if (descent.error_ != 0) {
             break;
         }
         const std::string name(component);
-        FileDescriptor next(::openat(descent.folder().get(), name.c_str(), kFolderFlags));
+        FileDescriptor next(::openat(descent.folder().get(), name.c_str(), kOpenFolderFlags));
         if (!next.isOpen()) {
             // O_PATH | O_NOFOLLOW would open a link itself; O_DIRECTORY turns that into ENOTDIR.
             descent.error_ = errno == ELOOP ? ENOTDIR : errno;

@@ -44,7 +44,7 @@ bool makeFolder(const FileDescriptor& parent, const char* name) {
     return ::mkdirat(parent.get(), name, 0700) == 0 || errno == EEXIST;
 }
 
-std::string joinPath(const std::string& folder, std::string_view name) {
+std::string childPath(const std::string& folder, std::string_view name) {
     return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
 }
 
@@ -136,7 +136,7 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
                                                    uid_t uid) {
     for (const char* name : {"files", "info"}) {
         if (!makeFolder(folder, name)) {
-            return trash_reason::trashNotMade(joinPath(path, name));
+            return trash_reason::trashNotMade(childPath(path, name));
         }
     }
     auto files = openOwnFolder(folder, "files", uid, false);
@@ -149,7 +149,7 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
 
 TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome,
                                                const std::string& dataHomePath, uid_t uid) {
-    std::string path = joinPath(dataHomePath, "Trash");
+    std::string path = childPath(dataHomePath, "Trash");
     if (!makeFolder(dataHome, "Trash")) {
         return trash_reason::trashNotMade(path);
     }
@@ -171,7 +171,7 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
         if (const auto own = openOwnFolder(shared, uidText.c_str(), uid, true)) {
-            auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid);
+            auto opening = openContents(*own, childPath(topPath, ".Trash/" + uidText), uid);
             if (std::holds_alternative<TrashDirectory>(opening)) {
                 return opening;
             }
@@ -179,7 +179,7 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     }
 
     const std::string name = ".Trash-" + uidText;
-    std::string path = joinPath(topPath, name);
+    std::string path = childPath(topPath, name);
     if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
         return trash_reason::noTrashOnDevice(topPath);
     }
@@ -266,7 +266,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             // When it cannot go back, it stays in the Trash with its info file, so it can be restored.
             return TrashResult::refused(trash_reason::identityChanged(itemPath));
         }
-        return TrashResult::moved(joinPath(path_, "files/" + candidate));
+        return TrashResult::moved(childPath(path_, "files/" + candidate));
     }
     return TrashResult::refused(trash_reason::noFreeName(itemPath));
 }

@@ -16,14 +16,14 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kIconSize = 64;
+constexpr int kAboutIconSize = 64;
 
 QWidget* identityRow(const AppModel& model, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(16);
-    layout->addWidget(applicationIcon(kIconSize, row), 0, Qt::AlignVCenter);
+    layout->addWidget(applicationIcon(kAboutIconSize, row), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

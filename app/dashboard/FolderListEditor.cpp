@@ -19,7 +19,7 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kIconSize = 16;
+constexpr int kFolderIconSize = 16;
 
 /// One line of plain text, shortened in the middle when it does not fit: the start and the end of a
 /// path tell it apart best.
@@ -53,7 +53,7 @@ QWidget* folderRow(const std::string& path, const std::string& home, QWidget* pa
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    layout->addWidget(symbolLabel(QStringLiteral("folder"), kIconSize, row));
+    layout->addWidget(symbolLabel(QStringLiteral("folder"), kFolderIconSize, row));
 
     auto* text = new MiddleElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), row);
     text->setObjectName(QStringLiteral("folderPath"));

@@ -30,7 +30,7 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kIconSize = 72;
+constexpr int kWelcomeIconSize = 72;
 constexpr qreal kCapsuleHeight = 7;
 constexpr qreal kWideCapsule = 18;
 constexpr qreal kCapsuleSpacing = 6;
@@ -64,7 +64,7 @@ QWidget* welcomePage(QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("onboardingWelcome"));
     QVBoxLayout* stack = pageStack(*page);
-    stack->addWidget(applicationIcon(kIconSize, page));
+    stack->addWidget(applicationIcon(kWelcomeIconSize, page));
     stack->addWidget(wrapping(QStringLiteral("onboarding.1.title"), TextStyle::largeTitle, TextTone::primary,
                               page, QFont::Bold));
     stack->addWidget(

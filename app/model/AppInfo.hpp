@@ -8,6 +8,10 @@
 namespace tovra::app {
 
 struct AppInfo {
+    /// The application's id: the name of its launcher entry and of its icon in the desktop's icon theme,
+    /// where `make install` puts them.
+    static constexpr char applicationID[] = "app.tovra.Tovra";
+
     /// Base address of the analysis service; empty when the build has none.
     QString apiBaseURL;
     /// The support web page.

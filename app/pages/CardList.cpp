@@ -64,6 +64,14 @@ QRectF cardSlice(const QRect& row, bool first, bool last) {
 
 }  // namespace
 
+QFont itemTitleFont() {
+    return textFont(TextStyle::body);
+}
+
+QFont itemSizeFont() {
+    return textFont(TextStyle::callout, QFont::DemiBold);
+}
+
 std::unique_ptr<QMenu> copyLocationMenu(const QString& location, QWidget* parent) {
     auto menu = std::make_unique<QMenu>(parent);
     menu->addAction(L10n::text(QStringLiteral("plan.copyLocation")),

@@ -24,6 +24,14 @@
 
 namespace tovra::app {
 
+/// An item row's category tile, and the space between the row's parts: alike in every page's list.
+inline constexpr int kItemTileSize = 26;
+inline constexpr int kItemSpacing = 12;
+
+/// The fonts of an item row's title and of its size figure.
+[[nodiscard]] QFont itemTitleFont();
+[[nodiscard]] QFont itemSizeFont();
+
 /// A row of text between the cards. Without text it is only space.
 struct ListLine {
     QString text{};

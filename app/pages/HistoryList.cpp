@@ -20,19 +20,10 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kTileSize = 26;
-constexpr int kSpacing = 12;
 constexpr int kButtonGap = 8;
 /// Room between a button's text and its edges: the style's own margin is tight for a painted button.
 constexpr int kButtonPadding = 14;
 
-QString localized(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
-
-QFont titleFont() {
-    return textFont(TextStyle::body);
-}
 QFont captionFont() {
     return textFont(TextStyle::caption);
 }
@@ -87,7 +78,7 @@ RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const Hist
     // From the trailing edge: the irreversible note, the buttons or the gone note, the status.
     if (row.shows.irreversibleNote) {
         shape.note = centred(right, {measures.note, measures.caption});
-        right = shape.note.left() - kSpacing;
+        right = shape.note.left() - kItemSpacing;
     }
     for (auto action = row.shows.actions.rbegin(); action != row.shows.actions.rend(); ++action) {
         const QRect button = centred(right, measures.buttons[static_cast<std::size_t>(*action)]);
@@ -95,16 +86,16 @@ RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const Hist
         right = button.left() - kButtonGap;
     }
     if (!shape.buttons.empty()) {
-        right += kButtonGap - kSpacing;
+        right += kButtonGap - kItemSpacing;
     }
     if (row.shows.goneFromTrash) {
         shape.gone = centred(right, {measures.gone, measures.caption});
-        right = shape.gone.left() - kSpacing;
+        right = shape.gone.left() - kItemSpacing;
     }
     shape.status = centred(right, {row.statusWidth, measures.caption});
-    right = shape.status.left() - kSpacing;
-    shape.tile = QRect(content.left(), middle - kTileSize / 2, kTileSize, kTileSize);
-    shape.textLeft = shape.tile.right() + 1 + kSpacing;
+    right = shape.status.left() - kItemSpacing;
+    shape.tile = QRect(content.left(), middle - kItemTileSize / 2, kItemTileSize, kItemTileSize);
+    shape.textLeft = shape.tile.right() + 1 + kItemSpacing;
     shape.textWidth = std::max(40, right - shape.textLeft);
     return shape;
 }
@@ -120,7 +111,8 @@ int wrappedHeight(const QFont& font, int lineHeight, const QString& text, int te
 /// The heights of the text column's lines: title, target, then the reason and the put-back line when
 /// the row has them (0 otherwise).
 std::array<int, 4> textHeights(const HistoryItemRow& row, int width, const HistoryRowMeasures& measures) {
-    return {wrappedHeight(titleFont(), measures.title, row.title, row.titleWidth, width), measures.location,
+    return {wrappedHeight(itemTitleFont(), measures.title, row.title, row.titleWidth, width),
+            measures.location,
             row.reason.isEmpty()
                 ? 0
                 : wrappedHeight(captionFont(), measures.caption, row.reason, row.reasonWidth, width),
@@ -140,7 +132,7 @@ int columnHeight(const std::array<int, 4>& heights) {
 void HistoryListModel::setHistory(const HistoryLog& history, const std::string& dataHome) {
     std::vector<HistoryItemRow> items;
     std::vector<CardRow> rows;
-    const QFontMetrics title(titleFont());
+    const QFontMetrics title(itemTitleFont());
     const QFontMetrics caption(captionFont());
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
@@ -162,13 +154,13 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .item = n,
                                .category = result.item.category,
                                .state = historyRowState(result, history, dataHome),
-                               .title = localized(result.item.title),
+                               .title = localizedText(result.item.title),
                                .target = QString::fromStdString(targetLine(result.item)),
                                .status = L10n::text(QStringLiteral("status.") +
                                                     QString::fromLatin1(storedText(result.status)))};
             row.shows = historyRowShows(result, row.state);
             if (result.reason) {
-                row.reason = localized(*result.reason);
+                row.reason = localizedText(*result.reason);
                 row.reasonWidth = caption.horizontalAdvance(row.reason);
             }
             row.titleWidth = title.horizontalAdvance(row.title);
@@ -319,7 +311,7 @@ const HistoryRowMeasures& HistoryRowDelegate::measures() const {
         const QFontMetrics caption(captionFont());
         measures_ = HistoryRowMeasures{
             .font = font,
-            .title = QFontMetrics(titleFont()).height(),
+            .title = QFontMetrics(itemTitleFont()).height(),
             .location = QFontMetrics(locationFont()).height(),
             .caption = caption.height(),
             .gone = caption.horizontalAdvance(L10n::text(QStringLiteral("history.goneFromTrash"))),
@@ -335,7 +327,7 @@ int HistoryRowDelegate::itemHeight(int width, const QModelIndex& index) const {
     const auto* model = static_cast<const HistoryListModel*>(index.model());
     const HistoryItemRow& row = model->item(index);
     const RowGeometry shape = geometry(row, QRect(0, 0, width, 0), measures());
-    int content = std::max(kTileSize, columnHeight(textHeights(row, shape.textWidth, measures())));
+    int content = std::max(kItemTileSize, columnHeight(textHeights(row, shape.textWidth, measures())));
     for (const auto& [action, rect] : shape.buttons) {
         content = std::max(content, rect.height());
     }
@@ -369,7 +361,7 @@ void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
         }
         y += height + 2;
     };
-    line(titleFont(), palette.color(QPalette::WindowText), row.title, heights[0], true, Qt::ElideNone);
+    line(itemTitleFont(), palette.color(QPalette::WindowText), row.title, heights[0], true, Qt::ElideNone);
     line(locationFont(), secondaryColor(palette), row.target, heights[1], false, Qt::ElideMiddle);
     line(captionFont(), secondaryColor(palette), row.reason, heights[2], true, Qt::ElideNone);
     line(captionFont(), tintColor(NamedTint::green, palette), row.restoredTo, heights[3], false,

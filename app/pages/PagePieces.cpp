@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
+#include "TovraCore/engine/Localizer.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/TextStyles.hpp"
 
@@ -56,6 +57,10 @@ QFont locationFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(textFont(TextStyle::caption).pointSizeF());
     return font;
+}
+
+QString localizedText(const LocalizedText& text) {
+    return QString::fromStdString(Localizer::shared().string(text));
 }
 
 }  // namespace tovra::app

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "TovraCore/platform/LocalizedText.hpp"
 #include "app/shell/Labels.hpp"
 
 namespace tovra::app {
@@ -34,5 +35,8 @@ namespace tovra::app {
 
 /// The monospaced font of location lines.
 [[nodiscard]] QFont locationFont();
+
+/// A core text in the chosen language.
+[[nodiscard]] QString localizedText(const LocalizedText& text);
 
 }  // namespace tovra::app

@@ -17,16 +17,6 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kTileSize = 26;
-constexpr int kSpacing = 12;
-
-QFont titleFont() {
-    return textFont(TextStyle::body);
-}
-QFont sizeFont() {
-    return textFont(TextStyle::callout, QFont::DemiBold);
-}
-
 ListLine header(const QString& text, std::optional<NamedTint> tint, int above, int below) {
     return {.text = text,
             .style = TextStyle::subheadline,
@@ -110,8 +100,8 @@ QVariant PlanItemsModel::data(const QModelIndex& index, int role) const {
 }
 
 int PlanItemDelegate::itemHeight(int, const QModelIndex&) const {
-    const int texts = QFontMetrics(titleFont()).height() + 2 + QFontMetrics(locationFont()).height();
-    return std::max(kTileSize, texts) + 2 * itemPaddingV();
+    const int texts = QFontMetrics(itemTitleFont()).height() + 2 + QFontMetrics(locationFont()).height();
+    return std::max(kItemTileSize, texts) + 2 * itemPaddingV();
 }
 
 void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QRect& content,
@@ -119,20 +109,20 @@ void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& 
     const auto& texts = static_cast<const PlanItemsModel*>(index.model())->item(index);
     const QPalette& palette = option.palette;
     const qreal ratio = painter.device()->devicePixelRatioF();
-    paintIconTile(
-        painter,
-        QRectF(content.left(), content.top() + (content.height() - kTileSize) / 2.0, kTileSize, kTileSize),
-        symbolName(texts.category), tint(texts.category, palette));
+    paintIconTile(painter,
+                  QRectF(content.left(), content.top() + (content.height() - kItemTileSize) / 2.0,
+                         kItemTileSize, kItemTileSize),
+                  symbolName(texts.category), tint(texts.category, palette));
 
     // Trailing: the pills, then the size.
-    const QFontMetrics sizeMetrics(sizeFont());
+    const QFontMetrics sizeMetrics(itemSizeFont());
     int right = content.right() + 1;
     const int sizeWidth = sizeMetrics.horizontalAdvance(texts.size);
-    painter.setFont(sizeFont());
+    painter.setFont(itemSizeFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(right - sizeWidth, content.top(), sizeWidth, content.height()),
                      Qt::AlignRight | Qt::AlignVCenter, texts.size);
-    right -= sizeWidth + kSpacing;
+    right -= sizeWidth + kItemSpacing;
     const QFont pills = pillFont();
     const auto pill = [&](const QString& key, const QString& symbol, NamedTint color) {
         const QString text = L10n::text(key);
@@ -141,7 +131,7 @@ void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& 
                   QRect(right - size.width(), content.top() + (content.height() - size.height()) / 2,
                         size.width(), size.height()),
                   pills, text, symbol, tintColor(color, palette), ratio);
-        right -= size.width() + kSpacing;
+        right -= size.width() + kItemSpacing;
     };
     if (texts.irreversible) {
         pill(QStringLiteral("pill.irreversible"), QStringLiteral("exclamationmark.triangle.fill"),
@@ -151,13 +141,13 @@ void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& 
         pill(QStringLiteral("pill.manual"), QStringLiteral("person.fill.checkmark"), NamedTint::orange);
     }
 
-    const int left = content.left() + kTileSize + kSpacing;
+    const int left = content.left() + kItemTileSize + kItemSpacing;
     const int width = std::max(0, right - left);
-    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics titleMetrics(itemTitleFont());
     const QFontMetrics locationMetrics(locationFont());
     const int top =
         content.top() + (content.height() - (titleMetrics.height() + 2 + locationMetrics.height())) / 2;
-    painter.setFont(titleFont());
+    painter.setFont(itemTitleFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(texts.title, Qt::ElideRight, width));

@@ -18,10 +18,6 @@
 namespace tovra::app {
 namespace {
 
-QString localized(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
-
 QWidget* chip(const QString& symbol, const QString& text, const QColor& color, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("chip"));
@@ -175,8 +171,8 @@ void PlanReviewView::rebuildBody() {
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
         const QString name =
-            finding ? localized(finding->title) : QString::fromStdString(rejection.findingID);
-        rejections << name + QStringLiteral(" \u2014 ") + localized(rejection.reason);
+            finding ? localizedText(finding->title) : QString::fromStdString(rejection.findingID);
+        rejections << name + QStringLiteral(" \u2014 ") + localizedText(rejection.reason);
     }
     list_->itemsModel().setPlan(plan, rejections, model_.home());
 }

@@ -24,27 +24,14 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kTileSize = 26;
-constexpr int kSpacing = 12;
-
-QString localized(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
-
-QFont titleFont() {
-    return textFont(TextStyle::body);
-}
 QFont reasonFont() {
     return textFont(TextStyle::caption);
-}
-QFont sizeFont() {
-    return textFont(TextStyle::callout, QFont::DemiBold);
 }
 
 /// The width of the texts' column of a row whose content is `width` wide.
 int textWidth(const ResultItemTexts& texts, int width) {
-    const int trailing = texts.pillWidth + (texts.size.isEmpty() ? 0 : texts.sizeWidth + kSpacing);
-    return std::max(0, width - kTileSize - 2 * kSpacing - trailing);
+    const int trailing = texts.pillWidth + (texts.size.isEmpty() ? 0 : texts.sizeWidth + kItemSpacing);
+    return std::max(0, width - kItemTileSize - 2 * kItemSpacing - trailing);
 }
 
 /// The title, and 2 below it the detail line when there is one.
@@ -74,7 +61,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
     std::vector<ResultItemTexts> items;
     items.reserve(report.items.size());
     const QFontMetrics reason(reasonFont());
-    const QFontMetrics size(sizeFont());
+    const QFontMetrics size(itemSizeFont());
     // Four statuses: their texts and pill widths are made once.
     std::map<ItemStatus, std::pair<QString, int>> statuses;
     const auto statusOf = [&](ItemStatus status) -> const std::pair<QString, int>& {
@@ -89,12 +76,12 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
     for (const ItemResult& result : report.items) {
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
-                              .title = oneLine(localized(result.item.title)),
+                              .title = oneLine(localizedText(result.item.title)),
                               .location = QString::fromStdString(locationLine(result.item, home)),
                               .statusText = statusOf(result.status).first,
                               .pillWidth = statusOf(result.status).second};
         if (result.reason) {
-            texts.detail = localized(*result.reason);
+            texts.detail = localizedText(*result.reason);
             texts.detailIsReason = true;
             texts.detailWidth = reason.horizontalAdvance(texts.detail);
         } else if (result.item.target.path) {
@@ -153,10 +140,10 @@ const ResultRowMeasures& ResultItemDelegate::measures() const {
     const QFont font = QApplication::font();
     if (!measures_ || measures_->font != font) {
         measures_ = ResultRowMeasures{.font = font,
-                                      .title = QFontMetrics(titleFont()).height(),
+                                      .title = QFontMetrics(itemTitleFont()).height(),
                                       .location = QFontMetrics(locationFont()).height(),
                                       .reason = QFontMetrics(reasonFont()).height(),
-                                      .size = QFontMetrics(sizeFont()).height(),
+                                      .size = QFontMetrics(itemSizeFont()).height(),
                                       .pill = pillSize(pillFont(), QString(), true).height()};
     }
     return *measures_;
@@ -178,7 +165,7 @@ int ResultItemDelegate::itemHeight(int width, const QModelIndex& index) const {
     const auto& texts = static_cast<const ResultItemsModel*>(index.model())->item(index);
     const ResultRowMeasures& line = measures();
     const int column = columnHeight(line.title, detailHeight(index, textWidth(texts, width)));
-    return std::max({kTileSize, column, line.pill, texts.size.isEmpty() ? 0 : line.size}) +
+    return std::max({kItemTileSize, column, line.pill, texts.size.isEmpty() ? 0 : line.size}) +
            2 * itemPaddingV();
 }
 
@@ -187,7 +174,7 @@ void ResultItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     const auto& texts = static_cast<const ResultItemsModel*>(index.model())->item(index);
     const QPalette& palette = option.palette;
     const int middle = content.top() + content.height() / 2;
-    paintIconTile(painter, QRectF(content.left(), middle - kTileSize / 2.0, kTileSize, kTileSize),
+    paintIconTile(painter, QRectF(content.left(), middle - kItemTileSize / 2.0, kItemTileSize, kItemTileSize),
                   symbolName(texts.category), tint(texts.category, palette));
 
     // Trailing: the status pill, and before it the size.
@@ -198,23 +185,23 @@ void ResultItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
               pillFont(), texts.statusText, look.symbol,
               look.tint ? tintColor(*look.tint, palette) : secondaryColor(palette),
               painter.device()->devicePixelRatioF());
-    right -= texts.pillWidth + kSpacing;
+    right -= texts.pillWidth + kItemSpacing;
     if (!texts.size.isEmpty()) {
-        painter.setFont(sizeFont());
+        painter.setFont(itemSizeFont());
         painter.setPen(palette.color(QPalette::WindowText));
         painter.drawText(QRect(right - texts.sizeWidth, content.top(), texts.sizeWidth, content.height()),
                          Qt::AlignRight | Qt::AlignVCenter, texts.size);
     }
 
     // The title and the detail line, centred as a whole.
-    const int left = content.left() + kTileSize + kSpacing;
+    const int left = content.left() + kItemTileSize + kItemSpacing;
     const int width = textWidth(texts, content.width());
     const int detail = detailHeight(index, width);
     int y = middle - columnHeight(line.title, detail) / 2;
-    painter.setFont(titleFont());
+    painter.setFont(itemTitleFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(left, y, width, line.title), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont()).elidedText(texts.title, Qt::ElideRight, width));
+                     QFontMetrics(itemTitleFont()).elidedText(texts.title, Qt::ElideRight, width));
     if (detail == 0) {
         return;
     }
@@ -290,7 +277,7 @@ QSize ResultItemList::sizeHint() const {
 }
 
 QSize ResultItemList::minimumSizeHint() const {
-    return {2 * (CardListDelegate::kSideInset + CardListDelegate::kItemPaddingH) + kTileSize + 120,
+    return {2 * (CardListDelegate::kSideInset + CardListDelegate::kItemPaddingH) + kItemTileSize + 120,
             kEmptyHeight};
 }
 

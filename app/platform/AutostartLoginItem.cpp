@@ -11,6 +11,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "app/model/AppInfo.hpp"
 #include "app/platform/DesktopEntry.hpp"
 
 namespace tovra::app {
@@ -68,6 +69,9 @@ std::optional<std::string> autostartEntryText(std::string_view executable) {
            "Name=Tovra\n"
            "Exec=" +
            *exec +
+           "\n"
+           "Icon=" +
+           std::string(AppInfo::applicationID) +
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

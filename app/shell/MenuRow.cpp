@@ -10,7 +10,7 @@ namespace tovra::app {
 namespace {
 
 constexpr int kSymbolFrame = 18;
-constexpr int kSpacing = 8;
+constexpr int kSymbolGap = 8;
 constexpr int kHorizontalPadding = 8;
 constexpr int kVerticalPadding = 5;
 constexpr qreal kCornerRadius = 6;
@@ -37,7 +37,7 @@ bool MenuRow::showsFocusRing() const {
 
 QSize MenuRow::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    return {2 * kHorizontalPadding + kSymbolFrame + kSpacing + metrics.horizontalAdvance(text()),
+    return {2 * kHorizontalPadding + kSymbolFrame + kSymbolGap + metrics.horizontalAdvance(text()),
             2 * kVerticalPadding + std::max(metrics.height(), kSymbolFrame)};
 }
 
@@ -66,8 +66,8 @@ void MenuRow::paintEvent(QPaintEvent*) {
     painter.drawPixmap(symbolFrame.x() + (kSymbolFrame - symbolSize) / 2, (height() - symbolSize) / 2,
                        SymbolIcons::pixmap(symbol_, ink, symbolSize, devicePixelRatioF()));
     painter.setPen(ink);
-    const QRect titleArea(symbolFrame.right() + 1 + kSpacing, 0,
-                          width() - symbolFrame.right() - 1 - kSpacing - kHorizontalPadding, height());
+    const QRect titleArea(symbolFrame.right() + 1 + kSymbolGap, 0,
+                          width() - symbolFrame.right() - 1 - kSymbolGap - kHorizontalPadding, height());
     painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      fontMetrics().elidedText(text(), Qt::ElideRight, titleArea.width()));
 }

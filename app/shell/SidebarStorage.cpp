@@ -16,9 +16,9 @@ namespace tovra::app {
 namespace {
 
 constexpr int kOuterMargin = 12;
-constexpr int kInnerPadding = 12;
-constexpr qreal kCornerRadius = 10;
-constexpr int kSymbolSize = 14;
+constexpr int kStoragePadding = 12;
+constexpr qreal kStorageCornerRadius = 10;
+constexpr int kStorageSymbolSize = 14;
 
 }  // namespace
 
@@ -34,16 +34,16 @@ SidebarStorage::SidebarStorage(AppModel& model, QWidget* parent)
     name_->setObjectName(QStringLiteral("storageName"));
     bar_->setObjectName(QStringLiteral("storageBar"));
     space_->setObjectName(QStringLiteral("storageSpace"));
-    symbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("internaldrive"), secondaryColor(), kSymbolSize,
-                                           devicePixelRatioF()));
+    symbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("internaldrive"), secondaryColor(),
+                                           kStorageSymbolSize, devicePixelRatioF()));
     setTextTone(*space_, TextTone::secondary);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
     name_->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kOuterMargin + kInnerPadding, kInnerPadding, kOuterMargin + kInnerPadding,
-                               kOuterMargin + kInnerPadding);
+    column->setContentsMargins(kOuterMargin + kStoragePadding, kStoragePadding,
+                               kOuterMargin + kStoragePadding, kOuterMargin + kStoragePadding);
     column->setSpacing(6);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
@@ -84,7 +84,7 @@ void SidebarStorage::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(palette().color(QPalette::WindowText), 0.05));
     painter.drawRoundedRect(QRectF(rect()).adjusted(kOuterMargin, 0, -kOuterMargin, -kOuterMargin),
-                            kCornerRadius, kCornerRadius);
+                            kStorageCornerRadius, kStorageCornerRadius);
 }
 
 }  // namespace tovra::app

@@ -8,6 +8,7 @@
 
 #include <variant>
 
+#include "app/model/AppInfo.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
@@ -166,8 +167,12 @@ void TrayController::refreshMenu() {
     scanAction_->setEnabled(!std::holds_alternative<ScanScanning>(model_.scanState()));
 }
 
+QIcon TrayController::applicationIcon() {
+    return QIcon::fromTheme(QString::fromLatin1(AppInfo::applicationID), QIcon(new TrayIconEngine(false)));
+}
+
 QIcon TrayController::trayIcon(bool low) {
-    return QIcon(new TrayIconEngine(low));
+    return low ? QIcon(new TrayIconEngine(true)) : applicationIcon();
 }
 
 }  // namespace tovra::app

@@ -3,14 +3,14 @@
 // The tray icon, its popup and its context menu.
 //
 // The icon is a drive on a tile of the accent colour (orange, with a warning badge, while the disk is
-// low), so that it reads on dark and light panels alike; its tooltip is "menubar.accessibility". A
-// left click opens the popup under the icon (at the pointer when the tray tells no icon position), and
-// closes it when it is open. Some trays never send a left click: the context menu holds the same rows,
-// with the free space as a line of its own. Each opening of the popup or the menu runs one disk-monitor
-// tick. The popup is built the first time it opens, so that it costs the start-up nothing. The icon
-// is shown whether or not the desktop has a tray now: a tray that comes later (the
-// application started from its login item before the panel) takes it in as it appears. Without a tray
-// the main window stays the way in.
+// low), so that it reads on dark and light panels alike; while the disk is not low it is the
+// application's icon. Its tooltip is "menubar.accessibility". A left click opens the popup under the
+// icon (at the pointer when the tray tells no icon position), and closes it when it is open. Some trays
+// never send a left click: the context menu holds the same rows, with the free space as a line of its
+// own. Each opening of the popup or the menu runs one disk-monitor tick. The popup is built the first
+// time it opens, so that it costs the start-up nothing. The icon is shown whether or not the desktop
+// has a tray now: a tray that comes later (the application started from its login item before the
+// panel) takes it in as it appears. Without a tray the main window stays the way in.
 
 #include <QMenu>
 #include <QObject>
@@ -49,7 +49,12 @@ public:
     [[nodiscard]] MenuBarView& popup();
     [[nodiscard]] QMenu& contextMenu() const { return *menu_; }
 
-    /// The icon of the tray for a low disk or not: a drive on a tile.
+    /// The application's icon, for its windows and the tray: the icon theme's icon named by the
+    /// application's id (the same drive tile, drawn for the desktop), else the tile painted here (a run
+    /// from the build folder).
+    [[nodiscard]] static QIcon applicationIcon();
+
+    /// The icon of the tray for a low disk or not: a drive on a tile (the application's icon when not low).
     [[nodiscard]] static QIcon trayIcon(bool low);
 
 private:

@@ -16,15 +16,8 @@ namespace {
 
 constexpr std::int64_t kCutOff = AppStorageAdapter::kSizeCutOff;
 
-std::vector<std::string> idsOf(const AdapterOutput& output) {
-    std::vector<std::string> ids;
-    for (const auto& finding : output.findings) {
-        ids.push_back(finding.id);
-    }
-    return ids;
-}
-
-ProcessInfoSnapshot process(std::string executable, std::optional<std::string> applicationID = std::nullopt) {
+ProcessInfoSnapshot appProcess(std::string executable,
+                               std::optional<std::string> applicationID = std::nullopt) {
     return ProcessInfoSnapshot{4242, std::move(executable), std::vector<std::string>{"app"}, std::nullopt,
                                std::move(applicationID)};
 }
@@ -115,11 +108,11 @@ TEST_F(AppStorageAdapterTest, CachesFromTheCutOffOn) {
 
     const AdapterOutput output = scan();
     EXPECT_TRUE(output.issues.empty());
-    EXPECT_EQ(idsOf(output), (std::vector<std::string>{
-                                 "apps.cache:" + caches_ + "/com.example.App",
-                                 "apps.updaterCache:" + caches_ + "/com.example.App.ShipIt",
-                                 "apps.cache:" + caches_ + "/com.example.Tool.shipit",
-                             }));
+    EXPECT_EQ(test::findingIDs(output), (std::vector<std::string>{
+                                            "apps.cache:" + caches_ + "/com.example.App",
+                                            "apps.updaterCache:" + caches_ + "/com.example.App.ShipIt",
+                                            "apps.cache:" + caches_ + "/com.example.Tool.shipit",
+                                        }));
 
     const Finding& cache = output.findings[0];
     EXPECT_EQ(cache.owner, "com.example.App");
@@ -161,8 +154,9 @@ TEST_F(AppStorageAdapterTest, EachFolderReportedElsewhereIsLeftOutOfTheCaches) {
 
     const AdapterOutput output = scan();
     EXPECT_TRUE(output.issues.empty());
-    EXPECT_EQ(idsOf(output), (std::vector<std::string>{"apps.models:" + caches_ + "/huggingface/hub",
-                                                       "apps.cache:" + caches_ + "/Homebrew2"}));
+    EXPECT_EQ(test::findingIDs(output),
+              (std::vector<std::string>{"apps.models:" + caches_ + "/huggingface/hub",
+                                        "apps.cache:" + caches_ + "/Homebrew2"}));
 }
 
 TEST_F(AppStorageAdapterTest, RunningApplicationsKeepTheirCachesAndDataInUse) {
@@ -173,9 +167,9 @@ TEST_F(AppStorageAdapterTest, RunningApplicationsKeepTheirCachesAndDataInUse) {
     test::writeFile(home_ / ".ollama/models/blobs/x", "model");
     // Application ids are only known for sandboxed apps; the editor, the model server and the mail
     // program are known by their executables.
-    const ProcessTable processes{{process("/app/bin/app", "com.example.app"), process("/usr/share/code/code"),
-                                  process("/usr/local/bin/ollama"),
-                                  process("/usr/lib/thunderbird/thunderbird")}};
+    const ProcessTable processes{{appProcess("/app/bin/app", "com.example.app"),
+                                  appProcess("/usr/share/code/code"), appProcess("/usr/local/bin/ollama"),
+                                  appProcess("/usr/lib/thunderbird/thunderbird")}};
 
     const AdapterOutput output = scan({.processes = processes});
     ASSERT_EQ(output.findings.size(), 5u);
@@ -198,7 +192,7 @@ TEST_F(AppStorageAdapterTest, RunningApplicationsKeepTheirCachesAndDataInUse) {
     EXPECT_EQ(protection(4), std::pair(ProtectionState::inUse,
                                        std::optional<LocalizedText>({"usage.appRunning", {"thunderbird"}})));
 
-    // When the process table could not be read, nothing guarded counts as inactive.
+    // When the appProcess table could not be read, nothing guarded counts as inactive.
     const AdapterOutput unlisted = scan({.processes = ProcessTable{{}, false}});
     ASSERT_EQ(unlisted.findings.size(), 5u);
     for (const auto& finding : unlisted.findings) {
@@ -257,7 +251,8 @@ TEST_F(AppStorageAdapterTest, ACancelledScanStillReportsTheFixedLocations) {
 
     const AdapterOutput output = scan({}, stopped.get_token());
     EXPECT_TRUE(output.issues.empty());
-    EXPECT_EQ(idsOf(output), std::vector<std::string>{"apps.data.cursor:" + home_ / ".config/Cursor"});
+    EXPECT_EQ(test::findingIDs(output),
+              std::vector<std::string>{"apps.data.cursor:" + home_ / ".config/Cursor"});
 }
 
 TEST_F(AppStorageAdapterTest, AMissingRuleIsReportedOnlyForLargeFolders) {

@@ -10,8 +10,8 @@ namespace {
 
 using json::Json;
 
-const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string kImageA = "sha256:" + kHex;
+const std::string kIdHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kImageA = "sha256:" + kIdHex;
 const std::string kImageB = "sha256:" + std::string(64, 'b');
 
 TEST(DockerOutput, JSONLinesKeepOnlyObjects) {
@@ -76,9 +76,9 @@ TEST(DockerOutput, ImageListTakesEachIdOnceWithAllItsNames) {
         "\",\"Repository\":\"other/base\",\"Tag\":\"latest\"}\n" +
         // The same name twice, and a digest line without a tag: no new name.
         "{\"ID\":\"" + kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"1.2\"}\n" + "{\"ID\":\"" +
-        kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"<none>\"}\n" + "{\"ID\":\"" + kHex.substr(0, 12) +
+        kImageA + "\",\"Repository\":\"app-base\",\"Tag\":\"<none>\"}\n" + "{\"ID\":\"" + kIdHex.substr(0, 12) +
         "\"}\n" +                                               // short id
-        "{\"ID\":\"" + kHex + "\"}\n" +                         // no prefix
+        "{\"ID\":\"" + kIdHex + "\"}\n" +                         // no prefix
         "{\"ID\":\"sha256:" + std::string(64, 'A') + "\"}\n" +  // upper case
         "{\"ID\":\"sha256:" + std::string(63, 'a') + "\"}\n" +  // one digit short
         "{\"Repository\":\"no-id\"}\n" + "{\"ID\":\"" + kImageB + "\"}\n";
@@ -108,7 +108,7 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
         std::optional<DockerImageReferences> expected;
         std::vector<std::string> removal;
     };
-    const std::string digest = "@sha256:" + kHex;
+    const std::string digest = "@sha256:" + kIdHex;
     const std::vector<Case> cases{
         {R"({"Id":")" + kImageA + R"(","RepoTags":["two:1","other/two:latest"],"RepoDigests":[]})" + "\n",
          DockerImageReferences{kImageA, {"two:1", "other/two:latest"}, {}},
@@ -128,7 +128,7 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
         {R"({"Id":")" + kImageA + R"(","RepoTags":["-f"]})", std::nullopt, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":"app:1"})", std::nullopt, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":[7]})", std::nullopt, {}},
-        {R"({"Id":")" + kHex + R"(","RepoTags":[]})", std::nullopt, {}},
+        {R"({"Id":")" + kIdHex + R"(","RepoTags":[]})", std::nullopt, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":[]} extra)", std::nullopt, {}},
         {"json\n", std::nullopt, {}},
         {"", std::nullopt, {}},
@@ -146,7 +146,7 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
 TEST(DockerOutput, ImageNameForm) {
     for (const std::string& good :
          std::vector<std::string>{"app:1", "other/two:latest", "localhost:5000/team/app:v1.2_rc-1",
-                                  "app@sha256:" + kHex, "[::1]:5000/app:1", "A", std::string(512, 'a')}) {
+                                  "app@sha256:" + kIdHex, "[::1]:5000/app:1", "A", std::string(512, 'a')}) {
         EXPECT_TRUE(DockerClient::isValidImageName(good)) << good;
     }
     for (const std::string& bad :
@@ -214,9 +214,9 @@ TEST(DockerOutput, ImageNames) {
 TEST(DockerOutput, ImageIdForm) {
     EXPECT_TRUE(DockerClient::isValidImageID(kImageA));
     for (const std::string& bad :
-         {kHex, "sha256:" + kHex.substr(0, 12), "SHA256:" + kHex, "sha256:" + kHex + "0",
+         {kIdHex, "sha256:" + kIdHex.substr(0, 12), "SHA256:" + kIdHex, "sha256:" + kIdHex + "0",
           "sha256:" + std::string(63, 'a') + "G", "sha256:" + std::string(64, 'F'),
-          "sha256:-" + kHex.substr(1), " " + kImageA, std::string("")}) {
+          "sha256:-" + kIdHex.substr(1), " " + kImageA, std::string("")}) {
         EXPECT_FALSE(DockerClient::isValidImageID(bad)) << bad;
     }
 }

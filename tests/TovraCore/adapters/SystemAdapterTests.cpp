@@ -53,7 +53,7 @@ RuleBook rulesWithSnapshots() {
     return book;
 }
 
-std::vector<std::string> issuesOf(const AdapterOutput& output) {
+std::vector<std::string> systemIssues(const AdapterOutput& output) {
     std::vector<std::string> lines;
     for (const auto& issue : output.issues) {
         lines.push_back(issue.adapterID + " " + std::string(storedText(issue.kind)) + " " +
@@ -155,7 +155,7 @@ TEST_F(SystemAdapterTest, TrashRuleAndFolderMissing) {
     test::makeDirs(trash());
     const AdapterOutput output = SystemAdapter().scan(context(withoutTrashRule));
     EXPECT_TRUE(output.findings.empty());
-    EXPECT_EQ(issuesOf(output),
+    EXPECT_EQ(systemIssues(output),
               std::vector<std::string>{"rules other " + trash() + " issue.ruleMissing|system.trash"});
 }
 
@@ -213,9 +213,9 @@ TEST_F(SystemAdapterTest, SnapshotsAreListedOnlyWhereARuleAsksForThem) {
         EXPECT_EQ(runner->calls[0].tool, AllowedTool::tmutil);
         EXPECT_EQ(runner->calls[0].arguments, (std::vector<std::string>{"listlocalsnapshots", "/"}));
         EXPECT_EQ(runner->calls[0].seconds, 20);
-        EXPECT_EQ(issuesOf(output), c.count
-                                        ? std::vector<std::string>{}
-                                        : std::vector<std::string>{"system toolUnavailable - issue.tmutil"});
+        EXPECT_EQ(systemIssues(output),
+                  c.count ? std::vector<std::string>{}
+                          : std::vector<std::string>{"system toolUnavailable - issue.tmutil"});
         ASSERT_EQ(test::findingIDs(output),
                   (std::vector<std::string>{"system.snapshots", "system.trash:" + trash()}));
 

@@ -22,14 +22,6 @@ PlistValue text(std::string value) {
     return PlistValue{std::move(value)};
 }
 
-std::vector<std::string> idsOf(const AdapterOutput& output) {
-    std::vector<std::string> ids;
-    for (const auto& finding : output.findings) {
-        ids.push_back(finding.id);
-    }
-    return ids;
-}
-
 const Finding* findingFor(const AdapterOutput& output, const std::string& path) {
     for (const auto& finding : output.findings) {
         if (finding.targets.front().path == path) {
@@ -340,7 +332,7 @@ TEST_F(XcodeAdapterTest, PassesFollowEachOtherAndACancelledScanKeepsOnlyDeviceSu
     test::writeFile(deviceSupport + "/Symbols/x", "symbols");
     test::writeFile(archives_ + "/2024-03-05/A.xcarchive/Products/x", "app");
     test::writeFile(derivedData_ + "/MyApp-abcdef/Build/x", "build");
-    EXPECT_EQ(idsOf(scan()),
+    EXPECT_EQ(test::findingIDs(scan()),
               (std::vector<std::string>{"xcode.derivedData:" + derivedData_ + "/MyApp-abcdef",
                                         "xcode.archive:" + archives_ + "/2024-03-05/A.xcarchive",
                                         "xcode.deviceSupport:" + deviceSupport,

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using FTSWalker::Decision;
 
 // Long enough never to be reached by working code; it only keeps a broken one from hanging the run.
-constexpr auto kPatience = 60s;
+constexpr auto kMeasureWait = 60s;
 using FTSWalker::Info;
 
 std::int64_t blocksOf(const std::string& path) {
@@ -304,12 +304,12 @@ TEST(FileMeasurer, AHardLinkCountsInTheEarlierAdaptersTurnWhateverTheTiming) {
     EXPECT_EQ(lateResult.wait_for(100ms), std::future_status::timeout);
     // A tree without hard-linked files has nothing to claim and never waits.
     auto plainResult = std::async(std::launch::async, [&] { return late.measure(dir / "plain"); });
-    ASSERT_EQ(plainResult.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(plainResult.wait_for(kMeasureWait), std::future_status::ready);
     EXPECT_EQ(plainResult.get().logicalBytes, 3000);
 
     const MeasureResult earlyResult = early.measure(dir / "early");
     turns->finish(0);
-    ASSERT_EQ(lateResult.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(lateResult.wait_for(kMeasureWait), std::future_status::ready);
     const MeasureResult lateCounts = lateResult.get();
     EXPECT_EQ(earlyResult.fileCount, 1);
     EXPECT_EQ(earlyResult.logicalBytes, 100000);

@@ -20,7 +20,7 @@
 namespace tovra {
 namespace {
 
-const std::string kHome = "/home/tester";
+const std::string kTesterHome = "/home/tester";
 const std::vector<std::string> kScanFolders{"/home/tester/Projects"};
 
 /// Every rule an adapter looks up, with the number of title arguments the adapter passes and, for
@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, std::string>> candidates(const UserFolders& f
     std::vector<std::pair<std::string, std::string>> list;
     for (const auto& rule : adapterRules()) {
         for (const std::string_view candidate : rule.candidates) {
-            list.emplace_back(rule.id, (candidate.starts_with("~") ? kHome : kScanFolders.front()) +
+            list.emplace_back(rule.id, (candidate.starts_with("~") ? kTesterHome : kScanFolders.front()) +
                                            std::string(candidate.substr(1)));
         }
     }
@@ -122,7 +122,7 @@ std::vector<std::pair<std::string, std::string>> candidates(const UserFolders& f
 
 /// The default folders, and folders that the XDG variables and user-dirs.dirs place elsewhere.
 std::vector<UserFolders> userFolderLayouts() {
-    return {UserFolders::defaultsFor(kHome), test::foldersElsewhere(kHome)};
+    return {UserFolders::defaultsFor(kTesterHome), test::foldersElsewhere(kTesterHome)};
 }
 
 bool canMoveToTrash(const CleanupRule& rule) {

@@ -19,9 +19,9 @@ ProcessGuard guard(Match match, std::string value, Effect effect = Effect::inUse
     return ProcessGuard{match, std::move(value), scope, effect, std::move(argumentContains)};
 }
 
-ProcessInfoSnapshot process(std::optional<std::string> exe, std::optional<Args> args = std::nullopt,
-                            std::optional<std::string> cwd = std::nullopt,
-                            std::optional<std::string> bundleID = std::nullopt) {
+ProcessInfoSnapshot snapshot(std::optional<std::string> exe, std::optional<Args> args = std::nullopt,
+                             std::optional<std::string> cwd = std::nullopt,
+                             std::optional<std::string> bundleID = std::nullopt) {
     return ProcessInfoSnapshot{100, std::move(exe), std::move(args), std::move(cwd), std::move(bundleID)};
 }
 
@@ -39,12 +39,12 @@ const UsageVerdict kListUnavailable{ProtectionState::usageUncertain,
                                     LocalizedText{"usage.processListUnavailable", {}}};
 
 TEST(UsageChecker, VerdictsForGuardsAndProcesses) {
-    const auto editor = process("/app/bin/editor", Args{"editor"}, "/home/al", "org.example.Editor");
-    const auto code = process("/usr/share/code/code", Args{"code", "--reuse"}, "/home/al");
-    const auto emulator = process("/opt/android/emulator/qemu/linux-x86_64/qemu-system-x86_64");
-    const auto noExecutable = process(std::nullopt, std::nullopt, std::nullopt, "org.example.Editor");
+    const auto editor = snapshot("/app/bin/editor", Args{"editor"}, "/home/al", "org.example.Editor");
+    const auto code = snapshot("/usr/share/code/code", Args{"code", "--reuse"}, "/home/al");
+    const auto emulator = snapshot("/opt/android/emulator/qemu/linux-x86_64/qemu-system-x86_64");
+    const auto noExecutable = snapshot(std::nullopt, std::nullopt, std::nullopt, "org.example.Editor");
     const auto gradle = [](std::optional<std::string> cwd, std::optional<Args> args) {
-        return process("/usr/lib/jvm/bin/java", std::move(args), std::move(cwd));
+        return snapshot("/usr/lib/jvm/bin/java", std::move(args), std::move(cwd));
     };
     const auto projectGuard = guard(Match::executableName, "java", Effect::inUse, Scope::project);
 
@@ -163,16 +163,16 @@ TEST(UsageChecker, AnUnlistedTableLeavesGuardedRulesUncertain) {
     EXPECT_EQ(UsageChecker(failed).verdict({guard(Match::executableName, "code")}, "/p"), kListUnavailable);
     EXPECT_EQ(UsageChecker(failed).verdict({}, "/p"), kInactive);
     // Whatever part of the table was read does not make it trustworthy.
-    const ProcessTable partial{{process("/usr/bin/code")}, false};
+    const ProcessTable partial{{snapshot("/usr/bin/code")}, false};
     EXPECT_EQ(UsageChecker(partial).verdict({guard(Match::executableName, "vim")}, std::nullopt),
               kListUnavailable);
 }
 
 TEST(DynamicGuards, OwningApplicationFolders) {
-    const ProcessTable running{{process("/app/bin/app", std::nullopt, std::nullopt, "com.example.app"),
-                                process("/app/bin/other", std::nullopt, std::nullopt, "com.example.App"),
-                                process("/usr/lib/thunderbird/thunderbird"), process(std::nullopt),
-                                process("/opt/google/chrome/Google-Chrome")},
+    const ProcessTable running{{snapshot("/app/bin/app", std::nullopt, std::nullopt, "com.example.app"),
+                                snapshot("/app/bin/other", std::nullopt, std::nullopt, "com.example.App"),
+                                snapshot("/usr/lib/thunderbird/thunderbird"), snapshot(std::nullopt),
+                                snapshot("/opt/google/chrome/Google-Chrome")},
                                true};
     const ProcessTable nothingRuns{{}, true};
     const ProcessTable failed{{}, false};

@@ -25,7 +25,7 @@ ItemResult result(ItemStatus status, std::optional<std::int64_t> trashBytes = st
     return r;
 }
 
-DiskMetrics reading(std::optional<std::int64_t> important, std::optional<std::int64_t> available) {
+DiskMetrics capacities(std::optional<std::int64_t> important, std::optional<std::int64_t> available) {
     return DiskMetrics{"/home", "home", 100'000, available, important, at("2026-12-14T09:30:00Z"), "statvfs"};
 }
 
@@ -61,14 +61,14 @@ struct DeltaCase {
 
 TEST(ExecutionReport, DiskDelta) {
     const std::vector<DeltaCase> cases{
-        {"importantBeforeAvailableAfter", reading(10'000, 9'000), reading(std::nullopt, 12'500), 2'500},
-        {"swapped", reading(std::nullopt, 12'500), reading(10'000, 9'000), -2'500},
-        {"importantWinsOverAvailable", reading(100, 1), reading(150, 1'000), 50},
-        {"noAfter", reading(10, 10), std::nullopt, std::nullopt},
-        {"noBefore", std::nullopt, reading(10, 10), std::nullopt},
-        {"beforeWithoutFreeFigure", reading(std::nullopt, std::nullopt), reading(10, 10), std::nullopt},
-        {"afterWithoutFreeFigure", reading(10, 10), reading(std::nullopt, std::nullopt), std::nullopt},
-        {"saturates", reading(std::numeric_limits<std::int64_t>::min(), 0), reading(1, 0),
+        {"importantBeforeAvailableAfter", capacities(10'000, 9'000), capacities(std::nullopt, 12'500), 2'500},
+        {"swapped", capacities(std::nullopt, 12'500), capacities(10'000, 9'000), -2'500},
+        {"importantWinsOverAvailable", capacities(100, 1), capacities(150, 1'000), 50},
+        {"noAfter", capacities(10, 10), std::nullopt, std::nullopt},
+        {"noBefore", std::nullopt, capacities(10, 10), std::nullopt},
+        {"beforeWithoutFreeFigure", capacities(std::nullopt, std::nullopt), capacities(10, 10), std::nullopt},
+        {"afterWithoutFreeFigure", capacities(10, 10), capacities(std::nullopt, std::nullopt), std::nullopt},
+        {"saturates", capacities(std::numeric_limits<std::int64_t>::min(), 0), capacities(1, 0),
          std::numeric_limits<std::int64_t>::max()},
     };
     for (const auto& c : cases) {
@@ -90,8 +90,8 @@ ExecutionReport fullReport() {
     ItemResult failed = result(ItemStatus::failed, std::nullopt, 9);
     failed.reason = LocalizedText{"exec.fail.tool", {"cancelled"}};
     report.items = {moved, failed, result(ItemStatus::cancelled)};
-    report.diskBefore = reading(std::nullopt, 1'000);
-    report.diskAfter = reading(std::nullopt, 5'096);
+    report.diskBefore = capacities(std::nullopt, 1'000);
+    report.diskAfter = capacities(std::nullopt, 5'096);
     return report;
 }
 

@@ -394,7 +394,7 @@ TEST_F(ExecutorTrash, PermissionProblemsMoveNothing) {
 
 // Docker actions, against a scripted tool and an engine socket in the test's home.
 
-const std::string kImage = "sha256:" + std::string(64, 'c');
+const std::string kActionImage = "sha256:" + std::string(64, 'c');
 const std::string kContainer = std::string(64, 'd');
 
 CommandResult failure(int status, std::string stderr) {
@@ -405,16 +405,16 @@ CommandResult timedOut() {
     return CommandResult{0, "", "", false, true};
 }
 
-/// The image inspection's answer for `kImage` with these tags.
+/// The image inspection's answer for `kActionImage` with these tags.
 CommandResult namesOf(const std::vector<std::string>& tags) {
     std::string list;
     for (const auto& tag : tags) {
         list += (list.empty() ? "\"" : ",\"") + tag + "\"";
     }
-    return ok(R"({"Id":")" + kImage + R"(","RepoTags":[)" + list + R"(],"RepoDigests":[]})" + "\n");
+    return ok(R"({"Id":")" + kActionImage + R"(","RepoTags":[)" + list + R"(],"RepoDigests":[]})" + "\n");
 }
 
-const CommandResult kNoSuchImage = failure(1, "Error: No such image: " + kImage + "\n");
+const CommandResult kNoSuchImage = failure(1, "Error: No such image: " + kActionImage + "\n");
 
 struct DockerCase {
     const char* name;
@@ -473,7 +473,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
         {"removed",
          [](auto& r, auto&) {
              noContainers(r);
-             r.answers.insert_or_assign("image rm", ok("Untagged: app:1\nDeleted: " + kImage + "\n"));
+             r.answers.insert_or_assign("image rm", ok("Untagged: app:1\nDeleted: " + kActionImage + "\n"));
          },
          "succeeded", 5000, allSteps},
         {"toolMissing",
@@ -495,7 +495,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          [](auto& r, auto&) {
              imageFound(r);
              r.answers.insert_or_assign("container ls", ok(kContainer + "\n"));
-             r.answers.insert_or_assign("container inspect", ok("\"" + kImage + "\"\n"));
+             r.answers.insert_or_assign("container inspect", ok("\"" + kActionImage + "\"\n"));
          },
          "skipped exec.skip.imageNowUsed", std::nullopt, checksThen({"container inspect"})},
         {"containersCannotBeListed",
@@ -505,7 +505,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          },
          "skipped exec.skip.dockerUnavailable", std::nullopt, kChecks},
         {"namesCannotBeRead",
-         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", ok(kImage + "\n")); },
+         [](auto& r, auto&) { r.answers.insert_or_assign("image inspect", ok(kActionImage + "\n")); },
          "skipped exec.skip.dockerUnavailable",
          std::nullopt,
          {"version", "image inspect"}},
@@ -550,7 +550,7 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
          {"version", "image inspect"}},
     };
     for (const auto& c : cases) {
-        check(c, imageItem(kImage, 5000));
+        check(c, imageItem(kActionImage, 5000));
     }
 }
 
@@ -591,18 +591,18 @@ TEST_F(ExecutorDocker, AnImageIsRemovedByEveryNameItHas) {
              r.nextAnswers["image inspect"] = {namesOf({}), namesOf({})};
              r.answers.insert_or_assign("image rm", ok(""));
          },
-         "failed exec.fail.imageStillPresent|" + kImage.substr(0, 19), std::nullopt, allSteps},
+         "failed exec.fail.imageStillPresent|" + kActionImage.substr(0, 19), std::nullopt, allSteps},
     };
     for (const auto& c : cases) {
-        check(c, imageItem(kImage, 5000));
+        check(c, imageItem(kActionImage, 5000));
     }
     // One removal names them all, never forced; an image without names goes by its id.
-    check(cases[0], imageItem(kImage, 5000));
+    check(cases[0], imageItem(kActionImage, 5000));
     EXPECT_EQ(runner->calls[3].arguments, (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm",
                                                                     "--", "two:1", "other/two:latest"}));
-    check(cases[3], imageItem(kImage, 5000));
+    check(cases[3], imageItem(kActionImage, 5000));
     EXPECT_EQ(runner->calls[3].arguments,
-              (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm", "--", kImage}));
+              (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm", "--", kActionImage}));
 }
 
 TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
@@ -612,7 +612,7 @@ TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
                            r.answers.insert_or_assign("image rm", ok(""));
                        },
                        "succeeded", std::nullopt, checksThen({"image rm", "image inspect"})};
-    check(c, imageItem(kImage, std::nullopt));
+    check(c, imageItem(kActionImage, std::nullopt));
 }
 
 TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
@@ -622,12 +622,12 @@ TEST_F(ExecutorDocker, IllFormedImageIdsRunNothing) {
         check(DockerCase{"illFormed", [](auto&, auto&) {}, "skipped exec.skip.badTarget", std::nullopt, {}},
               imageItem(id, 10));
     }
-    PlanItem cacheForImage = imageItem(kImage, 10);
+    PlanItem cacheForImage = imageItem(kActionImage, 10);
     cacheForImage.target = Target::forDockerBuildCache();
     Executor::DockerRun docker;
     EXPECT_EQ(outcome(executor().removeDockerImage(cacheForImage, docker, {})),
               "skipped exec.skip.badTarget");
-    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kImage, 10), docker, {})),
+    EXPECT_EQ(outcome(executor().pruneBuildCache(imageItem(kActionImage, 10), docker, {})),
               "skipped exec.skip.badTarget");
     EXPECT_TRUE(runner->calls.empty());
 }
@@ -783,7 +783,7 @@ TEST_F(ExecutorDocker, AnEngineThatDoesNotAnswerIsAskedOncePerRun) {
         c.script(*runner);
         processes->tables = {ProcessTable{}};
         const ExecutionReport report =
-            run(planOf({imageItem(kImage, 10), imageItem(test::imageID('e'), 10), buildCacheItem()}));
+            run(planOf({imageItem(kActionImage, 10), imageItem(test::imageID('e'), 10), buildCacheItem()}));
         EXPECT_EQ(outcomes(report), c.outcomes);
         EXPECT_EQ(runner->keys(), c.commands);
     }
@@ -832,7 +832,7 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
                                 },
                                 "failed exec.fail.tool|" + c.argument, std::nullopt,
                                 checksThen({"image rm", "image inspect"})};
-        check(docker, imageItem(kImage, 1));
+        check(docker, imageItem(kActionImage, 1));
     }
 }
 
@@ -871,7 +871,7 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     const Executor stopping(rules, SafetyPolicy(home),
                             std::make_shared<StoppingRunner>(script, stop, "image rm"), processes, trasher,
                             home, clock.clock());
-    const CleanupPlan plan = planOf({imageItem(kImage, 10), pathItem(rule_id::cache, work + "/x")});
+    const CleanupPlan plan = planOf({imageItem(kActionImage, 10), pathItem(rule_id::cache, work + "/x")});
     std::vector<std::int64_t> done;
     const ExecutionReport report = stopping.execute(
         plan, {}, [&](std::int64_t d, std::int64_t) { done.push_back(d); }, stop.get_token());
@@ -884,9 +884,9 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
 TEST_F(ExecutorDocker, StopDuringTheChecksCancelsTheItemWithoutProgress) {
     // Where the stop comes, for the image removal and the build-cache prune.
     const std::vector<std::pair<std::string, PlanItem>> cases{
-        {"version", imageItem(kImage, 10)},
-        {"image inspect", imageItem(kImage, 10)},
-        {"container ls", imageItem(kImage, 10)},
+        {"version", imageItem(kActionImage, 10)},
+        {"image inspect", imageItem(kActionImage, 10)},
+        {"container ls", imageItem(kActionImage, 10)},
         {"version", buildCacheItem()},
     };
     for (const auto& [stopAt, item] : cases) {

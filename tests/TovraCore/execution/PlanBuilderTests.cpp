@@ -14,8 +14,8 @@ namespace {
 
 namespace rule_id = test::rule_id;
 
-const Date kNow = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{9};
-const std::string kImage = "sha256:" + std::string(64, 'a');
+const Date kPlanNow = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{9};
+const std::string kPlanImage = "sha256:" + std::string(64, 'a');
 
 Target pathTarget(const std::string& path) {
     return Target::forPath(path, FileIdentity{2049, 77, FileKind::directory});
@@ -43,7 +43,7 @@ Finding finding(const std::string& id, const char* ruleID, std::vector<Target> t
     return f;
 }
 
-Finding pathFinding(const std::string& id, const char* ruleID = rule_id::cache) {
+Finding workFinding(const std::string& id, const char* ruleID = rule_id::cache) {
     return finding(id, ruleID, {pathTarget("/home/al/work/" + id)});
 }
 
@@ -56,7 +56,7 @@ Finding unlockable(const std::string& id, std::vector<Target> targets) {
 
 ScanSession sessionOf(std::vector<Finding> findings) {
     ScanSession session =
-        ScanSession::begin(Uuid::random(), kNow - std::chrono::minutes(10), {"/home/al/work"}, 7);
+        ScanSession::begin(Uuid::random(), kPlanNow - std::chrono::minutes(10), {"/home/al/work"}, 7);
     session.findings = std::move(findings);
     return session;
 }
@@ -97,16 +97,16 @@ TEST(PlanBuilder, EverySelectedFindingEndsAsItemsARejectionOrNothing) {
         f.protection = state;
         return f;
     };
-    Finding unknownClass = pathFinding("u");
+    Finding unknownClass = workFinding("u");
     unknownClass.dataClass = DataClass::unknown;
     Finding noManualFlag = unlockable("m", {pathTarget("/home/al/work/m")});
     noManualFlag.manualTrashAllowed = false;
 
     const std::vector<BuildCase> cases{
-        {"emptySelection", {pathFinding("a")}, {}, {}, noChange, {}},
-        {"unknownIdIgnored", {pathFinding("a")}, {"nope"}, {}, noChange, {}},
+        {"emptySelection", {workFinding("a")}, {}, {}, noChange, {}},
+        {"unknownIdIgnored", {workFinding("a")}, {"nope"}, {}, noChange, {}},
         {"sessionOrderNotSelectionOrder",
-         {pathFinding("b"), pathFinding("a")},
+         {workFinding("b"), workFinding("a")},
          {"a", "b"},
          {},
          noChange,
@@ -119,37 +119,37 @@ TEST(PlanBuilder, EverySelectedFindingEndsAsItemsARejectionOrNothing) {
          noChange,
          {"item two path:/x/1 moveToTrash 600 ordinary", "item two path:/x/2 moveToTrash 600 ordinary"}},
         {"childOfASelectedParent",
-         {pathFinding("p"), withContainer(pathFinding("c"), "p")},
+         {workFinding("p"), withContainer(workFinding("c"), "p")},
          {"p", "c"},
          {},
          noChange,
          {"item p path:/home/al/work/p moveToTrash 600 ordinary"}},
         {"childOfARejectedParent",
-         {withProtection(pathFinding("p"), ProtectionState::inUse), withContainer(pathFinding("c"), "p")},
+         {withProtection(workFinding("p"), ProtectionState::inUse), withContainer(workFinding("c"), "p")},
          {"p", "c"},
          {},
          noChange,
          {"reject p plan.rejected.notActionable"}},
         {"childWhoseParentIsNoLongerInTheSession",
-         {withContainer(pathFinding("c"), "p")},
+         {withContainer(workFinding("c"), "p")},
          {"p", "c"},
          {},
          noChange,
          {"item c path:/home/al/work/c moveToTrash 600 ordinary"}},
         {"childOfAnUnselectedParent",
-         {pathFinding("p"), withContainer(pathFinding("c"), "p")},
+         {workFinding("p"), withContainer(workFinding("c"), "p")},
          {"c"},
          {},
          noChange,
          {"item c path:/home/al/work/c moveToTrash 600 ordinary"}},
         {"cleanableAndUnlockedStaysOrdinary",
-         {pathFinding("a")},
+         {workFinding("a")},
          {"a"},
          {"a"},
          noChange,
          {"item a path:/home/al/work/a moveToTrash 600 ordinary"}},
         {"blockedByUse",
-         {withProtection(pathFinding("a"), ProtectionState::inUse)},
+         {withProtection(workFinding("a"), ProtectionState::inUse)},
          {"a"},
          {},
          noChange,
@@ -198,43 +198,43 @@ TEST(PlanBuilder, EverySelectedFindingEndsAsItemsARejectionOrNothing) {
          [](RuleBook& book) { book.rules.at(rule_id::manual).operation = OperationKind::moveToTrash; },
          {"item m path:/m moveToTrash 800 manual"}},
         {"unlockedOnlyForItsPaths",
-         {unlockable("m", {Target::forDockerImage(kImage), pathTarget("/m")})},
+         {unlockable("m", {Target::forDockerImage(kPlanImage), pathTarget("/m")})},
          {"m"},
          {"m"},
          noChange,
          {"item m path:/m moveToTrash 800 manual"}},
         {"unlockedWithoutPaths",
-         {unlockable("m", {Target::forDockerImage(kImage)})},
+         {unlockable("m", {Target::forDockerImage(kPlanImage)})},
          {"m"},
          {"m"},
          noChange,
          {}},
         {"unlockedChildOfASelectedParent",
-         {pathFinding("p"), withContainer(unlockable("m", {pathTarget("/m")}), "p")},
+         {workFinding("p"), withContainer(unlockable("m", {pathTarget("/m")}), "p")},
          {"p", "m"},
          {"m"},
          noChange,
          {"item p path:/home/al/work/p moveToTrash 600 ordinary"}},
         {"ruleVersionRaised",
-         {pathFinding("a")},
+         {workFinding("a")},
          {"a"},
          {},
          [](RuleBook& book) { book.rules.at(rule_id::cache).version = 2; },
          {"reject a plan.rejected.ruleChanged"}},
         {"ruleNowNamesAnotherOperation",
-         {pathFinding("a")},
+         {workFinding("a")},
          {"a"},
          {},
          [](RuleBook& book) { book.rules.at(rule_id::cache).operation = OperationKind::analyzeOnly; },
          {"reject a plan.rejected.ruleChanged"}},
         {"ruleClassIsTheExecutorsConcern",
-         {pathFinding("a")},
+         {workFinding("a")},
          {"a"},
          {},
          [](RuleBook& book) { book.rules.at(rule_id::cache).dataClass = DataClass::userData; },
          {"item a path:/home/al/work/a moveToTrash 600 ordinary"}},
         {"emptyRuleBook",
-         {pathFinding("a"), withProtection(pathFinding("b"), ProtectionState::usageUncertain),
+         {workFinding("a"), withProtection(workFinding("b"), ProtectionState::usageUncertain),
           unlockable("m", {pathTarget("/m")})},
          {"a", "b", "m"},
          {"m"},
@@ -242,53 +242,54 @@ TEST(PlanBuilder, EverySelectedFindingEndsAsItemsARejectionOrNothing) {
          {"reject a plan.rejected.ruleChanged", "reject b plan.rejected.notActionable",
           "reject m plan.rejected.notActionable"}},
         {"dockerActions",
-         {finding("i", rule_id::image, {Target::forDockerImage(kImage)}),
+         {finding("i", rule_id::image, {Target::forDockerImage(kPlanImage)}),
           finding("bc", rule_id::buildCache, {Target::forDockerBuildCache()})},
          {"i", "bc"},
          {},
          noChange,
-         {"item i docker-image:" + kImage + " dockerImageRemove 600 ordinary",
+         {"item i docker-image:" + kPlanImage + " dockerImageRemove 600 ordinary",
           "item bc docker-build-cache dockerBuildCachePrune 600 ordinary"}},
     };
     for (const auto& c : cases) {
         RuleBook rules = test::testRuleBook();
         c.changeRules(rules);
-        const auto result = PlanBuilder::build(sessionOf(c.findings), c.selected, rules, c.overrides, kNow);
+        const auto result =
+            PlanBuilder::build(sessionOf(c.findings), c.selected, rules, c.overrides, kPlanNow);
         EXPECT_EQ(summary(result), c.expected) << c.name;
     }
 }
 
 TEST(PlanBuilder, PlanCarriesTheSessionTheRuleBookAndItsLifetime) {
-    const ScanSession session = sessionOf({pathFinding("a")});
+    const ScanSession session = sessionOf({workFinding("a")});
     const RuleBook rules = test::testRuleBook();
-    const auto empty = PlanBuilder::build(session, {}, rules, {}, kNow);
+    const auto empty = PlanBuilder::build(session, {}, rules, {}, kPlanNow);
     EXPECT_TRUE(empty.plan.items.empty());
     EXPECT_TRUE(empty.rejections.empty());
     EXPECT_TRUE(empty.plan.previewIsExact);
     EXPECT_EQ(empty.plan.scanID, session.id);
     EXPECT_EQ(empty.plan.ruleSetVersion, 7);
-    EXPECT_EQ(empty.plan.createdAt, kNow);
-    EXPECT_EQ(empty.plan.expiresAt, kNow + std::chrono::seconds(300));
+    EXPECT_EQ(empty.plan.createdAt, kPlanNow);
+    EXPECT_EQ(empty.plan.expiresAt, kPlanNow + std::chrono::seconds(300));
     EXPECT_EQ(empty.plan.selectedRoots, session.roots);
 
-    const auto again = PlanBuilder::build(session, {}, rules, {}, kNow);
+    const auto again = PlanBuilder::build(session, {}, rules, {}, kPlanNow);
     EXPECT_NE(again.plan.id, empty.plan.id);
 }
 
 TEST(PlanBuilder, PreviewIsExactUnlessTheBuildCacheIsPruned) {
     const ScanSession session =
-        sessionOf({pathFinding("a"), finding("i", rule_id::image, {Target::forDockerImage(kImage)}),
+        sessionOf({workFinding("a"), finding("i", rule_id::image, {Target::forDockerImage(kPlanImage)}),
                    finding("bc", rule_id::buildCache, {Target::forDockerBuildCache()})});
     const RuleBook rules = test::testRuleBook();
-    EXPECT_TRUE(PlanBuilder::build(session, {"a", "i"}, rules, {}, kNow).plan.previewIsExact);
-    EXPECT_FALSE(PlanBuilder::build(session, {"a", "bc"}, rules, {}, kNow).plan.previewIsExact);
+    EXPECT_TRUE(PlanBuilder::build(session, {"a", "i"}, rules, {}, kPlanNow).plan.previewIsExact);
+    EXPECT_FALSE(PlanBuilder::build(session, {"a", "bc"}, rules, {}, kPlanNow).plan.previewIsExact);
 }
 
 TEST(PlanBuilder, ItemsCopyTheFindingAndTheRuleVersion) {
     Finding f = finding("a", rule_id::cache, {pathTarget("/x/1"), pathTarget("/x/2")});
     f.dataClass = DataClass::redownloadRequired;  // stricter than the rule's: the finding's class is expected
     f.size.estimatedReclaimableBytes.reset();
-    const auto result = PlanBuilder::build(sessionOf({f}), {"a"}, test::testRuleBook(), {}, kNow);
+    const auto result = PlanBuilder::build(sessionOf({f}), {"a"}, test::testRuleBook(), {}, kPlanNow);
     ASSERT_EQ(result.plan.items.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const PlanItem& item = result.plan.items[i];

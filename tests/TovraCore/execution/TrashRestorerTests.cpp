@@ -21,17 +21,20 @@
 namespace tovra {
 namespace {
 
-using Kind = RestoreOutcome::Kind;
+using OutcomeKind = RestoreOutcome::Kind;
 using test::identityOf;
 using test::makeLink;
 using test::pathExists;
 using test::writeFile;
 
 std::string describe(const RestoreOutcome& outcome) {
-    static const std::map<Kind, std::string> names{
-        {Kind::restored, "restored"},           {Kind::failed, "failed"},
-        {Kind::notInTrash, "notInTrash"},       {Kind::destinationOccupied, "destinationOccupied"},
-        {Kind::parentMissing, "parentMissing"}, {Kind::identityChanged, "identityChanged"}};
+    static const std::map<OutcomeKind, std::string> names{
+        {OutcomeKind::restored, "restored"},
+        {OutcomeKind::failed, "failed"},
+        {OutcomeKind::notInTrash, "notInTrash"},
+        {OutcomeKind::destinationOccupied, "destinationOccupied"},
+        {OutcomeKind::parentMissing, "parentMissing"},
+        {OutcomeKind::identityChanged, "identityChanged"}};
     std::string text = names.at(outcome.kind);
     if (outcome.restoredPath) {
         text += ":" + *outcome.restoredPath;
@@ -280,7 +283,7 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
                                    dir / "data");
         EXPECT_EQ(describe(outcome), expected) << c.name;
 
-        if (outcome.kind == Kind::restored) {
+        if (outcome.kind == OutcomeKind::restored) {
             EXPECT_EQ(test::readFile(request.destination), "data") << c.name;
             EXPECT_FALSE(pathExists(trashed.trashedPath)) << c.name;
             EXPECT_FALSE(pathExists(info)) << c.name;

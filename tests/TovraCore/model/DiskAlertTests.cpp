@@ -7,7 +7,7 @@
 namespace tovra {
 namespace {
 
-using namespace DiskAlertEvaluator;
+namespace evaluator = DiskAlertEvaluator;
 constexpr std::int64_t kGB = 1'000'000'000;
 
 DiskMetrics reading(std::optional<std::int64_t> total, std::optional<std::int64_t> available,
@@ -29,27 +29,28 @@ TEST(DiskMetrics, FreeBytesAndUsedFraction) {
 
 TEST(DiskAlert, LowAndRecovered) {
     const auto policy = DiskAlertPolicy::withThresholds(0.9, 0);
-    EXPECT_TRUE(isLow(reading(100, 10), policy));  // exactly 0.9 counts
-    EXPECT_FALSE(isLow(reading(100, 11), policy));
+    EXPECT_TRUE(evaluator::isLow(reading(100, 10), policy));  // exactly 0.9 counts
+    EXPECT_FALSE(evaluator::isLow(reading(100, 11), policy));
 
     const auto bytes = DiskAlertPolicy::withThresholds(2.0, 10 * kGB);
-    EXPECT_FALSE(isLow(reading(1000 * kGB, 10 * kGB), bytes));  // equal is not below
-    EXPECT_TRUE(isLow(reading(1000 * kGB, 10 * kGB - 1), bytes));
-    EXPECT_TRUE(isLow(reading(std::nullopt, 5 * kGB), bytes));
-    EXPECT_FALSE(isLow(reading(std::nullopt, std::nullopt), bytes));
-    EXPECT_TRUE(isLow(reading(std::nullopt, std::nullopt), DiskAlertPolicy::withThresholds(0, 0)));
+    EXPECT_FALSE(evaluator::isLow(reading(1000 * kGB, 10 * kGB), bytes));  // equal is not below
+    EXPECT_TRUE(evaluator::isLow(reading(1000 * kGB, 10 * kGB - 1), bytes));
+    EXPECT_TRUE(evaluator::isLow(reading(std::nullopt, 5 * kGB), bytes));
+    EXPECT_FALSE(evaluator::isLow(reading(std::nullopt, std::nullopt), bytes));
+    EXPECT_TRUE(evaluator::isLow(reading(std::nullopt, std::nullopt), DiskAlertPolicy::withThresholds(0, 0)));
 
     // Hysteresis: threshold 0.9 - 0.03; free must exceed min + 3 GB.
     const auto policy2 = DiskAlertPolicy::withThresholds(0.9, 10 * kGB);
-    EXPECT_FALSE(isRecovered(reading(1000 * kGB, 130 * kGB), policy2));  // 0.87
-    EXPECT_TRUE(isRecovered(reading(1000 * kGB, 131 * kGB), policy2));   // 0.869
+    EXPECT_FALSE(evaluator::isRecovered(reading(1000 * kGB, 130 * kGB), policy2));  // 0.87
+    EXPECT_TRUE(evaluator::isRecovered(reading(1000 * kGB, 131 * kGB), policy2));   // 0.869
     const auto pureBytes = DiskAlertPolicy::withThresholds(2.0, 10 * kGB);
-    EXPECT_FALSE(isRecovered(reading(100 * kGB, 13 * kGB), pureBytes));
-    EXPECT_TRUE(isRecovered(reading(100 * kGB, 13 * kGB + 1), pureBytes));
-    EXPECT_FALSE(isRecovered(reading(std::nullopt, std::nullopt), policy2));
+    EXPECT_FALSE(evaluator::isRecovered(reading(100 * kGB, 13 * kGB), pureBytes));
+    EXPECT_TRUE(evaluator::isRecovered(reading(100 * kGB, 13 * kGB + 1), pureBytes));
+    EXPECT_FALSE(evaluator::isRecovered(reading(std::nullopt, std::nullopt), policy2));
     // A minimum near the 64-bit limit must not wrap the recovery figure around.
-    EXPECT_FALSE(isRecovered(reading(std::nullopt, 50 * kGB),
-                             DiskAlertPolicy::withThresholds(2.0, std::numeric_limits<std::int64_t>::max())));
+    EXPECT_FALSE(evaluator::isRecovered(
+        reading(std::nullopt, 50 * kGB),
+        DiskAlertPolicy::withThresholds(2.0, std::numeric_limits<std::int64_t>::max())));
 }
 
 TEST(DiskAlert, EvaluateFollowsTheStateTable) {
@@ -60,29 +61,29 @@ TEST(DiskAlert, EvaluateFollowsTheStateTable) {
     const auto recovered = reading(1000 * kGB, 500 * kGB);
 
     const DiskAlertState fresh{};
-    EXPECT_EQ(evaluate(low, policy, fresh, now), (DiskAlertDecision{true, {false, now}}));
+    EXPECT_EQ(evaluator::evaluate(low, policy, fresh, now), (DiskAlertDecision{true, {false, now}}));
 
     const DiskAlertState recent{true, now - std::chrono::seconds(21599)};
-    EXPECT_EQ(evaluate(low, policy, recent, now), (DiskAlertDecision{false, recent}));
+    EXPECT_EQ(evaluator::evaluate(low, policy, recent, now), (DiskAlertDecision{false, recent}));
     const DiskAlertState old{true, now - std::chrono::seconds(21600)};
-    EXPECT_EQ(evaluate(low, policy, old, now), (DiskAlertDecision{true, {false, now}}));
+    EXPECT_EQ(evaluator::evaluate(low, policy, old, now), (DiskAlertDecision{true, {false, now}}));
 
     const DiskAlertState disarmed{false, now - std::chrono::hours(48)};
-    EXPECT_EQ(evaluate(low, policy, disarmed, now), (DiskAlertDecision{false, disarmed}));
-    EXPECT_EQ(evaluate(between, policy, disarmed, now), (DiskAlertDecision{false, disarmed}));
-    EXPECT_EQ(evaluate(recovered, policy, disarmed, now),
+    EXPECT_EQ(evaluator::evaluate(low, policy, disarmed, now), (DiskAlertDecision{false, disarmed}));
+    EXPECT_EQ(evaluator::evaluate(between, policy, disarmed, now), (DiskAlertDecision{false, disarmed}));
+    EXPECT_EQ(evaluator::evaluate(recovered, policy, disarmed, now),
               (DiskAlertDecision{false, {true, disarmed.lastAlertAt}}));
-    EXPECT_EQ(evaluate(recovered, policy, fresh, now), (DiskAlertDecision{false, fresh}));
+    EXPECT_EQ(evaluator::evaluate(recovered, policy, fresh, now), (DiskAlertDecision{false, fresh}));
 
     // Re-armed right after an alert: the cooldown still applies.
     const DiskAlertState rearmed{true, now - std::chrono::seconds(60)};
-    EXPECT_FALSE(evaluate(low, policy, rearmed, now).alert);
+    EXPECT_FALSE(evaluator::evaluate(low, policy, rearmed, now).alert);
 
     // A last alert as far back as a stored date can lie is long past, not in the future.
     const DiskAlertState ancient{true, *parseIso8601("0001-01-01T00:00:00Z")};
-    EXPECT_EQ(evaluate(low, policy, ancient, now), (DiskAlertDecision{true, {false, now}}));
+    EXPECT_EQ(evaluator::evaluate(low, policy, ancient, now), (DiskAlertDecision{true, {false, now}}));
     const DiskAlertState future{true, *parseIso8601("9999-01-01T00:00:00Z")};
-    EXPECT_FALSE(evaluate(low, policy, future, now).alert);
+    EXPECT_FALSE(evaluator::evaluate(low, policy, future, now).alert);
 }
 
 TEST(DiskAlert, StateJson) {

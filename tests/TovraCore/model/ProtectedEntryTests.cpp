@@ -6,7 +6,7 @@
 namespace tovra {
 namespace {
 
-using Kind = ProtectedEntry::Kind;
+using EntryKind = ProtectedEntry::Kind;
 
 Finding pathFinding(const std::string& id, std::optional<std::string> path,
                     std::optional<std::string> ownerPath = {},
@@ -40,7 +40,7 @@ Finding buildCacheFinding() {
 TEST(ProtectedEntry, Coverage) {
     struct Row {
         const char* name;
-        Kind kind;
+        EntryKind kind;
         std::string value;
         Finding finding;
         bool covered;
@@ -53,29 +53,32 @@ TEST(ProtectedEntry, Coverage) {
     laterPath.targets.push_back(Target::forPath("/p", std::nullopt));
 
     const Row rows[] = {
-        {"projectSameFolder", Kind::project, "/p/app", pathFinding("r:/p/app", "/p/app"), true},
-        {"projectBelow", Kind::project, "/p/app", pathFinding("r:/p/app/x", "/p/app/x"), true},
-        {"projectSibling", Kind::project, "/p/app", pathFinding("r:/p/apple", "/p/apple"), false},
-        {"projectTrailingSlashExactOnly", Kind::project, "/p/app/", pathFinding("r:/p/app/x", "/p/app/x"),
-         false},
-        {"projectTrailingSlashEqual", Kind::project, "/p/app/", pathFinding("r:/p/app/", "/p/app/"), true},
-        {"projectByOwnerPath", Kind::project, "/p/app", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
+        {"projectSameFolder", EntryKind::project, "/p/app", pathFinding("r:/p/app", "/p/app"), true},
+        {"projectBelow", EntryKind::project, "/p/app", pathFinding("r:/p/app/x", "/p/app/x"), true},
+        {"projectSibling", EntryKind::project, "/p/app", pathFinding("r:/p/apple", "/p/apple"), false},
+        {"projectTrailingSlashExactOnly", EntryKind::project, "/p/app/",
+         pathFinding("r:/p/app/x", "/p/app/x"), false},
+        {"projectTrailingSlashEqual", EntryKind::project, "/p/app/", pathFinding("r:/p/app/", "/p/app/"),
          true},
-        {"ownerBelowDoesNotCount", Kind::project, "/p", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
+        {"projectByOwnerPath", EntryKind::project, "/p/app", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
+         true},
+        {"ownerBelowDoesNotCount", EntryKind::project, "/p", pathFinding("r:/q/cache", "/q/cache", "/p/app"),
          false},
-        {"projectNoTargetsOwner", Kind::project, "/p/app", pathFinding("r", std::nullopt, "/p/app"), true},
-        {"projectNoTargets", Kind::project, "/p/app", pathFinding("r", std::nullopt), false},
-        {"projectIgnoresLaterTargets", Kind::project, "/p", laterPath, false},
-        {"buildCache", Kind::target, "docker-build-cache", buildCacheFinding(), true},
-        {"image", Kind::target, "docker-image:sha256:abc", imageFinding(), true},
-        {"otherImage", Kind::target, "docker-image:sha256:abd", imageFinding(), false},
-        {"emptyPathKey", Kind::target, "path:", noPath, true},
-        {"pathKey", Kind::target, "path:/p/app", pathFinding("r:/p/app", "/p/app"), true},
-        {"pathKeyNotPrefix", Kind::target, "path:/p", pathFinding("r:/p/app", "/p/app"), false},
-        {"findingId", Kind::target, "r:/p/app", pathFinding("r:/p/app", "/zzz"), true},
-        {"category", Kind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appCache), true},
-        {"otherCategory", Kind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appLogs),
-         false},
+        {"projectNoTargetsOwner", EntryKind::project, "/p/app", pathFinding("r", std::nullopt, "/p/app"),
+         true},
+        {"projectNoTargets", EntryKind::project, "/p/app", pathFinding("r", std::nullopt), false},
+        {"projectIgnoresLaterTargets", EntryKind::project, "/p", laterPath, false},
+        {"buildCache", EntryKind::target, "docker-build-cache", buildCacheFinding(), true},
+        {"image", EntryKind::target, "docker-image:sha256:abc", imageFinding(), true},
+        {"otherImage", EntryKind::target, "docker-image:sha256:abd", imageFinding(), false},
+        {"emptyPathKey", EntryKind::target, "path:", noPath, true},
+        {"pathKey", EntryKind::target, "path:/p/app", pathFinding("r:/p/app", "/p/app"), true},
+        {"pathKeyNotPrefix", EntryKind::target, "path:/p", pathFinding("r:/p/app", "/p/app"), false},
+        {"findingId", EntryKind::target, "r:/p/app", pathFinding("r:/p/app", "/zzz"), true},
+        {"category", EntryKind::category, "appCache", pathFinding("c", "/c", {}, FindingCategory::appCache),
+         true},
+        {"otherCategory", EntryKind::category, "appCache",
+         pathFinding("c", "/c", {}, FindingCategory::appLogs), false},
     };
     for (const auto& row : rows) {
         const ProtectedEntry entry{row.kind, row.value, {}};
@@ -84,9 +87,9 @@ TEST(ProtectedEntry, Coverage) {
 }
 
 TEST(ProtectedEntry, IdentityAndJson) {
-    const ProtectedEntry entry{Kind::target, "path:/p", *parseIso8601("2026-12-14T00:00:00Z")};
+    const ProtectedEntry entry{EntryKind::target, "path:/p", *parseIso8601("2026-12-14T00:00:00Z")};
     EXPECT_EQ(entry.id(), "target:path:/p");
-    EXPECT_EQ(ProtectedEntry({Kind::category, "appCache", {}}).id(), "category:appCache");
+    EXPECT_EQ(ProtectedEntry({EntryKind::category, "appCache", {}}).id(), "category:appCache");
     ProtectedEntry later = entry;
     later.addedAt += std::chrono::hours(1);
     EXPECT_EQ(later.id(), entry.id());

@@ -184,7 +184,7 @@ std::size_t openDescriptorCount() {
     return count;
 }
 
-void rename(const std::string& from, const std::string& to) {
+void moveEntry(const std::string& from, const std::string& to) {
     ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from;
 }
 
@@ -325,10 +325,10 @@ TEST(DirectoryWalk, ASliceLooksAtItsEntriesWhenItIsWalked) {
 
     // Before the slice is walked, its folder moves and a link takes its place, one of its entries
     // vanishes and another becomes a link to a folder elsewhere.
-    rename(root, dir / "moved");
+    moveEntry(root, dir / "moved");
     test::makeLink(dir / "decoy", root);
     ASSERT_EQ(std::filesystem::remove_all(dir / ("moved/" + vanished)), 2U);
-    rename(dir / ("moved/" + swapped), dir / "away");
+    moveEntry(dir / ("moved/" + swapped), dir / "away");
     test::makeLink(dir / "decoy", dir / ("moved/" + swapped));
 
     // The slice goes on in the folder that was listed, reads each entry as it is now and follows no link.
@@ -374,9 +374,9 @@ TEST(DirectoryWalk, AncestorsBeyondTheDescriptorBoundAreFoundAgainOrGivenUp) {
             if (entry.name != "leaf") {
                 return;
             }
-            rename(c3 + "/c4", dir / "c4");
+            moveEntry(c3 + "/c4", dir / "c4");
             if (c.replaceParent) {
-                rename(c3, dir / "c3");
+                moveEntry(c3, dir / "c3");
                 test::makeLink(dir / "decoy", c3);
             }
         });
@@ -416,7 +416,7 @@ TEST(DirectoryWalk, NeverEntersADirectorySwappedAfterItWasReported) {
         test::writeFile(dir / "decoy/bait", "x");
         const Transcript transcript = walkTree(root, dir.path(), false, [&](const FTSWalker::Entry& entry) {
             if (entry.info == Info::directoryPre && entry.name == "victim") {
-                rename(root + "/victim", dir / "away");
+                moveEntry(root + "/victim", dir / "away");
                 c.swap(root + "/victim", dir);
             }
         });

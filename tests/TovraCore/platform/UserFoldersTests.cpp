@@ -15,7 +15,7 @@
 namespace tovra {
 namespace {
 
-const std::string kHome = "/home/al";
+const std::string kUserHome = "/home/al";
 
 TEST(UserFolders, BaseFoldersFollowOnlyAbsoluteSettings) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> rows{
@@ -39,17 +39,18 @@ TEST(UserFolders, UserDirsLinesBelowTheHomeFolder) {
         std::optional<std::string> expected;
     };
     const std::vector<Row> rows{
-        {"localised", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n", kHome + "/İndirilenler"},
+        {"localised", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n", kUserHome + "/İndirilenler"},
         {"asWritten",
          "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\n"
          "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\nXDG_MUSIC_DIR=\"$HOME/Müzik\"\n",
-         kHome + "/İndirilenler"},
-        {"blanksAroundTheSign", "  XDG_DOWNLOAD_DIR = \"$HOME/Down loads\"", kHome + "/Down loads"},
-        {"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/My \"Files\" \\ here")", kHome + R"(/My "Files" \ here)"},
-        {"emptyAndDotComponents", "XDG_DOWNLOAD_DIR=\"$HOME/./a//b/\"", kHome + "/a/b"},
-        {"lastLineWins", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n", kHome + "/two"},
+         kUserHome + "/İndirilenler"},
+        {"blanksAroundTheSign", "  XDG_DOWNLOAD_DIR = \"$HOME/Down loads\"", kUserHome + "/Down loads"},
+        {"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/My \"Files\" \\ here")", kUserHome + R"(/My "Files" \ here)"},
+        {"emptyAndDotComponents", "XDG_DOWNLOAD_DIR=\"$HOME/./a//b/\"", kUserHome + "/a/b"},
+        {"lastLineWins", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n",
+         kUserHome + "/two"},
         {"malformedLaterLineIgnored", "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\n",
-         kHome + "/one"},
+         kUserHome + "/one"},
         // The folder is switched off, or named in a form this reader does not follow.
         {"homeItself", "XDG_DOWNLOAD_DIR=\"$HOME/\"", std::nullopt},
         {"homeWithoutSlash", "XDG_DOWNLOAD_DIR=\"$HOME\"", std::nullopt},
@@ -64,7 +65,7 @@ TEST(UserFolders, UserDirsLinesBelowTheHomeFolder) {
         {"none", "", std::nullopt},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(userDirsFolder(row.text, "XDG_DOWNLOAD_DIR", kHome), row.expected) << row.name;
+        EXPECT_EQ(userDirsFolder(row.text, "XDG_DOWNLOAD_DIR", kUserHome), row.expected) << row.name;
     }
 }
 
@@ -75,16 +76,16 @@ TEST(UserFolders, EveryFolderFromTheVariablesAndUserDirs) {
         "İndirilenler\"\n";
     // Made from text alone, nothing is resolved.
     const UserFolders expected{
-        {kHome, "/data/cache", kHome + "/.config", kHome + "/.local/share", "/data/state",
-         kHome + "/Masaüstü", kHome + "/Documents", kHome + "/İndirilenler"},
+        {kUserHome, "/data/cache", kUserHome + "/.config", kUserHome + "/.local/share", "/data/state",
+         kUserHome + "/Masaüstü", kUserHome + "/Documents", kUserHome + "/İndirilenler"},
         std::nullopt};
-    EXPECT_EQ(userFoldersFor(kHome + "/", variables, userDirs), expected);
+    EXPECT_EQ(userFoldersFor(kUserHome + "/", variables, userDirs), expected);
 
     const UserFolders defaults{
-        {kHome, kHome + "/.cache", kHome + "/.config", kHome + "/.local/share", kHome + "/.local/state",
-         kHome + "/Desktop", kHome + "/Documents", kHome + "/Downloads"},
+        {kUserHome, kUserHome + "/.cache", kUserHome + "/.config", kUserHome + "/.local/share", kUserHome + "/.local/state",
+         kUserHome + "/Desktop", kUserHome + "/Documents", kUserHome + "/Downloads"},
         std::nullopt};
-    EXPECT_EQ(UserFolders::defaultsFor(kHome), defaults);
+    EXPECT_EQ(UserFolders::defaultsFor(kUserHome), defaults);
 }
 
 TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
@@ -165,36 +166,37 @@ TEST(UserFolders, ResolvedFolderPath) {
 }
 
 TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {
-    const UserFolders elsewhere = test::foldersElsewhere(kHome);
+    const UserFolders elsewhere = test::foldersElsewhere(kUserHome);
     struct Row {
         const char* location;
         std::optional<std::string> byDefault;
         std::optional<std::string> movedAway;
     };
     const std::vector<Row> rows{
-        {"Library/Application Support/Code", kHome + "/.config/Code", "/data/config/Code"},
-        {"Library/Application Support/Code - Insiders", kHome + "/.config/Code - Insiders",
+        {"Library/Application Support/Code", kUserHome + "/.config/Code", "/data/config/Code"},
+        {"Library/Application Support/Code - Insiders", kUserHome + "/.config/Code - Insiders",
          "/data/config/Code - Insiders"},
-        {"Library/Application Support/Cursor", kHome + "/.config/Cursor", "/data/config/Cursor"},
-        {".cache/huggingface", kHome + "/.cache/huggingface/hub", "/data/cache/huggingface/hub"},
-        {"Library/Caches", kHome + "/.cache", "/data/cache"},
-        {"Library/Caches/Yarn", kHome + "/.cache/yarn", "/data/cache/yarn"},
-        {"Library/Caches/Homebrew", kHome + "/.cache/Homebrew", "/data/cache/Homebrew"},
-        {"Library/Caches/org.swift.swiftpm", kHome + "/.cache/org.swift.swiftpm",
+        {"Library/Application Support/Cursor", kUserHome + "/.config/Cursor", "/data/config/Cursor"},
+        {".cache/huggingface", kUserHome + "/.cache/huggingface/hub", "/data/cache/huggingface/hub"},
+        {"Library/Caches", kUserHome + "/.cache", "/data/cache"},
+        {"Library/Caches/Yarn", kUserHome + "/.cache/yarn", "/data/cache/yarn"},
+        {"Library/Caches/Homebrew", kUserHome + "/.cache/Homebrew", "/data/cache/Homebrew"},
+        {"Library/Caches/org.swift.swiftpm", kUserHome + "/.cache/org.swift.swiftpm",
          "/data/cache/org.swift.swiftpm"},
-        {"Library/Caches/pip", kHome + "/.cache/pip", "/data/cache/pip"},
-        {"Library/pnpm/store", kHome + "/.local/share/pnpm/store", "/data/share/pnpm/store"},
+        {"Library/Caches/pip", kUserHome + "/.cache/pip", "/data/cache/pip"},
+        {"Library/pnpm/store", kUserHome + "/.local/share/pnpm/store", "/data/share/pnpm/store"},
         // Unchanged, wherever the XDG folders lie.
-        {".npm/_cacache", kHome + "/.npm/_cacache", kHome + "/.npm/_cacache"},
-        {".ollama/models", kHome + "/.ollama/models", kHome + "/.ollama/models"},
-        {".android/avd", kHome + "/.android/avd", kHome + "/.android/avd"},
+        {".npm/_cacache", kUserHome + "/.npm/_cacache", kUserHome + "/.npm/_cacache"},
+        {".ollama/models", kUserHome + "/.ollama/models", kUserHome + "/.ollama/models"},
+        {".android/avd", kUserHome + "/.android/avd", kUserHome + "/.android/avd"},
         // No meaning here.
         {"Library/Application Support/Claude/vm_bundles", std::nullopt, std::nullopt},
         {"Library/Caches/CocoaPods", std::nullopt, std::nullopt},
         {"Library/Logs", std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(homeLocation(row.location, UserFolders::defaultsFor(kHome)), row.byDefault) << row.location;
+        EXPECT_EQ(homeLocation(row.location, UserFolders::defaultsFor(kUserHome)), row.byDefault)
+            << row.location;
         EXPECT_EQ(homeLocation(row.location, elsewhere), row.movedAway) << row.location;
     }
 }

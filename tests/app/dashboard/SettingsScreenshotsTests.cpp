@@ -15,7 +15,7 @@ namespace {
 
 using app::SettingsView;
 
-const QString kArea = QStringLiteral("settings");
+const QString kSettingsArea = QStringLiteral("settings");
 const std::array<QString, 5> kTabNames{QStringLiteral("general"), QStringLiteral("scan"),
                                        QStringLiteral("access"), QStringLiteral("ai"),
                                        QStringLiteral("about")};
@@ -56,7 +56,7 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
         for (int index = 0; index < view.count(); ++index) {
             view.setCurrentIndex(index);
             settle();
-            EXPECT_TRUE(saveScreenshot(view, kArea, kTabNames[static_cast<std::size_t>(index)], look))
+            EXPECT_TRUE(saveScreenshot(view, kSettingsArea, kTabNames[static_cast<std::size_t>(index)], look))
                 << look.suffix().toStdString();
         }
     }
@@ -89,7 +89,7 @@ TEST_F(ScreenshotsOfTheSettings, FolderPickerWithSeveralFoldersSelected) {
         chosen.append(index.data().toString());
     }
     settle();
-    EXPECT_TRUE(saveScreenshot(*dialog, kArea, QStringLiteral("folder-picker"), look));
+    EXPECT_TRUE(saveScreenshot(*dialog, kSettingsArea, QStringLiteral("folder-picker"), look));
     EXPECT_EQ(dialog->selectedFiles().size(), 3)
         << dialog->selectedFiles().join(QLatin1Char(',')).toStdString();
     dialog->reject();

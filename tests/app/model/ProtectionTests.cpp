@@ -10,7 +10,7 @@
 namespace tovra::app {
 namespace {
 
-const Date kNow = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14};
+const Date kProtectedAt = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14};
 
 Finding finding(std::string id, std::vector<Target> targets, std::optional<std::string> ownerPath = {},
                 FindingCategory category = FindingCategory::nodeModules) {
@@ -49,7 +49,8 @@ TEST(Protection, EntryValueByKind) {
          "xcodeDerivedData"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(protectedEntryFor(row.finding, row.kind, kNow), (ProtectedEntry{row.kind, row.value, kNow}))
+        EXPECT_EQ(protectedEntryFor(row.finding, row.kind, kProtectedAt),
+                  (ProtectedEntry{row.kind, row.value, kProtectedAt}))
             << row.name;
     }
 }
@@ -65,8 +66,8 @@ TEST(Protection, MarkingReplacesAnyStateOfCoveredFindingsOnly) {
     session.findings[1].protectionReason = LocalizedText{"usage.inUse", {"node"}};
     const Finding untouched = session.findings[2];
 
-    const auto marked =
-        markProtectedFindings(session, {ProtectedEntry{ProtectedEntry::Kind::category, "nodeModules", kNow}});
+    const auto marked = markProtectedFindings(
+        session, {ProtectedEntry{ProtectedEntry::Kind::category, "nodeModules", kProtectedAt}});
 
     EXPECT_EQ(marked, (std::vector<std::string>{"a", "b"}));
     for (const Finding& f : {session.findings[0], session.findings[1]}) {

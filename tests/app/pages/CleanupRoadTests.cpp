@@ -42,7 +42,7 @@ using app::ExecutionFinished;
 using app::ExecutionNone;
 using Sheet = app::SheetPresenter::Sheet;
 
-constexpr int kWaitMs = 20'000;
+constexpr int kRoadWaitMs = 20'000;
 
 /// What a test can tell about one entry of a tree: its type, its permission bits, and its content (a
 /// file's bytes, a link's target).
@@ -220,7 +220,7 @@ TEST_F(CleanupRoad, ScanCleanUpTheRecommendedAndPutOneBack) {
     ASSERT_NE(scanButton, nullptr);
     QTest::mouseClick(scanButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->session().has_value() && !app::isScanning(model->scanState()); }, kWaitMs));
+        [&] { return model->session().has_value() && !app::isScanning(model->scanState()); }, kRoadWaitMs));
     settle();
     const std::string modulesID = "node.modules:" + modules;
     const std::string buildCacheID = "node.buildCache:" + buildCache;
@@ -258,7 +258,7 @@ TEST_F(CleanupRoad, ScanCleanUpTheRecommendedAndPutOneBack) {
     const auto before = std::chrono::system_clock::now();
     QTest::mouseClick(&review->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
-                                kWaitMs));
+                                kRoadWaitMs));
     const auto after = std::chrono::system_clock::now();
     settle();
     auto* result = sheet->findChild<app::ResultView*>();
@@ -334,7 +334,7 @@ TEST_F(CleanupRoad, ScanCleanUpTheRecommendedAndPutOneBack) {
     // Put node_modules back: it is as it was before the cleanup, byte for byte and mode for mode, and
     // the build cache stays in the Trash with its info file.
     putBackRow(*history, modules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.shown.empty(); }, kRoadWaitMs));
     EXPECT_EQ(sink.shown.front(),
               app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(modules)}));
     EXPECT_TRUE(chooser.asked.empty());

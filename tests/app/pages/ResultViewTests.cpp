@@ -20,7 +20,7 @@ namespace {
 
 using app::ResultItemList;
 
-constexpr int kWaitMs = 5'000;
+constexpr int kResultWaitMs = 5'000;
 
 /// `count` items moved to the Trash; item `longReason`, when given, failed with a reason that fits on
 /// one line of a wide page only.
@@ -82,7 +82,7 @@ TEST_F(ResultViewTest, TheListIsAsHighAsItsRowsAndFollowsTheWidthAsAReasonWraps)
     const auto page = showPage(reportOf(env.home, 30, 3), {1600, 700});
     ResultItemList& list = page->itemList();
     ASSERT_EQ(list.model()->rowCount(), 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.height() == rowsHeight(list); }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.height() == rowsHeight(list); }, kResultWaitMs))
         << list.height() << " " << rowsHeight(list);
     const QModelIndex wrapping = list.model()->index(3, 0);
     const int oneLine = list.visualRect(wrapping).height();
@@ -91,7 +91,7 @@ TEST_F(ResultViewTest, TheListIsAsHighAsItsRowsAndFollowsTheWidthAsAReasonWraps)
     page->resize(700, 700);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return list.visualRect(wrapping).height() > oneLine && list.height() == rowsHeight(list); },
-        kWaitMs))
+        kResultWaitMs))
         << list.height() << " " << rowsHeight(list);
     EXPECT_EQ(list.verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(list.height(), list.heightForWidth(list.width()));

@@ -91,8 +91,10 @@ TEST_F(AutostartFolderTest, RegisterWritesAnEntryThatReadsBackAndUnregisterRemov
     EXPECT_TRUE(item.isEnabled());
     EXPECT_EQ(item.entryPath(), folder + "/tovra.desktop");
     EXPECT_EQ(tovra::test::readFile(item.entryPath()), *autostartEntryText(program));
-    const auto exec = desktop_entry::mainGroup(tovra::test::readFile(item.entryPath())).at("Exec");
-    EXPECT_EQ(desktop_entry::execArguments(exec), std::vector<std::string>{program});
+    const auto entries = desktop_entry::mainGroup(tovra::test::readFile(item.entryPath()));
+    EXPECT_EQ(desktop_entry::execArguments(entries.at("Exec")), std::vector<std::string>{program});
+    // The desktop's list of startup programs shows it with the installed icon.
+    EXPECT_EQ(entries.at("Icon"), "app.tovra.Tovra");
 
     EXPECT_TRUE(item.setRegistered(false));
     EXPECT_FALSE(item.isEnabled());

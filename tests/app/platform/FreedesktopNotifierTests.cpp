@@ -13,7 +13,7 @@
 namespace tovra::app {
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kNotifierWaitMs = 20000;
 
 struct NotifyCall {
     QString appName;
@@ -72,14 +72,14 @@ protected:
     static std::optional<bool> authorization(Notifier& notifier) {
         std::optional<bool> answer;
         notifier.requestAuthorization([&answer](bool authorized) { answer = authorized; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs)) << "no answer";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kNotifierWaitMs)) << "no answer";
         return answer;
     }
 
     /// Waits for the fake to have `count` calls, then for the notifier to have read the last reply:
     /// a second call on the same connection is answered after it.
     static void settle(FreedesktopNotifier& notifier, const FakeNotificationServer& fake, std::size_t count) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == count; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == count; }, kNotifierWaitMs));
         ASSERT_EQ(authorization(notifier), true);
     }
 
@@ -94,7 +94,7 @@ TEST_F(NotifierTest, PostSendsTheLowDiskNotificationWithItsArguments) {
     notifier.post({QStringLiteral("tovra.lowDisk"), QStringLiteral("Disk almost full"),
                    QStringLiteral("Only 4 GB left")});
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kNotifierWaitMs));
     const NotifyCall& call = fake.calls.front();
     EXPECT_EQ(call.appName, "Tovra");
     EXPECT_EQ(call.replacesID, 0u);
@@ -114,7 +114,7 @@ TEST_F(NotifierTest, BodyMarkupCharactersAreSentAsEntities) {
     notifier.post({QStringLiteral("tovra.lowDisk"), QStringLiteral("A <b>title</b>"),
                    QStringLiteral("<i>x</i> & \"y\" > 'z'")});
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kNotifierWaitMs));
     // Notification servers take the summary as plain text; only the body may be read as markup.
     EXPECT_EQ(fake.calls.front().summary, "A <b>title</b>");
     EXPECT_EQ(fake.calls.front().body, "&lt;i&gt;x&lt;/i&gt; &amp; \"y\" &gt; 'z'");
@@ -169,7 +169,7 @@ TEST_F(NotifierTest, NoServiceOrNoBusNeitherHangsNorPosts) {
     FakeNotificationServer fake;
     serve(fake);
     noService.post({QStringLiteral("tovra.lowDisk"), QStringLiteral("t"), QStringLiteral("b")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, kNotifierWaitMs));
     EXPECT_EQ(fake.calls.front().replacesID, 0u);
 }
 

@@ -1,5 +1,9 @@
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include "app/shell/Pill.hpp"
 #include "app/shell/Tints.hpp"
 #include "app/shell/TrayController.hpp"
+#include "support/TestSupport.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -22,6 +27,79 @@ using app::MenuRow;
 using app::TrayController;
 
 class TrayTest : public ShellFixture {};
+
+/// An icon theme in a folder of its own holding one scalable icon, for as long as it lives.
+class OwnIconTheme {
+public:
+    OwnIconTheme() : searchPaths_(QIcon::themeSearchPaths()), themeName_(QIcon::themeName()) {
+        QIcon::setThemeSearchPaths({QString::fromStdString(dir_ / "icons")});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+    ~OwnIconTheme() {
+        QIcon::setThemeSearchPaths(searchPaths_);
+        QIcon::setThemeName(themeName_);
+    }
+    OwnIconTheme(const OwnIconTheme&) = delete;
+    OwnIconTheme& operator=(const OwnIconTheme&) = delete;
+
+    void addIcon(const std::string& name, const std::string& svg) const {
+        test::writeFile(dir_ / "icons/hicolor/index.theme",
+                        "[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                        "[scalable/apps]\nSize=128\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        test::writeFile(dir_ / ("icons/hicolor/scalable/apps/" + name + ".svg"), svg);
+        // Qt keeps what it read of the theme until its search paths are set again.
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+    }
+
+private:
+    test::TempDir dir_;
+    QStringList searchPaths_;
+    QString themeName_;
+};
+
+QColor centreOf(const QIcon& icon) {
+    return icon.pixmap(64, 64).toImage().pixelColor(32, 32);
+}
+
+TEST(ApplicationIcon, IsTheIconThemesAppIconWhenInstalledElseThePaintedTile) {
+    const OwnIconTheme theme;
+    // Not installed: the painted drive tile, blue around the drive.
+    const QIcon painted = TrayController::applicationIcon();
+    EXPECT_TRUE(painted.name().isEmpty());
+    const QColor tile = painted.pixmap(64, 64).toImage().pixelColor(12, 32);
+    EXPECT_GT(tile.blue(), 200) << tile.name().toStdString();
+    EXPECT_LT(tile.red(), 60) << tile.name().toStdString();
+
+    // Installed: the theme's icon by the application's id, for the windows and the tray alike.
+    theme.addIcon("app.tovra.Tovra", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+                                     R"(<rect width="16" height="16" fill="#ff0000"/></svg>)");
+    for (const QIcon& icon : {TrayController::applicationIcon(), TrayController::trayIcon(false)}) {
+        EXPECT_EQ(icon.name(), QStringLiteral("app.tovra.Tovra"));
+        EXPECT_EQ(centreOf(icon), QColor(Qt::red));
+    }
+    // A low disk keeps the painted orange tile.
+    EXPECT_TRUE(TrayController::trayIcon(true).name().isEmpty());
+    EXPECT_NE(centreOf(TrayController::trayIcon(true)), QColor(Qt::red));
+}
+
+TEST(ApplicationIcon, TheInstalledIconIsTheDriveOnTheBlueTile) {
+    QSvgRenderer svg(QStringLiteral(TOVRA_APP_ICON));
+    ASSERT_TRUE(svg.isValid());
+    QImage drawn(128, 128, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    svg.render(&painter);
+    painter.end();
+    const QColor blue = app::tintColor(app::NamedTint::blue, app::ColorScheme::light);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    };
+    // The tile's lower half in its colour, the drive's edge white, the corner outside the tile clear.
+    EXPECT_TRUE(near(drawn.pixelColor(20, 100), blue)) << drawn.pixelColor(20, 100).name().toStdString();
+    EXPECT_TRUE(near(drawn.pixelColor(46, 70), Qt::white)) << drawn.pixelColor(46, 70).name().toStdString();
+    EXPECT_LT(drawn.pixelColor(1, 1).alpha(), 40);
+}
 
 TEST_F(TrayTest, EveryOpeningOfThePopupOrTheMenuReadsTheDiskOnce) {
     const auto model = makeModel();
