@@ -20,7 +20,7 @@ namespace {
 
 using json::Json;
 
-constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
+constexpr std::string_view kOutputBlanks = " \t\n\r\v\f";
 
 constexpr std::array<std::string_view, 5> kBuildProcessNames{"docker", "docker-buildx", "com.docker.cli",
                                                              "buildctl", "docker-compose"};
@@ -318,22 +318,22 @@ std::optional<std::int64_t> DockerClient::parsePrunedTotal(std::string_view text
 }
 
 std::string DockerClient::failureText(std::string_view standardError) {
-    std::string_view text = trimmed(standardError, kWhiteSpace);
+    std::string_view text = trimmed(standardError, kOutputBlanks);
     // A notice such as the legacy builder's deprecation paragraph says nothing about this failure.
     if (text.starts_with("DEPRECATED:")) {
         const auto end = text.find("\n\n");
-        text = end == std::string_view::npos ? std::string_view() : trimmed(text.substr(end), kWhiteSpace);
+        text = end == std::string_view::npos ? std::string_view() : trimmed(text.substr(end), kOutputBlanks);
     }
     const auto lines = splitLines(text);
     const bool usageFollows = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
-        line = trimmed(line, kWhiteSpace);
+        line = trimmed(line, kOutputBlanks);
         return line.starts_with("Usage:") || line.starts_with("See 'docker") ||
                line.starts_with("Run 'docker");
     });
     if (usageFollows && !lines.empty()) {
         text = lines.front();
     }
-    return std::string(trimmed(text, kWhiteSpace));
+    return std::string(trimmed(text, kOutputBlanks));
 }
 
 std::string DockerClient::namesText(const std::vector<std::string>& names) {

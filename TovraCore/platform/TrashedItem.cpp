@@ -17,7 +17,7 @@ namespace {
 
 using Verdict = TrashedItemVerdict;
 
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kTrashedFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 /// An info file holds a path of at most PATH_MAX bytes, each written as at most three.
 constexpr std::size_t kMaxInfoBytes = 64 * 1024;
 
@@ -127,7 +127,7 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     if (!top) {
         return verdict(Verdict::notInUsersTrash);
     }
-    FileDescriptor info(::openat(descent.folder(1).get(), "info", kFolderFlags));
+    FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
     if (!info.isOpen() || !ownFolderStatus(info, uid)) {
         return verdict(Verdict::noInfoFile);
     }

@@ -290,7 +290,7 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
         } else {
             EXPECT_EQ(pathExists(request.trashedPath), requestedExisted) << c.name;
         }
-        if (outcome.kind != Kind::restored && pathExists(trashed.trashedPath)) {
+        if (outcome.kind != OutcomeKind::restored && pathExists(trashed.trashedPath)) {
             // Nothing moved: the trashed entry, its info file and any occupant are as they were.
             EXPECT_EQ(test::readFile(info), infoBefore) << c.name;
             if (!occupant.empty()) {

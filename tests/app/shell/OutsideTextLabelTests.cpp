@@ -12,8 +12,8 @@ namespace {
 constexpr int kWidth = 200;
 
 /// A label in a column of `kWidth`, laid out and shown.
-struct Column {
-    explicit Column(const QString& text) {
+struct OutsideColumn {
+    explicit OutsideColumn(const QString& text) {
         auto* column = new QVBoxLayout(&frame);
         column->setContentsMargins(0, 0, 0, 0);
         label = new OutsideTextLabel(text, TextStyle::body, &frame);
@@ -30,7 +30,7 @@ struct Column {
 
 TEST(OutsideTextLabel, AWordLongerThanTheLineWrapsInsteadOfWideningItsPlace) {
     const QString word(4000, QLatin1Char('w'));
-    Column column(word);
+    OutsideColumn column(word);
     OutsideTextLabel& label = *column.label;
     EXPECT_EQ(label.text(), word);
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
@@ -53,7 +53,7 @@ TEST(OutsideTextLabel, AWordLongerThanTheLineWrapsInsteadOfWideningItsPlace) {
 
 TEST(OutsideTextLabel, ASelectableOneCopiesExactlyTheTextItShows) {
     const QString text = QStringLiteral("<b>first</b> line\r\nsecond line");
-    Column column(text);
+    OutsideColumn column(text);
     OutsideTextLabel& label = *column.label;
 
     // Not selectable: the keys do nothing.

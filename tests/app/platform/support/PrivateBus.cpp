@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-namespace tovra::app::test {
+namespace tovra::test {
 
 PrivateBus::PrivateBus() {
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
@@ -36,4 +36,4 @@ QDBusConnection PrivateBus::connect() {
     return QDBusConnection::connectToBus(address_, name);
 }
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tovra::app::test {
+namespace tovra::test {
 
 class PrivateBus {
 public:
@@ -30,4 +30,4 @@ private:
     QStringList connectionNames_;
 };
 
-}  // namespace tovra::app::test
+}  // namespace tovra::test
