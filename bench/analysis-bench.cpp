@@ -37,6 +37,7 @@
 #include "app/model/MemoryCredentialStore.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
 #include "bench/BenchHome.hpp"
+#include "bench/Figures.hpp"
 
 namespace {
 
@@ -46,18 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInspectorWidth = 380;
 constexpr std::size_t kWordLength = 1'000'000;
 
-struct Figures {
-    std::vector<double> samples;
-
-    void add(Clock::duration elapsed) {
-        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    }
-    void print(const char* name, double target) {
-        std::sort(samples.begin(), samples.end());
-        std::printf("%-46s best %8.2f   median %8.2f   worst %8.2f ms   (target %.0f ms)\n", name,
-                    samples.front(), samples[samples.size() / 2], samples.back(), target);
-    }
-};
+using bench::Figures;
 
 /// Answers every request on 127.0.0.1 with `status` and `body`, once the whole request has arrived.
 class LoopbackService {
@@ -249,9 +239,9 @@ int main(int argc, char** argv) {
             }
         }));
     }
-    answered.print("answer with a 1 MB word, request to paint", 100);
-    failed.print("1 MB error text, request to paint", 100);
-    reshown.print("stored 1 MB word, load to first paint", 100);
+    answered.print("answer with a 1 MB word, request to paint", 46, 100);
+    failed.print("1 MB error text, request to paint", 46, 100);
+    reshown.print("stored 1 MB word, load to first paint", 46, 100);
     std::filesystem::remove_all(place.root);
     return 0;
 }

@@ -37,6 +37,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "bench/BenchHome.hpp"
+#include "bench/Figures.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
@@ -74,18 +75,7 @@ Finding realFinding(const std::string& root, std::size_t index) {
     return finding;
 }
 
-struct Figures {
-    std::vector<double> samples;
-
-    void add(Clock::duration elapsed) {
-        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    }
-    void print(const char* name) {
-        std::sort(samples.begin(), samples.end());
-        std::printf("%-44s best %8.2f   median %8.2f   worst %8.2f ms\n", name, samples.front(),
-                    samples[samples.size() / 2], samples.back());
-    }
-};
+using bench::Figures;
 
 template <class Work>
 Clock::duration timed(Work work) {
@@ -275,16 +265,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    ready.print("model ready (start-up)");
-    firstLists.print("first lists (visible, recommended, summaries)");
-    selection.print("selection change + lists");
-    searchColdEn.print("search, first keystroke (texts folded), en");
-    searchEn.print("search keystroke, en");
-    searchTr.print("search keystroke, tr");
-    sessionSave.print("session save alone");
-    protect.print("protect a category (marks + session save)");
+    ready.print("model ready (start-up)", 44);
+    firstLists.print("first lists (visible, recommended, summaries)", 44);
+    selection.print("selection change + lists", 44);
+    searchColdEn.print("search, first keystroke (texts folded), en", 44);
+    searchEn.print("search keystroke, en", 44);
+    searchTr.print("search keystroke, tr", 44);
+    sessionSave.print("session save alone", 44);
+    protect.print("protect a category (marks + session save)", 44);
     const std::string finishName = "run's finish removing " + std::to_string(cleaned) + " (saves included)";
-    finish.print(finishName.c_str());
+    finish.print(finishName.c_str(), 44);
     std::filesystem::remove_all(place.root);
     return 0;
 }

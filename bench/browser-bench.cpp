@@ -33,6 +33,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/AppStyle.hpp"
 #include "bench/BenchHome.hpp"
+#include "bench/Figures.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
@@ -40,18 +41,7 @@ namespace {
 using namespace tovra;
 using Clock = std::chrono::steady_clock;
 
-struct Figures {
-    std::vector<double> samples;
-
-    void add(Clock::duration elapsed) {
-        samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    }
-    void print(const char* name, double target) {
-        std::sort(samples.begin(), samples.end());
-        std::printf("%-40s best %8.2f   median %8.2f   worst %8.2f ms   (target %.0f ms)\n", name,
-                    samples.front(), samples[samples.size() / 2], samples.back(), target);
-    }
-};
+using bench::Figures;
 
 template <class Work>
 Clock::duration timed(Work work) {
@@ -141,10 +131,10 @@ int main(int argc, char** argv) {
         page.reset();
         model.setExpandedGroups({});
     }
-    largeFiles.print("populate large files", 100);
-    recommendations.print("populate recommendations (all open)", 100);
-    scroll.print("worst scroll step (50 steps)", 16);
-    keystroke.print("worst keystroke (3 letters, clear)", 16);
+    largeFiles.print("populate large files", 40, 100);
+    recommendations.print("populate recommendations (all open)", 40, 100);
+    scroll.print("worst scroll step (50 steps)", 40, 16);
+    keystroke.print("worst keystroke (3 letters, clear)", 40, 16);
     std::filesystem::remove_all(place.root);
     return 0;
 }
