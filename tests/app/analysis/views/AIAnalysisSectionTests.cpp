@@ -86,7 +86,8 @@ TEST_F(AIAnalysisSectionTest, AcceptSendsTheShownPayload) {
     EXPECT_EQ(settingsSaves(), saves + 1);
     // The open settings follow the consent given here at once.
     EXPECT_TRUE(settings.enabledSwitch()->isChecked());
-    EXPECT_EQ(card.form(), Form::result);
+    // The card follows the store on the next event-loop turn (its refreshes are coalesced).
+    EXPECT_TRUE(eventually([&] { return card.form() == Form::result; }));
 }
 
 TEST_F(AIAnalysisSectionTest, WithConsentSendsAtOnceAndShowsTheResult) {
