@@ -33,12 +33,13 @@ class HeldTrasher {
 public:
     HeldTrasher(std::shared_ptr<Trashing> trasher, int holdAt)
         : scripted(std::make_shared<ScriptedTrasher>(
-              [this, trasher, holdAt](const std::string& path, const FileIdentity& expected) {
+              [this, trasher, holdAt](const std::string& path, const FileIdentity& expected,
+                                        const BeforeTrashRename& beforeRename) {
                   if (++moves_ == holdAt) {
                       entered.count_down();
                       released.wait();
                   }
-                  return trasher->trash(path, expected);
+                  return trasher->trash(path, expected, beforeRename);
               })) {}
 
     std::latch entered{1};
@@ -405,7 +406,7 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     item.target = Target::forPath(work + "/a", std::nullopt);
     item.operation = OperationKind::moveToTrash;
     plan.items = {item};
-    RunJournal interrupted{plan.id, env.now, plan.items, {}};
+    RunJournal interrupted{plan.id, env.now, plan.items, {}, {}};
     HistoryLog history;
     history.reports = {interrupted.report()};
     history.reports.front().items.front().status = ItemStatus::failed;
@@ -472,7 +473,7 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
     ASSERT_TRUE(moved.trashedPath);
     std::vector<ItemResult> results = forgedResults(work + "/b", env.home, env.dir.path());
     results.insert(results.begin(), movedResult(work + "/a", *moved.trashedPath, identity));
-    RunJournal journal{Uuid::random(), env.now, {}, {}};
+    RunJournal journal{Uuid::random(), env.now, {}, {}, {}};
     for (ItemResult& result : results) {
         result.finishedAt = env.now;
         journal.items.push_back(result.item);

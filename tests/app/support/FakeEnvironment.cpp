@@ -22,6 +22,7 @@ public:
         counts_->countSave(fileName_);
         return file_.save(value);
     }
+    std::optional<std::string> setAsideIfUnreadable(Date now) override { return file_.setAsideIfUnreadable(now); }
 
 private:
     app::JSONValueStore<T> file_;
