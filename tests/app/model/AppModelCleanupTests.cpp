@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
 #include <latch>
 #include <thread>
 
@@ -116,6 +117,21 @@ protected:
             ids.insert(finding.id);
         }
         return ids;
+    }
+
+    /// Runs every finding's plan in another process, killed with SIGKILL where it holds at the
+    /// `holdAt`-th move (see the test main's "--run-until-held"); true when it was killed there.
+    [[nodiscard]] bool killRunAt(int holdAt, const char* where) const {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
+                     QString::fromStdString(env.dataFolder), QString::number(holdAt), QString::fromUtf8(where)});
+        const bool held = child.waitForReadyRead(kWaitMs) && child.readLine().trimmed() == QByteArray("held");
+        EXPECT_TRUE(held) << child.readAllStandardError().toStdString();
+        child.kill();
+        const bool ended = child.waitForFinished(kWaitMs);
+        EXPECT_TRUE(ended);
+        return held && ended && child.exitStatus() == QProcess::CrashExit;
     }
 
     const std::string work = env.home + "/work";
@@ -362,15 +378,7 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
 
     // Another process runs the plan and is killed while it moves the second item.
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
-                 QString::fromStdString(env.dataFolder), QStringLiteral("2")});
-    ASSERT_TRUE(child.waitForReadyRead(kWaitMs)) << child.readAllStandardError().toStdString();
-    ASSERT_EQ(child.readLine().trimmed(), QByteArray("held"));
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(kWaitMs));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(killRunAt(2, "move"));
     ASSERT_TRUE(pathExists(journal));
     EXPECT_TRUE(historyOnDisk().reports.empty());
 
@@ -393,6 +401,41 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     ASSERT_FALSE(pathExists(original));
     EXPECT_EQ(model->restore(moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
     EXPECT_TRUE(pathExists(original));
+}
+
+// Killed right before or right after the rename of its second item: the next start finds in the Trash
+// whether that item went, and records it so.
+TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
+    struct Case {
+        const char* where;
+        ItemStatus second;
+    };
+    for (const Case& c : {Case{"beforeRename", ItemStatus::cancelled}, Case{"afterRename", ItemStatus::succeeded}}) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(env.home + "/.local/share/Trash");
+        std::filesystem::remove(env.dataFolder + "/" + std::string(HistoryLog::fileName));
+        (void)modelWithFiles({"a", "b", "c"});
+        ASSERT_TRUE(killRunAt(2, c.where));
+
+        const auto model = makeModel();
+        ASSERT_EQ(model->history().reports.size(), 1u);
+        const ExecutionReport report = model->history().reports.front();
+        EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{ItemStatus::succeeded, c.second, ItemStatus::cancelled}));
+        EXPECT_EQ(historyOnDisk(), model->history());
+        const ItemResult& second = report.items[1];
+        const std::string trashed = env.home + "/.local/share/Trash/files/b";
+        if (c.second == ItemStatus::cancelled) {
+            EXPECT_FALSE(second.trashedPath);
+            EXPECT_TRUE(pathExists(work + "/b"));
+            EXPECT_FALSE(pathExists(trashed));
+            continue;
+        }
+        EXPECT_EQ(second.trashedPath, trashed);
+        EXPECT_EQ(second.bytesMovedToTrash, report.items[0].bytesMovedToTrash);
+        EXPECT_FALSE(sessionIDs(*model).contains(second.item.findingID));
+        EXPECT_EQ(model->restore(second, std::nullopt), RestoreResult::success(QString::fromStdString(work + "/b")));
+        EXPECT_EQ(readFile(work + "/b"), "cache of b");
+    }
 }
 
 TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAside) {
