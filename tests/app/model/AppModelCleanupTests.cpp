@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +19,7 @@
 #include "app/model/support/ModelFixture.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 
 namespace tovra::test {
 namespace {
@@ -200,18 +204,77 @@ TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
     ExecutionReport report;
     {
         AppModel model(environment);
+        QSignalSpy told(&model, &AppModel::historySavedChanged);
+        EXPECT_TRUE(model.isHistorySaved());
         model.setSelection(model.visibleFindings(), true);
         model.execute(reviewedPlan(model));
         report = awaitReport(model);
         EXPECT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
+        // The user is told, and the journal stays for the next start.
+        EXPECT_FALSE(model.isHistorySaved());
+        EXPECT_EQ(told.count(), 1);
+        EXPECT_TRUE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
     }
     EXPECT_TRUE(historyOnDisk().reports.empty());
+    // A start whose history cannot be saved either keeps the journal and says so.
+    EXPECT_FALSE(AppModel(environment).isHistorySaved());
+    EXPECT_TRUE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 
     const auto model = makeModel();
+    EXPECT_TRUE(model->isHistorySaved());
     ASSERT_EQ(model->history().reports.size(), 1u);
     EXPECT_EQ(model->history().reports.front().items, report.items);
     EXPECT_EQ(historyOnDisk(), model->history());
     EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+}
+
+/// Fills the file system that holds `folder` with one file, until it takes no more bytes.
+void fillDisk(const std::string& folder) {
+    FileDescriptor file(::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string block(64 * 1024, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+        while (::write(file.get(), block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+}
+
+// The data folder on a full disk, or one that cannot be written: the run's record cannot be begun, so
+// the run does not start, nothing moves, and the review says why.
+TEST_F(CleanupTest, ARunWhoseRecordCannotBeBegunDoesNotStart) {
+    if (!canMakeOwnDevice()) {
+        GTEST_SKIP() << "this process may not mount a file system, which a full disk needs";
+    }
+    const auto confirmOnce = [this](AppModel& model) {
+        model.setSelection(model.visibleFindings(), true);
+        const CleanupPlan plan = reviewedPlan(model);
+        model.execute(plan);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+        return std::string(reviewing == nullptr                ? "not reviewing"
+                           : reviewing->plan != plan           ? "another plan"
+                           : reviewing->recordUnwritable       ? "recordUnwritable"
+                                                               : "reviewing") +
+               (model.isExecuting() ? " executing" : "") + (pathExists(work + "/a") ? " a" : "") +
+               (pathExists(work + "/b") ? " b" : "") +
+               (pathExists(env.home + "/.local/share/Trash/files") ? " trash" : "") +
+               (pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)) ? " journal" : "");
+    };
+    makeDirs(env.dataFolder);
+    const auto fullDisk = runWithOwnDeviceAt(env.dataFolder, [&] {
+        const auto model = modelWithFiles({"a", "b"});
+        fillDisk(env.dataFolder);
+        return confirmOnce(*model);
+    });
+    EXPECT_EQ(fullDisk, "recordUnwritable a b");
+
+    (void)modelWithFiles({"a", "b"});
+    const auto readOnly = runWithReadOnlyFolder(env.dataFolder, [&] { return confirmOnce(*makeModel()); });
+    EXPECT_EQ(readOnly, "recordUnwritable a b");
+
+    // The same plan runs once the record can be written.
+    const auto model = makeModel();
+    model->setSelection(model->visibleFindings(), true);
+    model->execute(reviewedPlan(*model));
+    EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>(2, ItemStatus::succeeded));
 }
 
 TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrRun) {
