@@ -134,6 +134,8 @@ public:
     [[nodiscard]] AIStore* ai() const { return ai_; }
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] const std::string& home() const { return environment_.home; }
+    /// The folder of the stores and the run's journal.
+    [[nodiscard]] const std::string& dataFolder() const { return environment_.dataFolder; }
     /// The user's data home, which holds the home Trash.
     [[nodiscard]] const std::string& dataHome() const { return environment_.dataHome; }
     /// The environment's clock (the review page's countdown reads it).
