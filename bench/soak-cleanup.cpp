@@ -11,7 +11,6 @@
 // variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000.
 // Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad arguments.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "bench/BenchFiles.hpp"
 
 namespace {
 
@@ -43,20 +43,8 @@ int usage() {
     return 2;
 }
 
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool writeFile(const std::string& path, const std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    return std::fclose(file) == 0 && written;
-}
+using tovra::bench::peakKiB;
+using tovra::bench::writeFile;
 
 /// A Node project with a lock file and one installed package of a few kilobytes.
 bool makeProject(const std::string& folder) {

@@ -65,8 +65,12 @@ void AppModel::execute(const CleanupPlan& plan) {
     }
     // Each settled item is on the disk before the next one is looked at, and each move is announced
     // before it happens, so that a run whose process dies still reaches the history at the next
-    // start. Without that record nothing starts.
-    std::optional<RunJournalFile> journal = RunJournalFile::begin(runJournalPath(), plan, environment_.now());
+    // start. Without that record nothing starts; nor while the last run's journal is its only record on
+    // the disk (the history could not be saved), since the new journal would replace it.
+    std::optional<RunJournalFile> journal;
+    if (historySaved_ || saveHistory()) {
+        journal = RunJournalFile::begin(runJournalPath(), plan, environment_.now());
+    }
     if (!journal) {
         const auto* reviewing = std::get_if<ExecutionReviewing>(&execution_);
         setExecution(ExecutionReviewing{plan, reviewing ? reviewing->rejections : std::vector<PlanRejection>{},

@@ -213,7 +213,15 @@ TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
         // The user is told, and the journal stays for the next start.
         EXPECT_FALSE(model.isHistorySaved());
         EXPECT_EQ(told.count(), 1);
-        EXPECT_TRUE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+        const std::string journal = readFile(env.dataFolder + "/" + std::string(RunJournal::fileName));
+        EXPECT_NE(journal.find(report.planID.text()), std::string::npos);
+        // A new run would replace that journal: it does not start while the history cannot be saved.
+        const CleanupPlan next = reviewedPlan(model);
+        model.execute(next);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+        ASSERT_NE(reviewing, nullptr);
+        EXPECT_TRUE(reviewing->recordUnwritable);
+        EXPECT_EQ(readFile(env.dataFolder + "/" + std::string(RunJournal::fileName)), journal);
     }
     EXPECT_TRUE(historyOnDisk().reports.empty());
     // A start whose history cannot be saved either keeps the journal and says so.
