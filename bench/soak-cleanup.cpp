@@ -1,7 +1,8 @@
 // The cleanup soak: many items moved to the Trash and every one put back, the way the application
 // does it. A folder of N Node projects is made below HOME/Projects, scanned with the Node adapter, and
 // every node_modules folder found is planned, moved to the Trash by the executor (with its per-item
-// re-validation, each result journaled as the application does) and restored from the history's results.
+// re-validation, each move announced and each result journaled as the application does) and restored
+// from the history's results.
 // Prints one line per phase: its wall time, the peak memory so far, and what it did; then checks that every
 // folder is back as it was.
 //
@@ -137,16 +138,19 @@ int main(int argc, char** argv) {
         std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
         std::make_shared<tovra::SystemTrasher>(dataHome), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
-    // Each settled item is journaled and synced before the next, as the application does.
+    // Each move is announced and each settled item journaled, synced each time, as the application does.
     const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
     auto journal = tovra::RunJournalFile::begin(journalPath, built.plan, std::chrono::system_clock::now());
+    if (!journal) {
+        std::fputs("soak-cleanup: cannot begin the run's journal\n", stderr);
+        return 1;
+    }
     long journaled = 0;
-    const tovra::ExecutionReport report = executor.execute(
-        built.plan, {}, {},
-        [&journal, &journaled](const tovra::ItemResult& result) {
-            journaled += journal && journal->append(result) ? 1 : 0;
-        },
-        std::stop_token{});
+    const tovra::Executor::Recording recording{
+        [&journal, &journaled](const tovra::ItemResult& result) { journaled += journal->append(result) ? 1 : 0; },
+        [&journal](const tovra::MoveIntent& intent) { return journal->appendIntent(intent); },
+    };
+    const tovra::ExecutionReport report = executor.execute(built.plan, {}, {}, recording, std::stop_token{});
     journal.reset();
     tovra::RunJournalFile::remove(journalPath);
     long moved = 0;
