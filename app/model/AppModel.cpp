@@ -88,6 +88,13 @@ void AppModel::setAsideUnreadableStores(const std::array<StoreLoadStatus, 3>& lo
     keep(loaded[2], *stores_.history, HistoryLog::fileName.data());
 }
 
+void AppModel::noteSetAside(SetAsideFile file) {
+    assertMainThread();
+    std::vector<SetAsideFile> files = setAsideFiles_;
+    files.push_back(std::move(file));
+    publish(*this, setAsideFiles_, std::move(files), &AppModel::setAsideFilesChanged);
+}
+
 void AppModel::dismissSetAsideFiles() {
     assertMainThread();
     publish(*this, setAsideFiles_, std::vector<SetAsideFile>{}, &AppModel::setAsideFilesChanged);

@@ -103,6 +103,8 @@ public:
     /// until the user has seen them (`dismissSetAsideFiles`).
     [[nodiscard]] const std::vector<SetAsideFile>& setAsideFiles() const { return setAsideFiles_; }
     void dismissSetAsideFiles();
+    /// Adds a stored file kept aside by a store the model does not own (the analysis results).
+    void noteSetAside(SetAsideFile file);
     [[nodiscard]] const std::optional<DiskMetrics>& disk() const { return disk_; }
 
     [[nodiscard]] std::optional<SidebarItem> sidebar() const { return sidebar_; }
