@@ -31,9 +31,8 @@
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
-#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "bench/BenchFiles.hpp"
+#include "bench/CoreBench.hpp"
 
 namespace {
 
@@ -160,15 +159,7 @@ int main(int argc, char** argv) {
     cleaning.done("trashed=" + std::to_string(moved) + " journaled=" + std::to_string(journaled));
 
     Phase restoring("restore");
-    long restored = 0;
-    for (const auto& result : report.items) {
-        if (result.trashedPath && result.item.target.path) {
-            const auto outcome = tovra::TrashRestorer::restore(
-                {*result.trashedPath, *result.item.target.path, result.originalIdentity}, *result.item.target.path,
-                dataHome);
-            restored += outcome.kind == tovra::RestoreOutcome::Kind::restored ? 1 : 0;
-        }
-    }
+    const long restored = tovra::bench::restoreEveryItem(report, dataHome);
     restoring.done("restored=" + std::to_string(restored));
 
     long back = 0;

@@ -32,9 +32,8 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
-#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "bench/BenchFiles.hpp"
+#include "bench/CoreBench.hpp"
 
 namespace {
 
@@ -174,15 +173,7 @@ int main(int argc, char** argv) {
     }
 
     const auto restoreStart = std::chrono::steady_clock::now();
-    long restored = 0;
-    for (const auto& result : report.items) {
-        if (result.trashedPath && result.item.target.path) {
-            const auto outcome = tovra::TrashRestorer::restore(
-                {*result.trashedPath, *result.item.target.path, result.originalIdentity}, *result.item.target.path,
-                dataHome);
-            restored += outcome.kind == tovra::RestoreOutcome::Kind::restored ? 1 : 0;
-        }
-    }
+    const long restored = tovra::bench::restoreEveryItem(report, dataHome);
     const Seconds restoring = std::chrono::steady_clock::now() - restoreStart;
 
     std::string ended;
