@@ -5,6 +5,7 @@
 
 #include "TovraCore/platform/DataFolder.hpp"
 #include "app/analysis/AIStore.hpp"
+#include "app/model/AppModel.hpp"
 #include "app/platform/SecretServiceCredentialStore.hpp"
 #include "app/platform/SystemEnvironment.hpp"
 
@@ -23,13 +24,16 @@ AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> s
             return stores;
         };
     }
-    environment.makeAnalysisStore = [info = environment.info](QObject& parent) {
+    environment.makeAnalysisStore = [info = environment.info](AppModel& parent) {
         // The credential store lives exactly as long as the analysis store that uses it.
         auto* credentials = new SecretServiceCredentialStore();
         auto* store = new AIStore(
             info, *credentials, AIStore::defaultResultsPath(),
             [] { return std::chrono::system_clock::now(); }, AIClient::kDefaultTransferTimeout, &parent);
         credentials->setParent(store);
+        if (store->keptAside()) {
+            parent.noteSetAside({kAIResultsFileName, *store->keptAside()});
+        }
         return store;
     };
     return environment;

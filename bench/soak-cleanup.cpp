@@ -1,7 +1,8 @@
 // The cleanup soak: many items moved to the Trash and every one put back, the way the application
 // does it. A folder of N Node projects is made below HOME/Projects, scanned with the Node adapter, and
 // every node_modules folder found is planned, moved to the Trash by the executor (with its per-item
-// re-validation, each result journaled as the application does) and restored from the history's results.
+// re-validation, each move announced and each result journaled as the application does) and restored
+// from the history's results.
 // Prints one line per phase: its wall time, the peak memory so far, and what it did; then checks that every
 // folder is back as it was.
 //
@@ -11,7 +12,6 @@
 // variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000.
 // Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad arguments.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -31,8 +31,8 @@
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
-#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "bench/CoreBench.hpp"
 
 namespace {
 
@@ -43,20 +43,8 @@ int usage() {
     return 2;
 }
 
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool writeFile(const std::string& path, const std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    return std::fclose(file) == 0 && written;
-}
+using tovra::bench::peakKiB;
+using tovra::bench::writeFile;
 
 /// A Node project with a lock file and one installed package of a few kilobytes.
 bool makeProject(const std::string& folder) {
@@ -149,16 +137,19 @@ int main(int argc, char** argv) {
         std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
         std::make_shared<tovra::SystemTrasher>(dataHome), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
-    // Each settled item is journaled and synced before the next, as the application does.
+    // Each move is announced and each settled item journaled, synced each time, as the application does.
     const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
     auto journal = tovra::RunJournalFile::begin(journalPath, built.plan, std::chrono::system_clock::now());
+    if (!journal) {
+        std::fputs("soak-cleanup: cannot begin the run's journal\n", stderr);
+        return 1;
+    }
     long journaled = 0;
-    const tovra::ExecutionReport report = executor.execute(
-        built.plan, {}, {},
-        [&journal, &journaled](const tovra::ItemResult& result) {
-            journaled += journal && journal->append(result) ? 1 : 0;
-        },
-        std::stop_token{});
+    const tovra::Executor::Recording recording{
+        [&journal, &journaled](const tovra::ItemResult& result) { journaled += journal->append(result) ? 1 : 0; },
+        [&journal](const tovra::MoveIntent& intent) { return journal->appendIntent(intent); },
+    };
+    const tovra::ExecutionReport report = executor.execute(built.plan, {}, {}, recording, std::stop_token{});
     journal.reset();
     tovra::RunJournalFile::remove(journalPath);
     long moved = 0;
@@ -168,15 +159,7 @@ int main(int argc, char** argv) {
     cleaning.done("trashed=" + std::to_string(moved) + " journaled=" + std::to_string(journaled));
 
     Phase restoring("restore");
-    long restored = 0;
-    for (const auto& result : report.items) {
-        if (result.trashedPath && result.item.target.path) {
-            const auto outcome = tovra::TrashRestorer::restore(
-                {*result.trashedPath, *result.item.target.path, result.originalIdentity}, *result.item.target.path,
-                dataHome);
-            restored += outcome.kind == tovra::RestoreOutcome::Kind::restored ? 1 : 0;
-        }
-    }
+    const long restored = tovra::bench::restoreEveryItem(report, dataHome);
     restoring.done("restored=" + std::to_string(restored));
 
     long back = 0;

@@ -143,12 +143,19 @@ Executor::Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const Co
 ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, std::stop_token stop) const {
-    return execute(plan, protectedEntries, progress, ItemFinished{}, std::move(stop));
+    return execute(plan, protectedEntries, progress, Recording{}, std::move(stop));
 }
 
 ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, const ItemFinished& itemFinished,
+                                  std::stop_token stop) const {
+    return execute(plan, protectedEntries, progress, Recording{itemFinished, {}}, std::move(stop));
+}
+
+ExecutionReport Executor::execute(const CleanupPlan& plan,
+                                  const std::vector<ProtectedEntry>& protectedEntries,
+                                  const Progress& progress, const Recording& recording,
                                   std::stop_token stop) const {
     ExecutionReport report;
     report.planID = plan.id;
@@ -165,10 +172,10 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
         const bool expired = !cancelled && !(now_() < plan.expiresAt);
         report.items.push_back(cancelled ? resultFor(item, ItemStatus::cancelled, text("exec.cancelled"))
                                : expired ? resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired"))
-                                         : actOn(item, plan, protectedEntries, docker, stop));
+                                         : actOn(item, plan, protectedEntries, docker, recording.moveIntended, stop));
         const ItemResult& result = report.items.back();
-        if (itemFinished) {
-            itemFinished(result);
+        if (recording.itemFinished) {
+            recording.itemFinished(result);
         }
         // Cancelled and expired items report no progress, nor does an item whose checks a stop cut short.
         if (progress && !expired && result.status != ItemStatus::cancelled) {
@@ -183,14 +190,14 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
 
 ItemResult Executor::actOn(const PlanItem& item, const CleanupPlan& plan,
                            const std::vector<ProtectedEntry>& protectedEntries, DockerRun& docker,
-                           std::stop_token stop) const {
+                           const MoveIntended& moveIntended, std::stop_token stop) const {
     // An exception must not cost the report: the items already moved need their history entry.
     try {
         if (auto reason = revalidate(item, plan, protectedEntries)) {
             return resultFor(item, ItemStatus::skipped, std::move(reason));
         }
         switch (item.operation) {
-            case OperationKind::moveToTrash: return trashPathItem(item, plan);
+            case OperationKind::moveToTrash: return trashPathItem(item, plan, moveIntended);
             case OperationKind::dockerImageRemove: return removeDockerImage(item, docker, stop);
             case OperationKind::dockerBuildCachePrune: return pruneBuildCache(item, docker, stop);
             case OperationKind::analyzeOnly: break;
@@ -232,7 +239,8 @@ std::optional<LocalizedText> Executor::revalidate(const PlanItem& item, const Cl
     return std::nullopt;
 }
 
-ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan) const {
+ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan,
+                                   const MoveIntended& moveIntended) const {
     const Target& target = item.target;
     const CleanupRule* rule = rules_.rule(item.ruleID);
     if (target.kind != TargetKind::path || !target.path || rule == nullptr) {
@@ -253,7 +261,13 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     const std::int64_t allocated = FileMeasurer{}.measure(path).allocatedBytes;
     // The trasher checks the identity once more at the moment of the move, through the parent's
     // descriptor, so a swap after the checks above moves nothing.
-    const TrashResult moved = trasher_->trash(path, *target.identity);
+    BeforeTrashRename beforeRename;
+    if (moveIntended) {
+        beforeRename = [&](const std::string& trashFolder, const std::string& name) {
+            return moveIntended(MoveIntent{item.id, trashFolder, name, now_(), allocated});
+        };
+    }
+    const TrashResult moved = trasher_->trash(path, *target.identity, beforeRename);
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));

@@ -21,6 +21,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/CleanupPlan.hpp"
 #include "TovraCore/execution/ExecutionReport.hpp"
+#include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/ProtectedEntry.hpp"
@@ -50,6 +51,16 @@ public:
     /// next item is looked at (cancelled and expired items included), so that the caller can record
     /// it durably while the run goes on. Must not throw.
     using ItemFinished = std::function<void(const ItemResult& result)>;
+    /// Called on the executing thread once a name in a Trash is claimed for an item and right before
+    /// the item is renamed to it, so that the caller can record durably where it is about to go. The
+    /// item stays in place ("exec.fail.trash" with "trash.error.notRecorded") when it returns false.
+    /// Must not throw.
+    using MoveIntended = std::function<bool(const MoveIntent& intent)>;
+    /// How a caller keeps a durable record of a run while it goes on; each part may be left empty.
+    struct Recording {
+        ItemFinished itemFinished;
+        MoveIntended moveIntended;
+    };
 
     /// `policy` vets paths for the user's folders (its cache folder also tells which folders belong to
     /// a running application); `home` is the home folder as the system gives it
@@ -79,6 +90,13 @@ public:
                                           const Progress& progress, const ItemFinished& itemFinished,
                                           std::stop_token stop) const;
 
+    /// The same, handing each result to `recording.itemFinished` (when given) before its progress
+    /// report, and each move to the Trash to `recording.moveIntended` before it happens.
+    [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
+                                          const std::vector<ProtectedEntry>& protectedEntries,
+                                          const Progress& progress, const Recording& recording,
+                                          std::stop_token stop) const;
+
     /// Why the item must not be acted on now, or nothing. The first failing test decides:
     /// "exec.skip.ruleMissing" (no rule of that id); "exec.skip.ruleChanged" (another rule or rule
     /// book version, an operation the rule no longer names, or a manual item whose rule no longer
@@ -95,7 +113,10 @@ public:
     /// measures it just before the move. Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the
     /// policy's "policy.denied.*" text. Failed: "exec.fail.trash" with the trasher's reason rendered
     /// in the current language, or "exec.fail.stillPresent" when the very same entry is still there.
-    [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan) const;
+    /// `moveIntended`, when given, is told where the item goes (with the bytes measured) before it
+    /// moves.
+    [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan,
+                                           const MoveIntended& moveIntended = {}) const;
 
     /// Removes a Docker image (never forced) once the engine is available, the image still exists
     /// and no container, running or stopped, uses it: one `image rm` names every name the image has
@@ -129,7 +150,7 @@ private:
                                        std::optional<LocalizedText> reason) const;
     [[nodiscard]] ItemResult actOn(const PlanItem& item, const CleanupPlan& plan,
                                    const std::vector<ProtectedEntry>& protectedEntries, DockerRun& docker,
-                                   std::stop_token stop) const;
+                                   const MoveIntended& moveIntended, std::stop_token stop) const;
     [[nodiscard]] DockerClient dockerClient() const;
     [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
 

@@ -63,20 +63,61 @@ std::optional<std::string> resultLine(const ItemResult& result) {
     return lineOf([&result] { return json::encode(result); });
 }
 
+std::optional<std::string> intentLine(const MoveIntent& intent) {
+    return lineOf([&intent] {
+        json::Json line = json::Json::object();
+        line["intent"] = json::ObjectWriter{}
+                             .put("itemID", intent.itemID)
+                             .put("trashFolder", intent.trashFolder)
+                             .put("name", intent.name)
+                             .put("at", intent.at)
+                             .put("bytes", intent.bytes)
+                             .release();
+        return line;
+    });
+}
+
 std::optional<std::string> text(const RunJournal& journal) {
     auto bytes = headerLine(journal.planID, journal.startedAt, journal.items);
-    for (const ItemResult& result : journal.results) {
-        const auto line = resultLine(result);
-        if (!bytes || !line) {
-            return std::nullopt;
+    const auto add = [&bytes](const std::optional<std::string>& line) {
+        if (bytes && line) {
+            *bytes += *line;
+        } else {
+            bytes.reset();
         }
-        *bytes += *line;
+    };
+    for (const ItemResult& result : journal.results) {
+        add(resultLine(result));
+    }
+    for (const MoveIntent& intent : journal.intents) {
+        add(intentLine(intent));
     }
     return bytes;
 }
 
 ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath) {
     ExecutionReport report = journal.report();
+    for (ItemResult& result : report.items) {
+        const bool settled = std::any_of(journal.results.begin(), journal.results.end(),
+                                         [&result](const ItemResult& r) { return r.item.id == result.item.id; });
+        const auto intent = std::find_if(journal.intents.rbegin(), journal.intents.rend(),
+                                         [&result](const MoveIntent& i) { return i.itemID == result.item.id; });
+        if (settled || intent == journal.intents.rend() || !result.item.target.path) {
+            continue;
+        }
+        // The process died between announcing the move and recording its result: the Trash tells
+        // whether the rename happened.
+        const std::string trashedPath = intent->trashedPath();
+        if (checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity}, dataHomePath)
+                .isOurs()) {
+            result.status = ItemStatus::succeeded;
+            result.reason.reset();
+            result.trashedPath = trashedPath;
+            result.bytesMovedToTrash = intent->bytes;
+            result.finishedAt = intent->at;
+            report.finishedAt = std::max(report.finishedAt, intent->at);
+        }
+    }
     for (ItemResult& result : report.items) {
         if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash) {
             continue;
@@ -120,7 +161,17 @@ std::optional<RunJournal> parse(std::string_view bytes) {
     }
     for (std::size_t i = 1; i < lines.size(); ++i) {
         try {
-            journal.results.push_back(json::decode<ItemResult>(json::Json::parse(lines[i])));
+            const json::Json line = json::Json::parse(lines[i]);
+            if (line.is_object() && line.contains("intent")) {
+                const json::ObjectReader reader(line.at("intent"));
+                journal.intents.push_back(MoveIntent{reader.required<Uuid>("itemID"),
+                                                     reader.required<std::string>("trashFolder"),
+                                                     reader.required<std::string>("name"),
+                                                     reader.required<Date>("at"),
+                                                     reader.optional<std::int64_t>("bytes")});
+            } else {
+                journal.results.push_back(json::decode<ItemResult>(line));
+            }
         } catch (const std::exception&) {
             // A line cut short by the death of the writer; the others still count.
         }

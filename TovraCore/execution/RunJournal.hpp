@@ -6,8 +6,10 @@
 // reaches the history and can be put back.
 //
 // The file holds JSON lines: a header line {"items", "planID", "startedAt", "version"}, then one line
-// per item result (the result's form in history.json). Results are appended one line at a time, so a
-// write cut short can only damage the last line; a line that does not read is left out.
+// per item result (the result's form in history.json), and before each move to the Trash an intent
+// line {"intent": {"at", "bytes", "itemID", "name", "trashFolder"}} naming where the item is about to
+// go. Lines are appended one at a time, so a write cut short can only damage the last line; a line
+// that does not read is left out.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,21 @@
 
 namespace tovra {
 
+/// What a run writes right before it renames an item into a Trash: the item, the Trash folder and the
+/// name claimed there ("<trashFolder>/files/<name>"), when, and the bytes measured just before.
+struct MoveIntent {
+    Uuid itemID;
+    std::string trashFolder;
+    std::string name;
+    Date at{};
+    std::optional<std::int64_t> bytes;
+
+    /// Where the item lies once it is moved.
+    [[nodiscard]] std::string trashedPath() const { return trashFolder + "/files/" + name; }
+
+    friend bool operator==(const MoveIntent&, const MoveIntent&) = default;
+};
+
 struct RunJournal {
     /// The journal's file name in the data folder.
     static constexpr std::string_view fileName = "run-journal.jsonl";
@@ -34,6 +51,8 @@ struct RunJournal {
     std::vector<PlanItem> items;
     /// The results in the order they were settled.
     std::vector<ItemResult> results;
+    /// The moves announced, in the order they were announced.
+    std::vector<MoveIntent> intents;
 
     /// The report of the run as far as it got: each plan item's first journaled result (a result of
     /// an item the plan does not hold is left out), every other item cancelled ("exec.cancelled").
@@ -54,18 +73,25 @@ namespace run_journal {
 /// One result's line, ending in a line feed; absent when a text in it is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> resultLine(const ItemResult& result);
 
-/// The whole journal as its file holds it; absent when a text in it is not valid UTF-8.
+/// One intent's line, ending in a line feed; absent when a text in it is not valid UTF-8.
+[[nodiscard]] std::optional<std::string> intentLine(const MoveIntent& intent);
+
+/// The whole journal as its file holds it (the intents after the results); absent when a text in it is
+/// not valid UTF-8.
 [[nodiscard]] std::optional<std::string> text(const RunJournal& journal);
 
 /// The report of an interrupted run as the next start records it: `journal.report()`, with every
 /// Trash move the journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home
 /// Trash in `dataHomePath`). A journal is a record, not proof: a move whose item is not ours in the
 /// user's Trash as recorded, or that names no Trash location, becomes failed with
-/// "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes.
+/// "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes. An item with no result
+/// but an intent (the process died around its move) is succeeded, with the intent's place, time and
+/// bytes, when the last place announced for it holds the item as ours by the same check; otherwise
+/// it stays cancelled.
 [[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
-/// later line that is not a result (a torn last write) is left out.
+/// later line that is neither a result nor an intent (a torn last write) is left out.
 [[nodiscard]] std::optional<RunJournal> parse(std::string_view bytes);
 
 }  // namespace run_journal

@@ -25,7 +25,14 @@ std::optional<RunJournalFile> RunJournalFile::begin(const std::string& path, con
 }
 
 bool RunJournalFile::append(const ItemResult& result) {
-    const auto line = run_journal::resultLine(result);
+    return appendLine(run_journal::resultLine(result));
+}
+
+bool RunJournalFile::appendIntent(const MoveIntent& intent) {
+    return appendLine(run_journal::intentLine(intent));
+}
+
+bool RunJournalFile::appendLine(const std::optional<std::string>& line) {
     if (!line) {
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The run journal's file: begun when a run starts, one result appended and synced before the next
-// item is looked at, removed once the run's report is safely in the history. What is left of it at
+// The run journal's file: begun when a run starts (a run that cannot begin one does not start), an
+// intent appended and synced before each move to the Trash, one result before the next item is looked
+// at, removed once the run's report is safely in the history. What is left of it at
 // the next start-up is the record of a run whose process died.
 
 #include <sys/types.h>
@@ -30,6 +31,9 @@ public:
     /// read.
     bool append(const ItemResult& result);
 
+    /// Appends `intent` and syncs it, the same way; a move must not follow when this is false.
+    [[nodiscard]] bool appendIntent(const MoveIntent& intent);
+
     /// The journal at `path`, and whether it was missing or unreadable.
     [[nodiscard]] static StoreLoad<RunJournal> load(const std::string& path);
 
@@ -37,6 +41,8 @@ public:
     static bool remove(const std::string& path);
 
 private:
+    bool appendLine(const std::optional<std::string>& line);
+
     RunJournalFile(FileDescriptor file, off_t end, const FileSystemCalls& calls)
         : file_(std::move(file)), end_(end), calls_(&calls) {}
 

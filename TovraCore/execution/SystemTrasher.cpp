@@ -13,8 +13,9 @@ SystemTrasher::SystemTrasher() {
     dataHome_ = dataHomePathFor(xdg ? std::optional<std::string>(xdg) : std::nullopt, homeFolder());
 }
 
-TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected) {
-    return moveToTrash(path, expected, dataHome_, *calls_);
+TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected,
+                                 const BeforeTrashRename& beforeRename) {
+    return moveToTrash(path, expected, dataHome_, *calls_, TrashMoveHooks{&names_, beforeRename});
 }
 
 }  // namespace tovra

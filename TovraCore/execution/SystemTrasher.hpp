@@ -29,11 +29,19 @@ public:
     explicit SystemTrasher(std::string dataHome, const FileSystemCalls& calls = FileSystemCalls::system())
         : dataHome_(std::move(dataHome)), calls_(&calls) {}
 
-    /// `moveToTrash` with this trasher's data home (refusals included).
-    [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) override;
+    using Trashing::trash;
+    /// `moveToTrash` with this trasher's data home (refusals included). The names each move finds
+    /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
+    /// a few names per item, not one per item already in the Trash.
+    [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                    const BeforeTrashRename& beforeRename) override;
+
+    /// What the trasher's moves learnt of the Trash's names, and how many names they claimed.
+    [[nodiscard]] const TrashNames& names() const { return names_; }
 
 private:
     std::string dataHome_;
+    TrashNames names_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 

@@ -123,6 +123,16 @@ public:
         return known_.has_value();
     }
 
+    /// Renames the file aside to "<path>.unreadable-<stamp>" when it exists but cannot be decoded now;
+    /// the path it was kept at, or absent when it reads (or is missing, or could not be renamed).
+    std::optional<std::string> setAsideIfUnreadable(Date now) {
+        std::lock_guard lock(mutex_);
+        if (loadLocked().status != StoreLoadStatus::unreadable) {
+            return std::nullopt;
+        }
+        return store_file::moveAside(path_, now);
+    }
+
 private:
     StoreLoad<T> loadLocked() const {
         const auto read = store_file::readWholeFile(path_);

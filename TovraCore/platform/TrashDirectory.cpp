@@ -19,9 +19,6 @@ namespace tovra {
 namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr std::size_t kNameMax = 255;
-/// Every name from "NAME" to "NAME.100000" is tried before giving up.
-constexpr int kMaxNameAttempts = 100'000;
 
 /// The entry `name` of `parent` opened as a folder, provided it is a real folder (not a link)
 /// owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
@@ -46,17 +43,6 @@ bool makeFolder(const FileDescriptor& parent, const char* name) {
 
 std::string childPath(const std::string& folder, std::string_view name) {
     return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
-
-/// "NAME", "NAME.2", "NAME.3", ...; NAME is shortened (never inside a UTF-8 sequence) so that the
-/// info file's name stays within the file system's limit.
-std::string candidateName(const std::string& name, int attempt) {
-    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
-    std::size_t keep = std::min(name.size(), kNameMax - kTrashInfoSuffix.size() - suffix.size());
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
-        --keep;
-    }
-    return name.substr(0, keep) + suffix;
 }
 
 /// Local time without a zone, as the freedesktop Trash specification asks ("2026-12-14T09:30:00").
@@ -193,19 +179,33 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
 TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
                                    const std::string& itemPath, const std::string& infoPath,
                                    const FileIdentity& expected, Date deletionDate,
-                                   const FileSystemCalls& calls) const {
+                                   const FileSystemCalls& calls, const TrashMoveHooks& hooks) const {
     const std::string content = "[Trash Info]\nPath=" + encodeTrashInfoPath(infoPath) +
                                 "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const std::string candidate = candidateName(name, attempt);
+    TrashNames* const names = hooks.names;
+    std::int64_t attempt = names ? names->firstAttempt(path_, name) : 1;
+    for (int tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {
+        const std::string candidate = trashCandidateName(name, attempt);
         const std::string infoName = candidate + std::string(kTrashInfoSuffix);
 
         // The info file is the claim on the name: whoever creates it first owns the name.
+        if (names) {
+            names->countClaim();
+        }
         FileDescriptor infoFile(::openat(info_.get(), infoName.c_str(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.isOpen()) {
             const int claimError = errno;
             if (claimError == EEXIST) {
+                if (names) {
+                    // Read the Trash's names once, at its first taken name, instead of probing
+                    // one name after another.
+                    names->taken(path_, name, attempt);
+                    if (!names->hasRead(path_)) {
+                        names->read(path_, info_);
+                    }
+                    attempt = names->firstAttempt(path_, name) - 1;
+                }
                 continue;
             }
             return TrashResult::refused(isPermissionError(claimError)
@@ -225,6 +225,12 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         }
         if (const int closeError = infoFile.close(); closeError != 0) {
             return giveUp(trash_reason::moveFailed(itemPath, closeError));
+        }
+        if (names) {
+            names->taken(path_, name, attempt);
+        }
+        if (hooks.beforeRename && !hooks.beforeRename(path_, candidate)) {
+            return giveUp(trash_reason::notRecorded(itemPath));
         }
 
         // The identity is read again through the parent's descriptor at the last moment.

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,24 @@
 #include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LocalizedText.hpp"
+#include "TovraCore/platform/TrashNames.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
 
 class TrashDirectory;
+
+/// Called once a name in a Trash is claimed, right before the item is renamed to it, with the Trash
+/// folder's path and the claimed name: a caller that keeps a record writes there that the item may
+/// now lie at "<folder>/files/<name>". The item is moved only when it returns true.
+using BeforeTrashRename = std::function<bool(const std::string& trashFolder, const std::string& name)>;
+
+/// What the moves of one run share beyond the file-system calls: both may be left empty.
+struct TrashMoveHooks {
+    /// The names learnt so far in this run; none: every move starts from "NAME".
+    TrashNames* names = nullptr;
+    BeforeTrashRename beforeRename;
+};
 
 /// An opened Trash directory, or the "trash.error." reason it cannot be used.
 using TrashDirectoryOpening = std::variant<TrashDirectory, LocalizedText>;
@@ -48,15 +62,21 @@ public:
 
     /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/":
     /// claims a free name by creating its info file exclusively (with "Path=" set to `infoPath`,
-    /// percent-encoded, and the local `deletionDate`), re-checks through `parent` that the entry is
-    /// still `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
-    /// ("NAME.2", "NAME.3", ...); any failure removes the info file it claimed. After the move the
-    /// item in the Trash is checked against `expected` once more and put back if it differs. The
-    /// info file is written and the item renamed through `calls`.
+    /// percent-encoded, and the local `deletionDate`), calls `hooks.beforeRename` (refused with
+    /// "trash.error.notRecorded" when it says no), re-checks through `parent` that the entry is still
+    /// `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
+    /// ("NAME.2", "NAME.3", ...; with `hooks.names`, from the first one not known to be taken);
+    /// after `kMaxNameAttempts` taken names the move is refused. Any failure removes the info file it
+    /// claimed. After the move the item in the Trash is checked against `expected` once more and put
+    /// back if it differs. The info file is written and the item renamed through `calls`.
     [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name,
                                      const std::string& itemPath, const std::string& infoPath,
                                      const FileIdentity& expected, Date deletionDate,
-                                     const FileSystemCalls& calls = FileSystemCalls::system()) const;
+                                     const FileSystemCalls& calls = FileSystemCalls::system(),
+                                     const TrashMoveHooks& hooks = {}) const;
+
+    /// How many taken names one move tries before it gives up.
+    static constexpr int kMaxNameAttempts = 100'000;
 
 private:
     TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)

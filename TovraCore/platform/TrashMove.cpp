@@ -95,7 +95,8 @@ std::optional<DataHome> openDataHome(const std::string& configured, MountTable::
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
-                        const std::string& dataHomePath, const FileSystemCalls& calls) {
+                        const std::string& dataHomePath, const FileSystemCalls& calls,
+                        const TrashMoveHooks& hooks) {
     if (!isPlainAbsolutePath(path)) {
         return TrashResult::refused(trash_reason::badPath(path));
     }
@@ -161,7 +162,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
             return TrashResult::refused(std::move(*refusal));
         }
     }
-    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls);
+    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls,
+                        hooks);
 }
 
 }  // namespace tovra

@@ -8,6 +8,7 @@
 
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
@@ -20,12 +21,14 @@ namespace tovra {
 /// ".crossDevice" (a mount point; a folder with another file system mounted anywhere inside it,
 /// which emptying the Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
-/// where the item went could not be recorded), ".noFreeName", ".moveFailed". The data home is looked
+/// where the item went could not be recorded), ".noFreeName", ".notRecorded" (`hooks.beforeRename`
+/// said no), ".moveFailed". The data home is looked
 /// at only for items on its own mount and device, and then created (mode 0700) when missing. Only the
 /// item's parent and the top folder of its mount are held open, however deep the item lies. The info
-/// file is written and the item renamed through `calls`.
+/// file is written and the item renamed through `calls`; `hooks` as `TrashDirectory::moveIn` takes them.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                                       const std::string& dataHomePath,
-                                      const FileSystemCalls& calls = FileSystemCalls::system());
+                                      const FileSystemCalls& calls = FileSystemCalls::system(),
+                                      const TrashMoveHooks& hooks = {});
 
 }  // namespace tovra

@@ -62,6 +62,10 @@ namespace tovra::trash_reason {
     return {"trash.error.noFreeName", {recordable(path)}};
 }
 /// The system refused the move to the Trash.
+[[nodiscard]] inline LocalizedText notRecorded(const std::string& path) {
+    return {"trash.error.notRecorded", {recordable(path)}};
+}
+
 [[nodiscard]] inline LocalizedText moveFailed(const std::string& path, int error) {
     return {"trash.error.moveFailed", {recordable(path), systemMessage(error)}};
 }

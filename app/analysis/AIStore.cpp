@@ -70,8 +70,12 @@ AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string results
       resultStore_(std::move(resultsPath)),
       clock_(std::move(clock)),
       timeouts_(timeouts),
-      network_(new QNetworkAccessManager(this)),
-      results_(resultStore_.load().value_or(AIResults{})) {
+      network_(new QNetworkAccessManager(this)) {
+    StoreLoad<AIResults> loaded = resultStore_.loadResult();
+    results_ = std::move(loaded.value).value_or(AIResults{});
+    if (loaded.status == StoreLoadStatus::unreadable) {
+        keptAside_ = resultStore_.setAsideIfUnreadable(clock_());
+    }
 }
 
 AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,

@@ -49,7 +49,7 @@ public:
     static constexpr char kDeviceTokenAccount[] = "deviceToken";
 
     /// Loads the results file at `resultsPath` once; a missing or unreadable file starts an empty map
-    /// (an unreadable one is renamed aside before the first save, never overwritten). `clock` dates
+    /// (an unreadable one is renamed aside at once, never overwritten: see `keptAside`). `clock` dates
     /// each stored explanation; `timeouts` bound every request.
     AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
             AIClient::Timeouts timeouts, QObject* parent = nullptr);
@@ -60,6 +60,9 @@ public:
 
     /// "ai-results-v2.json" in the data folder (created when missing).
     [[nodiscard]] static std::string defaultResultsPath();
+
+    /// Where an unreadable results file was kept aside when the store was made; absent when it read.
+    [[nodiscard]] const std::optional<std::string>& keptAside() const { return keptAside_; }
 
     /// Explanations by finding id.
     [[nodiscard]] const AIResults& results() const { return results_; }
@@ -111,6 +114,7 @@ private:
     std::optional<AIClient> client_;
     CredentialStore& credentials_;
     AIResultsStore resultStore_;
+    std::optional<std::string> keptAside_;
     Clock clock_;
     AIClient::Timeouts timeouts_;
     /// A child, so it goes after every connection made with this store as context.

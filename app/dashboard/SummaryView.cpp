@@ -1,6 +1,7 @@
 #include "app/dashboard/SummaryView.hpp"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -20,6 +21,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/NoticeCard.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -75,6 +77,29 @@ QWidget* makeHero(AppModel& model, QWidget* parent) {
     points->addStretch(1);
     stack.addLayout(points);
     return card;
+}
+
+/// Names each stored file that could not be read and where it now lies, with a button that says the
+/// user has seen it.
+QWidget* makeSetAsideNotice(AppModel& model, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QStringList files;
+    for (const SetAsideFile& file : model.setAsideFiles()) {
+        files << L10n::format(QStringLiteral("status.setAside.file"),
+                              {QString::fromStdString(file.fileName), QString::fromStdString(file.keptAt)});
+    }
+    layout->addWidget(noticeCard(QStringLiteral("setAsideFiles"), QStringLiteral("exclamationmark.triangle.fill"),
+                                 tintColor(NamedTint::orange), L10n::text(QStringLiteral("status.setAside.title")),
+                                 files, box));
+    auto* seen = new QPushButton(L10n::text(QStringLiteral("action.ok")), box);
+    seen->setObjectName(QStringLiteral("setAsideSeen"));
+    // Told once: the files stay aside under their new names, and the next start has nothing to tell.
+    QObject::connect(seen, &QPushButton::clicked, &model, [&model] { model.dismissSetAsideFiles(); });
+    layout->addWidget(seen, 0, Qt::AlignRight);
+    return box;
 }
 
 }  // namespace
@@ -134,7 +159,8 @@ SummaryView::SummaryView(AppModel& model, ActivationNotifier& activation, QWidge
 
     relativeTime_.setInterval(kRelativeTimeRefreshMs);
     connect(&relativeTime_, &QTimer::timeout, this, &SummaryView::refresh);
-    for (const auto signal : {&AppModel::sessionChanged, &AppModel::scanStateChanged}) {
+    for (const auto signal :
+         {&AppModel::sessionChanged, &AppModel::scanStateChanged, &AppModel::setAsideFilesChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
     refresh();
@@ -153,6 +179,19 @@ void SummaryView::refresh() {
         header->removeWidget(headerButton_);
         headerButton_->deleteLater();
         headerButton_ = nullptr;
+    }
+
+    // The files set aside are known from the start and only ever dismissed.
+    if (model_.setAsideFiles().empty() == (setAside_ != nullptr)) {
+        if (setAside_) {
+            setAside_->hide();
+            setAside_->deleteLater();
+            setAside_ = nullptr;
+        } else {
+            setAside_ = makeSetAsideNotice(model_, column_);
+            // Right under the header, above the hero or the cards.
+            static_cast<QVBoxLayout*>(column_->layout())->insertWidget(1, setAside_);
+        }
     }
 
     const bool hero = app::showsHero(model_.scanState(), hasSession);

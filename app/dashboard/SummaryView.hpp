@@ -46,6 +46,8 @@ private:
     ScanButton* headerButton_ = nullptr;
     QWidget* hero_ = nullptr;
     QWidget* cards_ = nullptr;
+    /// The notice of stored files kept aside, while there are any to tell of.
+    QWidget* setAside_ = nullptr;
     SuggestedCard* suggested_ = nullptr;
     QTimer relativeTime_;
     CoalescedRefresh* refresh_;

@@ -31,6 +31,7 @@ class QObject;
 namespace tovra::app {
 
 class AIStore;
+class AppModel;
 
 struct AppEnvironment {
     /// The disk monitor's period.
@@ -72,8 +73,9 @@ struct AppEnvironment {
     std::shared_ptr<LoginItem> loginItem;
     /// The update checker; asked only when the build configures a feed. May be empty.
     Updater::ControllerFactory makeUpdateController;
-    /// The analysis store, made as a child of `parent`. May be empty: the model then has none.
-    std::function<AIStore*(QObject& parent)> makeAnalysisStore;
+    /// The analysis store, made as a child of `parent`, which it tells of a results file it kept aside
+    /// (`AppModel::noteSetAside`). May be empty: the model then has none.
+    std::function<AIStore*(AppModel& parent)> makeAnalysisStore;
     /// The model's three stores in the data folder.
     std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
     std::chrono::milliseconds monitorInterval = kMonitorInterval;

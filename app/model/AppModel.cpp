@@ -25,16 +25,19 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     updater_ = new Updater(environment_.info, environment_.makeUpdateController, this);
     stores_ = environment_.openStores(environment_.dataFolder);
 
-    // An unreadable file gives the defaults and stays on disk until the save below keeps it aside.
-    AppSettings settings = stores_.settings->load().value_or(AppSettings::defaults());
-    L10n::apply(settings.language);
-    settings_ = std::move(settings);
+    // An unreadable file gives the defaults; it is kept aside below, and the user is told.
+    StoreLoad<AppSettings> settings = stores_.settings->loadResult();
+    settings_ = settings.value.value_or(AppSettings::defaults());
+    L10n::apply(settings_.language);
     // The two largest files are read side by side.
     auto storedHistory =
-        std::async(std::launch::async, [&stores = stores_] { return stores.history->load(); });
-    session_ = stores_.session->load();
-    history_ = storedHistory.get().value_or(HistoryLog::empty());
+        std::async(std::launch::async, [&stores = stores_] { return stores.history->loadResult(); });
+    StoreLoad<ScanSession> session = stores_.session->loadResult();
+    StoreLoad<HistoryLog> history = storedHistory.get();
+    session_ = std::move(session.value);
+    history_ = history.value.value_or(HistoryLog::empty());
     history_.prune(settings_.historyRetentionDays, environment_.now());
+    setAsideUnreadableStores({settings.status, session.status, history.status});
     recoverInterruptedRun();
     disk_ = environment_.readDisk();
     if (settings_.selectedRoots.empty()) {
@@ -68,6 +71,33 @@ AppModel::~AppModel() {
             RunJournalFile::remove(runJournalPath());
         }
     }
+}
+
+void AppModel::setAsideUnreadableStores(const std::array<StoreLoadStatus, 3>& loaded) {
+    const Date now = environment_.now();
+    const auto keep = [&](StoreLoadStatus status, auto& store, const char* fileName) {
+        if (status != StoreLoadStatus::unreadable) {
+            return;
+        }
+        if (auto keptAt = store.setAsideIfUnreadable(now)) {
+            setAsideFiles_.push_back({fileName, std::move(*keptAt)});
+        }
+    };
+    keep(loaded[0], *stores_.settings, AppStores::kSettingsFileName);
+    keep(loaded[1], *stores_.session, AppStores::kSessionFileName);
+    keep(loaded[2], *stores_.history, HistoryLog::fileName.data());
+}
+
+void AppModel::noteSetAside(SetAsideFile file) {
+    assertMainThread();
+    std::vector<SetAsideFile> files = setAsideFiles_;
+    files.push_back(std::move(file));
+    publish(*this, setAsideFiles_, std::move(files), &AppModel::setAsideFilesChanged);
+}
+
+void AppModel::dismissSetAsideFiles() {
+    assertMainThread();
+    publish(*this, setAsideFiles_, std::vector<SetAsideFile>{}, &AppModel::setAsideFilesChanged);
 }
 
 void AppModel::assertMainThread() const {

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -95,6 +96,15 @@ public:
     void setExecution(ExecutionState execution);
 
     [[nodiscard]] const HistoryLog& history() const { return history_; }
+    /// False once a save of the history failed (a run's journal is then kept, so the next start records
+    /// the run again); true again after the next save that succeeds.
+    [[nodiscard]] bool isHistorySaved() const { return historySaved_; }
+    /// The stored files that could not be read at start-up and were kept aside under another name,
+    /// until the user has seen them (`dismissSetAsideFiles`).
+    [[nodiscard]] const std::vector<SetAsideFile>& setAsideFiles() const { return setAsideFiles_; }
+    void dismissSetAsideFiles();
+    /// Adds a stored file kept aside by a store the model does not own (the analysis results).
+    void noteSetAside(SetAsideFile file);
     [[nodiscard]] const std::optional<DiskMetrics>& disk() const { return disk_; }
 
     [[nodiscard]] std::optional<SidebarItem> sidebar() const { return sidebar_; }
@@ -126,6 +136,8 @@ public:
     [[nodiscard]] AIStore* ai() const { return ai_; }
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] const std::string& home() const { return environment_.home; }
+    /// The folder of the stores and the run's journal.
+    [[nodiscard]] const std::string& dataFolder() const { return environment_.dataFolder; }
     /// The user's data home, which holds the home Trash.
     [[nodiscard]] const std::string& dataHome() const { return environment_.dataHome; }
     /// The environment's clock (the review page's countdown reads it).
@@ -181,7 +193,9 @@ public:
     void buildPlan();
     /// Starts the run of a confirmed plan on the model's thread and returns at once. Ignored while a
     /// run is under way (the one running could otherwise no longer be stopped) and once quitting has
-    /// begun.
+    /// begun. Begins the run's journal first: when it cannot be written, or the history still cannot be
+    /// saved (the last run's journal is then its only record), nothing starts and the plan stays under
+    /// review with `recordUnwritable` set.
     void execute(const CleanupPlan& plan);
     /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
     /// report arrives; in any other state closes the sheet.
@@ -247,6 +261,8 @@ signals:
     void manualOverridesChanged();
     void executionChanged();
     void historyChanged();
+    void historySavedChanged();
+    void setAsideFilesChanged();
     void diskChanged();
     void sidebarChanged();
     void focusedFindingIDChanged();
@@ -293,6 +309,11 @@ private:
     /// Where a run keeps its journal: in the data folder.
     [[nodiscard]] std::string runJournalPath() const;
     void assignHistory(HistoryLog history);
+    /// Saves the history and publishes whether that worked.
+    bool saveHistory();
+    /// Keeps the store files whose start-up load (settings, session, history) found them unreadable
+    /// aside now, and notes each for the user.
+    void setAsideUnreadableStores(const std::array<StoreLoadStatus, 3>& loaded);
     /// Marks the session's findings that the stored entries cover, drops them from the selection and
     /// saves the session.
     void applyProtections();
@@ -309,6 +330,8 @@ private:
     FindingIDs manualOverrides_;
     ExecutionState execution_ = ExecutionNone{};
     HistoryLog history_;
+    bool historySaved_ = true;
+    std::vector<SetAsideFile> setAsideFiles_;
     std::optional<DiskMetrics> disk_;
     std::optional<SidebarItem> sidebar_ = SidebarItem::summary;
     std::optional<std::string> focusedFindingID_;

@@ -63,6 +63,20 @@ void AppModel::execute(const CleanupPlan& plan) {
     if (executing_ || quitting_) {
         return;
     }
+    // Each settled item is on the disk before the next one is looked at, and each move is announced
+    // before it happens, so that a run whose process dies still reaches the history at the next
+    // start. Without that record nothing starts; nor while the last run's journal is its only record on
+    // the disk (the history could not be saved), since the new journal would replace it.
+    std::optional<RunJournalFile> journal;
+    if (historySaved_ || saveHistory()) {
+        journal = RunJournalFile::begin(runJournalPath(), plan, environment_.now());
+    }
+    if (!journal) {
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&execution_);
+        setExecution(ExecutionReviewing{plan, reviewing ? reviewing->rejections : std::vector<PlanRejection>{},
+                                        true});
+        return;
+    }
     executing_ = true;
     setExecution(ExecutionRunning{plan, 0});
 
@@ -78,22 +92,19 @@ void AppModel::execute(const CleanupPlan& plan) {
     }
     executionTask_ = std::jthread([this, executor = std::move(executor), plan,
                                    protectedEntries = std::move(protectedEntries),
-                                   journalPath = runJournalPath()](std::stop_token stop) {
+                                   journal = std::move(journal)](std::stop_token stop) mutable {
         const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
             queueCall(this, [this, done] { applyExecutionProgress(done); });
         };
-        // Each settled item is on the disk before the next one is looked at, so that a run whose
-        // process dies still reaches the history at the next start. Without a journal (it could not
-        // be written) the run goes on; its report is recorded when it ends, as always.
-        std::optional<RunJournalFile> journal = RunJournalFile::begin(journalPath, plan, environment_.now());
-        const Executor::ItemFinished itemFinished = [&journal](const ItemResult& result) {
-            if (journal) {
-                (void)journal->append(result);
-            }
+        // A result that cannot be written is still in the report saved at the end; a move that
+        // cannot be announced does not happen.
+        const Executor::Recording recording{
+            [&journal](const ItemResult& result) { (void)journal->append(result); },
+            [&journal](const MoveIntent& intent) { return journal->appendIntent(intent); },
         };
         ExecutionReport report;
         try {
-            report = executor.execute(plan, protectedEntries, progress, itemFinished, stop);
+            report = executor.execute(plan, protectedEntries, progress, recording, stop);
         } catch (const std::exception& error) {
             report = reportOfFailedRun(plan, error.what(), environment_.now());
         } catch (...) {
@@ -162,9 +173,14 @@ void AppModel::recordReport(ExecutionReport report) {
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
     // Until the history is saved, the journal is the run's only record on the disk.
-    if (stores_.history->save(history_)) {
+    if (saveHistory()) {
         RunJournalFile::remove(runJournalPath());
     }
+}
+
+bool AppModel::saveHistory() {
+    publish(*this, historySaved_, stores_.history->save(history_), &AppModel::historySavedChanged);
+    return historySaved_;
 }
 
 std::string AppModel::runJournalPath() const {
@@ -176,7 +192,9 @@ void AppModel::recoverInterruptedRun() {
     const StoreLoad<RunJournal> journal = RunJournalFile::load(path);
     if (journal.status == StoreLoadStatus::unreadable) {
         // Kept for whoever wants to look at it; the next run would write over it.
-        (void)store_file::moveAside(path, environment_.now());
+        if (auto keptAt = store_file::moveAside(path, environment_.now())) {
+            setAsideFiles_.push_back({std::string(RunJournal::fileName), std::move(*keptAt)});
+        }
         return;
     }
     if (!journal.value) {
@@ -195,7 +213,7 @@ void AppModel::recoverInterruptedRun() {
             stores_.session->save(*session_);
         }
         history_.record(std::move(report), settings_.historyRetentionDays, environment_.now());
-        if (!stores_.history->save(history_)) {
+        if (!saveHistory()) {
             // The journal stays the record; the report is saved with the next change of the history.
             return;
         }
@@ -221,7 +239,7 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);
         assignHistory(std::move(history));
-        stores_.history->save(history_);
+        saveHistory();
     }
     return restoreResultFor(outcome);
 }

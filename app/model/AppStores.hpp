@@ -26,6 +26,9 @@ public:
     /// Writes the value; false when the file keeps its previous content. An unreadable file is kept
     /// aside before anything is written over it.
     virtual bool save(const T& value) = 0;
+    /// Keeps a file that cannot be read aside now, under a name of its own; the path it was kept at.
+    /// A store without a file keeps nothing.
+    virtual std::optional<std::string> setAsideIfUnreadable(Date /*now*/) { return std::nullopt; }
 
     [[nodiscard]] std::optional<T> load() const { return loadResult().value; }
 };
@@ -38,6 +41,7 @@ public:
 
     [[nodiscard]] StoreLoad<T> loadResult() const override { return file_.loadResult(); }
     bool save(const T& value) override { return file_.save(value); }
+    std::optional<std::string> setAsideIfUnreadable(Date now) override { return file_.setAsideIfUnreadable(now); }
 
 private:
     JSONFileStore<T> file_;
@@ -73,10 +77,27 @@ public:
         return store_->save(value);
     }
 
+    std::optional<std::string> setAsideIfUnreadable(Date now) override {
+        if (early_.valid()) {
+            early_.wait();
+            early_ = {};
+        }
+        return store_->setAsideIfUnreadable(now);
+    }
+
 private:
     // Declared first, destroyed last: the early reading uses it until it ends.
     std::unique_ptr<ValueStore<T>> store_;
     mutable std::future<StoreLoad<T>> early_;
+};
+
+/// A stored file that could not be read and was kept aside: its name in the data folder, and the
+/// path its bytes now lie at.
+struct SetAsideFile {
+    std::string fileName;
+    std::string keptAt;
+
+    friend bool operator==(const SetAsideFile&, const SetAsideFile&) = default;
 };
 
 struct AppStores {

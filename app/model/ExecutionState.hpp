@@ -20,6 +20,9 @@ struct ExecutionNone {
 struct ExecutionReviewing {
     CleanupPlan plan;
     std::vector<PlanRejection> rejections;
+    /// The plan was confirmed but the run did not start: its record (the run's journal) could not be
+    /// written in the data folder, a full disk or a folder that cannot be written.
+    bool recordUnwritable = false;
 
     friend bool operator==(const ExecutionReviewing&, const ExecutionReviewing&) = default;
 };

@@ -66,6 +66,7 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
         historyChanged_ = true;
         refresh_->request();
     });
+    connect(&model_, &AppModel::historySavedChanged, refresh_, &CoalescedRefresh::request);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             refresh_->request();
@@ -94,10 +95,19 @@ void HistoryView::refresh() {
     } else {
         list_->historyModel().readStates();
     }
-    if (empty_) {
-        empty_->hide();
-        empty_->deleteLater();
-        empty_ = nullptr;
+    for (QWidget** shown : {&empty_, &notSaved_}) {
+        if (*shown) {
+            (*shown)->hide();
+            (*shown)->deleteLater();
+            *shown = nullptr;
+        }
+    }
+    if (!model_.isHistorySaved()) {
+        notSaved_ = new QWidget(this);
+        auto* margins = new QVBoxLayout(notSaved_);
+        margins->setContentsMargins(24, 0, 24, 12);
+        margins->addWidget(historyNotSavedNotice(model_.dataFolder(), notSaved_));
+        body_->insertWidget(0, notSaved_);
     }
     list_->setVisible(!history.reports.empty());
     if (history.reports.empty()) {

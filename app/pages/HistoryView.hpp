@@ -56,6 +56,8 @@ private:
     PageHeader* header_;
     HistoryList* list_;
     QWidget* empty_ = nullptr;
+    /// Shown while the history could not be saved.
+    QWidget* notSaved_ = nullptr;
     /// Whether the history changed since the rows were made; else a refresh reads only their states.
     bool historyChanged_ = true;
     QVBoxLayout* body_;

@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 
 #include "TovraCore/engine/Localizer.hpp"
+#include "app/model/L10n.hpp"
+#include "app/shell/NoticeCard.hpp"
+#include "app/shell/Tints.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/TextStyles.hpp"
 
@@ -61,6 +64,13 @@ QFont locationFont() {
 
 QString localizedText(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
+}
+
+QWidget* historyNotSavedNotice(const std::string& dataFolder, QWidget* parent) {
+    return noticeCard(QStringLiteral("historyNotSaved"), QStringLiteral("exclamationmark.triangle.fill"),
+                      tintColor(NamedTint::orange), L10n::text(QStringLiteral("history.notSaved.title")),
+                      {L10n::format(QStringLiteral("history.notSaved.body"), {QString::fromStdString(dataFolder)})},
+                      parent);
 }
 
 }  // namespace tovra::app

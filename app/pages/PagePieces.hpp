@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 #include "TovraCore/platform/LocalizedText.hpp"
 #include "app/shell/Labels.hpp"
@@ -38,5 +39,9 @@ namespace tovra::app {
 
 /// A core text in the chosen language.
 [[nodiscard]] QString localizedText(const LocalizedText& text);
+
+/// The notice that the history could not be saved in the data folder `dataFolder` (the result page
+/// and the history page show it), named "historyNotSaved".
+[[nodiscard]] QWidget* historyNotSavedNotice(const std::string& dataFolder, QWidget* parent);
 
 }  // namespace tovra::app

@@ -12,6 +12,7 @@
 #include "app/pages/SheetHeader.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/NoticeCard.hpp"
 #include "app/shell/ProminentButton.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -166,6 +167,16 @@ void PlanReviewView::rebuildBody() {
     }
     chips->addStretch();
     body_->addLayout(chips);
+    if (reviewing_.recordUnwritable) {
+        auto* notice = new QHBoxLayout;
+        notice->setContentsMargins(24, 0, 24, 12);
+        notice->addWidget(noticeCard(
+            QStringLiteral("recordUnwritable"), QStringLiteral("exclamationmark.triangle.fill"),
+            tintColor(NamedTint::orange), L10n::text(QStringLiteral("plan.notStarted.title")),
+            {L10n::format(QStringLiteral("plan.notStarted.body"), {QString::fromStdString(model_.dataFolder())})},
+            this));
+        body_->addLayout(notice);
+    }
 
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {

@@ -108,6 +108,10 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         1);
     layout->addLayout(tiles);
 
+    if (!model.isHistorySaved()) {
+        layout->addWidget(historyNotSavedNotice(model.dataFolder(), content));
+    }
+
     if (report.totalBytesMovedToTrash() >= 1) {
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("trashCard"));

@@ -26,18 +26,26 @@
 
 namespace tovra::test {
 
-/// Hands every request to `action` and records the paths it was asked to move.
+/// Hands every request to `action` and records the paths it was asked to move. An action that takes
+/// no `BeforeTrashRename` never calls one.
 class ScriptedTrasher final : public Trashing {
 public:
-    using Action = std::function<TrashResult(const std::string& path, const FileIdentity& expected)>;
+    using Action = std::function<TrashResult(const std::string& path, const FileIdentity& expected,
+                                             const BeforeTrashRename& beforeRename)>;
+    using PlainAction = std::function<TrashResult(const std::string& path, const FileIdentity& expected)>;
 
     explicit ScriptedTrasher(Action action) : action_(std::move(action)) {}
+    explicit ScriptedTrasher(PlainAction action)
+        : action_([action = std::move(action)](const std::string& path, const FileIdentity& expected,
+                                               const BeforeTrashRename&) { return action(path, expected); }) {}
 
     std::vector<std::string> calls;
 
-    [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) override {
+    using Trashing::trash;
+    [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                    const BeforeTrashRename& beforeRename) override {
         calls.push_back(path);
-        return action_(path, expected);
+        return action_(path, expected, beforeRename);
     }
 
 private:

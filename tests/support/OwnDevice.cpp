@@ -33,6 +33,16 @@ std::optional<std::string> runWithBindMount(const std::string& source, const std
                         body);
 }
 
+std::optional<std::string> runWithReadOnlyFolder(const std::string& folder,
+                                                 const std::function<std::string()>& body) {
+    return runWithMount(
+        [&folder] {
+            return ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        },
+        body);
+}
+
 bool canMakeOwnDevice() {
     const TempDir probe;
     return runWithOwnDeviceAt(probe.path(), [] { return std::string("ok"); }) == "ok";

@@ -22,6 +22,12 @@ namespace tovra::test {
 [[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
                                                           const std::function<std::string()>& body);
 
+/// Runs `body` in a forked child that has its own mount namespace in which the existing folder `folder`
+/// is bind-mounted read-only on itself, so that even root cannot write there. Returns what `body`
+/// returned, or absent when the mount could not be made or the child failed.
+[[nodiscard]] std::optional<std::string> runWithReadOnlyFolder(const std::string& folder,
+                                                               const std::function<std::string()>& body);
+
 /// Whether this process may make such mounts (root with the capability to mount).
 [[nodiscard]] bool canMakeOwnDevice();
 [[nodiscard]] bool canMakeBindMount();

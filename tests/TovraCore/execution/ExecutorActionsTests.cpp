@@ -224,7 +224,7 @@ TEST_F(ExecutorTrash, WhatIsLeftAtThePathDecidesAfterTheTrasherAnswers) {
     using test::ScriptedTrasher;
     struct Case {
         const char* name;
-        ScriptedTrasher::Action action;
+        ScriptedTrasher::PlainAction action;
         const char* outcome;
         std::optional<std::string> trashedPath;
     };

@@ -207,6 +207,31 @@ TEST_F(ExecutorRun, EachResultIsHandedOverBeforeTheNextItemStarts) {
     EXPECT_TRUE(report.items[0].trashedPath.has_value());
 }
 
+// Each move is announced with the place claimed for it before the rename; a move that cannot be
+// announced leaves its item where it was and its claimed name free.
+TEST_F(ExecutorRun, EachMoveIsAnnouncedBeforeItHappensOrNotMade) {
+    test::writeFile(work + "/a", "a");
+    test::writeFile(work + "/b", "bb");
+    const CleanupPlan plan = planOf({pathItem(rule_id::cache, work + "/a"), pathItem(rule_id::cache, work + "/b")});
+    std::vector<std::string> announced;
+    Executor::Recording recording;
+    recording.moveIntended = [&](const MoveIntent& intent) {
+        announced.push_back(intent.trashedPath() + " moved:" + std::to_string(!test::pathExists(work + "/a")));
+        EXPECT_EQ(intent.at, clock.now());
+        EXPECT_TRUE(intent.bytes.has_value());
+        return intent.itemID == plan.items[0].id;
+    };
+    const ExecutionReport report = executor().execute(plan, {}, {}, recording, {});
+
+    const std::string trash = dataHome + "/Trash";
+    EXPECT_EQ(announced, (std::vector<std::string>{trash + "/files/a moved:0", trash + "/files/b moved:1"}));
+    EXPECT_EQ(outcomes(report), (std::vector<std::string>{"succeeded", "failed exec.fail.trash|" +
+                                 Localizer::shared().string(LocalizedText{"trash.error.notRecorded", {work + "/b"}})}));
+    EXPECT_EQ(report.items[0].trashedPath, trash + "/files/a");
+    EXPECT_EQ(test::readFile(work + "/b"), "bb");
+    EXPECT_FALSE(test::pathExists(trash + "/info/b.trashinfo"));
+}
+
 TEST_F(ExecutorRun, ExpiredItemsAreHandedOverToo) {
     const CleanupPlan plan = planOf({analysisItem("a"), analysisItem("b")});
     clock.set(plan.expiresAt);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
 #include "support/TestSupport.hpp"
@@ -44,7 +46,7 @@ CleanupPlan planOf(std::vector<PlanItem> items) {
 }
 
 RunJournal journalOf(const CleanupPlan& plan, std::vector<ItemResult> results) {
-    return RunJournal{plan.id, kStart, plan.items, std::move(results)};
+    return RunJournal{plan.id, kStart, plan.items, std::move(results), {}};
 }
 
 std::vector<ItemStatus> statuses(const ExecutionReport& report) {
@@ -99,13 +101,21 @@ TEST(RunJournal, TheReportTakesEachItemsFirstResultAndNoStrangers) {
     EXPECT_EQ(report.items[0], succeeded(plan.items[0], kStart));
 }
 
+MoveIntent intentOf(const PlanItem& item, const std::string& trashFolder, const std::string& name) {
+    return MoveIntent{item.id, trashFolder, name, kStart + std::chrono::seconds(5), 4'096};
+}
+
 TEST(RunJournal, TextReadsBackEqual) {
     const CleanupPlan plan = planOf({planItem("a"), planItem("b")});
-    const RunJournal journal = journalOf(plan, {succeeded(plan.items[1], kStart)});
+    RunJournal journal = journalOf(plan, {succeeded(plan.items[1], kStart)});
+    journal.intents = {intentOf(plan.items[1], "/home/al/.local/share/Trash", "b"),
+                       intentOf(plan.items[0], "/media/disk/.Trash-1000", "a.2")};
+    journal.intents[1].bytes.reset();
     const auto bytes = run_journal::text(journal);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), '\n'), 2);
+    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), '\n'), 4);
     EXPECT_EQ(run_journal::parse(*bytes), journal);
+    EXPECT_EQ(journal.intents[1].trashedPath(), "/media/disk/.Trash-1000/files/a.2");
 
     PlanItem unwritable = planItem("a");
     unwritable.technicalName = "\xff";
@@ -120,6 +130,7 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
     const std::string header = *run_journal::headerLine(plan.id, kStart, plan.items);
     const std::string a = *run_journal::resultLine(succeeded(plan.items[0], kStart));
     const std::string b = *run_journal::resultLine(succeeded(plan.items[1], kStart));
+    const std::string intent = *run_journal::intentLine(intentOf(plan.items[1], "/t", "b"));
     const std::string otherVersion = [&] {
         std::string text = header;
         text.replace(text.find("\"version\":1"), 11, "\"version\":2");
@@ -130,6 +141,7 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
         const char* name;
         std::string bytes;
         std::optional<std::size_t> results;  // absent: the journal does not read
+        std::size_t intents = 0;
     };
     const std::vector<Case> cases{
         {"headerOnly", header, 0},
@@ -137,6 +149,11 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
         {"tornLastLine", header + a + b.substr(0, b.size() / 2), 1},
         {"damagedLineInTheMiddle", header + "{\"item\"\n" + b, 1},
         {"emptyLine", header + "\n" + a, 1},
+        {"intentBetweenResults", header + a + intent + b, 2, 1},
+        {"tornIntent", header + a + intent.substr(0, intent.size() / 2), 1},
+        {"intentWithoutName", header + "{\"intent\":{\"itemID\":\"" + plan.items[0].id.text() +
+                                  "\",\"trashFolder\":\"/t\",\"at\":\"2026-12-14T09:30:00Z\"}}\n" + a,
+         1},
         {"empty", "", std::nullopt},
         {"tornHeader", header.substr(0, header.size() / 2), std::nullopt},
         {"resultFirst", a + header, std::nullopt},
@@ -151,8 +168,75 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
             EXPECT_EQ(journal->planID, plan.id);
             EXPECT_EQ(journal->items, plan.items);
             EXPECT_EQ(journal->results.size(), *c.results);
+            EXPECT_EQ(journal->intents.size(), c.intents);
         }
     }
+}
+
+// The process died between announcing a move and recording its result: the Trash decides, by the same
+// check as put back, whether the item went.
+TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string trash = dataHome + "/Trash";
+    const auto itemAt = [&](const std::string& name) {
+        const std::string path = dir / ("work/" + name);
+        test::writeFile(path, name);
+        PlanItem item = planItem(name);
+        item.findingID = "test.cache:" + path;
+        item.target = Target::forPath(path, test::identityOf(path));
+        return item;
+    };
+    const PlanItem moved = itemAt("moved");
+    const PlanItem claimedOnly = itemAt("claimedOnly");
+    const PlanItem fromElsewhere = itemAt("fromElsewhere");
+    const PlanItem settled = itemAt("settled");
+    const PlanItem twice = itemAt("twice");
+    CleanupPlan plan = planOf({moved, claimedOnly, fromElsewhere, settled, twice});
+    RunJournal journal = journalOf(plan, {});
+
+    // Moved for real, announced right before its rename.
+    SystemTrasher trasher(dataHome);
+    const auto announce = [&](const PlanItem& item) {
+        return [&journal, &item](const std::string& folder, const std::string& name) {
+            journal.intents.push_back(intentOf(item, folder, name));
+            return true;
+        };
+    };
+    ASSERT_TRUE(trasher.trash(*moved.target.path, *moved.target.identity, announce(moved)).isMoved());
+    // Killed before the rename: its name was claimed, nothing went.
+    test::writeFile(trash + "/info/claimedOnly.trashinfo",
+                    "[Trash Info]\nPath=" + *claimedOnly.target.path + "\nDeletionDate=2026-12-14T09:30:00\n");
+    journal.intents.push_back(intentOf(claimedOnly, trash, "claimedOnly"));
+    // The announced place holds an item that came from another place.
+    test::writeFile(dir / "other/fromElsewhere", "other");
+    const std::string other = dir / "other/fromElsewhere";
+    ASSERT_TRUE(trasher.trash(other, test::identityOf(other)).isMoved());
+    journal.intents.push_back(intentOf(fromElsewhere, trash, "fromElsewhere"));
+    // A result recorded after its intent stands.
+    ItemResult settledResult = succeeded(settled, kStart);
+    settledResult.status = ItemStatus::failed;
+    settledResult.trashedPath.reset();
+    journal.results.push_back(settledResult);
+    journal.intents.push_back(intentOf(settled, trash, "settled"));
+    // Announced twice (its first name turned out taken): the last place counts.
+    journal.intents.push_back(intentOf(twice, trash, "twice.7"));
+    ASSERT_TRUE(trasher.trash(*twice.target.path, *twice.target.identity, announce(twice)).isMoved());
+
+    const ExecutionReport report = run_journal::recoveredReport(journal, dataHome);
+    using enum ItemStatus;
+    EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{succeeded, cancelled, cancelled, failed, succeeded}));
+    EXPECT_EQ(report.items[0].trashedPath, trash + "/files/moved");
+    EXPECT_EQ(report.items[0].bytesMovedToTrash, 4'096);
+    EXPECT_EQ(report.items[0].finishedAt, kStart + std::chrono::seconds(5));
+    EXPECT_FALSE(report.items[0].reason);
+    EXPECT_EQ(report.items[4].trashedPath, trash + "/files/twice");
+    EXPECT_EQ(report.finishedAt, kStart + std::chrono::seconds(5));
+    for (const std::size_t n : {1u, 2u}) {
+        EXPECT_EQ(report.items[n].reason, (LocalizedText{"exec.cancelled", {}})) << n;
+        EXPECT_FALSE(report.items[n].trashedPath) << n;
+    }
+    EXPECT_EQ(report.items[3], settledResult);
 }
 
 class RunJournalFileTest : public ::testing::Test {
@@ -207,6 +291,22 @@ TEST_F(RunJournalFileTest, AFailedAppendLeavesTheEarlierResultsAndTheNextOneRead
         EXPECT_TRUE(journal->append(c));
         EXPECT_EQ(RunJournalFile::load(path).value, journalOf(plan, {a, c}));
     }
+}
+
+TEST_F(RunJournalFileTest, IntentsAreAppendedLikeResults) {
+    test::ScriptedFileSystemCalls calls;
+    auto journal = RunJournalFile::begin(path, plan, kStart, calls);
+    ASSERT_TRUE(journal);
+    const MoveIntent first = intentOf(plan.items[0], "/t", "a");
+    ASSERT_TRUE(journal->appendIntent(first));
+    calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
+    EXPECT_FALSE(journal->appendIntent(intentOf(plan.items[1], "/t", "b")));
+    calls = {};
+    const ItemResult a = succeeded(plan.items[0], kStart);
+    ASSERT_TRUE(journal->append(a));
+    RunJournal expected = journalOf(plan, {a});
+    expected.intents = {first};
+    EXPECT_EQ(RunJournalFile::load(path).value, expected);
 }
 
 TEST_F(RunJournalFileTest, AHeaderThatCannotBeWrittenLeavesNoJournal) {

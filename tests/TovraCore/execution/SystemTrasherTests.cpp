@@ -115,6 +115,49 @@ TEST_F(SystemTrasherTest, TakenNamesMoveOnToTheNextFreeOne) {
               std::string::npos);
 }
 
+// Many items of one name, in a Trash that already holds many of that name: each move claims one name
+// on average, past any count of stale entries, and a later run reads the Trash's names once.
+TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHolds) {
+    for (const std::string& stale : {std::string("n"), std::string("n.100000"), std::string("n.x"), std::string("n.07")}) {
+        writeFile(trashFolder() + "/info/" + stale + ".trashinfo", "[Trash Info]\nPath=/old\n");
+    }
+    for (int n = 2; n <= 300; ++n) {
+        writeFile(trashFolder() + "/info/n." + std::to_string(n) + ".trashinfo", "[Trash Info]\nPath=/old\n");
+    }
+    const auto moveAll = [&](SystemTrasher& trasher, int first, int count) {
+        std::vector<std::string> names;
+        for (int n = first; n < first + count; ++n) {
+            const std::string item = work + "/p" + std::to_string(n) + "/n";
+            writeFile(item, "item");
+            names.push_back(FS::lastPathComponent(trasher.trash(item, identityOf(item)).trashedPath.value_or("?")));
+        }
+        return names;
+    };
+    SystemTrasher run(dataHome);
+    std::vector<std::string> expected;
+    for (int n = 100'001; n <= 100'020; ++n) {
+        expected.push_back("n." + std::to_string(n));
+    }
+    EXPECT_EQ(moveAll(run, 0, 20), expected);
+    // "n" was taken: the Trash was read once, then every claim succeeded.
+    EXPECT_EQ(run.names().claims(), 21);
+
+    SystemTrasher nextRun(dataHome);
+    EXPECT_EQ(moveAll(nextRun, 20, 2), (std::vector<std::string>{"n.100021", "n.100022"}));
+    EXPECT_EQ(nextRun.names().claims(), 3);
+
+    // A name shortened for its suffix stays within the limit.
+    const std::string longName(255, 'l');
+    std::vector<std::string> longNames;
+    for (int n = 0; n < 3; ++n) {
+        const std::string item = work + "/long" + std::to_string(n) + "/" + longName;
+        writeFile(item, "item");
+        longNames.push_back(FS::lastPathComponent(run.trash(item, identityOf(item)).trashedPath.value_or("?")));
+    }
+    EXPECT_EQ(longNames, (std::vector<std::string>{longName.substr(0, 245), longName.substr(0, 243) + ".2",
+                                                   longName.substr(0, 243) + ".3"}));
+}
+
 TEST_F(SystemTrasherTest, LongNamesAreShortenedBetweenCharacters) {
     std::string name;
     for (int i = 0; i < 127; ++i) {

@@ -31,6 +31,7 @@ TEST(TrashReasons, EveryReasonHasATextWithOnePlaceholderPerArgument) {
         reason::trashNotMade("/t"),
         reason::trashUnusable("/t"),
         reason::noFreeName("/p"),
+        reason::notRecorded("/p"),
         reason::moveFailed("/p", EIO),
         reason::restoreFailed("/d", EIO),
         reason::restoreCrossDevice("/d"),

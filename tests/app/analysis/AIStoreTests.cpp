@@ -545,6 +545,10 @@ TEST_F(AIStoreTest, AnUnreadableResultsFileIsKeptAside) {
     holdKnownDevice(service_, credentials_);
     auto store = this->store();
     EXPECT_TRUE(store->results().empty());
+    // Kept aside at once, so that the user can be told where it lies.
+    ASSERT_TRUE(store->keptAside());
+    EXPECT_EQ(test::readFile(*store->keptAside()), unreadable);
+    EXPECT_FALSE(std::filesystem::exists(resultsPath_));
     ASSERT_TRUE(analyze(*store, finding_));
 
     std::vector<std::string> aside;

@@ -65,6 +65,20 @@ TEST_F(ScreenshotsOfTheDashboard, HeroAndCards) {
     }
 }
 
+TEST_F(ScreenshotsOfTheDashboard, DamagedFilesKeptAside) {
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        for (const char* name : {app::AppStores::kSessionFileName, "history.json"}) {
+            writeFile(env.dataFolder + "/" + name, "{");
+        }
+        const auto model = makeSettingsModel(settingsIn(look));
+        ASSERT_EQ(model->setAsideFiles().size(), 2u);
+        app::SummaryView view(*model, activation);
+        showAt(view, {kPageSize.width(), 900});
+        EXPECT_TRUE(saveScreenshot(view, kArea, QStringLiteral("set-aside"), look));
+    }
+}
+
 TEST_F(ScreenshotsOfTheDashboard, OnboardingSteps) {
     for (const auto& look : allLooks()) {
         applyLook(look);

@@ -106,6 +106,32 @@ TEST_F(SummaryViewTest, TheStatusCardCountsProtectedFindingsAllIssuesAndListsTen
               text(QStringLiteral("fda.granted")));
 }
 
+// A stored file that could not be read is named on the summary page, with where its copy lies, as
+// plain text, until the user has seen it; the session's own, too, when the page shows its first-scan hero.
+TEST_F(SummaryViewTest, DamagedFilesKeptAsideAreToldUntilSeen) {
+    writeFile(env.dataFolder + "/" + std::string(HistoryLog::fileName), "<b>damaged</b>");
+    writeFile(env.dataFolder + "/" + app::AppStores::kSessionFileName, "{");
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    showAt(view, {1000, 900});
+    ASSERT_EQ(model->setAsideFiles().size(), 2u);
+    const QWidget& notice = child<QWidget>(view, QStringLiteral("setAsideFiles"));
+    QStringList texts;
+    for (const QLabel* label : notice.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(app::L10n::format(
+        QStringLiteral("status.setAside.file"),
+        {QStringLiteral("history.json"), QString::fromStdString(model->setAsideFiles().back().keptAt)})))
+        << texts.join(QLatin1Char('|')).toStdString();
+
+    child<QPushButton>(view, QStringLiteral("setAsideSeen")).click();
+    settle();
+    EXPECT_TRUE(model->setAsideFiles().empty());
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("setAsideFiles")), nullptr);
+}
+
 TEST_F(SummaryViewTest, TheIncompleteScanLineCountsOneIssueInTheSingular) {
     struct Case {
         AppLanguage language;

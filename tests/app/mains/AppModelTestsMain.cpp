@@ -1,9 +1,11 @@
 // The main of the app model's tests. Run as
-//   --run-until-held HOME DATA_FOLDER N
+//   --run-until-held HOME DATA_FOLDER N WHERE
 // it plays a process that dies during a cleanup run: a model over HOME and DATA_FOLDER (whose stored
-// settings and session the test wrote) selects every finding and runs the plan; the N-th move to the
-// Trash (from 1) writes "held" and a line end to the standard output and never returns, so the test
-// can kill the process there with SIGKILL.
+// settings and session the test wrote) selects every finding and runs the plan; at the N-th move to
+// the Trash (from 1) it writes "held" and a line end to the standard output and never returns, so the
+// test can kill the process there with SIGKILL. WHERE is "move" (before the move is asked for),
+// "beforeRename" (its name in the Trash claimed and announced, the item not yet renamed) or
+// "afterRename" (renamed, its result not yet recorded).
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -19,12 +21,39 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "app/model/AppModel.hpp"
 #include "support/ExecutorFixture.hpp"
+#include "support/ScriptedFileSystemCalls.hpp"
 
 namespace {
 
 using namespace tovra;
 
-int runUntilHeld(const std::string& home, const std::string& dataFolder, int holdAt) {
+[[noreturn]] void holdForever() {
+    std::puts("held");
+    std::fflush(stdout);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+    }
+}
+
+/// File-system calls that hold at the `holdAt`-th rename, before or after it is made.
+test::ScriptedFileSystemCalls& holdingRenames(int holdAt, bool afterRename) {
+    static test::ScriptedFileSystemCalls calls;
+    calls.onRename = [holdAt, afterRename, renames = 0](int fromFolder, const char* from, int toFolder,
+                                                        const char* to, unsigned int flags) mutable {
+        const bool hold = ++renames == holdAt;
+        if (hold && !afterRename) {
+            holdForever();
+        }
+        const int result = FileSystemCalls::system().renameat2(fromFolder, from, toFolder, to, flags);
+        if (hold) {
+            holdForever();
+        }
+        return result;
+    };
+    return calls;
+}
+
+int runUntilHeld(const std::string& home, const std::string& dataFolder, int holdAt, std::string_view where) {
     app::AppEnvironment environment;
     environment.home = home;
     environment.dataFolder = dataFolder;
@@ -37,21 +66,25 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
     environment.loadRules = [] { return test::testRuleBook(); };
     environment.makeCommandRunner = [] { return std::make_shared<test::ScriptedRunner>(); };
     environment.makeProcessListing = [] { return std::make_shared<test::FixedProcessListing>(); };
-    environment.makeTrasher = [home, holdAt] {
-        auto trasher = std::make_shared<SystemTrasher>(home + "/.local/share");
-        auto moves = std::make_shared<int>(0);
-        return std::make_shared<test::ScriptedTrasher>(
-            [trasher, moves, holdAt](const std::string& path, const FileIdentity& expected) {
-                if (++*moves == holdAt) {
-                    std::puts("held");
-                    std::fflush(stdout);
-                    for (;;) {
-                        std::this_thread::sleep_for(std::chrono::seconds(60));
+    if (where == "move") {
+        environment.makeTrasher = [home, holdAt] {
+            auto trasher = std::make_shared<SystemTrasher>(home + "/.local/share");
+            auto moves = std::make_shared<int>(0);
+            return std::make_shared<test::ScriptedTrasher>(
+                [trasher, moves, holdAt](const std::string& path, const FileIdentity& expected,
+                                         const BeforeTrashRename& beforeRename) {
+                    if (++*moves == holdAt) {
+                        holdForever();
                     }
-                }
-                return trasher->trash(path, expected);
-            });
-    };
+                    return trasher->trash(path, expected, beforeRename);
+                });
+        };
+    } else {
+        const FileSystemCalls& calls = holdingRenames(holdAt, where == "afterRename");
+        environment.makeTrasher = [home, &calls] {
+            return std::make_shared<SystemTrasher>(home + "/.local/share", calls);
+        };
+    }
 
     app::AppModel model(environment);
     model.setSelection(model.visibleFindings(), true);
@@ -67,9 +100,9 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string_view(argv[1]) == "--run-until-held") {
+    if (argc == 6 && std::string_view(argv[1]) == "--run-until-held") {
         QCoreApplication application(argc, argv);
-        return runUntilHeld(argv[2], argv[3], std::stoi(argv[4]));
+        return runUntilHeld(argv[2], argv[3], std::stoi(argv[4]), argv[5]);
     }
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
 #include <latch>
 #include <thread>
 
@@ -15,6 +19,7 @@
 #include "app/model/support/ModelFixture.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 
 namespace tovra::test {
 namespace {
@@ -33,12 +38,13 @@ class HeldTrasher {
 public:
     HeldTrasher(std::shared_ptr<Trashing> trasher, int holdAt)
         : scripted(std::make_shared<ScriptedTrasher>(
-              [this, trasher, holdAt](const std::string& path, const FileIdentity& expected) {
+              [this, trasher, holdAt](const std::string& path, const FileIdentity& expected,
+                                        const BeforeTrashRename& beforeRename) {
                   if (++moves_ == holdAt) {
                       entered.count_down();
                       released.wait();
                   }
-                  return trasher->trash(path, expected);
+                  return trasher->trash(path, expected, beforeRename);
               })) {}
 
     std::latch entered{1};
@@ -117,6 +123,21 @@ protected:
         return ids;
     }
 
+    /// Runs every finding's plan in another process, killed with SIGKILL where it holds at the
+    /// `holdAt`-th move (see the test main's "--run-until-held"); true when it was killed there.
+    [[nodiscard]] bool killRunAt(int holdAt, const char* where) const {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
+                     QString::fromStdString(env.dataFolder), QString::number(holdAt), QString::fromUtf8(where)});
+        const bool held = child.waitForReadyRead(kWaitMs) && child.readLine().trimmed() == QByteArray("held");
+        EXPECT_TRUE(held) << child.readAllStandardError().toStdString();
+        child.kill();
+        const bool ended = child.waitForFinished(kWaitMs);
+        EXPECT_TRUE(ended);
+        return held && ended && child.exitStatus() == QProcess::CrashExit;
+    }
+
     const std::string work = env.home + "/work";
 };
 
@@ -183,18 +204,85 @@ TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
     ExecutionReport report;
     {
         AppModel model(environment);
+        QSignalSpy told(&model, &AppModel::historySavedChanged);
+        EXPECT_TRUE(model.isHistorySaved());
         model.setSelection(model.visibleFindings(), true);
         model.execute(reviewedPlan(model));
         report = awaitReport(model);
         EXPECT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
+        // The user is told, and the journal stays for the next start.
+        EXPECT_FALSE(model.isHistorySaved());
+        EXPECT_EQ(told.count(), 1);
+        const std::string journal = readFile(env.dataFolder + "/" + std::string(RunJournal::fileName));
+        EXPECT_NE(journal.find(report.planID.text()), std::string::npos);
+        // A new run would replace that journal: it does not start while the history cannot be saved.
+        const CleanupPlan next = reviewedPlan(model);
+        model.execute(next);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+        ASSERT_NE(reviewing, nullptr);
+        EXPECT_TRUE(reviewing->recordUnwritable);
+        EXPECT_EQ(readFile(env.dataFolder + "/" + std::string(RunJournal::fileName)), journal);
     }
     EXPECT_TRUE(historyOnDisk().reports.empty());
+    // A start whose history cannot be saved either keeps the journal and says so.
+    EXPECT_FALSE(AppModel(environment).isHistorySaved());
+    EXPECT_TRUE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 
     const auto model = makeModel();
+    EXPECT_TRUE(model->isHistorySaved());
     ASSERT_EQ(model->history().reports.size(), 1u);
     EXPECT_EQ(model->history().reports.front().items, report.items);
     EXPECT_EQ(historyOnDisk(), model->history());
     EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+}
+
+/// Fills the file system that holds `folder` with one file, until it takes no more bytes.
+void fillDisk(const std::string& folder) {
+    FileDescriptor file(::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string block(64 * 1024, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+        while (::write(file.get(), block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+}
+
+// The data folder on a full disk, or one that cannot be written: the run's record cannot be begun, so
+// the run does not start, nothing moves, and the review says why.
+TEST_F(CleanupTest, ARunWhoseRecordCannotBeBegunDoesNotStart) {
+    if (!canMakeOwnDevice()) {
+        GTEST_SKIP() << "this process may not mount a file system, which a full disk needs";
+    }
+    const auto confirmOnce = [this](AppModel& model) {
+        model.setSelection(model.visibleFindings(), true);
+        const CleanupPlan plan = reviewedPlan(model);
+        model.execute(plan);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+        return std::string(reviewing == nullptr                ? "not reviewing"
+                           : reviewing->plan != plan           ? "another plan"
+                           : reviewing->recordUnwritable       ? "recordUnwritable"
+                                                               : "reviewing") +
+               (model.isExecuting() ? " executing" : "") + (pathExists(work + "/a") ? " a" : "") +
+               (pathExists(work + "/b") ? " b" : "") +
+               (pathExists(env.home + "/.local/share/Trash/files") ? " trash" : "") +
+               (pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)) ? " journal" : "");
+    };
+    makeDirs(env.dataFolder);
+    const auto fullDisk = runWithOwnDeviceAt(env.dataFolder, [&] {
+        const auto model = modelWithFiles({"a", "b"});
+        fillDisk(env.dataFolder);
+        return confirmOnce(*model);
+    });
+    EXPECT_EQ(fullDisk, "recordUnwritable a b");
+
+    (void)modelWithFiles({"a", "b"});
+    const auto readOnly = runWithReadOnlyFolder(env.dataFolder, [&] { return confirmOnce(*makeModel()); });
+    EXPECT_EQ(readOnly, "recordUnwritable a b");
+
+    // The same plan runs once the record can be written.
+    const auto model = makeModel();
+    model->setSelection(model->visibleFindings(), true);
+    model->execute(reviewedPlan(*model));
+    EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>(2, ItemStatus::succeeded));
 }
 
 TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrRun) {
@@ -361,15 +449,7 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
 
     // Another process runs the plan and is killed while it moves the second item.
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
-                 QString::fromStdString(env.dataFolder), QStringLiteral("2")});
-    ASSERT_TRUE(child.waitForReadyRead(kWaitMs)) << child.readAllStandardError().toStdString();
-    ASSERT_EQ(child.readLine().trimmed(), QByteArray("held"));
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(kWaitMs));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(killRunAt(2, "move"));
     ASSERT_TRUE(pathExists(journal));
     EXPECT_TRUE(historyOnDisk().reports.empty());
 
@@ -394,6 +474,41 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     EXPECT_TRUE(pathExists(original));
 }
 
+// Killed right before or right after the rename of its second item: the next start finds in the Trash
+// whether that item went, and records it so.
+TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
+    struct Case {
+        const char* where;
+        ItemStatus second;
+    };
+    for (const Case& c : {Case{"beforeRename", ItemStatus::cancelled}, Case{"afterRename", ItemStatus::succeeded}}) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(env.home + "/.local/share/Trash");
+        std::filesystem::remove(env.dataFolder + "/" + std::string(HistoryLog::fileName));
+        (void)modelWithFiles({"a", "b", "c"});
+        ASSERT_TRUE(killRunAt(2, c.where));
+
+        const auto model = makeModel();
+        ASSERT_EQ(model->history().reports.size(), 1u);
+        const ExecutionReport report = model->history().reports.front();
+        EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{ItemStatus::succeeded, c.second, ItemStatus::cancelled}));
+        EXPECT_EQ(historyOnDisk(), model->history());
+        const ItemResult& second = report.items[1];
+        const std::string trashed = env.home + "/.local/share/Trash/files/b";
+        if (c.second == ItemStatus::cancelled) {
+            EXPECT_FALSE(second.trashedPath);
+            EXPECT_TRUE(pathExists(work + "/b"));
+            EXPECT_FALSE(pathExists(trashed));
+            continue;
+        }
+        EXPECT_EQ(second.trashedPath, trashed);
+        EXPECT_EQ(second.bytesMovedToTrash, report.items[0].bytesMovedToTrash);
+        EXPECT_FALSE(sessionIDs(*model).contains(second.item.findingID));
+        EXPECT_EQ(model->restore(second, std::nullopt), RestoreResult::success(QString::fromStdString(work + "/b")));
+        EXPECT_EQ(readFile(work + "/b"), "cache of b");
+    }
+}
+
 TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAside) {
     const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
     CleanupPlan plan;
@@ -405,7 +520,7 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     item.target = Target::forPath(work + "/a", std::nullopt);
     item.operation = OperationKind::moveToTrash;
     plan.items = {item};
-    RunJournal interrupted{plan.id, env.now, plan.items, {}};
+    RunJournal interrupted{plan.id, env.now, plan.items, {}, {}};
     HistoryLog history;
     history.reports = {interrupted.report()};
     history.reports.front().items.front().status = ItemStatus::failed;
@@ -472,7 +587,7 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
     ASSERT_TRUE(moved.trashedPath);
     std::vector<ItemResult> results = forgedResults(work + "/b", env.home, env.dir.path());
     results.insert(results.begin(), movedResult(work + "/a", *moved.trashedPath, identity));
-    RunJournal journal{Uuid::random(), env.now, {}, {}};
+    RunJournal journal{Uuid::random(), env.now, {}, {}, {}};
     for (ItemResult& result : results) {
         result.finishedAt = env.now;
         journal.items.push_back(result.item);

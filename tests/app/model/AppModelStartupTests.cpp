@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/support/ModelFixture.hpp"
 #include "support/FileFixtures.hpp"
@@ -110,6 +111,34 @@ TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndAreKeptAside) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(env.dataFolder + "/" + aside.front()), damaged);
     EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load(), model->settings());
+}
+
+// Every damaged store is kept aside at start-up and named to the user, once: the next start, with
+// nothing damaged, has nothing to tell.
+TEST_F(StartupTest, DamagedStoresAreKeptAsideAtOnceAndTold) {
+    const std::vector<std::string> names{app::AppStores::kSettingsFileName, app::AppStores::kSessionFileName,
+                                         std::string(HistoryLog::fileName), std::string(RunJournal::fileName)};
+    for (const std::string& name : names) {
+        writeFile(env.dataFolder + "/" + name, "{\"damaged\": " + name);
+    }
+    const auto model = makeModel();
+    QSignalSpy told(model.get(), &app::AppModel::setAsideFilesChanged);
+
+    std::vector<std::string> toldNames;
+    for (const app::SetAsideFile& file : model->setAsideFiles()) {
+        toldNames.push_back(file.fileName);
+        EXPECT_TRUE(file.keptAt.starts_with(env.dataFolder + "/" + file.fileName + ".unreadable-")) << file.keptAt;
+        EXPECT_EQ(readFile(file.keptAt), "{\"damaged\": " + file.fileName);
+    }
+    EXPECT_EQ(toldNames, names);
+    for (const std::string& name : names) {
+        EXPECT_FALSE(pathExists(env.dataFolder + "/" + name) && readFile(env.dataFolder + "/" + name).starts_with("{\"damaged"))
+            << name;
+    }
+    model->dismissSetAsideFiles();
+    EXPECT_TRUE(model->setAsideFiles().empty());
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(makeModel()->setAsideFiles().empty());
 }
 
 TEST_F(StartupTest, StoredSessionRescansOnceOnlyUnderOtherRulesAfterOnboarding) {

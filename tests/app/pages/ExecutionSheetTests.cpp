@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "app/ApplicationViews.hpp"
+#include "TovraCore/execution/RunJournal.hpp"
 #include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ResultView.hpp"
 #include "app/pages/RunningView.hpp"
@@ -51,6 +53,41 @@ protected:
         return reviewing;
     }
 };
+
+// Where no record of the run can be begun, confirming starts nothing and the review says why; where
+// the history cannot be saved after a run, the result page and the history page say so.
+TEST_F(ExecutionSheetTest, WhereTheRecordCannotBeKeptTheSheetAndTheHistorySaySo) {
+    const auto model = modelReviewing({"a"});
+    // The journal cannot be written while a folder holds its name.
+    const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
+    makeDirs(journal);
+    app::ExecutionSheet sheet(*model, fileViewer);
+    auto* review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->findChild<QWidget*>(QStringLiteral("recordUnwritable")), nullptr);
+    review->confirm();
+    settle();
+    review = qobject_cast<app::PlanReviewView*>(sheet.currentWidget());
+    ASSERT_NE(review, nullptr);
+    const auto* notice = review->findChild<QWidget*>(QStringLiteral("recordUnwritable"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(review));
+    EXPECT_TRUE(pathExists(work + "/a"));
+
+    ::rmdir(journal.c_str());
+    env.counts->failSavesOf(std::string(HistoryLog::fileName));
+    review->confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                kWaitMs));
+    settle();
+    auto* result = qobject_cast<app::ResultView*>(sheet.currentWidget());
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(result->findChild<QWidget*>(QStringLiteral("historyNotSaved")), nullptr);
+    EXPECT_TRUE(pathExists(journal));
+    app::HistoryView history(*model, {fileViewer, chooser, sink});
+    settle();
+    EXPECT_NE(history.findChild<QWidget*>(QStringLiteral("historyNotSaved")), nullptr);
+}
 
 TEST_F(ExecutionSheetTest, EscapeWhileReviewingClosesTheSheet) {
     const auto model = modelReviewing({"a"});

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryView.hpp"
@@ -94,6 +95,9 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         ASSERT_NE(review, nullptr);
         review->acknowledgement().setChecked(true);
         shoot(sheet, QStringLiteral("review"), look, app::ExecutionSheet::kStartSize);
+        // Confirmed, but the run's record could not be written.
+        model->setExecution(app::ExecutionReviewing{plan(), {}, true});
+        shoot(sheet, QStringLiteral("review-unrecorded"), look, app::ExecutionSheet::kStartSize);
     }
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -184,6 +188,19 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
         const auto model = modelFor(look);
         app::HistoryView page(*model, {fileViewer, chooser, sink});
         shoot(page, QStringLiteral("history"), look, {900, 700});
+    }
+    // A run's journal whose report cannot be saved: the history and the result say so.
+    writeFile(env.dataFolder + "/" + std::string(RunJournal::fileName),
+              run_journal::text(RunJournal{Uuid::random(), env.now - 1h, {}, {}, {}}).value());
+    env.counts->failSavesOf(std::string(HistoryLog::fileName));
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        ASSERT_FALSE(model->isHistorySaved());
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history-unsaved"), look, {900, 700});
+        model->setExecution(app::ExecutionFinished{history.reports.front()});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        shoot(sheet, QStringLiteral("result-unsaved"), look, app::ExecutionSheet::kStartSize);
     }
     applyLook({});
 }

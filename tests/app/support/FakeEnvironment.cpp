@@ -20,8 +20,9 @@ public:
     }
     bool save(const T& value) override {
         counts_->countSave(fileName_);
-        return file_.save(value);
+        return !counts_->savesFail(fileName_) && file_.save(value);
     }
+    std::optional<std::string> setAsideIfUnreadable(Date now) override { return file_.setAsideIfUnreadable(now); }
 
 private:
     app::JSONValueStore<T> file_;
@@ -51,6 +52,16 @@ int StoreCounts::savesOf(const std::string& fileName) const {
     std::lock_guard lock(mutex_);
     const auto found = saves_.find(fileName);
     return found == saves_.end() ? 0 : found->second;
+}
+
+void StoreCounts::failSavesOf(const std::string& fileName) {
+    std::lock_guard lock(mutex_);
+    failing_.insert(fileName);
+}
+
+bool StoreCounts::savesFail(const std::string& fileName) const {
+    std::lock_guard lock(mutex_);
+    return failing_.contains(fileName);
 }
 
 DiskMetrics diskReading(std::int64_t total, std::int64_t available, Date at) {

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include <set>
+
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "app/model/AppEnvironment.hpp"
 #include "app/support/FakeScanRunner.hpp"
@@ -34,9 +36,13 @@ public:
     void countSave(const std::string& fileName);
     [[nodiscard]] int loadsOf(const std::string& fileName) const;
     [[nodiscard]] int savesOf(const std::string& fileName) const;
+    /// From now on every save of `fileName` fails, as on a full disk, and writes nothing.
+    void failSavesOf(const std::string& fileName);
+    [[nodiscard]] bool savesFail(const std::string& fileName) const;
 
 private:
     mutable std::mutex mutex_;
+    std::set<std::string> failing_;
     std::map<std::string, int> loads_;
     std::map<std::string, int> saves_;
 };

@@ -23,12 +23,13 @@ protected:
         this->env.rules = testRuleBook();
         auto trasher = this->env.trasher;
         this->env.trasher = std::make_shared<ScriptedTrasher>(
-            [this, trasher](const std::string& path, const FileIdentity& expected) {
+            [this, trasher](const std::string& path, const FileIdentity& expected,
+                            const BeforeTrashRename& beforeRename) {
                 if (hold && ++moves_ == 1) {
                     entered.count_down();
                     released.wait();
                 }
-                return trasher->trash(path, expected);
+                return trasher->trash(path, expected, beforeRename);
             });
     }
 

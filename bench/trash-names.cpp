@@ -1,0 +1,189 @@
+// The cost of choosing names in the Trash: N folders moved to the Trash by the executor, with the run's
+// journal written as the application writes it (an intent line before each move, a result after it),
+// then every one put back. The folders lie in N distinct projects and are named
+//   unique  "item-<i>", a name of their own each;
+//   same    "node_modules", all of them;
+//   stale   "node_modules", with M stale "node_modules.*" entries already in the Trash.
+// Prints one line: the wall time of the cleanup and of the restore, the names claimed per item, the
+// peak memory, and how the items ended.
+//
+//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M]
+//
+// DIR must not exist yet; it becomes the home folder of the run (HOME is set to it and the XDG
+// variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000, M to
+// 50000. Every item is planned under the large-files rule (any name, below the scan folder), so the
+// three cases differ only in their names. Exit status: 0 when every item went to the Trash and came
+// back, 1 otherwise, 2 for bad arguments.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "TovraCore/adapters/AppScan.hpp"
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
+#include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/RunJournalFile.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "bench/CoreBench.hpp"
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+constexpr const char* kRuleID = "files.large";
+
+int usage() {
+    std::fputs("usage: trash-names --home DIR --case unique|same|stale [--items N] [--stale M]\n", stderr);
+    return 2;
+}
+
+using tovra::bench::peakKiB;
+using tovra::bench::writeFile;
+
+/// A project folder holding the folder `name` with one small file.
+bool makeItem(const std::string& project, const std::string& name) {
+    return ::mkdir(project.c_str(), 0755) == 0 && ::mkdir((project + "/" + name).c_str(), 0755) == 0 &&
+           writeFile(project + "/" + name + "/index.js", std::string(2000, 'x'));
+}
+
+/// Info files of `count` earlier items named "node_modules" in the home Trash, as another program's
+/// or an earlier run's leftovers: "node_modules", then "node_modules.2" on.
+bool makeStaleEntries(const std::string& trash, long count) {
+    for (const auto& folder : {trash, trash + "/files", trash + "/info"}) {
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            return false;
+        }
+    }
+    const std::string info = "[Trash Info]\nPath=/old/node_modules\nDeletionDate=2026-12-01T09:00:00\n";
+    for (long n = 1; n <= count; ++n) {
+        const std::string name = n == 1 ? "node_modules" : "node_modules." + std::to_string(n);
+        if (!writeFile(trash + "/info/" + name + ".trashinfo", info)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string home;
+    std::string which;
+    long items = 10000;
+    long stale = 50000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
+            home = argv[++i];
+        } else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
+            which = argv[++i];
+        } else if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
+            items = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--stale") == 0 && i + 1 < argc) {
+            stale = std::strtol(argv[++i], nullptr, 10);
+        } else {
+            return usage();
+        }
+    }
+    if (home.empty() || items < 1 || stale < 0 || !home.starts_with('/') ||
+        (which != "unique" && which != "same" && which != "stale") || ::mkdir(home.c_str(), 0755) != 0) {
+        return usage();
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        ::unsetenv(name);
+    }
+    const std::string projects = home + "/Projects";
+    const std::string dataHome = home + "/.local/share";
+    for (const auto& folder : {projects, home + "/.local", dataHome}) {
+        if (::mkdir(folder.c_str(), 0755) != 0) {
+            return usage();
+        }
+    }
+    if (which == "stale" && !makeStaleEntries(dataHome + "/Trash", stale)) {
+        std::fputs("trash-names: cannot make the stale Trash entries\n", stderr);
+        return 1;
+    }
+
+    const tovra::RuleBook rules = tovra::RuleBook::load();
+    const tovra::CleanupRule* rule = rules.rule(kRuleID);
+    if (rule == nullptr) {
+        std::fputs("trash-names: the rule book has no large-files rule\n", stderr);
+        return 1;
+    }
+    tovra::CleanupPlan plan;
+    plan.id = tovra::Uuid::random();
+    plan.ruleSetVersion = rules.version;
+    plan.selectedRoots = {projects};
+    for (long i = 0; i < items; ++i) {
+        const std::string project = projects + "/p-" + std::to_string(i);
+        const std::string name = which == "unique" ? "item-" + std::to_string(i) : "node_modules";
+        if (!makeItem(project, name)) {
+            std::fprintf(stderr, "trash-names: cannot make item %ld\n", i);
+            return 1;
+        }
+        tovra::PlanItem item;
+        item.id = tovra::Uuid::random();
+        item.findingID = std::string(kRuleID) + ":" + project + "/" + name;
+        item.ruleID = kRuleID;
+        item.ruleVersion = rule->version;
+        item.target = tovra::Target::forPath(project + "/" + name, tovra::FS::identity(project + "/" + name));
+        item.operation = tovra::OperationKind::moveToTrash;
+        item.expectedClass = rule->dataClass;
+        plan.items.push_back(std::move(item));
+    }
+    plan.createdAt = std::chrono::system_clock::now();
+    plan.expiresAt = plan.createdAt + tovra::CleanupPlan::lifetime;
+
+    const auto trasher = std::make_shared<tovra::SystemTrasher>(dataHome);
+    const tovra::Executor executor(
+        rules, tovra::SafetyPolicy::forEnvironment(home),
+        std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit),
+        std::make_shared<tovra::SystemProcessListing>(), trasher, home,
+        [] { return std::chrono::system_clock::now(); });
+    const auto cleanStart = std::chrono::steady_clock::now();
+    const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
+    auto journal = tovra::RunJournalFile::begin(journalPath, plan, std::chrono::system_clock::now());
+    if (!journal) {
+        std::fputs("trash-names: cannot begin the journal\n", stderr);
+        return 1;
+    }
+    const tovra::Executor::Recording recording{
+        [&journal](const tovra::ItemResult& result) { (void)journal->append(result); },
+        [&journal](const tovra::MoveIntent& intent) { return journal->appendIntent(intent); },
+    };
+    const tovra::ExecutionReport report = executor.execute(plan, {}, {}, recording, std::stop_token{});
+    journal.reset();
+    tovra::RunJournalFile::remove(journalPath);
+    const Seconds cleaning = std::chrono::steady_clock::now() - cleanStart;
+
+    std::map<std::string, long> endings;
+    long moved = 0;
+    for (const auto& result : report.items) {
+        const bool went = result.status == tovra::ItemStatus::succeeded && result.trashedPath;
+        moved += went ? 1 : 0;
+        ++endings[went ? "succeeded" : result.reason ? result.reason->key : "?"];
+    }
+
+    const auto restoreStart = std::chrono::steady_clock::now();
+    const long restored = tovra::bench::restoreEveryItem(report, dataHome);
+    const Seconds restoring = std::chrono::steady_clock::now() - restoreStart;
+
+    std::string ended;
+    for (const auto& [ending, count] : endings) {
+        ended += " " + ending + "=" + std::to_string(count);
+    }
+    std::printf("case=%s items=%ld stale=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
+                "peak_rss_kib=%ld restored=%ld%s\n",
+                which.c_str(), items, which == "stale" ? stale : 0L, cleaning.count(), restoring.count(),
+                static_cast<double>(trasher->names().claims()) / static_cast<double>(items), peakKiB(), restored,
+                ended.c_str());
+    return moved == items && restored == items ? 0 : 1;
+}
