@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/MemoryAdvice.hpp"
 
 namespace tovra::json {
 
@@ -52,8 +53,8 @@ struct ArrayLayout {
 /// twice or spelt with escapes, not an array, unbalanced). Proves nothing about the text's validity.
 [[nodiscard]] std::optional<ArrayLayout> findArrayLayout(std::string_view text, std::string_view key);
 
-/// Parses `text`, which must be a JSON array, handing each element to `sink`. False when it is not.
-[[nodiscard]] bool parseArrayElements(std::string_view text, ArrayElementSink& sink);
+/// The one JSON value that `text` holds; absent when it is not exactly one value.
+[[nodiscard]] std::optional<Json> parseValue(std::string_view text);
 
 /// The text `encodeDocument` gives for a document whose tree is `rest` with the array under the
 /// top-level key `key` (a name that needs no escaping) filled with `count` elements, the element at
@@ -114,28 +115,35 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
     try {
         const std::size_t elements = layout.commas.size() + 1;
         const std::size_t parts = partCount(elements, 1, kMaxParts);
-        std::vector<ElementDecoder<Element>> decoders(parts);
-        std::vector<char> parsed(parts, 0);
-        // Slice k: its elements' text between the commas around them, bracketed.
-        const auto parseSlice = [&](std::size_t k) {
-            const std::size_t first = elements * k / parts;
-            const std::size_t end = elements * (k + 1) / parts;
-            const std::size_t from = first == 0 ? layout.open + 1 : layout.commas[first - 1] + 1;
-            const std::size_t to = end == elements ? layout.close : layout.commas[end - 1];
+        // Filled in place, each element by the part that reads it.
+        std::vector<Element> all;
+        all.reserve(elements);
+        if (elements * sizeof(Element) >= kHugePagesFromBytes) {
+            adviseHugePages(all.data(), elements * sizeof(Element));
+        }
+        all.resize(elements);
+        std::vector<char> decoded(parts, 0);
+        // Part k: each element of its slice parsed alone, in place, from the text between the commas
+        // around it. An array whose every element is one whole JSON value is a valid array.
+        const auto decodeSlice = [&](std::size_t k) {
             try {
-                std::string slice = "[";
-                slice.append(text.substr(from, to - from));
-                slice.push_back(']');
-                parsed[k] = parseArrayElements(slice, decoders[k]) ? 1 : 0;
+                for (std::size_t i = elements * k / parts; i < elements * (k + 1) / parts; ++i) {
+                    const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
+                    const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
+                    const auto element = parseValue(text.substr(from, to - from));
+                    if (!element) {
+                        return;
+                    }
+                    all[i] = Codec<Element>::decode(*element);
+                }
+                decoded[k] = 1;
             } catch (const std::exception&) {
-                parsed[k] = 0;
+                // Left undecoded: the one-pass reading judges the text.
             }
         };
-        runParts(parts, parseSlice);
-        for (std::size_t k = 0; k < parts; ++k) {
-            if (!parsed[k] || decoders[k].failed || decoders[k].arrays != 1) {
-                return std::nullopt;
-            }
+        runParts(parts, decodeSlice);
+        if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) {
+            return std::nullopt;
         }
         std::string rest(text.substr(0, layout.open + 1));
         rest.append(text.substr(layout.close));
@@ -145,11 +153,6 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
             return std::nullopt;
         }
         T value = Codec<T>::decode(*document);
-        std::vector<Element> all;
-        all.reserve(elements);
-        for (auto& decoder : decoders) {
-            std::move(decoder.values.begin(), decoder.values.end(), std::back_inserter(all));
-        }
         value.*member = std::move(all);
         return value;
     } catch (const std::exception&) {
