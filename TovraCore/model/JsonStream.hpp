@@ -5,13 +5,13 @@
 // The text is read by the same parser as `decodeDocument` (so it accepts and refuses the same texts),
 // but each element of the array is handed on as soon as it is complete and then dropped: the whole
 // document never exists as one tree. For a session of thousands of findings that tree costs more time
-// to build and to free than everything else in reading the file. A large document is read and printed
-// in slices side by side; the result is the same text or value as from one tree.
+// to build and to free than everything else in reading the file. A large document is read (in runs of
+// elements) and printed (in slices) side by side; the result is the same text or value as from one tree.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,8 +105,10 @@ public:
 inline constexpr std::size_t kPartsFromBytes = std::size_t{1} << 20;
 /// More parts than this gain little: the allocator and the memory bus are shared.
 inline constexpr std::size_t kMaxParts = 4;
+/// The elements a part takes at a time.
+inline constexpr std::size_t kElementsPerRun = 64;
 
-/// The document read in parts side by side: the array's elements in slices, the rest with the array
+/// The document read in parts side by side: the array's elements in runs, the rest with the array
 /// left empty. Absent when any part fails; the caller then reads the document in one pass, which gives
 /// the authoritative answer, so this never has to judge an invalid text.
 template <class T, class Element>
@@ -122,27 +124,35 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
             adviseHugePages(all.data(), elements * sizeof(Element));
         }
         all.resize(elements);
-        std::vector<char> decoded(parts, 0);
-        // Part k: each element of its slice parsed alone, in place, from the text between the commas
-        // around it. An array whose every element is one whole JSON value is a valid array.
-        const auto decodeSlice = [&](std::size_t k) {
+        // Handed out a run at a time to whichever part is free, so that a part its processor is taken
+        // from holds up no fixed share of the work.
+        const std::size_t runs = (elements + kElementsPerRun - 1) / kElementsPerRun;
+        std::atomic<std::size_t> nextRun{0};
+        std::atomic<bool> failed{false};
+        // Each element parsed alone, in place, from the text between the commas around it. An array
+        // whose every element is one whole JSON value is a valid array.
+        const auto decodeRuns = [&](std::size_t) {
             try {
-                for (std::size_t i = elements * k / parts; i < elements * (k + 1) / parts; ++i) {
-                    const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
-                    const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
-                    const auto element = parseValue(text.substr(from, to - from));
-                    if (!element) {
-                        return;
+                for (std::size_t run = nextRun++; run < runs && !failed; run = nextRun++) {
+                    for (std::size_t i = run * kElementsPerRun; i < std::min(elements, (run + 1) * kElementsPerRun);
+                         ++i) {
+                        const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
+                        const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
+                        const auto element = parseValue(text.substr(from, to - from));
+                        if (!element) {
+                            failed = true;
+                            return;
+                        }
+                        all[i] = Codec<Element>::decode(*element);
                     }
-                    all[i] = Codec<Element>::decode(*element);
                 }
-                decoded[k] = 1;
             } catch (const std::exception&) {
                 // Left undecoded: the one-pass reading judges the text.
+                failed = true;
             }
         };
-        runParts(parts, decodeSlice);
-        if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) {
+        runParts(parts, decodeRuns);
+        if (failed) {
             return std::nullopt;
         }
         std::string rest(text.substr(0, layout.open + 1));
