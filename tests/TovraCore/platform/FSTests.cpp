@@ -61,9 +61,9 @@ TEST(FS, DataFilesAreReadOnlyWhenSafe) {
 }
 
 TEST(FS, ALargeDataFileIsReadWholeAndExact) {
-    // Large enough for the buffer that is prepared in huge pages, and not a whole number of pages.
+    // Large enough for a buffer in huge pages, and not a whole number of pages.
     test::TempDir dir;
-    std::string content(kLargeBufferBytes + 4099, '\0');
+    std::string content(kHugePagesFromBytes + 4099, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) {
         content[i] = static_cast<char>('a' + i % 23);
     }
