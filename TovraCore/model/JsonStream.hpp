@@ -124,8 +124,8 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
             adviseHugePages(all.data(), elements * sizeof(Element));
         }
         all.resize(elements);
-        // Handed out a run at a time to whichever part is free, so that a part its processor is taken
-        // from holds up no fixed share of the work.
+        // Runs are handed out to whichever part is free: a part that loses its processor for a while
+        // holds up no fixed share of the work.
         const std::size_t runs = (elements + kElementsPerRun - 1) / kElementsPerRun;
         std::atomic<std::size_t> nextRun{0};
         std::atomic<bool> failed{false};
@@ -134,8 +134,8 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
         const auto decodeRuns = [&](std::size_t) {
             try {
                 for (std::size_t run = nextRun++; run < runs && !failed; run = nextRun++) {
-                    for (std::size_t i = run * kElementsPerRun; i < std::min(elements, (run + 1) * kElementsPerRun);
-                         ++i) {
+                    const std::size_t end = std::min(elements, (run + 1) * kElementsPerRun);
+                    for (std::size_t i = run * kElementsPerRun; i < end; ++i) {
                         const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
                         const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
                         const auto element = parseValue(text.substr(from, to - from));
