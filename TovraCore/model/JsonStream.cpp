@@ -250,7 +250,11 @@ std::optional<ArrayLayout> findArrayLayout(std::string_view text, std::string_vi
     return found;
 }
 
-std::optional<Json> parseValue(std::string_view text) {
+std::optional<Json> parseElement(std::string_view text) {
+    // The parser skips a byte order mark at the start of its input, but inside an array one is invalid.
+    if (text.starts_with('\xEF')) {
+        return std::nullopt;
+    }
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;

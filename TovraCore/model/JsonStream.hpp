@@ -53,8 +53,9 @@ struct ArrayLayout {
 /// twice or spelt with escapes, not an array, unbalanced). Proves nothing about the text's validity.
 [[nodiscard]] std::optional<ArrayLayout> findArrayLayout(std::string_view text, std::string_view key);
 
-/// The one JSON value that `text` holds; absent when it is not exactly one value.
-[[nodiscard]] std::optional<Json> parseValue(std::string_view text);
+/// The element of an array that `text` (the text between two of its commas) holds; absent when it is not
+/// exactly one JSON value, so that the array would not be valid.
+[[nodiscard]] std::optional<Json> parseElement(std::string_view text);
 
 /// The text `encodeDocument` gives for a document whose tree is `rest` with the array under the
 /// top-level key `key` (a name that needs no escaping) filled with `count` elements, the element at
@@ -138,7 +139,7 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
                     for (std::size_t i = run * kElementsPerRun; i < end; ++i) {
                         const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
                         const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
-                        const auto element = parseValue(text.substr(from, to - from));
+                        const auto element = parseElement(text.substr(from, to - from));
                         if (!element) {
                             failed = true;
                             return;

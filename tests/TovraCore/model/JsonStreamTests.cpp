@@ -156,6 +156,9 @@ TEST(JsonStream, ALargeDocumentIsReadInPartsToTheSameResult) {
         {"a comma missing between findings", replacedOnce(text, "},\n    {", "}\n    {", late), false},
         {"a comma doubled between findings", replacedOnce(text, "},\n    {", "},,\n    {", late), false},
         {"a comma after the last finding", replacedOnce(text, "}\n  ],", "},\n  ],", late), false},
+        // Allowed only at the start of a document, which a finding read alone would otherwise be.
+        {"a byte order mark before a finding", replacedOnce(text, "},\n    {", "},\xEF\xBB\xBF\n    {", late),
+         false},
         {"the key again", withTail(text, R"(, "findings": [])"), true},
         {"an unknown key after the array", withTail(text, R"(, "later": [1, {"findings": 2}])"), true},
     };
