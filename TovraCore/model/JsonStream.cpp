@@ -49,9 +49,8 @@ private:
 /// `key` of the top-level object, which go one by one to the sink.
 class StreamingHandler {
 public:
-    /// Without a key, the document itself is the streamed array.
-    StreamingHandler(Json& skeleton, std::optional<std::string_view> key, ArrayElementSink& sink)
-        : skeleton_(skeleton), element_(elementValue_), key_(key), sink_(sink), atKey_(!key) {}
+    StreamingHandler(Json& skeleton, std::string_view key, ArrayElementSink& sink)
+        : skeleton_(skeleton), element_(elementValue_), key_(key), sink_(sink) {}
 
     bool null() { return value(Json(nullptr)); }
     bool boolean(bool value) { return this->value(Json(value)); }
@@ -79,7 +78,7 @@ public:
             element_.key(key);
         } else {
             // Keys at depth 1 belong to the top-level object.
-            atKey_ = key_ && skeleton_.depth() == 1 && key == *key_;
+            atKey_ = skeleton_.depth() == 1 && key == key_;
             skeleton_.key(key);
         }
         return true;
@@ -130,9 +129,9 @@ private:
     TreeBuilder skeleton_;
     Json elementValue_;
     TreeBuilder element_;
-    std::optional<std::string_view> key_;
+    std::string_view key_;
     ArrayElementSink& sink_;
-    bool atKey_;
+    bool atKey_ = false;
     bool streaming_ = false;
 };
 
@@ -251,10 +250,16 @@ std::optional<ArrayLayout> findArrayLayout(std::string_view text, std::string_vi
     return found;
 }
 
-bool parseArrayElements(std::string_view text, ArrayElementSink& sink) {
-    Json skeleton;
-    StreamingHandler handler(skeleton, std::nullopt, sink);
-    return Json::sax_parse(text.begin(), text.end(), &handler) && skeleton.is_array();
+std::optional<Json> parseElement(std::string_view text) {
+    // The parser skips a byte order mark at the start of its input, but inside an array one is invalid.
+    if (text.starts_with('\xEF')) {
+        return std::nullopt;
+    }
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<Json> parseStreamingArray(std::string_view text, std::string_view key, ArrayElementSink& sink) {

@@ -5,19 +5,20 @@
 // The text is read by the same parser as `decodeDocument` (so it accepts and refuses the same texts),
 // but each element of the array is handed on as soon as it is complete and then dropped: the whole
 // document never exists as one tree. For a session of thousands of findings that tree costs more time
-// to build and to free than everything else in reading the file. A large document is read and printed
-// in slices side by side; the result is the same text or value as from one tree.
+// to build and to free than everything else in reading the file. A large document is read (in runs of
+// elements) and printed (in slices) side by side; the result is the same text or value as from one tree.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/MemoryAdvice.hpp"
 
 namespace tovra::json {
 
@@ -52,8 +53,9 @@ struct ArrayLayout {
 /// twice or spelt with escapes, not an array, unbalanced). Proves nothing about the text's validity.
 [[nodiscard]] std::optional<ArrayLayout> findArrayLayout(std::string_view text, std::string_view key);
 
-/// Parses `text`, which must be a JSON array, handing each element to `sink`. False when it is not.
-[[nodiscard]] bool parseArrayElements(std::string_view text, ArrayElementSink& sink);
+/// The element of an array that `text` (the text between two of its commas) holds; absent when it is not
+/// exactly one JSON value, so that the array would not be valid.
+[[nodiscard]] std::optional<Json> parseElement(std::string_view text);
 
 /// The text `encodeDocument` gives for a document whose tree is `rest` with the array under the
 /// top-level key `key` (a name that needs no escaping) filled with `count` elements, the element at
@@ -104,8 +106,10 @@ public:
 inline constexpr std::size_t kPartsFromBytes = std::size_t{1} << 20;
 /// More parts than this gain little: the allocator and the memory bus are shared.
 inline constexpr std::size_t kMaxParts = 4;
+/// The elements a part takes at a time.
+inline constexpr std::size_t kElementsPerRun = 64;
 
-/// The document read in parts side by side: the array's elements in slices, the rest with the array
+/// The document read in parts side by side: the array's elements in runs, the rest with the array
 /// left empty. Absent when any part fails; the caller then reads the document in one pass, which gives
 /// the authoritative answer, so this never has to judge an invalid text.
 template <class T, class Element>
@@ -114,28 +118,43 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
     try {
         const std::size_t elements = layout.commas.size() + 1;
         const std::size_t parts = partCount(elements, 1, kMaxParts);
-        std::vector<ElementDecoder<Element>> decoders(parts);
-        std::vector<char> parsed(parts, 0);
-        // Slice k: its elements' text between the commas around them, bracketed.
-        const auto parseSlice = [&](std::size_t k) {
-            const std::size_t first = elements * k / parts;
-            const std::size_t end = elements * (k + 1) / parts;
-            const std::size_t from = first == 0 ? layout.open + 1 : layout.commas[first - 1] + 1;
-            const std::size_t to = end == elements ? layout.close : layout.commas[end - 1];
+        // Filled in place, each element by the part that reads it.
+        std::vector<Element> all;
+        all.reserve(elements);
+        if (elements * sizeof(Element) >= kHugePagesFromBytes) {
+            adviseHugePages(all.data(), elements * sizeof(Element));
+        }
+        all.resize(elements);
+        // Runs are handed out to whichever part is free: a part that loses its processor for a while
+        // holds up no fixed share of the work.
+        const std::size_t runs = (elements + kElementsPerRun - 1) / kElementsPerRun;
+        std::atomic<std::size_t> nextRun{0};
+        std::atomic<bool> failed{false};
+        // Each element parsed alone, in place, from the text between the commas around it. An array
+        // whose every element is one whole JSON value is a valid array.
+        const auto decodeRuns = [&](std::size_t) {
             try {
-                std::string slice = "[";
-                slice.append(text.substr(from, to - from));
-                slice.push_back(']');
-                parsed[k] = parseArrayElements(slice, decoders[k]) ? 1 : 0;
+                for (std::size_t run = nextRun++; run < runs && !failed; run = nextRun++) {
+                    const std::size_t end = std::min(elements, (run + 1) * kElementsPerRun);
+                    for (std::size_t i = run * kElementsPerRun; i < end; ++i) {
+                        const std::size_t from = i == 0 ? layout.open + 1 : layout.commas[i - 1] + 1;
+                        const std::size_t to = i + 1 == elements ? layout.close : layout.commas[i];
+                        const auto element = parseElement(text.substr(from, to - from));
+                        if (!element) {
+                            failed = true;
+                            return;
+                        }
+                        all[i] = Codec<Element>::decode(*element);
+                    }
+                }
             } catch (const std::exception&) {
-                parsed[k] = 0;
+                // Left undecoded: the one-pass reading judges the text.
+                failed = true;
             }
         };
-        runParts(parts, parseSlice);
-        for (std::size_t k = 0; k < parts; ++k) {
-            if (!parsed[k] || decoders[k].failed || decoders[k].arrays != 1) {
-                return std::nullopt;
-            }
+        runParts(parts, decodeRuns);
+        if (failed) {
+            return std::nullopt;
         }
         std::string rest(text.substr(0, layout.open + 1));
         rest.append(text.substr(layout.close));
@@ -145,11 +164,6 @@ std::optional<T> decodeInParts(std::string_view text, std::string_view key, std:
             return std::nullopt;
         }
         T value = Codec<T>::decode(*document);
-        std::vector<Element> all;
-        all.reserve(elements);
-        for (auto& decoder : decoders) {
-            std::move(decoder.values.begin(), decoder.values.end(), std::back_inserter(all));
-        }
         value.*member = std::move(all);
         return value;
     } catch (const std::exception&) {

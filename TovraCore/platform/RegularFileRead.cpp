@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "TovraCore/platform/MemoryAdvice.hpp"
+
 namespace tovra {
 
 std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
@@ -14,7 +16,15 @@ std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    // One byte more than the file holds, so that its end is seen without growing (and copying) the
+    // buffer; a file that grows while being read still grows it.
+    const std::size_t capacity = std::min(maxBytes, static_cast<std::size_t>(st.st_size) + 1);
+    std::string bytes;
+    bytes.reserve(capacity);
+    if (capacity >= kHugePagesFromBytes) {
+        adviseHugePages(bytes.data(), capacity);
+    }
+    bytes.resize(capacity);
     std::size_t done = 0;
     while (true) {
         if (done == bytes.size()) {

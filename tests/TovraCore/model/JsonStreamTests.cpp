@@ -151,6 +151,14 @@ TEST(JsonStream, ALargeDocumentIsReadInPartsToTheSameResult) {
         {"a finding of the wrong form",
          replacedOnce(text, R"("ruleVersion": 3)", R"("ruleVersion": "3")", late), false},
         {"a syntax error", replacedOnce(text, R"("ruleVersion": 3,)", R"("ruleVersion": 3)", late), false},
+        // Each finding is read alone from between the array's commas: commas missing, doubled or left over
+        // must still spoil the array.
+        {"a comma missing between findings", replacedOnce(text, "},\n    {", "}\n    {", late), false},
+        {"a comma doubled between findings", replacedOnce(text, "},\n    {", "},,\n    {", late), false},
+        {"a comma after the last finding", replacedOnce(text, "}\n  ],", "},\n  ],", late), false},
+        // Allowed only at the start of a document, which a finding read alone would otherwise be.
+        {"a byte order mark before a finding", replacedOnce(text, "},\n    {", "},\xEF\xBB\xBF\n    {", late),
+         false},
         {"the key again", withTail(text, R"(, "findings": [])"), true},
         {"an unknown key after the array", withTail(text, R"(, "later": [1, {"findings": 2}])"), true},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/MemoryAdvice.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"
 
@@ -57,6 +58,19 @@ TEST(FS, DataFilesAreReadOnlyWhenSafe) {
     EXPECT_FALSE(FS::readDataFile(dir / "fifo"));  // and it does not block
     EXPECT_FALSE(FS::readDataFile(dir / "missing"));
     EXPECT_FALSE(FS::readDataFile(dir.path()));
+}
+
+TEST(FS, ALargeDataFileIsReadWholeAndExact) {
+    // Large enough for a buffer in huge pages, and not a whole number of pages.
+    test::TempDir dir;
+    std::string content(kHugePagesFromBytes + 4099, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>('a' + i % 23);
+    }
+    test::writeFile(dir / "large.json", content);
+    EXPECT_EQ(FS::readDataFile(dir / "large.json", content.size()), content);
+    EXPECT_EQ(FS::readDataFile(dir / "large.json", content.size() + 1), content);
+    EXPECT_FALSE(FS::readDataFile(dir / "large.json", content.size() - 1));
 }
 
 TEST(FS, LstatBasedQueriesDoNotFollowLinks) {
