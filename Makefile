@@ -2,8 +2,8 @@
 # make test:  build, run every test (saved fuzz inputs replayed included), then the programs of
 #             SANITIZED_TESTS (the fuzz replays among them) again under ASan and UBSan.
 # make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
-#             of make test: its own build takes over ten minutes of a 2-core machine, which the CI's
-#             45 minutes cannot spare once the application is built and tested too.
+#             of make test: its own build takes about ten more minutes of a 2-core machine, on top of
+#             make test's two builds.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build what the application needs and start it from the build folder.
