@@ -113,6 +113,7 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             result.status = ItemStatus::succeeded;
             result.reason.reset();
             result.trashedPath = trashedPath;
+            result.originalIdentity = result.item.target.identity;
             result.bytesMovedToTrash = intent->bytes;
             result.finishedAt = intent->at;
             report.finishedAt = std::max(report.finishedAt, intent->at);

@@ -86,8 +86,8 @@ namespace run_journal {
 /// user's Trash as recorded, or that names no Trash location, becomes failed with
 /// "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes. An item with no result
 /// but an intent (the process died around its move) is succeeded, with the intent's place, time and
-/// bytes, when the last place announced for it holds the item as ours by the same check; otherwise
-/// it stays cancelled.
+/// bytes and its target's identity as `originalIdentity`, when the last place announced for it holds
+/// the item as ours by the same check; otherwise it stays cancelled.
 [[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a

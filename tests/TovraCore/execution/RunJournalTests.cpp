@@ -231,6 +231,9 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
     EXPECT_EQ(report.items[0].finishedAt, kStart + std::chrono::seconds(5));
     EXPECT_FALSE(report.items[0].reason);
     EXPECT_EQ(report.items[4].trashedPath, trash + "/files/twice");
+    // A later put back checks the item's identity only when the report carries it.
+    EXPECT_EQ(report.items[0].originalIdentity, moved.target.identity);
+    EXPECT_EQ(report.items[4].originalIdentity, twice.target.identity);
     EXPECT_EQ(report.finishedAt, kStart + std::chrono::seconds(5));
     for (const std::size_t n : {1u, 2u}) {
         EXPECT_EQ(report.items[n].reason, (LocalizedText{"exec.cancelled", {}})) << n;
