@@ -1,23 +1,32 @@
 #include "TovraCore/execution/RunJournal.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
 
-ExecutionReport RunJournal::report() const {
+namespace {
+
+/// Each item's first journaled result, by item.
+std::map<Uuid, const ItemResult*> firstResults(const std::vector<ItemResult>& results) {
+    std::map<Uuid, const ItemResult*> first;
+    for (const ItemResult& result : results) {
+        first.emplace(result.item.id, &result);
+    }
+    return first;
+}
+
+ExecutionReport reportOf(const RunJournal& journal, const std::map<Uuid, const ItemResult*>& results) {
     ExecutionReport report;
-    report.planID = planID;
-    report.startedAt = startedAt;
-    report.finishedAt = results.empty() ? startedAt : results.back().finishedAt;
-    for (const PlanItem& item : items) {
-        const auto found = std::find_if(results.begin(), results.end(), [&item](const ItemResult& result) {
-            return result.item.id == item.id;
-        });
-        if (found != results.end()) {
-            report.items.push_back(*found);
+    report.planID = journal.planID;
+    report.startedAt = journal.startedAt;
+    report.finishedAt = journal.results.empty() ? journal.startedAt : journal.results.back().finishedAt;
+    for (const PlanItem& item : journal.items) {
+        if (const auto found = results.find(item.id); found != results.end()) {
+            report.items.push_back(*found->second);
             continue;
         }
         ItemResult cancelled;
@@ -28,6 +37,12 @@ ExecutionReport RunJournal::report() const {
         report.items.push_back(std::move(cancelled));
     }
     return report;
+}
+
+}  // namespace
+
+ExecutionReport RunJournal::report() const {
+    return reportOf(*this, firstResults(results));
 }
 
 namespace run_journal {
@@ -96,30 +111,35 @@ std::optional<std::string> text(const RunJournal& journal) {
 }
 
 ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath) {
-    ExecutionReport report = journal.report();
-    for (ItemResult& result : report.items) {
-        const bool settled = std::any_of(journal.results.begin(), journal.results.end(),
-                                         [&result](const ItemResult& r) { return r.item.id == result.item.id; });
-        const auto intent = std::find_if(journal.intents.rbegin(), journal.intents.rend(),
-                                         [&result](const MoveIntent& i) { return i.itemID == result.item.id; });
-        if (settled || intent == journal.intents.rend() || !result.item.target.path) {
-            continue;
-        }
-        // The process died between announcing the move and recording its result: the Trash tells
-        // whether the rename happened.
-        const std::string trashedPath = intent->trashedPath();
-        if (checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity}, dataHomePath)
-                .isOurs()) {
-            result.status = ItemStatus::succeeded;
-            result.reason.reset();
-            result.trashedPath = trashedPath;
-            result.originalIdentity = result.item.target.identity;
-            result.bytesMovedToTrash = intent->bytes;
-            result.finishedAt = intent->at;
-            report.finishedAt = std::max(report.finishedAt, intent->at);
-        }
+    const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
+    ExecutionReport report = reportOf(journal, settled);
+    // The last place announced for each item counts: an earlier name may have turned out taken.
+    std::map<Uuid, const MoveIntent*> lastIntents;
+    for (const MoveIntent& intent : journal.intents) {
+        lastIntents.insert_or_assign(intent.itemID, &intent);
     }
     for (ItemResult& result : report.items) {
+        if (!settled.contains(result.item.id)) {
+            const auto intent = lastIntents.find(result.item.id);
+            if (intent == lastIntents.end() || !result.item.target.path) {
+                continue;
+            }
+            // The process died between announcing the move and recording its result: the Trash tells
+            // whether the rename happened.
+            const MoveIntent& announced = *intent->second;
+            const std::string trashedPath = announced.trashedPath();
+            if (checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity}, dataHomePath)
+                    .isOurs()) {
+                result.status = ItemStatus::succeeded;
+                result.reason.reset();
+                result.trashedPath = trashedPath;
+                result.originalIdentity = result.item.target.identity;
+                result.bytesMovedToTrash = announced.bytes;
+                result.finishedAt = announced.at;
+                report.finishedAt = std::max(report.finishedAt, announced.at);
+            }
+            continue;
+        }
         if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash) {
             continue;
         }
