@@ -61,11 +61,11 @@ namespace tovra::trash_reason {
 [[nodiscard]] inline LocalizedText noFreeName(const std::string& path) {
     return {"trash.error.noFreeName", {recordable(path)}};
 }
-/// The system refused the move to the Trash.
+/// Where the item would go in the Trash could not be recorded before the move, so it stayed in place.
 [[nodiscard]] inline LocalizedText notRecorded(const std::string& path) {
     return {"trash.error.notRecorded", {recordable(path)}};
 }
-
+/// The system refused the move to the Trash.
 [[nodiscard]] inline LocalizedText moveFailed(const std::string& path, int error) {
     return {"trash.error.moveFailed", {recordable(path), systemMessage(error)}};
 }
