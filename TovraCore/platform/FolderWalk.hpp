@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 
@@ -53,6 +54,11 @@ struct Placement {
 
     friend bool operator==(const Placement&, const Placement&) = default;
 };
+
+/// The place of an entry whose status is `status` and whose path is `path` (canonical); `table` is
+/// asked only when the status gives no mount id.
+[[nodiscard]] Placement placementOf(const EntryStatus& status, const std::string& path,
+                                    MountTable::LazyTable& table);
 
 /// The place of the entry `name` of `folder` (the folder itself for an empty name), whose path is
 /// `path` (canonical); `table` is asked only when statx gives no mount id. Absent when statx fails,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/MountTable.hpp"
@@ -26,17 +27,16 @@ TrashResult refusedForWalk(int error, const std::string& path) {
     }
 }
 
-/// The home Trash's parent folder, created when missing and opened by its canonical path (the
-/// user's own setting may lead through links, unlike the items we move).
-struct DataHome {
+/// A folder opened by its canonical path (the user's own setting may lead through links, unlike the
+/// items we move), and its place.
+struct CanonicalFolder {
     std::string path;
     FileDescriptor folder;
     Placement placement;
 };
 
-/// The place of the folder at the canonical form of `path`; absent when it cannot be looked at.
-std::optional<std::pair<FileDescriptor, Placement>> openCanonical(const std::string& path,
-                                                                  MountTable::LazyTable& table) {
+/// The folder at the canonical form of `path`; absent when it cannot be looked at.
+std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table) {
     auto canonical = FS::canonicalPath(path);
     if (!canonical) {
         return std::nullopt;
@@ -47,15 +47,22 @@ std::optional<std::pair<FileDescriptor, Placement>> openCanonical(const std::str
     if (!placement) {
         return std::nullopt;
     }
-    return std::pair(std::move(folder), *placement);
+    return CanonicalFolder{std::move(*canonical), std::move(folder), *placement};
 }
 
-/// The place of the data home, or where it would be: that of the nearest folder of its path that can
-/// be looked at. Nothing is created. Absent when not even "/" can be.
-std::optional<Placement> dataHomePlacement(std::string path, MountTable::LazyTable& table) {
-    while (true) {
-        if (const auto opened = openCanonical(path, table)) {
-            return opened->second;
+/// The data home, or the nearest folder of its path when the data home cannot be looked at.
+struct DataHomeLook {
+    CanonicalFolder nearest;
+    bool isDataHome = false;
+};
+
+/// The data home when it can be looked at (`isDataHome`); otherwise the nearest folder of its path
+/// that can, whose place is where the data home would be. Nothing is created. Absent when not even
+/// "/" can be looked at.
+std::optional<DataHomeLook> lookAtDataHome(std::string path, MountTable::LazyTable& table) {
+    for (bool isDataHome = true;; isDataHome = false) {
+        if (auto opened = openCanonical(path, table)) {
+            return DataHomeLook{std::move(*opened), isDataHome};
         }
         if (path == "/" || !path.starts_with('/')) {
             return std::nullopt;
@@ -79,19 +86,6 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<DataHome> openDataHome(const std::string& configured, MountTable::LazyTable& table) {
-    ensurePrivateFolder(configured);
-    auto canonical = FS::canonicalPath(configured);
-    if (!canonical) {
-        return std::nullopt;
-    }
-    auto opened = openCanonical(*canonical, table);
-    if (!opened) {
-        return std::nullopt;
-    }
-    return DataHome{std::move(*canonical), std::move(opened->first), opened->second};
-}
-
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
@@ -111,18 +105,16 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     const FileDescriptor& parent = descent.folder();
 
     int error = 0;
-    const auto found = identityAt(parent, name, error);
-    if (!found) {
+    const auto status = statusAt(parent.get(), name.c_str(), error);
+    if (!status) {
         return refusedForWalk(error, path);
     }
-    if (!isSameObject(expected, *found)) {
+    const FileIdentity& found = status->identity;
+    if (!isSameObject(expected, found)) {
         return TrashResult::refused(trash_reason::identityChanged(path));
     }
-    const auto itemPlacement = placementAt(parent, name, path, descent.mountTable(), error);
-    if (!itemPlacement) {
-        return refusedForWalk(error, path);
-    }
-    if (*itemPlacement != descent.placement()) {
+    const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
+    if (itemPlacement != descent.placement()) {
         // A mount point cannot be renamed; moving it would mean copying its contents.
         return TrashResult::refused(trash_reason::crossDevice(path));
     }
@@ -133,13 +125,19 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         // The home Trash is made and used only for items on its own mount, so that an unusable one
         // never stands in the way of another mount's Trash, and a bind mount of its device gets a
         // Trash it can rename into.
-        const auto homePlacement = dataHomePlacement(dataHomePath, descent.mountTable());
-        if (!homePlacement || *homePlacement == *itemPlacement) {
-            const auto dataHome = openDataHome(dataHomePath, descent.mountTable());
+        auto look = lookAtDataHome(dataHomePath, descent.mountTable());
+        if (!look || look->nearest.placement == itemPlacement) {
+            std::optional<CanonicalFolder> dataHome;
+            if (look && look->isDataHome) {
+                dataHome = std::move(look->nearest);
+            } else {
+                ensurePrivateFolder(dataHomePath);
+                dataHome = openCanonical(dataHomePath, descent.mountTable());
+            }
             if (!dataHome) {
                 return trash_reason::trashNotMade(dataHomePath + "/Trash");
             }
-            if (dataHome->placement == *itemPlacement) {
+            if (dataHome->placement == itemPlacement) {
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
             }
         }
@@ -157,7 +155,7 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
     }
     // Mounts are looked at last, as close to the move as can be.
-    if (found->kind == FileKind::directory) {
+    if (found.kind == FileKind::directory) {
         if (auto refusal = mountInTheWay(path)) {
             return TrashResult::refused(std::move(*refusal));
         }
