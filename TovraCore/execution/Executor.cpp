@@ -287,32 +287,22 @@ ItemResult Executor::removeDockerImage(const PlanItem& item, DockerRun& run, std
         !DockerClient::isValidImageID(*target.dockerID)) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
-    if (run.silentEngine) {
-        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    auto engine = availableEngine(item, run, stop);
+    if (auto* refused = std::get_if<ItemResult>(&engine)) {
+        return std::move(*refused);
     }
+    const DockerClient& docker = std::get<DockerClient>(engine);
     const std::string& id = *target.dockerID;
     // A stop during the checks leaves the image untouched: the item is cancelled like the rest.
     const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
-    const DockerClient docker = dockerClient();
-    const auto silent = [&] {
+    const auto unavailable = [&](const CommandError& error) {
+        if (!timedOut(error)) {
+            return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+        }
         run.silentEngine = silentEngine(docker.socketPath());
         return resultFor(item, ItemStatus::skipped, run.silentEngine);
     };
-    const auto unavailable = [&](const CommandError& error) {
-        return timedOut(error) ? silent()
-                               : resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
-    };
 
-    const auto state = docker.detectState(stop);
-    if (state.isCancelled()) {
-        return cancelled();
-    }
-    if (state->kind == DockerState::Kind::engineNotRunning && !state->socket.empty()) {
-        return silent();
-    }
-    if (state->kind != DockerState::Kind::available) {
-        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
-    }
     const auto names = docker.imageNames(id, stop);
     if (names.isCancelled()) {
         return cancelled();
@@ -381,22 +371,12 @@ ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::
     if (item.target.kind != TargetKind::dockerBuildCache) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
-    if (run.silentEngine) {
-        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    auto engine = availableEngine(item, run, stop);
+    if (auto* refused = std::get_if<ItemResult>(&engine)) {
+        return std::move(*refused);
     }
+    const DockerClient& docker = std::get<DockerClient>(engine);
     const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
-    const DockerClient docker = dockerClient();
-    const auto state = docker.detectState(stop);
-    if (state.isCancelled()) {
-        return cancelled();
-    }
-    if (state->kind == DockerState::Kind::engineNotRunning && !state->socket.empty()) {
-        run.silentEngine = silentEngine(state->socket);
-        return resultFor(item, ItemStatus::skipped, run.silentEngine);
-    }
-    if (state->kind != DockerState::Kind::available) {
-        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
-    }
     const ProcessTable processes = processListing_->list();
     if (!processes.listed) {
         // Without the process table a running build cannot be ruled out.
@@ -429,8 +409,24 @@ ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::
     return result;
 }
 
-DockerClient Executor::dockerClient() const {
-    return DockerClient(*runner_, home_, policy_.folders().dataHome);
+std::variant<DockerClient, ItemResult> Executor::availableEngine(const PlanItem& item, DockerRun& run,
+                                                                 std::stop_token stop) const {
+    if (run.silentEngine) {
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    }
+    DockerClient docker(*runner_, home_, policy_.folders().dataHome);
+    const auto state = docker.detectState(stop);
+    if (state.isCancelled()) {
+        return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+    }
+    if (state->kind == DockerState::Kind::engineNotRunning && !state->socket.empty()) {
+        run.silentEngine = silentEngine(state->socket);
+        return resultFor(item, ItemStatus::skipped, run.silentEngine);
+    }
+    if (state->kind != DockerState::Kind::available) {
+        return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
+    }
+    return docker;
 }
 
 ItemResult Executor::resultFor(const PlanItem& item, ItemStatus status,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "TovraCore/adapters/DockerClient.hpp"
@@ -151,7 +152,12 @@ private:
     [[nodiscard]] ItemResult actOn(const PlanItem& item, const CleanupPlan& plan,
                                    const std::vector<ProtectedEntry>& protectedEntries, DockerRun& docker,
                                    const MoveIntended& moveIntended, std::stop_token stop) const;
-    [[nodiscard]] DockerClient dockerClient() const;
+    /// The client for a Docker item once the engine is available; else the item's result: skipped at
+    /// once when the engine did not answer earlier in the run, "exec.skip.engineSilent" (kept in
+    /// `run`) when its socket is there but it does not answer, "exec.skip.dockerUnavailable" for any
+    /// other state, cancelled ("exec.cancelled") on a stop during the probe.
+    [[nodiscard]] std::variant<DockerClient, ItemResult> availableEngine(const PlanItem& item, DockerRun& run,
+                                                                         std::stop_token stop) const;
     [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
 
     RuleBook rules_;
