@@ -25,11 +25,8 @@
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/NodeAdapter.hpp"
-#include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
-#include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
-#include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "bench/CoreBench.hpp"
@@ -132,31 +129,19 @@ int main(int argc, char** argv) {
 
     Phase cleaning("clean");
     const std::string dataHome = home + "/.local/share";
-    const tovra::Executor executor(
-        rules, tovra::SafetyPolicy::forEnvironment(home),
-        std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit), listing,
-        std::make_shared<tovra::SystemTrasher>(dataHome), home, [] { return std::chrono::system_clock::now(); });
     // The plan's five minutes are the application's rule; a soak that outlasts them counts as a failure.
-    // Each move is announced and each settled item journaled, synced each time, as the application does.
-    const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
-    auto journal = tovra::RunJournalFile::begin(journalPath, built.plan, std::chrono::system_clock::now());
-    if (!journal) {
+    const auto run = tovra::bench::executeJournaled(rules, built.plan, home, listing,
+                                                    std::make_shared<tovra::SystemTrasher>(dataHome));
+    if (!run) {
         std::fputs("soak-cleanup: cannot begin the run's journal\n", stderr);
         return 1;
     }
-    long journaled = 0;
-    const tovra::Executor::Recording recording{
-        [&journal, &journaled](const tovra::ItemResult& result) { journaled += journal->append(result) ? 1 : 0; },
-        [&journal](const tovra::MoveIntent& intent) { return journal->appendIntent(intent); },
-    };
-    const tovra::ExecutionReport report = executor.execute(built.plan, {}, {}, recording, std::stop_token{});
-    journal.reset();
-    tovra::RunJournalFile::remove(journalPath);
+    const tovra::ExecutionReport& report = run->report;
     long moved = 0;
     for (const auto& result : report.items) {
         moved += result.status == tovra::ItemStatus::succeeded && result.trashedPath ? 1 : 0;
     }
-    cleaning.done("trashed=" + std::to_string(moved) + " journaled=" + std::to_string(journaled));
+    cleaning.done("trashed=" + std::to_string(moved) + " journaled=" + std::to_string(run->journaled));
 
     Phase restoring("restore");
     const long restored = tovra::bench::restoreEveryItem(report, dataHome);
@@ -168,5 +153,5 @@ int main(int argc, char** argv) {
             tovra::FS::isDirectory(projects + "/app-" + std::to_string(i) + "/node_modules/left-pad") ? 1 : 0;
     }
     std::printf("back in place: %ld of %ld\n", back, items);
-    return moved == items && journaled == items && restored == items && back == items ? 0 : 1;
+    return moved == items && run->journaled == items && restored == items && back == items ? 0 : 1;
 }

@@ -23,14 +23,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <stop_token>
 #include <string>
 
-#include "TovraCore/adapters/AppScan.hpp"
-#include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/execution/Executor.hpp"
-#include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "bench/CoreBench.hpp"
@@ -143,25 +139,14 @@ int main(int argc, char** argv) {
     plan.expiresAt = plan.createdAt + tovra::CleanupPlan::lifetime;
 
     const auto trasher = std::make_shared<tovra::SystemTrasher>(dataHome);
-    const tovra::Executor executor(
-        rules, tovra::SafetyPolicy::forEnvironment(home),
-        std::make_shared<tovra::ProcessCommandRunner>(tovra::kAppCommandOutputLimit),
-        std::make_shared<tovra::SystemProcessListing>(), trasher, home,
-        [] { return std::chrono::system_clock::now(); });
     const auto cleanStart = std::chrono::steady_clock::now();
-    const std::string journalPath = home + "/" + std::string(tovra::RunJournal::fileName);
-    auto journal = tovra::RunJournalFile::begin(journalPath, plan, std::chrono::system_clock::now());
-    if (!journal) {
+    const auto run = tovra::bench::executeJournaled(rules, plan, home,
+                                                    std::make_shared<tovra::SystemProcessListing>(), trasher);
+    if (!run) {
         std::fputs("trash-names: cannot begin the journal\n", stderr);
         return 1;
     }
-    const tovra::Executor::Recording recording{
-        [&journal](const tovra::ItemResult& result) { (void)journal->append(result); },
-        [&journal](const tovra::MoveIntent& intent) { return journal->appendIntent(intent); },
-    };
-    const tovra::ExecutionReport report = executor.execute(plan, {}, {}, recording, std::stop_token{});
-    journal.reset();
-    tovra::RunJournalFile::remove(journalPath);
+    const tovra::ExecutionReport& report = run->report;
     const Seconds cleaning = std::chrono::steady_clock::now() - cleanStart;
 
     std::map<std::string, long> endings;
