@@ -200,11 +200,17 @@ std::vector<DockerImageInfo> DockerClient::parseImageList(std::string_view text)
 }
 
 bool DockerClient::isJSONListing(std::string_view text) {
-    const auto lines = splitLines(text);
-    const bool blank = std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
-        return line.find_first_not_of(" \t") == std::string_view::npos;
-    });
-    return blank || !parseJSONLines(text).empty();
+    bool blank = true;
+    for (const auto line : splitLines(text)) {
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            continue;
+        }
+        if (Json::parse(line, nullptr, /*allow_exceptions=*/false).is_object()) {
+            return true;
+        }
+        blank = false;
+    }
+    return blank;
 }
 
 std::optional<DockerImageReferences> DockerClient::parseImageReferences(std::string_view text) {
