@@ -1,6 +1,7 @@
 #pragma once
 
-// The timings of one measurement taken several times, printed as best, median and worst.
+// The timings of one measurement taken several times, printed as best, median and worst, and the
+// timing of one run of work.
 
 #include <algorithm>
 #include <chrono>
@@ -32,5 +33,13 @@ struct Figures {
         std::printf("\n");
     }
 };
+
+/// How long `work()` took.
+template <class Work>
+std::chrono::steady_clock::duration timed(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::steady_clock::now() - start;
+}
 
 }  // namespace tovra::bench

@@ -42,12 +42,12 @@
 namespace {
 
 using namespace tovra;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kInspectorWidth = 380;
 constexpr std::size_t kWordLength = 1'000'000;
 
 using bench::Figures;
+using bench::timed;
 
 /// Answers every request on 127.0.0.1 with `status` and `body`, once the whole request has arrived.
 class LoopbackService {
@@ -141,13 +141,6 @@ void waitUntil(Condition done) {
     }
     // The card's gathered refresh runs on the next turn.
     QCoreApplication::processEvents();
-}
-
-template <class Work>
-Clock::duration timed(Work work) {
-    const auto start = Clock::now();
-    work();
-    return Clock::now() - start;
 }
 
 Finding explainable(const std::string& id) {

@@ -76,13 +76,7 @@ Finding realFinding(const std::string& root, std::size_t index) {
 }
 
 using bench::Figures;
-
-template <class Work>
-Clock::duration timed(Work work) {
-    const auto start = Clock::now();
-    work();
-    return Clock::now() - start;
-}
+using bench::timed;
 
 /// What a page reads after the selection changed: the selected findings with their total, the
 /// selectability and figures of every listed row.

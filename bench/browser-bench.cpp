@@ -42,13 +42,7 @@ using namespace tovra;
 using Clock = std::chrono::steady_clock;
 
 using bench::Figures;
-
-template <class Work>
-Clock::duration timed(Work work) {
-    const auto start = Clock::now();
-    work();
-    return Clock::now() - start;
-}
+using bench::timed;
 
 /// Lets the page run its gathered refresh, then paints it.
 void settleAndPaint(QWidget& page) {

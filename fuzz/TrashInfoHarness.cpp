@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = fuzz::textOf(data, size);
     if (const auto path = trashInfoPath(text)) {
         check(path->find('\0') == std::string::npos, "a named path holds no NUL byte");
-        const std::string written = "[Trash Info]\nPath=" + encodeTrashInfoPath(*path) + "\n";
-        check(trashInfoPath(written) == path, "the path written out reads back the same");
+        check(trashInfoPath(trashInfoText(*path, Date{})) == path,
+              "the path written out reads back the same");
     }
     if (const auto decoded = decodeTrashInfoPath(text)) {
         check(decodeTrashInfoPath(encodeTrashInfoPath(*decoded)) == decoded, "encoding undoes decoding");

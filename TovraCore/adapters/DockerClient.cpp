@@ -14,15 +14,14 @@
 namespace tovra {
 namespace {
 
+/// The server's version and the build plugin's.
 constexpr double kVersionSeconds = 15;
-constexpr double kPluginVersionSeconds = 15;
 constexpr double kListingSeconds = 60;
 constexpr double kContainerListSeconds = 30;
 constexpr double kImageInspectSeconds = 20;
 constexpr double kImageRemoveSeconds = 120;
 constexpr double kPruneSeconds = 600;
 
-constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 /// Each record as one JSON object, a line each: every tool version reads this template alike (older
 /// ones print the word "json" for the shorthand "--format json").
 constexpr const char* kJSONLinesFormat = "{{json .}}";
@@ -176,7 +175,7 @@ CommandOutcome<DockerState> DockerClient::detectState(std::stop_token stop) cons
         return DockerState::engineNotRunning(socket->path);
     }
     // The tool prints the version as a JSON string: between double quotes, then a line break.
-    const std::string version(trimmed(trimmed(run->stdout, kWhiteSpace), "\""));
+    const std::string version(trimmed(trimmed(run->stdout, blanks), "\""));
     const std::string_view majorPart = trimmed(version, ".");
     const auto major = parseDecimalInteger(majorPart.substr(0, majorPart.find('.')));
     if (!major || *major < minimumServerMajorVersion) {
@@ -280,7 +279,7 @@ CommandOutcome<CommandResult> DockerClient::removeImage(const std::string& id,
 }
 
 CommandOutcome<DockerPruneCommand> DockerClient::pruneCommand(std::stop_token stop) const {
-    const auto run = runDocker({"buildx", "version"}, kPluginVersionSeconds, std::move(stop));
+    const auto run = runDocker({"buildx", "version"}, kVersionSeconds, std::move(stop));
     if (run.isCancelled()) {
         return run.error();
     }

@@ -128,7 +128,6 @@ public:
     DockerClient(const CommandRunning& runner, std::string home, DockerLocations locations);
 
     [[nodiscard]] const std::string& home() const { return home_; }
-    [[nodiscard]] const DockerLocations& locations() const { return locations_; }
 
     /// The first socket location that exists (without following a final link), if any.
     [[nodiscard]] std::optional<DockerSocketLocation> existingSocket() const;
@@ -231,6 +230,9 @@ public:
     [[nodiscard]] static DockerBuildActivity buildActivity(const std::vector<ProcessInfoSnapshot>& processes);
 
 private:
+    /// The white space trimmed off the tool's answers.
+    static constexpr std::string_view blanks = " \t\n\r\v\f";
+
     /// `text` split at line breaks, empty lines dropped.
     [[nodiscard]] static std::vector<std::string_view> splitLines(std::string_view text);
     /// `text` without any of `characters` at either end.

@@ -20,8 +20,6 @@ namespace {
 
 using json::Json;
 
-constexpr std::string_view kOutputBlanks = " \t\n\r\v\f";
-
 constexpr std::array<std::string_view, 5> kBuildProcessNames{"docker", "docker-buildx", "com.docker.cli",
                                                              "buildctl", "docker-compose"};
 constexpr std::array<std::string_view, 4> kBuildArguments{"build", "bake", "builder", "buildx"};
@@ -202,15 +200,22 @@ std::vector<DockerImageInfo> DockerClient::parseImageList(std::string_view text)
 }
 
 bool DockerClient::isJSONListing(std::string_view text) {
-    const auto lines = splitLines(text);
-    const bool blank = std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
-        return line.find_first_not_of(" \t") == std::string_view::npos;
-    });
-    return blank || !parseJSONLines(text).empty();
+    bool blank = true;
+    for (const auto line : splitLines(text)) {
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            continue;
+        }
+        if (Json::parse(line, nullptr, /*allow_exceptions=*/false).is_object()) {
+            return true;
+        }
+        blank = false;
+    }
+    return blank;
 }
 
 std::optional<DockerImageReferences> DockerClient::parseImageReferences(std::string_view text) {
-    const Json object = Json::parse(trimmed(text, " \t\n\r"), nullptr, /*allow_exceptions=*/false);
+    // The parser itself skips JSON's white space (the line break after the object) at either end.
+    const Json object = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!object.is_object()) {
         return std::nullopt;
     }
@@ -318,22 +323,22 @@ std::optional<std::int64_t> DockerClient::parsePrunedTotal(std::string_view text
 }
 
 std::string DockerClient::failureText(std::string_view standardError) {
-    std::string_view text = trimmed(standardError, kOutputBlanks);
+    std::string_view text = trimmed(standardError, blanks);
     // A notice such as the legacy builder's deprecation paragraph says nothing about this failure.
     if (text.starts_with("DEPRECATED:")) {
         const auto end = text.find("\n\n");
-        text = end == std::string_view::npos ? std::string_view() : trimmed(text.substr(end), kOutputBlanks);
+        text = end == std::string_view::npos ? std::string_view() : trimmed(text.substr(end), blanks);
     }
     const auto lines = splitLines(text);
     const bool usageFollows = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
-        line = trimmed(line, kOutputBlanks);
+        line = trimmed(line, blanks);
         return line.starts_with("Usage:") || line.starts_with("See 'docker") ||
                line.starts_with("Run 'docker");
     });
     if (usageFollows && !lines.empty()) {
         text = lines.front();
     }
-    return std::string(trimmed(text, kOutputBlanks));
+    return std::string(trimmed(text, blanks));
 }
 
 std::string DockerClient::namesText(const std::vector<std::string>& names) {

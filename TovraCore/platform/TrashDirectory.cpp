@@ -118,6 +118,11 @@ std::optional<std::string> trashInfoPath(std::string_view infoText) {
     return path == group.end() ? std::nullopt : decodeTrashInfoPath(path->second);
 }
 
+std::string trashInfoText(std::string_view path, Date deletionDate) {
+    return "[Trash Info]\nPath=" + encodeTrashInfoPath(path) +
+           "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
+}
+
 TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,
                                                    uid_t uid) {
     for (const char* name : {"files", "info"}) {
@@ -180,8 +185,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
                                    const std::string& itemPath, const std::string& infoPath,
                                    const FileIdentity& expected, Date deletionDate,
                                    const FileSystemCalls& calls, const TrashMoveHooks& hooks) const {
-    const std::string content = "[Trash Info]\nPath=" + encodeTrashInfoPath(infoPath) +
-                                "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
+    const std::string content = trashInfoText(infoPath, deletionDate);
     TrashNames* const names = hooks.names;
     std::int64_t attempt = names ? names->firstAttempt(path_, name) : 1;
     for (int tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {

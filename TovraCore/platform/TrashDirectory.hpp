@@ -101,4 +101,8 @@ private:
 /// there). Absent when there is no such group or key, or its value does not decode.
 [[nodiscard]] std::optional<std::string> trashInfoPath(std::string_view infoText);
 
+/// The text of an info file: "Path=" set to `path`, percent-encoded, and "DeletionDate=" to
+/// `deletionDate` in local time without a zone ("2026-12-14T09:30:00").
+[[nodiscard]] std::string trashInfoText(std::string_view path, Date deletionDate);
+
 }  // namespace tovra

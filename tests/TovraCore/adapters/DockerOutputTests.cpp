@@ -125,6 +125,7 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
          {"app" + digest}},
         // No names: removed by its id.
         {R"({"Id":")" + kImageA + R"("})", DockerImageReferences{kImageA, {}, {}}, {}},
+        {" \t{\"Id\":\"" + kImageA + "\"}\r\n", DockerImageReferences{kImageA, {}, {}}, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":["-f"]})", std::nullopt, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":"app:1"})", std::nullopt, {}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":[7]})", std::nullopt, {}},
