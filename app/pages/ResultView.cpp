@@ -5,9 +5,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
-#include "TovraCore/platform/DataFolder.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -139,12 +136,8 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
         trash_ = pageButton(L10n::text(QStringLiteral("result.openTrash")), card);
         trash_->setIcon(SymbolIcons::icon(QStringLiteral("trash"), palette().color(QPalette::ButtonText)));
         row->addWidget(trash_, 0, Qt::AlignVCenter);
-        // The home Trash of the freedesktop Trash specification; never "~/.Trash".
-        const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-        const std::string filesFolder =
-            dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt,
-                            model.home()) +
-            "/Trash/files";
+        // The home Trash the trasher moved the items into; never "~/.Trash".
+        const std::string filesFolder = model.dataHome() + "/Trash/files";
         connect(trash_, &QPushButton::clicked, this,
                 [&fileViewer, filesFolder] { fileViewer.showTrash(filesFolder); });
         layout->addWidget(card);
