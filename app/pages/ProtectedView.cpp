@@ -192,7 +192,6 @@ void ProtectedView::refresh() {
             auto* reason = new ElidedLabel(text, TextStyle::caption, row);
             reason->setObjectName(QStringLiteral("busyReason"));
             reason->setMaximumLines(2);
-            reason->setElideMode(Qt::ElideRight);
             reason->setTone(TextTone::secondary);
             reason->setToolTip(plainToolTip(text));
             texts->addWidget(reason);
