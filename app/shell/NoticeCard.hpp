@@ -22,7 +22,7 @@ inline constexpr int kNoticeBorderAlpha = 64;
 /// The card, named `objectName`, with the app's own `body` and `trailing` (taken over by the card) at
 /// its end, its border `borderAlpha` opaque.
 [[nodiscard]] QFrame* noticeCard(const QString& objectName, const QString& symbol, const QColor& tint,
-                                 const QString& title, const QString& body, QWidget* trailing, QWidget* parent,
-                                 int borderAlpha = kNoticeBorderAlpha);
+                                 const QString& title, const QString& body, QWidget* trailing,
+                                 QWidget* parent, int borderAlpha = kNoticeBorderAlpha);
 
 }  // namespace tovra::app
