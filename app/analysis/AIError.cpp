@@ -6,11 +6,7 @@
 namespace tovra::app {
 
 QString AIError::bounded(const QString& message) {
-    // A text of few UTF-16 units has no more characters than that.
-    if (static_cast<std::size_t>(message.size()) <= kMaxMessageCharacters) {
-        return message;
-    }
-    return QString::fromStdString(boundedText(message.toStdString(), kMaxMessageCharacters));
+    return boundedText(message, kMaxMessageCharacters);
 }
 
 QString AIError::description() const {

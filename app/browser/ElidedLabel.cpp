@@ -23,6 +23,7 @@ void ElidedLabel::setText(const QString& text) {
         return;
     }
     text_ = shown;
+    shown_.reset();
     setAccessibleName(text_);
     updateGeometry();
     update();
@@ -30,22 +31,17 @@ void ElidedLabel::setText(const QString& text) {
 
 QString ElidedLabel::shownText() const {
     if (maximumLines_ == 1) {
-        return fontMetrics().elidedText(text_, elideMode_, width());
+        return fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
     }
-    if (elideMode_ == Qt::ElideRight) {
-        return endElided(text_, font(), width(), maximumLines_);
+    if (!shown_ || shown_->width != width() || shown_->font != font()) {
+        shown_ = Shown{width(), font(), endElided(text_, font(), width(), maximumLines_)};
     }
-    return middleElided(text_, font(), width(), maximumLines_);
+    return shown_->text;
 }
 
 void ElidedLabel::setMaximumLines(int lines) {
     maximumLines_ = std::max(1, lines);
-    updateGeometry();
-    update();
-}
-
-void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
-    elideMode_ = mode;
+    shown_.reset();
     updateGeometry();
     update();
 }
@@ -54,10 +50,7 @@ int ElidedLabel::shownLines() const {
     if (maximumLines_ == 1 || width() <= 0) {
         return 1;
     }
-    if (elideMode_ == Qt::ElideRight) {
-        return static_cast<int>(shownText().count(QLatin1Char('\n'))) + 1;
-    }
-    return std::clamp(wrappedLineCount(text_, font(), width()), 1, maximumLines_);
+    return static_cast<int>(shownText().count(QLatin1Char('\n'))) + 1;
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -91,10 +84,8 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    // Lines elided at their end come already broken.
-    const int flags = maximumLines_ == 1             ? Qt::TextSingleLine
-                      : elideMode_ == Qt::ElideRight ? 0
-                                                     : Qt::TextWrapAnywhere;
+    // Several lines come already broken.
+    const int flags = maximumLines_ == 1 ? Qt::TextSingleLine : 0;
     painter.drawText(rect(), static_cast<int>(alignment_) | flags, shownText());
 }
 

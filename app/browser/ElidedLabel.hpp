@@ -1,18 +1,18 @@
 #pragma once
 
-// A plain-text label of one line, or of up to `maximumLines` lines wrapped anywhere (for paths, which
-// have no spaces to wrap at), that elides in the middle when its text does not fit, so both the start
-// and the end of a long name or path stay readable. Eliding at the end instead suits sentences: their
-// lines then break between words. Control characters show as U+FFFD (see `oneLine`). The full text is
-// its accessible name; a tooltip, when wanted, is set by the owner.
+// A plain-text label of one line that elides in the middle when its text does not fit, so both the
+// start and the end of a long name or path stay readable; or, for sentences, of up to `maximumLines`
+// lines that break between words, the last one elided at its end. Control characters show as U+FFFD
+// (see `oneLine`). The full text is its accessible name; a tooltip, when wanted, is set by the owner.
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include "app/shell/Labels.hpp"
 #include "app/shell/TextStyles.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 
@@ -29,10 +29,8 @@ public:
     /// The text as drawn at the current width.
     [[nodiscard]] QString shownText() const;
 
-    /// Wraps to at most this many lines (1 by default) before eliding.
+    /// Wraps to at most this many lines (1 by default) before eliding; more than one elides at the end.
     void setMaximumLines(int lines);
-    /// Where a text that does not fit loses characters: the middle (the default) or the end.
-    void setElideMode(Qt::TextElideMode mode);
 
     void setTone(TextTone tone);
     void setAlignment(Qt::Alignment alignment);
@@ -48,9 +46,17 @@ private:
     /// The lines `shownText` takes at the current width.
     [[nodiscard]] int shownLines() const;
 
+    /// What `shownText` gave for more than one line, at the width and in the font it was laid out in.
+    struct Shown {
+        int width;
+        QFont font;
+        QString text;
+    };
+
     QString text_;
     int maximumLines_ = 1;
-    Qt::TextElideMode elideMode_ = Qt::ElideMiddle;
+    /// Laying out lines is dear, and paints, resizes and size hints all ask for them.
+    mutable std::optional<Shown> shown_;
     /// The lines asked for in the last size hint.
     mutable int hintedLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;

@@ -49,8 +49,8 @@ int indicatorSize() {
 
 }  // namespace
 
-QString rowTitleText(const QString& title, const QFont& font, int width) {
-    return QFontMetrics(font).elidedText(title, Qt::ElideRight, width);
+QString rowTitleText(const QString& title, const QFontMetrics& metrics, int width) {
+    return metrics.elidedText(title, Qt::ElideRight, width);
 }
 
 QString checkboxHelpKey(bool selectable, bool manualTrashAllowed) {
@@ -160,7 +160,7 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         pillWidth = std::min(pill.width(), textWidth / 2);
     }
     const int titleRoom = std::max(0, textWidth - (pillWidth > 0 ? pillWidth + kPillGap : 0));
-    const QString shownTitle = rowTitleText(title, titleFont(), titleRoom);
+    const QString shownTitle = rowTitleText(title, titleMetrics, titleRoom);
     painter->setPen(palette.color(QPalette::WindowText));
     painter->setFont(titleFont());
     painter->drawText(QRect(x, y, titleRoom, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -10,6 +10,7 @@
 // or clears the focus when it is focused already.
 // Row heights come from the font metrics of the text styles, so they follow the desktop's font size.
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace tovra::app {
@@ -57,9 +58,9 @@ private:
     Options options_;
 };
 
-/// The title as a row draws it in `width`: one line, cut at its end when it is too long (its subtitle
-/// is cut in the middle instead, where names and owners keep both ends).
-[[nodiscard]] QString rowTitleText(const QString& title, const QFont& font, int width);
+/// The title as a row draws it in `width` of the title's font (`metrics`): one line, cut at its end when
+/// it is too long (its subtitle is cut in the middle instead, where names and owners keep both ends).
+[[nodiscard]] QString rowTitleText(const QString& title, const QFontMetrics& metrics, int width);
 
 /// The row's checkbox tooltip key: "row.select.help" when selectable, else "row.locked.help" when its
 /// rule allows manual trashing, else "row.notSelectable.help".

@@ -3,6 +3,8 @@
 // Text from outside (a service's answer, an error text, a feed's notes) cut to a length that is cheap to
 // lay out, before any view sees it: one very long word must not stall the window.
 
+#include <QString>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,5 +16,7 @@ namespace tovra::app {
 /// (A bare continuation byte counts with the character before it.) A `limit` of 0 gives "…" for any
 /// text that is not empty.
 [[nodiscard]] std::string boundedText(std::string_view utf8, std::size_t limit);
+/// The same for a QString.
+[[nodiscard]] QString boundedText(const QString& text, std::size_t limit);
 
 }  // namespace tovra::app

@@ -135,4 +135,8 @@ QLocale locale() {
     return state().locale;
 }
 
+QString language() {
+    return languageCode(AppLanguage::system, locale());
+}
+
 }  // namespace tovra::app::L10n

@@ -65,6 +65,10 @@ using FormatArgument = std::variant<QString, std::int64_t>;
 /// The formatting locale: the system locale until `apply` runs, then the chosen language's locale.
 [[nodiscard]] QLocale locale();
 
+/// "tr" when the formatting locale is Turkish, "en" otherwise: the language in which to ask services
+/// and feeds for their texts.
+[[nodiscard]] QString language();
+
 }  // namespace tovra::app::L10n
 
 namespace tovra::app {

@@ -18,8 +18,8 @@ Updater::Updater(const AppInfo& info, const ControllerFactory& makeController, Q
     controller_ = makeController(info);
     if (controller_ != nullptr) {
         connect(controller_.get(), &UpdateController::changed, this, &Updater::follow);
+        // A check's `changed` comes before its `checkFinished`, so the values are followed already.
         connect(controller_.get(), &UpdateController::checkFinished, this, [this] {
-            follow();
             const bool requestedByUser = std::exchange(userCheckPending_, false);
             emit checkFinished(requestedByUser);
         });

@@ -95,14 +95,17 @@ void HistoryView::refresh() {
     } else {
         list_->historyModel().readStates();
     }
-    for (QWidget** shown : {&empty_, &notSaved_}) {
-        if (*shown) {
-            (*shown)->hide();
-            (*shown)->deleteLater();
-            *shown = nullptr;
-        }
+    if (empty_) {
+        empty_->hide();
+        empty_->deleteLater();
+        empty_ = nullptr;
     }
-    if (!model_.isHistorySaved()) {
+    // The notice changes only with whether the history is saved; most refreshes leave it as it is.
+    if (model_.isHistorySaved() && notSaved_) {
+        notSaved_->hide();
+        notSaved_->deleteLater();
+        notSaved_ = nullptr;
+    } else if (!model_.isHistorySaved() && !notSaved_) {
         notSaved_ = new QWidget(this);
         auto* margins = new QVBoxLayout(notSaved_);
         margins->setContentsMargins(24, 0, 24, 12);

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QScrollArea>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/PageHeader.hpp"
@@ -184,15 +183,12 @@ void ProtectedView::refresh() {
         layout->addWidget(new IconTile(symbolName(finding.category), tint(finding.category), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new ElidedLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
-                                         TextStyle::body, row));
+        texts->addWidget(new ElidedLabel(localizedText(finding.title), TextStyle::body, row));
         if (finding.protectionReason) {
-            const QString text =
-                QString::fromStdString(Localizer::shared().string(*finding.protectionReason));
+            const QString text = localizedText(*finding.protectionReason);
             auto* reason = new ElidedLabel(text, TextStyle::caption, row);
             reason->setObjectName(QStringLiteral("busyReason"));
             reason->setMaximumLines(2);
-            reason->setElideMode(Qt::ElideRight);
             reason->setTone(TextTone::secondary);
             reason->setToolTip(plainToolTip(text));
             texts->addWidget(reason);

@@ -5,9 +5,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
-#include "TovraCore/platform/DataFolder.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
@@ -18,7 +15,7 @@
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
-#include "app/shell/IconTile.hpp"
+#include "app/shell/NoticeCard.hpp"
 #include "app/shell/ProminentButton.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -113,41 +110,17 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     }
 
     if (report.totalBytesMovedToTrash() >= 1) {
-        auto* card = new QFrame(content);
-        card->setObjectName(QStringLiteral("trashCard"));
-        const QColor blue = tintColor(NamedTint::blue);
-        card->setStyleSheet(QStringLiteral("#trashCard { background: rgba(%1,%2,%3,20); border: 1px solid "
-                                           "rgba(%1,%2,%3,51); border-radius: 14px; }")
-                                .arg(blue.red())
-                                .arg(blue.green())
-                                .arg(blue.blue()));
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(12);
-        row->addWidget(new IconTile(QStringLiteral("info"), blue, 28, card), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        texts->addWidget(plainLabel(
-            L10n::format(QStringLiteral("result.trash.title"), {byteText(report.totalBytesMovedToTrash())}),
-            TextStyle::headline, card, QFont::DemiBold));
-        auto* body = plainLabel(L10n::text(QStringLiteral("result.trash.body")), TextStyle::callout, card);
-        body->setWordWrap(true);
-        setTextTone(*body, TextTone::secondary);
-        texts->addWidget(body);
-        row->addLayout(texts, 1);
-        row->addSpacing(12);
-        trash_ = pageButton(L10n::text(QStringLiteral("result.openTrash")), card);
+        trash_ = pageButton(L10n::text(QStringLiteral("result.openTrash")), content);
         trash_->setIcon(SymbolIcons::icon(QStringLiteral("trash"), palette().color(QPalette::ButtonText)));
-        row->addWidget(trash_, 0, Qt::AlignVCenter);
-        // The home Trash of the freedesktop Trash specification; never "~/.Trash".
-        const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-        const std::string filesFolder =
-            dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt,
-                            model.home()) +
-            "/Trash/files";
+        // The home Trash the trasher moved the items into; never "~/.Trash".
+        const std::string filesFolder = model.dataHome() + "/Trash/files";
         connect(trash_, &QPushButton::clicked, this,
                 [&fileViewer, filesFolder] { fileViewer.showTrash(filesFolder); });
-        layout->addWidget(card);
+        // Lighter at its edge than a notice: it tells of no fault.
+        layout->addWidget(noticeCard(
+            QStringLiteral("trashCard"), QStringLiteral("info"), tintColor(NamedTint::blue),
+            L10n::format(QStringLiteral("result.trash.title"), {byteText(report.totalBytesMovedToTrash())}),
+            L10n::text(QStringLiteral("result.trash.body")), trash_, content, 51));
     }
 
     auto* items = new QVBoxLayout;

@@ -16,10 +16,6 @@ namespace {
 /// The most characters of the texts around the notes (they carry the feed's version).
 constexpr std::size_t kMaxBodyCharacters = 1000;
 
-QString bounded(const QString& text, std::size_t limit) {
-    return QString::fromStdString(boundedText(text.toStdString(), limit));
-}
-
 struct Look {
     QString symbol;
     NamedTint tint;
@@ -38,12 +34,6 @@ Look lookOf(UpdateDialog::Kind kind) {
     }
     return {QStringLiteral("exclamationmark.triangle"), NamedTint::orange,
             QStringLiteral("update.failed.title")};
-}
-
-/// The language of the notes: the application's.
-QString notesLanguage() {
-    return L10n::locale().name().startsWith(QLatin1String("tr")) ? QStringLiteral("tr")
-                                                                 : QStringLiteral("en");
 }
 
 }  // namespace
@@ -83,13 +73,13 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
             break;
         case Kind::failed: body = L10n::text(QStringLiteral("update.failed.body")); break;
     }
-    body_ = new OutsideTextLabel(bounded(body, kMaxBodyCharacters), TextStyle::body, this);
+    body_ = new OutsideTextLabel(boundedText(body, kMaxBodyCharacters), TextStyle::body, this);
     body_->setObjectName(QStringLiteral("updateBody"));
     texts->addWidget(body_);
     header->addLayout(texts, 1);
     column->addLayout(header);
 
-    const QString notes = update ? update->notes(notesLanguage()) : QString();
+    const QString notes = update ? update->notes(L10n::language()) : QString();
     if (!notes.isEmpty()) {
         QLabel* notesTitle =
             plainLabel(L10n::text(QStringLiteral("update.notes")), TextStyle::callout, this, QFont::DemiBold);
@@ -99,7 +89,7 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFixedHeight(kNotesHeight);
-        notes_ = new OutsideTextLabel(bounded(notes, kMaxNotesCharacters), TextStyle::callout);
+        notes_ = new OutsideTextLabel(boundedText(notes, kMaxNotesCharacters), TextStyle::callout);
         notes_->setObjectName(QStringLiteral("updateNotes"));
         notes_->setSelectable(true);
         notes_->setContentsMargins(8, 8, 8, 8);

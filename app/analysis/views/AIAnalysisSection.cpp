@@ -42,10 +42,6 @@ QProgressBar* busyIndicator(QWidget* parent) {
 
 }  // namespace
 
-std::string payloadLanguage(const QLocale& locale) {
-    return locale.name().startsWith(QLatin1String("tr")) ? "tr" : "en";
-}
-
 bool showsAnalysisCard(const AIStore* ai, const Finding& finding) {
     return ai != nullptr && ai->isConfigured() && offersAnalysis(finding);
 }
@@ -221,7 +217,7 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
     showControls();
     // Everything the worker reads is copied; it touches the card only by posting to it, which the
     // card's end (stop, join, then QObject's removal of posted events) makes safe.
-    worker_ = std::jthread([this, use, finding = finding_, language = payloadLanguage(L10n::locale()),
+    worker_ = std::jthread([this, use, finding = finding_, language = L10n::language().toStdString(),
                             home = model_.home()](std::stop_token stop) {
         const ProcessTable processes = SystemProcessListing().list();
         AIPayload payload = AIPayload::make(finding, language, home, processes, stop);

@@ -34,9 +34,6 @@ class AIStore;
 class AppModel;
 class CoalescedRefresh;
 
-/// "tr" for a Turkish formatting locale, "en" otherwise.
-[[nodiscard]] std::string payloadLanguage(const QLocale& locale);
-
 /// Whether the inspector shows the card: a configured service and a finding offered an analysis.
 [[nodiscard]] bool showsAnalysisCard(const AIStore* ai, const Finding& finding);
 

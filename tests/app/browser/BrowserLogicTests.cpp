@@ -12,6 +12,7 @@
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/RecommendationsView.hpp"
 #include "app/browser/SelectionBar.hpp"
+#include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -224,7 +225,7 @@ TEST(FindingText, ARowsTitleIsCutAtItsEndAndASentenceKeepsToItsLinesBetweenWords
     const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("m")) * 20;
     const QString title =
         QStringLiteral("node_modules · ") + QString(60, QLatin1Char('p')) + QStringLiteral("-END");
-    const QString row = app::rowTitleText(title, font, width);
+    const QString row = app::rowTitleText(title, QFontMetrics(font), width);
     EXPECT_TRUE(row.startsWith(QStringLiteral("node_modules · p"))) << row.toStdString();
     EXPECT_TRUE(row.endsWith(QStringLiteral("…"))) << row.toStdString();
     EXPECT_FALSE(row.contains(QStringLiteral("END")));

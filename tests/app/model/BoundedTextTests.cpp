@@ -29,6 +29,12 @@ TEST(BoundedText, CutsAtACharacterAndEndsInAnEllipsis) {
     const std::string cut = boundedText(std::string(1'000'000, 'x'), 4000);
     EXPECT_EQ(cut, std::string(3999, 'x') + "\u2026");
     EXPECT_EQ(boundedText(cut, 4000), cut);
+
+    // A QString counts characters too, not UTF-16 units.
+    const QString twoFaces = QString::fromUtf8("\U0001F600\U0001F600");
+    EXPECT_EQ(boundedText(twoFaces, 3), twoFaces);
+    EXPECT_EQ(boundedText(QLatin1Char('a') + twoFaces + QLatin1Char('b'), 3),
+              QString::fromUtf8("a\U0001F600\u2026"));
 }
 
 }  // namespace

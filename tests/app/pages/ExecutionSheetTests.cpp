@@ -86,7 +86,12 @@ TEST_F(ExecutionSheetTest, WhereTheRecordCannotBeKeptTheSheetAndTheHistorySaySo)
     EXPECT_TRUE(pathExists(journal));
     app::HistoryView history(*model, {fileViewer, chooser, sink});
     settle();
-    EXPECT_NE(history.findChild<QWidget*>(QStringLiteral("historyNotSaved")), nullptr);
+    QWidget* shown = history.findChild<QWidget*>(QStringLiteral("historyNotSaved"));
+    EXPECT_NE(shown, nullptr);
+    // A refresh that finds the history still unsaved keeps the notice it shows.
+    history.refresh();
+    settle();
+    EXPECT_EQ(history.findChildren<QWidget*>(QStringLiteral("historyNotSaved")), QList<QWidget*>{shown});
 }
 
 TEST_F(ExecutionSheetTest, EscapeWhileReviewingClosesTheSheet) {

@@ -151,6 +151,17 @@ TEST_F(ResultViewTest, ReturnPressesDoneAlsoFromTheList) {
     }
 }
 
+TEST_F(ResultViewTest, OpenTrashShowsTheTrashOfTheEnvironmentsDataHome) {
+    // The trasher moves into the environment's data home: the button opens that Trash, whatever the
+    // process's own XDG_DATA_HOME says.
+    const ScopedEnv elsewhere{"XDG_DATA_HOME", env.home + "/elsewhere"};
+    const auto page = showPage(reportOf(env.home, 2), app::ExecutionSheet::kStartSize);
+    ASSERT_NE(page->trashButton(), nullptr);
+    page->trashButton()->click();
+    EXPECT_EQ(fileViewer.trashShown, std::vector<std::string>{model->dataHome() + "/Trash/files"});
+    EXPECT_EQ(model->dataHome(), env.home + "/.local/share");
+}
+
 TEST_F(ResultViewTest, AReportWithoutItemsKeepsAnEmptyCardUnderTheHeading) {
     const auto page = showPage(reportOf(env.home, 0), app::ExecutionSheet::kStartSize);
     EXPECT_EQ(page->itemList().model()->rowCount(), 0);
