@@ -1,6 +1,6 @@
 #include "app/analysis/AIError.hpp"
 
-#include "app/model/BoundedText.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 
 namespace tovra::app {

@@ -25,12 +25,4 @@ std::string boundedText(std::string_view utf8, std::size_t limit) {
     return std::string(utf8);
 }
 
-QString boundedText(const QString& text, std::size_t limit) {
-    // A character never takes fewer UTF-16 units than one.
-    if (static_cast<std::size_t>(text.size()) <= limit) {
-        return text;
-    }
-    return QString::fromStdString(boundedText(text.toStdString(), limit));
-}
-
 }  // namespace tovra::app

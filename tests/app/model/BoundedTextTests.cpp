@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/BoundedQString.hpp"
 #include "app/model/BoundedText.hpp"
 
 namespace tovra::app {
