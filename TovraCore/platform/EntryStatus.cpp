@@ -7,22 +7,16 @@
 #include <cerrno>
 
 namespace tovra {
-FileKind fileKindOf(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFDIR: return FileKind::directory;
-        case S_IFREG: return FileKind::file;
-        default: return FileKind::other;
-    }
-}
+namespace {
 
-std::optional<EntryStatus> statusAt(int folder, const char* name, int& error) {
+std::optional<EntryStatus> statusWithFlags(int folder, const char* name, int flags, int& error) {
     // An empty path names nothing, as for lstat; only a descriptor stands for itself.
     if (*name == '\0' && folder == AT_FDCWD) {
         error = ENOENT;
         return std::nullopt;
     }
     struct statx st {};
-    const int flags = AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    flags |= *name == '\0' ? AT_EMPTY_PATH : 0;
     if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &st) != 0) {
         error = errno;
         return std::nullopt;
@@ -40,6 +34,24 @@ std::optional<EntryStatus> statusAt(int folder, const char* name, int& error) {
     status.owner = st.stx_uid;
     status.mode = st.stx_mode;
     return status;
+}
+
+}  // namespace
+
+FileKind fileKindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR: return FileKind::directory;
+        case S_IFREG: return FileKind::file;
+        default: return FileKind::other;
+    }
+}
+
+std::optional<EntryStatus> statusAt(int folder, const char* name, int& error) {
+    return statusWithFlags(folder, name, AT_SYMLINK_NOFOLLOW, error);
+}
+
+std::optional<EntryStatus> statusThroughLinkAt(int folder, const char* name, int& error) {
+    return statusWithFlags(folder, name, 0, error);
 }
 
 }  // namespace tovra

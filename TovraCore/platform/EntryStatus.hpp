@@ -30,4 +30,7 @@ struct EntryStatus {
 /// `error`.
 [[nodiscard]] std::optional<EntryStatus> statusAt(int folder, const char* name, int& error);
 
+/// The same for what `name` leads to: a final symbolic link is followed.
+[[nodiscard]] std::optional<EntryStatus> statusThroughLinkAt(int folder, const char* name, int& error);
+
 }  // namespace tovra

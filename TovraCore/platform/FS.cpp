@@ -106,6 +106,35 @@ std::optional<FileIdentity> identity(const std::string& path) {
     return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
 }
 
+std::optional<FileIdentity> identityThroughLink(const std::string& path) {
+    int error = 0;
+    const auto status = statusThroughLinkAt(AT_FDCWD, path.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
+std::vector<FileIdentity> holdingFolders(const std::string& path) {
+    std::vector<FileIdentity> folders;
+    if (!path.starts_with('/') || path == "/") {
+        return folders;
+    }
+    const auto parent = canonicalPath(parentPath(path));
+    if (!parent) {
+        return folders;
+    }
+    // The resolved parent has no link on its way, so each folder above it is where it says.
+    for (std::string folder = *parent;; folder = parentPath(folder)) {
+        const auto found = identity(folder);
+        if (!found) {
+            break;
+        }
+        folders.push_back(*found);
+        if (folder == "/") {
+            break;
+        }
+    }
+    return folders;
+}
+
 bool isReadableDirectory(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {

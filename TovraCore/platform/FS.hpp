@@ -26,6 +26,15 @@ namespace tovra::FS {
 /// link; absent when that fails. The device keeps all 64 bits.
 [[nodiscard]] std::optional<FileIdentity> identity(const std::string& path);
 
+/// The same for what `path` leads to, a final symbolic link followed.
+[[nodiscard]] std::optional<FileIdentity> identityThroughLink(const std::string& path);
+
+/// The identities of the folders that hold the absolute `path`, nearest first, up to "/": the folders it
+/// really lies in, so that a symbolic link on the way stands for the folder it leads to (its parent is
+/// resolved first). Empty when the parent cannot be resolved; it ends early at a folder that cannot be
+/// looked at.
+[[nodiscard]] std::vector<FileIdentity> holdingFolders(const std::string& path);
+
 [[nodiscard]] std::optional<struct stat> lstat(const std::string& path);
 
 /// True when `opendir` succeeds (it follows symbolic links).

@@ -87,11 +87,12 @@ FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept)
     // Each folder's place is compared with the one before; where it changes, a mount begins.
     const auto step = [&descent, kept](FileDescriptor next, std::string_view path) {
         int error = 0;
-        const auto placement = placementAt(next, "", std::string(path), descent.table_, error);
-        if (!placement) {
+        const auto status = statusAt(next.get(), "", error);
+        if (!status) {
             return error;
         }
-        if (descent.folders_.empty() || *placement != descent.placement_) {
+        const Placement placement = placementOf(*status, std::string(path), descent.table_);
+        if (descent.folders_.empty() || placement != descent.placement_) {
             FileDescriptor top(::fcntl(next.get(), F_DUPFD_CLOEXEC, 0));
             if (!top.isOpen()) {
                 return errno;
@@ -99,7 +100,8 @@ FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept)
             descent.mountTop_ = std::move(top);
             descent.mountTopDepth_ = descent.depth_;
         }
-        descent.placement_ = *placement;
+        descent.placement_ = placement;
+        descent.identities_.push_back(status->identity);
         descent.folders_.push_back(std::move(next));
         if (descent.folders_.size() > kept) {
             descent.folders_.pop_front();

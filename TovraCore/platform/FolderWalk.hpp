@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
@@ -89,6 +90,9 @@ public:
     [[nodiscard]] std::size_t depth() const { return depth_; }
     /// The place of the last folder.
     [[nodiscard]] const Placement& placement() const { return placement_; }
+    /// The identities of the folders walked, from "/" down to the last: every folder that holds what
+    /// lies in the last one.
+    [[nodiscard]] const std::vector<FileIdentity>& identities() const { return identities_; }
     /// The highest folder of the way in the same place as the last one, and the number of components
     /// of its path: the top folder of the last folder's mount, "/" at most.
     [[nodiscard]] const FileDescriptor& mountTop() const { return mountTop_; }
@@ -103,6 +107,7 @@ private:
     std::deque<FileDescriptor> folders_;
     std::size_t depth_ = 0;
     Placement placement_;
+    std::vector<FileIdentity> identities_;
     FileDescriptor mountTop_;
     std::size_t mountTopDepth_ = 0;
     MountTable::LazyTable table_;

@@ -72,10 +72,11 @@ std::optional<MountEntry> parseLine(std::string_view line) {
             device.data() + device.size()) {
         return std::nullopt;
     }
+    entry.root = decodeOctalEscapes(fields[3]);
     entry.mountPoint = decodeOctalEscapes(fields[4]);
     entry.fileSystemType = std::string(fields[separator + 1]);
     entry.source = decodeOctalEscapes(fields[separator + 2]);
-    if (!entry.mountPoint.starts_with('/')) {
+    if (!entry.mountPoint.starts_with('/') || !entry.root.starts_with('/')) {
         return std::nullopt;
     }
     return entry;
@@ -86,6 +87,22 @@ bool holds(const std::string& mountPoint, const std::string& path) {
         return path.starts_with('/');
     }
     return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
+}
+
+/// `path` (held by `folder`) relative to `folder`: "" for the folder itself, else "/" and the rest.
+std::string_view pathBelow(std::string_view path, std::string_view folder) {
+    if (path == folder) {
+        return {};
+    }
+    return folder == "/" ? path : path.substr(folder.size());
+}
+
+/// `folder` followed by `rest` ("" or "/" and a relative path).
+std::string joined(const std::string& folder, std::string_view rest) {
+    if (rest.empty()) {
+        return folder;
+    }
+    return (folder == "/" ? std::string() : folder) + std::string(rest);
 }
 
 }  // namespace
@@ -142,6 +159,28 @@ std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
         }
     }
     return best ? std::optional<MountEntry>(*best) : std::nullopt;
+}
+
+std::vector<std::string> pathsReaching(const std::string& canonicalPath,
+                                       const std::vector<MountEntry>& entries) {
+    std::vector<std::string> paths{canonicalPath};
+    const auto holder = entryHolding(canonicalPath, entries);
+    if (!holder) {
+        return paths;
+    }
+    // Where the folder lies in its file system, whichever mount shows it.
+    const std::string inFileSystem = joined(holder->root, pathBelow(canonicalPath, holder->mountPoint));
+    for (const MountEntry& entry : entries) {
+        if (entry.major != holder->major || entry.minor != holder->minor ||
+            !holds(entry.root, inFileSystem)) {
+            continue;
+        }
+        std::string path = joined(entry.mountPoint, pathBelow(inFileSystem, entry.root));
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
 }
 
 std::optional<std::string> mountPointHolding(const std::string& path) {

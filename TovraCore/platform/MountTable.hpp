@@ -22,6 +22,9 @@ struct MountEntry {
     std::string source;
     /// The mount's id (the first field), the number statx gives as STATX_MNT_ID.
     std::uint64_t id = 0;
+    /// The folder of the file system that the mount shows ("/" for the whole of it; a bind mount shows
+    /// a folder inside), decoded like `mountPoint`.
+    std::string root = "/";
 
     friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };
@@ -44,6 +47,15 @@ struct MountEntry {
 /// point that equals the path or is a folder above it; of equal ones the last listed, which is mounted
 /// over the others. Absent when none does.
 [[nodiscard]] std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
+                                                     const std::vector<MountEntry>& entries);
+
+/// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
+/// through the mounts of `entries`: the path itself, and the same folder seen through every other mount
+/// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the
+/// whole file system), in table order, each once. A path below a mount point that something else is
+/// mounted over may lead elsewhere: compare identities before relying on one. Only the path itself when
+/// no entry holds it.
+[[nodiscard]] std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                                      const std::vector<MountEntry>& entries);
 
 /// The mount point of the file system that holds `path` (resolved first); absent when the path cannot

@@ -86,6 +86,13 @@ void writeFileOfSize(const std::string& path, std::uint64_t size) {
     }
 }
 
+void writeSparseFile(const std::string& path, std::uint64_t size) {
+    writeFile(path, "");
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
+        throw std::runtime_error("cannot size " + path);
+    }
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

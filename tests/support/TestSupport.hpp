@@ -38,6 +38,9 @@ void writeFile(const std::string& path, const std::string& content);
 /// Writes a file of exactly `size` bytes of data (not sparse), creating parent folders.
 void writeFileOfSize(const std::string& path, std::uint64_t size);
 
+/// Makes a sparse file of `size` bytes (a large file that takes no room), creating parent folders.
+void writeSparseFile(const std::string& path, std::uint64_t size);
+
 [[nodiscard]] std::string readFile(const std::string& path);
 
 [[nodiscard]] bool pathExists(const std::string& path);  // without following a final link

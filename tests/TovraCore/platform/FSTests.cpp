@@ -2,6 +2,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MemoryAdvice.hpp"
 #include "support/FileFixtures.hpp"
@@ -89,6 +91,27 @@ TEST(FS, LstatBasedQueriesDoNotFollowLinks) {
     EXPECT_FALSE(FS::canonicalPath(dir / "dangling"));
     EXPECT_EQ(FS::contentsOfDirectory(dir.path()), (std::vector<std::string>{"dangling", "folder", "link"}));
     EXPECT_TRUE(FS::contentsOfDirectory(dir / "missing").empty());
+}
+
+TEST(FS, TheFoldersThatHoldAPathAreThoseItReallyLiesIn) {
+    test::TempDir dir;
+    test::makeDirs(dir / "disk/real");
+    ASSERT_EQ(::symlink((dir / "disk/real").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_EQ(FS::identityThroughLink(dir / "link"), FS::identity(dir / "disk/real"));
+    EXPECT_NE(FS::identity(dir / "link"), FS::identity(dir / "disk/real"));
+
+    // Through the link to "/": the link's folder, the disk, the temporary folder and what holds it.
+    const auto holders = FS::holdingFolders(dir / "link/file");
+    const auto depth = static_cast<std::size_t>(std::count(dir.path().begin(), dir.path().end(), '/'));
+    ASSERT_EQ(holders.size(), depth + 3);
+    EXPECT_EQ(holders[0], test::identityOf(dir / "disk/real"));
+    EXPECT_EQ(holders[1], test::identityOf(dir / "disk"));
+    EXPECT_EQ(holders[2], test::identityOf(dir.path()));
+    EXPECT_EQ(holders.back(), test::identityOf("/"));
+    EXPECT_EQ(FS::holdingFolders(dir / "link"),
+              std::vector<FileIdentity>(holders.begin() + 2, holders.end()));
+    EXPECT_TRUE(FS::holdingFolders(dir / "missing/file").empty());
+    EXPECT_TRUE(FS::holdingFolders("/").empty());
 }
 
 /// Deletes the empty folder `path` and makes it again until it has its former inode number back (ext4

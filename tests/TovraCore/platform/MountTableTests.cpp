@@ -34,6 +34,44 @@ TEST(MountTable, ParsesMountInfoWithEscapes) {
     EXPECT_EQ(MountTable::parseMountInfo(kMountInfo), expected);
 }
 
+TEST(MountTable, TheFolderAMountShows) {
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 254:0 /data/home/al /home/al rw - ext4 /dev/vda rw\n"
+        "41 27 0:45 /my\\040files /mnt/x rw - tmpfs tmp rw\n"
+        "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].root, "/");
+    EXPECT_EQ(entries[1].root, "/data/home/al");
+    EXPECT_EQ(entries[2].root, "/my files");
+}
+
+TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
+    // The whole disk at "/"; its "/data/home/al" bind-mounted on "/home/al" and its "/data" on
+    // "/mnt/data"; another disk at "/data2"; the home mounted over by a tmpfs at "/home/al/tmp".
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 254:0 /data/home/al /home/al rw - ext4 /dev/vda rw\n"
+        "41 27 8:1 / /data2 rw - ext4 /dev/sdb1 rw\n"
+        "42 27 254:0 /data /mnt/data rw - ext4 /dev/vda rw\n"
+        "43 40 0:45 / /home/al/tmp rw - tmpfs tmp rw\n");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"/home/al", {"/home/al", "/data/home/al", "/mnt/data/home/al"}},
+        {"/data/home/al/x", {"/data/home/al/x", "/home/al/x", "/mnt/data/home/al/x"}},
+        {"/mnt/data", {"/mnt/data", "/data"}},
+        {"/data", {"/data", "/mnt/data"}},
+        {"/data/homeless", {"/data/homeless", "/mnt/data/homeless"}},
+        {"/srv", {"/srv"}},
+        {"/", {"/"}},
+        {"/data2/x", {"/data2/x"}},
+        {"/home/al/tmp/x", {"/home/al/tmp/x"}},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(MountTable::pathsReaching(path, entries), expected) << path;
+    }
+    EXPECT_EQ(MountTable::pathsReaching("/home/al", {}), std::vector<std::string>{"/home/al"});
+}
+
 TEST(MountTable, TheEntryHoldingAPath) {
     const auto entries = MountTable::parseMountInfo(kMountInfo);
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
