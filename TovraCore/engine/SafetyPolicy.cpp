@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
@@ -147,6 +148,11 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view val
     return std::find(table.begin(), table.end(), value) != table.end();
 }
 
+/// Whether two identities name one file-system object (device and inode).
+bool isSameNode(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders)
@@ -185,6 +191,65 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
     }
     addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kLinuxHomeSubtrees);
     addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::dataHome, kDataHomeSubtrees);
+    if (hasUsableHome()) {
+        readIdentities();
+    }
+}
+
+void SafetyPolicy::readIdentities() {
+    // What each path leads to, and a link's own identity: the link itself is as protected as its path.
+    const auto know = [](std::vector<KnownFolder>& known, const std::string& path) {
+        const auto own = FS::identity(path);
+        if (!own) {
+            return;
+        }
+        if (own->kind == FileKind::other) {
+            if (const auto target = FS::identityThroughLink(path)) {
+                known.push_back({path, *target});
+            }
+        }
+        known.push_back({path, *own});
+    };
+    for (const auto& root : protectedRoots_) {
+        know(knownRoots_, root);
+    }
+    for (const auto& subtree : protectedSubtrees_) {
+        know(knownSubtrees_, subtree);
+    }
+    for (const KnownFolder& folder : knownSubtrees_) {
+        protectedFolders_.insert(folder.identity);
+    }
+
+    for (const auto root : kSystemRoots) {
+        if (const auto identity = FS::identityThroughLink(std::string(root))) {
+            tooBroad_.insert(*identity);
+        }
+    }
+    // The home and what holds it, also where a bind mount shows the home (or a folder above it) at
+    // another path, which resolving never reveals.
+    std::vector<std::string> homes;
+    for (const UserFolderPaths& form : forms_) {
+        if (auto real = FS::canonicalPath(form.home);
+            real && std::find(homes.begin(), homes.end(), *real) == homes.end()) {
+            homes.push_back(std::move(*real));
+        }
+    }
+    const auto mounts = homes.empty() ? std::vector<MountTable::MountEntry>{} : MountTable::readMountInfo();
+    for (const std::string& home : homes) {
+        const auto identity = FS::identity(home);
+        if (!identity) {
+            continue;
+        }
+        for (const std::string& path : MountTable::pathsReaching(home, mounts)) {
+            // A path below a mount point that is mounted over leads to something else.
+            if (const auto seen = FS::identity(path); seen && isSameNode(*seen, *identity)) {
+                tooBroad_.insert(*seen);
+                for (const FileIdentity& holder : FS::holdingFolders(path)) {
+                    tooBroad_.insert(holder);
+                }
+            }
+        }
+    }
 }
 
 SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
@@ -201,9 +266,32 @@ bool SafetyPolicy::hasUsableHome() const {
 }
 
 bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
-    return contains(kSystemRoots, folder) ||
-           std::any_of(forms_.begin(), forms_.end(),
-                       [&](const UserFolderPaths& form) { return isInside(form.home, folder); });
+    if (contains(kSystemRoots, folder) ||
+        std::any_of(forms_.begin(), forms_.end(),
+                    [&](const UserFolderPaths& form) { return isInside(form.home, folder); })) {
+        return true;
+    }
+    const auto identity = tooBroad_.empty() ? std::nullopt : FS::identityThroughLink(folder);
+    return identity && tooBroad_.contains(*identity);
+}
+
+std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& path) const {
+    if (knownRoots_.empty() && knownSubtrees_.empty()) {
+        return std::nullopt;
+    }
+    const auto own = FS::identity(path);
+    const auto isOwn = [&](const KnownFolder& folder) { return own && isSameNode(*own, folder.identity); };
+    if (std::any_of(knownRoots_.begin(), knownRoots_.end(), isOwn)) {
+        return PolicyVerdict::denied("policy.denied.protectedRoot");
+    }
+    const std::vector<FileIdentity> holders = FS::holdingFolders(path);
+    for (const KnownFolder& folder : knownSubtrees_) {
+        const auto isFolder = [&](const FileIdentity& holder) { return isSameNode(holder, folder.identity); };
+        if (isOwn(folder) || std::any_of(holders.begin(), holders.end(), isFolder)) {
+            return PolicyVerdict::denied("policy.denied.protectedSubtree", {folder.path});
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<SafetyPolicy::PlaceholderRoot> SafetyPolicy::expandPlaceholder(const std::string& root) const {
@@ -340,6 +428,10 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
         if (isInside(path, subtree)) {
             return PolicyVerdict::denied("policy.denied.protectedSubtree", {subtree});
         }
+    }
+    // The same folders reached by another path: a link to one of them, a bind mount of the home.
+    if (auto denial = identityDenial(path)) {
+        return std::move(*denial);
     }
     const auto components = componentsOf(path);
     for (const auto component : components) {

@@ -12,6 +12,8 @@
 #include "TovraCore/engine/CleanupRule.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
+#include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FolderIdentities.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -30,10 +32,13 @@ struct PolicyVerdict {
     friend bool operator==(const PolicyVerdict&, const PolicyVerdict&) = default;
 };
 
-/// A pure value built for one user's folders. Paths are compared as byte text and never resolved,
-/// except by `revalidate`, which looks at the file system as it is at that moment; the folders'
-/// resolved forms, read with them, make a path reached through a linked home, data home or cache home
-/// meet the same protections and trusted roots as the given one.
+/// A value built for one user's folders. Paths are compared as byte text, in every form of the
+/// folders: their resolved forms, read with them, make a path reached through a linked home, data home
+/// or cache home meet the same protections and trusted roots as the given one. The protected folders
+/// are also known by their identity, read when the policy is built, so that one reached by another
+/// path (a link to it, a bind mount of it or of a folder above it) is protected all the same;
+/// `check` looks up the identities of the path and of the folders that hold it, and `revalidate`
+/// looks at the file system as it is at that moment.
 class SafetyPolicy {
 public:
     /// The policy for the user whose folders are `folders`: `home` is stored without trailing slashes,
@@ -42,7 +47,10 @@ public:
     /// roots "~/", "{cacheHome}", "{configHome}", "{dataHome}" and "{downloads}", each in every form
     /// of the folders (`UserFolders::forms`). A home that is not a canonical absolute path other than
     /// "/", in either form, makes every verdict a denial ("policy.denied.invalidHome"): without a home
-    /// the home-relative protections would mean nothing.
+    /// the home-relative protections would mean nothing. Otherwise the identity of every protected
+    /// root and subtree that exists is read (what its path leads to, and a link's own), and that of
+    /// the system roots and of every folder that is or holds the home, through whichever mount of the
+    /// home's file system shows it.
     explicit SafetyPolicy(UserFolders folders);
 
     /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
@@ -58,13 +66,18 @@ public:
     [[nodiscard]] const std::vector<std::string>& protectedRoots() const { return protectedRoots_; }
     /// Folders that are never a target, nor is anything below them. The first match names the denial.
     [[nodiscard]] const std::vector<std::string>& protectedSubtrees() const { return protectedSubtrees_; }
+    /// The identities of the protected subtrees as they were when the policy was built: a move checks
+    /// the folders on its way against them.
+    [[nodiscard]] const FolderIdentities& protectedFolders() const { return protectedFolders_; }
 
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree (the
-    /// subtree as argument), a protected component or a device's Trash folder (".Trash",
-    /// ".Trash-<uid>": what is already in a Trash is never trashed again) anywhere on the path (the
-    /// component as argument), a leaf the rule does not allow (the leaf as argument), and finally
-    /// outside every trusted root of the rule within its depth limit.
+    /// subtree as argument), the same two by identity (the path's own identity is a protected root's;
+    /// it or a folder that really holds it is a protected subtree, the first in table order named), a
+    /// protected component or a device's Trash folder (".Trash", ".Trash-<uid>": what is already in a
+    /// Trash is never trashed again) anywhere on the path (the component as argument), a leaf the rule
+    /// does not allow (the leaf as argument), and finally outside every trusted root of the rule
+    /// within its depth limit.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
@@ -80,7 +93,8 @@ public:
     /// once for every form of the folders (the given form first; a root both forms give alike once),
     /// anything else is normalised. Then dropped: roots that are not canonical, "/", roots equal to a
     /// protected subtree, and selected roots and user folders that are too broad to trust (equal to a
-    /// system protected root, or the home folder in either form or a folder holding it).
+    /// system protected root, or the home folder in either form or a folder holding it; by path, or
+    /// by identity through whatever link or mount leads to them).
     [[nodiscard]] std::vector<std::string> expandTrustedRoots(
         const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
 
@@ -115,8 +129,20 @@ public:
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
 private:
+    /// A protected folder as the file system showed it: the path of the table and its identity.
+    struct KnownFolder {
+        std::string path;
+        FileIdentity identity;
+
+        friend bool operator==(const KnownFolder&, const KnownFolder&) = default;
+    };
+
     [[nodiscard]] bool hasUsableHome() const;
     [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
+    /// Reads the identities of the protected folders, and of those too broad to trust.
+    void readIdentities();
+    /// The denial of a path that is a protected root, or in a protected subtree, by identity.
+    [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::string& path) const;
     /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with
     /// the placeholder replaced by that folder.
     struct PlaceholderRoot {
@@ -132,6 +158,13 @@ private:
     std::vector<UserFolderPaths> forms_;
     std::vector<std::string> protectedRoots_;
     std::vector<std::string> protectedSubtrees_;
+    /// The protected roots and subtrees that exist, in table order; a link is there twice, as what it
+    /// leads to and as itself.
+    std::vector<KnownFolder> knownRoots_;
+    std::vector<KnownFolder> knownSubtrees_;
+    FolderIdentities protectedFolders_;
+    /// The system roots, the home and every folder that holds it.
+    FolderIdentities tooBroad_;
 };
 
 }  // namespace tovra

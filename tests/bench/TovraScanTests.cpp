@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "support/DeveloperHome.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -179,6 +181,114 @@ TEST(TovraScanOnALinkedHome, NothingProtectedOrInTheTrashIsCleanable) {
         // What the rules name is found where it really lies, so that the run can clean it.
         EXPECT_EQ(cleanable, (std::set<std::string>{real + "/.cache/pip", real + "/.android/avd/Pixel.avd"}));
     }
+}
+
+/// The paths of what the session of a run offers to clean, each written with the first of `places`
+/// (folder, shown) that holds it; or what went wrong.
+std::set<std::string> offered(const ToolRun& run,
+                              const std::vector<std::pair<std::string, std::string>>& places) {
+    const auto session = json::decodeDocument<ScanSession>(run.output);
+    if (run.status != 0 || !session) {
+        return {"status " + std::to_string(run.status) + ": " + run.errors};
+    }
+    std::set<std::string> cleanable;
+    for (const auto& finding : session->findings) {
+        if (!finding.isCleanable()) {
+            continue;
+        }
+        std::string path = finding.primaryPath().value_or("");
+        for (const auto& [folder, shown] : places) {
+            if (path == folder || path.starts_with(folder + "/")) {
+                path = shown + path.substr(folder.size());
+                break;
+            }
+        }
+        cleanable.insert(path);
+    }
+    return cleanable;
+}
+
+TEST(TovraScanOnALinkedHome, ProtectedFoldersLinkedIntoTheScanFolderAreNotOffered) {
+    // The common way to keep mail, keys and container storage on a bigger disk; the disk is the scan
+    // folder. The control keeps the same folders in the home.
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "real");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        // The folder in the home, its name on the disk, a file in it.
+        const std::array<std::array<const char*, 3>, 5> stores{{
+            {".thunderbird", "thunderbird", "p/Mail/INBOX"},
+            {".gnupg", "gnupg", "private-keys-v1.d/key"},
+            {".ssh", "ssh", "id_ed25519"},
+            {".local/share/containers", "containers", "storage/layer.tar"},
+            {".local/share/keyrings", "keyrings", "login.keyring"},
+        }};
+        for (const auto& [inHome, onDisk, file] : stores) {
+            const std::string real = linked ? data + "/" + onDisk : home + "/" + inHome;
+            test::makeDirs(real);
+            if (linked) {
+                test::makeDirs(FS::parentPath(home + "/" + inHome));
+                test::makeLink(real, home + "/" + inHome);
+            }
+            test::writeSparseFile(real + "/" + file, 60'000'000);
+        }
+        test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+        const ToolRun run = runTool({"--home", home, "--folder", data, "--large-file-mb", "50"});
+        EXPECT_EQ(offered(run, {{data, "/data"}}), std::set<std::string>{"/data/movie.mkv"});
+    }
+}
+
+TEST(TovraScanOnALinkedHome, AHomeBindMountedFromTheScanFolderOffersWhatTheRealHomeOffers) {
+    // The home's files lie in "disk/home/al"; the control names the home by that path, the alias is
+    // the same folder bind-mounted on another one. Scan folders named by their paths on the disk.
+    test::TempDir dir;
+    const std::string disk = dir / "disk";
+    const std::string real = disk + "/home/al";
+    const std::string alias = dir / "home";
+    test::makeDirs(alias);
+    for (const char* path :
+         {".gnupg/private-keys.bin", ".local/share/tovra/last-scan.json", ".local/share/Trash/files/old.iso",
+          ".local/share/keyrings/login.keyring", ".local/share/games/world.bin", "work/movie.mkv"}) {
+        test::writeSparseFile(real + "/" + path, 60'000'000);
+    }
+    test::writeSparseFile(disk + "/other/movie.mkv", 60'000'000);
+    test::writeFile(real + "/.cache/pip/wheels/a.whl", "pip");
+    // The disk holds the home, so it is no folder to clean in: only what the rules name in the home.
+    const std::vector<std::pair<std::vector<std::string>, std::set<std::string>>> scans{
+        {{disk}, {"~/.cache/pip"}},
+        {{real + "/.local/share", real + "/work"},
+         {"~/.cache/pip", "~/.local/share/games/world.bin", "~/work/movie.mkv"}},
+    };
+    const auto offeredFor = [&](const std::string& home) {
+        std::string lines;
+        for (const auto& scan : scans) {
+            std::vector<std::string> arguments{"--home", home, "--large-file-mb", "50"};
+            for (const std::string& folder : scan.first) {
+                arguments.insert(arguments.end(), {"--folder", folder});
+            }
+            for (const std::string& path :
+                 offered(runTool(arguments), {{home, "~"}, {real, "~"}, {disk, "/disk"}})) {
+                lines += path + "\n";
+            }
+            lines += "--\n";
+        }
+        return lines;
+    };
+    std::string expected;
+    for (const auto& [folders, paths] : scans) {
+        for (const std::string& path : paths) {
+            expected += path + "\n";
+        }
+        expected += "--\n";
+    }
+    EXPECT_EQ(offeredFor(real), expected);
+
+    const auto throughTheMount = test::runWithBindMount(real, alias, [&] { return offeredFor(alias); });
+    if (!throughTheMount) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    EXPECT_EQ(*throughTheMount, expected);
 }
 
 TEST_F(TovraScanTest, BadArgumentsGiveUsage) {

@@ -7,6 +7,8 @@
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
@@ -492,6 +494,114 @@ TEST(SafetyPolicy, TheResolvedFoldersMeetTheSameProtectionsAndRoots) {
     homeIsRoot.resolved->home = "/";
     EXPECT_EQ(SafetyPolicy(homeIsRoot).check("/fast/cache/pip", caches, {}),
               denied("policy.denied.invalidHome"));
+}
+
+TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLead) {
+    // Mail, keys, container storage and a package cache kept on a bigger disk, each by a link from the
+    // home; that disk is the scan folder.
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    for (const auto& [inHome, onData] :
+         {std::pair{".thunderbird", "thunderbird"}, std::pair{".gnupg", "gnupg"}, std::pair{".ssh", "ssh"},
+          std::pair{".local/share/containers", "containers"}, std::pair{".local/share/keyrings", "keyrings"},
+          std::pair{".npm", "npm"}}) {
+        test::makeDirs(data + "/" + onData);
+        test::makeDirs(FS::parentPath(home + "/" + inHome));
+        test::makeLink(data + "/" + onData, home + "/" + inHome);
+    }
+    for (const char* file :
+         {"thunderbird/p/Mail/INBOX", "gnupg/private-keys-v1.d/key", "ssh/id_ed25519",
+          "containers/storage/layer.tar", "keyrings/login.keyring", "npm/_cacache/index", "movie.mkv"}) {
+        test::writeFile(data + "/" + file, "x");
+    }
+    const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    const auto subtree = [&](const std::string& inHome) {
+        return denied("policy.denied.protectedSubtree", {home + "/" + inHome});
+    };
+    const std::pair<std::string, PolicyVerdict> rows[] = {
+        {data + "/thunderbird/p/Mail/INBOX", subtree(".thunderbird")},
+        {data + "/gnupg", subtree(".gnupg")},
+        {data + "/gnupg/private-keys-v1.d/key", subtree(".gnupg")},
+        {data + "/ssh/id_ed25519", subtree(".ssh")},
+        {data + "/containers/storage/layer.tar", subtree(".local/share/containers")},
+        {data + "/keyrings/login.keyring", subtree(".local/share/keyrings")},
+        // A folder that is never a target itself still lets the rule decide what lies in it.
+        {data + "/npm", denied("policy.denied.protectedRoot")},
+        {data + "/npm/_cacache", PolicyVerdict::allowed()},
+        {data + "/movie.mkv", PolicyVerdict::allowed()},
+        // The links themselves keep the protection of their paths.
+        {home + "/.gnupg", subtree(".gnupg")},
+    };
+    for (const auto& [path, expected] : rows) {
+        const PolicyVerdict verdict = policy.check(path, anywhere, {data});
+        EXPECT_EQ(verdict, expected) << path << " gave " << describe(verdict);
+    }
+}
+
+TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
+    // The home lies in "disk/home/al"; bind-mounted on "home", it is the home by another path that no
+    // resolving shows. Both must give what the real home gives, with the home written as "~".
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string disk = dir / "disk";
+    const std::string real = disk + "/home/al";
+    const std::string alias = dir / "home";
+    test::makeDirs(alias);
+    for (const char* file : {".local/share/tovra/last-scan.json", ".local/share/Trash/files/old.iso",
+                             ".gnupg/key", ".cache/pip/a.whl", "work/movie.mkv"}) {
+        test::writeFile(real + "/" + file, "x");
+    }
+    test::writeFile(disk + "/other/movie.mkv", "x");
+
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    struct Row {
+        std::string path;
+        std::vector<std::string> selected;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {real + "/.local/share/tovra/last-scan.json",
+         {disk},
+         "policy.denied.protectedSubtree [~/.local/share/tovra]"},
+        {real + "/.local/share/Trash/files/old.iso",
+         {disk},
+         "policy.denied.protectedSubtree [~/.local/share/Trash]"},
+        {real + "/.gnupg/key", {disk}, "policy.denied.protectedSubtree [~/.gnupg]"},
+        {real, {disk}, "policy.denied.protectedRoot"},
+        {real + "/.cache", {disk}, "policy.denied.protectedRoot"},
+        // A scan folder that holds the home is too broad to trust, for what lies outside the home too.
+        {real + "/work/movie.mkv", {disk}, "policy.denied.outsideTrustedRoot"},
+        {disk + "/other/movie.mkv", {disk}, "policy.denied.outsideTrustedRoot"},
+        {real + "/work/movie.mkv", {real}, "policy.denied.outsideTrustedRoot"},
+        {real + "/work/movie.mkv", {real + "/work"}, "allowed"},
+    };
+    const auto verdicts = [&](const std::string& home) {
+        const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+        std::string lines;
+        for (const Row& row : rows) {
+            std::string verdict = describe(policy.check(row.path, anywhere, row.selected));
+            for (auto at = verdict.find(home + "/"); at != std::string::npos; at = verdict.find(home + "/")) {
+                verdict.replace(at, home.size(), "~");
+            }
+            lines += row.path.substr(dir.path().size()) + ": " + verdict + "\n";
+        }
+        return lines;
+    };
+    std::string expected;
+    for (const Row& row : rows) {
+        expected += row.path.substr(dir.path().size()) + ": " + row.expected + "\n";
+    }
+    EXPECT_EQ(verdicts(real), expected);
+
+    const auto throughTheMount = test::runWithBindMount(real, alias, [&] { return verdicts(alias); });
+    if (!throughTheMount) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    EXPECT_EQ(*throughTheMount, expected);
 }
 
 TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {

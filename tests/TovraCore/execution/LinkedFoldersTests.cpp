@@ -1,7 +1,9 @@
-// A home, data home, cache home or Download folder reached through a symbolic link: the scan shows as
-// cleanable exactly what it shows for a home without links, the run cleans all of it, and nothing in a
-// protected folder or in the Trash is ever offered.
+// A home, data home, cache home or Download folder reached through a symbolic link, a protected folder
+// that is itself a link, a home seen through a bind mount: the scan shows as cleanable exactly what it
+// shows for a home without links, the run cleans all of it, and nothing in a protected folder or in the
+// Trash is ever offered, nor moved by a plan that says it may be.
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TovraCore/adapters/AppScan.hpp"
@@ -19,12 +22,18 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
 namespace {
+
+/// A file of 60 MB (sparse), above the large-file threshold of 50 MB the scans use.
+void makeLarge(const std::string& path) {
+    test::writeSparseFile(path, 60'000'000);
+}
 
 /// Where the link of a layout points: the folder that really holds what the home's defaults name.
 struct Layout {
@@ -82,10 +91,7 @@ struct LinkedHome {
         large(dataHome + "/games/world.bin");
     }
 
-    static void large(const std::string& path) {
-        test::writeFile(path, "");
-        ASSERT_EQ(::truncate(path.c_str(), 60'000'000), 0);
-    }
+    static void large(const std::string& path) { makeLarge(path); }
 
     /// `path` with the real folder it lies in written as the home's default for it.
     [[nodiscard]] std::string place(const std::string& path) const {
@@ -178,6 +184,180 @@ TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
             EXPECT_TRUE(test::pathExists(kept)) << fixture.place(kept);
         }
     }
+}
+
+/// Folders and how a path in each is written for comparison, the first that holds a path winning.
+using Places = std::vector<std::pair<std::string, std::string>>;
+
+std::string placed(const std::string& path, const Places& places) {
+    for (const auto& [folder, shown] : places) {
+        if (path == folder || path.starts_with(folder + "/")) {
+            return shown + path.substr(folder.size());
+        }
+    }
+    return path;
+}
+
+/// A scan of `folders` for `home`, then two runs of what it found: a plan of every cleanable finding,
+/// all of which must move, and a plan that takes every other finding of a rule that moves to the Trash
+/// as cleanable (as a plan kept from an older version might), none of which may. One line "rule place"
+/// per cleanable finding, in order, then one per item that went the wrong way.
+std::string scanPlanAndRun(const std::string& home, const std::vector<std::string>& folders,
+                           const Places& places) {
+    const RuleBook rules = RuleBook::load();
+    DiskScanner scanner =
+        appScanner(DefaultAdapters::all(), rules, std::make_shared<test::FixedProcessListing>(), home);
+    scanner.runner = test::noToolRunner();
+    ScanSession session = scanner.scan(appScanOptions(folders, 50), {}, nullptr, {});
+
+    std::set<std::string> lines;
+    std::set<std::string> cleanable;
+    std::set<std::string> notCleanable;
+    for (Finding& finding : session.findings) {
+        const CleanupRule* rule = rules.rule(finding.ruleID);
+        if (finding.isCleanable()) {
+            lines.insert(finding.ruleID + " " + placed(finding.primaryPath().value_or(""), places));
+            cleanable.insert(finding.id);
+        } else if (rule != nullptr && rule->operation == OperationKind::moveToTrash &&
+                   finding.dataClass != DataClass::unknown) {
+            finding.operation = OperationKind::moveToTrash;
+            finding.protection = ProtectionState::inactiveVerified;
+            notCleanable.insert(finding.id);
+        }
+    }
+    std::string outcome;
+    for (const auto& line : lines) {
+        outcome += line + "\n";
+    }
+
+    const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(),
+                            std::make_shared<test::FixedProcessListing>(),
+                            std::make_shared<SystemTrasher>(home + "/.local/share"), home,
+                            [] { return std::chrono::system_clock::now(); });
+    for (const auto& [selected, shouldMove] : {std::pair{cleanable, true}, std::pair{notCleanable, false}}) {
+        const auto [plan, rejections] =
+            PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
+        for (const PlanRejection& rejection : rejections) {
+            outcome += "rejected " + rejection.findingID + " " + test::describe(rejection.reason) + "\n";
+        }
+        for (const ItemResult& result : executor.execute(plan, {}, nullptr, nullptr, {}).items) {
+            if ((result.status == ItemStatus::succeeded) != shouldMove) {
+                outcome += std::string(shouldMove ? "not moved " : "moved ") +
+                           placed(result.item.target.path.value_or(""), places) + " " +
+                           (result.reason ? test::describe(*result.reason) : std::string()) + "\n";
+            }
+        }
+    }
+    return outcome;
+}
+
+/// Protected folders kept on another disk, each by a link from the home: the folder in the home, its
+/// name on the disk, and a file in it.
+struct LinkedStore {
+    const char* inHome;
+    const char* onDisk;
+    const char* file;
+};
+const LinkedStore kLinkedStores[] = {
+    {".thunderbird", "thunderbird", "p/Mail/INBOX"},
+    {".gnupg", "gnupg", "private-keys-v1.d/key"},
+    {".ssh", "ssh", "id_ed25519"},
+    {".local/share/containers", "containers", "storage/layer.tar"},
+    {".local/share/keyrings", "keyrings", "login.keyring"},
+};
+
+TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
+    const test::DefaultXdgFolders defaults;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "real");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        std::vector<std::string> kept;
+        for (const auto& [inHome, onDisk, file] : kLinkedStores) {
+            const std::string real = linked ? data + "/" + onDisk : home + "/" + inHome;
+            test::makeDirs(real);
+            if (linked) {
+                test::makeDirs(FS::parentPath(home + "/" + inHome));
+                test::makeLink(real, home + "/" + inHome);
+            }
+            kept.push_back(real + "/" + file);
+            makeLarge(kept.back());
+        }
+        makeLarge(data + "/movie.mkv");
+
+        EXPECT_EQ(scanPlanAndRun(home, {data}, {{data, "/data"}, {home, "~"}}),
+                  "files.large /data/movie.mkv\n");
+        for (const std::string& path : kept) {
+            EXPECT_TRUE(test::pathExists(path)) << path;
+        }
+    }
+}
+
+/// Protected files of a home: keys, our own data, an item in the Trash, the keyrings, mail.
+const char* const kProtectedFiles[] = {".gnupg/private-keys.bin", ".local/share/tovra/last-scan.json",
+                                       ".local/share/Trash/files/old.iso",
+                                       ".local/share/keyrings/login.keyring", ".thunderbird/p/Mail/INBOX"};
+
+/// A home in "<disk>/home/al" with the protected files, large files in its work folder and data home,
+/// and a package cache; and a large file elsewhere on the disk.
+void makeHomeOnDisk(const std::string& disk) {
+    const std::string real = disk + "/home/al";
+    for (const char* path : kProtectedFiles) {
+        makeLarge(real + "/" + path);
+    }
+    makeLarge(real + "/work/movie.mkv");
+    makeLarge(real + "/.local/share/games/world.bin");
+    makeLarge(disk + "/other/movie.mkv");
+    test::writeFile(real + "/.cache/pip/wheels/a.whl", "pip");
+}
+
+/// Two scans of the home `home` made by `makeHomeOnDisk(disk)`, each with its runs: of the disk, which
+/// holds the home and so is no folder to clean in, and of the data home and work folder named by their
+/// paths on the disk. Then every protected file that is gone.
+std::string scanTheDisk(const std::string& home, const std::string& disk) {
+    const std::string real = disk + "/home/al";
+    const Places places{{home, "~"}, {real, "~"}, {disk, "/disk"}};
+    std::string outcome = scanPlanAndRun(home, {disk}, places) + "--\n";
+    outcome += scanPlanAndRun(home, {real + "/.local/share", real + "/work"}, places);
+    for (const char* path : kProtectedFiles) {
+        if (!test::pathExists(real + "/" + path)) {
+            outcome += std::string("gone ") + path + "\n";
+        }
+    }
+    return outcome;
+}
+
+TEST(LinkedFolders, AHomeSeenThroughABindMountIsProtectedAsTheRealHome) {
+    const test::DefaultXdgFolders defaults;
+    // The package cache goes with the first scan.
+    const std::string expected =
+        "packages.cache ~/.cache/pip\n--\n"
+        "files.large ~/.local/share/games/world.bin\nfiles.large ~/work/movie.mkv\n";
+    {
+        const test::TempDir control;
+        makeHomeOnDisk(control / "disk");
+        EXPECT_EQ(scanTheDisk(control / "disk/home/al", control / "disk"), expected);
+    }
+
+    // The same home bind-mounted on another folder, which is the home as given. The disk is a file
+    // system of its own, so that what moves to its Trash vanishes with it.
+    const test::TempDir dir;
+    const std::string disk = dir / "disk";
+    const std::string alias = dir / "home";
+    test::makeDirs(disk);
+    test::makeDirs(alias);
+    const auto throughTheMount = test::runWithPrivateMount(disk, [&] {
+        makeHomeOnDisk(disk);
+        if (::mount((disk + "/home/al").c_str(), alias.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return std::string("no bind mount");
+        }
+        return scanTheDisk(alias, disk);
+    });
+    if (!throughTheMount || *throughTheMount == "no bind mount") {
+        GTEST_SKIP() << "no file system or bind mount can be mounted here (needs root)";
+    }
+    EXPECT_EQ(*throughTheMount, expected);
 }
 
 }  // namespace
