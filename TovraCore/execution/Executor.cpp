@@ -260,14 +260,16 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     // Taken before the move: what the Trash now holds, not what the scan saw.
     const std::int64_t allocated = FileMeasurer{}.measure(path).allocatedBytes;
     // The trasher checks the identity once more at the moment of the move, through the parent's
-    // descriptor, so a swap after the checks above moves nothing.
+    // descriptor, so a swap after the checks above moves nothing; and the folders it walks through to
+    // get there, so that nothing in a protected folder moves, whatever path the plan names it by.
     BeforeTrashRename beforeRename;
     if (moveIntended) {
         beforeRename = [&](const std::string& trashFolder, const std::string& name) {
             return moveIntended(MoveIntent{item.id, trashFolder, name, now_(), allocated});
         };
     }
-    const TrashResult moved = trasher_->trash(path, *target.identity, beforeRename);
+    const TrashResult moved =
+        trasher_->trash(path, *target.identity, policy_.protectedFolders(), beforeRename);
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));

@@ -14,8 +14,10 @@ SystemTrasher::SystemTrasher() {
 }
 
 TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& expected,
+                                 const FolderIdentities& protectedFolders,
                                  const BeforeTrashRename& beforeRename) {
-    return moveToTrash(path, expected, dataHome_, *calls_, TrashMoveHooks{&names_, beforeRename});
+    return moveToTrash(path, expected, protectedFolders, dataHome_, *calls_,
+                       TrashMoveHooks{&names_, beforeRename});
 }
 
 }  // namespace tovra

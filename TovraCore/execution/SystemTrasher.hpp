@@ -34,6 +34,7 @@ public:
     /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
     /// a few names per item, not one per item already in the Trash.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                    const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
 
     /// What the trasher's moves learnt of the Trash's names, and how many names they claimed.

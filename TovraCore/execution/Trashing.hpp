@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FolderIdentities.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
@@ -17,16 +18,19 @@ public:
 
     /// Moves the item at the absolute `path` to the Trash, provided that at the moment of the move
     /// it is still the item `expected` describes (`isSameObject`: device, inode, kind and birth time,
-    /// read without following a symbolic link). Never replaces anything, never copies, never throws: every refusal is a
-    /// result with a reason, and the item then stays where it was. `beforeRename`, when given, is
-    /// called with the Trash folder and the name claimed there right before the item is renamed; the
-    /// item stays where it was ("trash.error.notRecorded") when it returns false.
+    /// read without following a symbolic link), and that neither it nor a folder on its way is one of
+    /// `protectedFolders` ("trash.error.protectedFolder"). Never replaces anything, never copies, never
+    /// throws: every refusal is a result with a reason, and the item then stays where it was.
+    /// `beforeRename`, when given, is called with the Trash folder and the name claimed there right
+    /// before the item is renamed; the item stays where it was ("trash.error.notRecorded") when it
+    /// returns false.
     [[nodiscard]] virtual TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                            const FolderIdentities& protectedFolders,
                                             const BeforeTrashRename& beforeRename) = 0;
 
-    /// The same without a call before the rename.
+    /// The same with no protected folder and no call before the rename.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) {
-        return trash(path, expected, BeforeTrashRename{});
+        return trash(path, expected, FolderIdentities{}, BeforeTrashRename{});
     }
 };
 

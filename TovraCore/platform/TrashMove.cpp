@@ -89,8 +89,8 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
-                        const std::string& dataHomePath, const FileSystemCalls& calls,
-                        const TrashMoveHooks& hooks) {
+                        const FolderIdentities& protectedFolders, const std::string& dataHomePath,
+                        const FileSystemCalls& calls, const TrashMoveHooks& hooks) {
     if (!isPlainAbsolutePath(path)) {
         return TrashResult::refused(trash_reason::badPath(path));
     }
@@ -112,6 +112,10 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     const FileIdentity& found = status->identity;
     if (!isSameObject(expected, found)) {
         return TrashResult::refused(trash_reason::identityChanged(path));
+    }
+    // The folders of the way as they are now, whichever path leads to them.
+    if (protectedFolders.contains(found) || protectedFolders.containsAny(descent.identities())) {
+        return TrashResult::refused(trash_reason::protectedFolder(path));
     }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
     if (itemPlacement != descent.placement()) {

@@ -8,18 +8,21 @@
 
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/FolderIdentities.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
 
 /// Moves the item at the absolute `path` to the Trash, with the home Trash in the folder `dataHomePath`,
-/// provided that it is still the item `expected` describes at the moment of the move.
+/// provided that it is still the item `expected` describes at the moment of the move, and that neither
+/// it nor any folder on its way is one of `protectedFolders`.
 /// Refusals: "trash.error.badPath" (not a plain absolute path), ".missing", ".unreadable" (the
 /// item or a folder on its way cannot be examined, or the mount table cannot be read for a folder),
 /// ".parentChanged" (a folder on its way is a link or not a folder), ".identityChanged",
-/// ".crossDevice" (a mount point; a folder with another file system mounted anywhere inside it,
-/// which emptying the Trash would wipe; or a rename the system could only do by copying),
+/// ".protectedFolder" (the item or a folder on its way is one of `protectedFolders`), ".crossDevice"
+/// (a mount point; a folder with another file system mounted anywhere inside it, which emptying the
+/// Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".notRecorded" (`hooks.beforeRename`
 /// said no), ".moveFailed". The data home is looked
@@ -27,6 +30,7 @@ namespace tovra {
 /// item's parent and the top folder of its mount are held open, however deep the item lies. The info
 /// file is written and the item renamed through `calls`; `hooks` as `TrashDirectory::moveIn` takes them.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
+                                      const FolderIdentities& protectedFolders,
                                       const std::string& dataHomePath,
                                       const FileSystemCalls& calls = FileSystemCalls::system(),
                                       const TrashMoveHooks& hooks = {});

@@ -37,6 +37,10 @@ namespace tovra::trash_reason {
 [[nodiscard]] inline LocalizedText identityChanged(const std::string& path) {
     return {"trash.error.identityChanged", {recordable(path)}};
 }
+/// The item is, or lies in, a folder that is never moved to the Trash.
+[[nodiscard]] inline LocalizedText protectedFolder(const std::string& path) {
+    return {"trash.error.protectedFolder", {recordable(path)}};
+}
 /// Moving would mean copying to another device, which is never done.
 [[nodiscard]] inline LocalizedText crossDevice(const std::string& path) {
     return {"trash.error.crossDevice", {recordable(path)}};

@@ -27,25 +27,29 @@
 namespace tovra::test {
 
 /// Hands every request to `action` and records the paths it was asked to move. An action that takes
-/// no `BeforeTrashRename` never calls one.
+/// no `BeforeTrashRename` never calls one, nor does it look at the protected folders.
 class ScriptedTrasher final : public Trashing {
 public:
     using Action = std::function<TrashResult(const std::string& path, const FileIdentity& expected,
+                                             const FolderIdentities& protectedFolders,
                                              const BeforeTrashRename& beforeRename)>;
     using PlainAction = std::function<TrashResult(const std::string& path, const FileIdentity& expected)>;
 
     explicit ScriptedTrasher(Action action) : action_(std::move(action)) {}
     explicit ScriptedTrasher(PlainAction action)
         : action_([action = std::move(action)](const std::string& path, const FileIdentity& expected,
-                                               const BeforeTrashRename&) { return action(path, expected); }) {}
+                                               const FolderIdentities&,
+                                               const BeforeTrashRename&) { return action(path, expected); }) {
+    }
 
     std::vector<std::string> calls;
 
     using Trashing::trash;
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                    const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override {
         calls.push_back(path);
-        return action_(path, expected, beforeRename);
+        return action_(path, expected, protectedFolders, beforeRename);
     }
 
 private:

@@ -167,6 +167,13 @@ TEST_F(ExecutorTrash, PathsAreVettedBeforeAnythingIsMeasuredOrMoved) {
          "skipped policy.denied.protectedSubtree|" + dataHome + "/Trash"},
         {"aProjectsSourceFolder", [&] { return pathItem(rule_id::cache, work + "/proj"); },
          "skipped policy.denied.sourceRoot"},
+        {"inAProtectedFolderReachedByALink",
+         [&] {
+             writeFile(work + "/keys/private.key", "key");
+             makeLink(work + "/keys", home + "/.gnupg");
+             return pathItem(rule_id::cache, work + "/keys/private.key");
+         },
+         "skipped policy.denied.protectedSubtree|" + home + "/.gnupg"},
         {"noRecordedIdentity",
          [&] {
              PlanItem item = pathItem(rule_id::cache, work + "/x");
@@ -184,6 +191,29 @@ TEST_F(ExecutorTrash, PathsAreVettedBeforeAnythingIsMeasuredOrMoved) {
         EXPECT_EQ(outcome(report.items[0]), c.outcome) << c.name;
     }
     EXPECT_TRUE(recording->calls.empty());
+}
+
+TEST_F(ExecutorTrash, AProtectedFolderMovedOntoTheWayAfterTheChecksKeepsTheItem) {
+    // Between the checks and the move the key store takes the place of the item's folder, the item
+    // with it: the same item, now in the key store.
+    writeFile(home + "/.gnupg/pubring.kbx", "keys");
+    writeFile(work + "/dir/x", "x");
+    const CleanupPlan plan = planOf({pathItem(rule_id::cache, work + "/dir/x")});
+    const auto systemTrasher = trasher;
+    trasher = std::make_shared<test::ScriptedTrasher>(
+        [&](const std::string& path, const FileIdentity& expected, const FolderIdentities& protectedFolders,
+            const BeforeTrashRename& beforeRename) {
+            rename(work + "/dir", work + "/old");
+            rename(home + "/.gnupg", work + "/dir");
+            rename(work + "/old/x", work + "/dir/x");
+            return systemTrasher->trash(path, expected, protectedFolders, beforeRename);
+        });
+    const ExecutionReport report = run(plan);
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(outcome(report.items[0]), trashFailure(trash_reason::protectedFolder(work + "/dir/x")));
+    EXPECT_TRUE(pathExists(work + "/dir/x"));
+    EXPECT_TRUE(pathExists(work + "/dir/pubring.kbx"));
+    EXPECT_TRUE(trashIsEmpty());
 }
 
 TEST_F(ExecutorTrash, ItemsThatNameNoPathOrRuleAreBadTargets) {

@@ -203,7 +203,7 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
             return true;
         };
     };
-    ASSERT_TRUE(trasher.trash(*moved.target.path, *moved.target.identity, announce(moved)).isMoved());
+    ASSERT_TRUE(trasher.trash(*moved.target.path, *moved.target.identity, {}, announce(moved)).isMoved());
     // Killed before the rename: its name was claimed, nothing went.
     test::writeFile(trash + "/info/claimedOnly.trashinfo",
                     "[Trash Info]\nPath=" + *claimedOnly.target.path + "\nDeletionDate=2026-12-14T09:30:00\n");
@@ -221,7 +221,7 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
     journal.intents.push_back(intentOf(settled, trash, "settled"));
     // Announced twice (its first name turned out taken): the last place counts.
     journal.intents.push_back(intentOf(twice, trash, "twice.7"));
-    ASSERT_TRUE(trasher.trash(*twice.target.path, *twice.target.identity, announce(twice)).isMoved());
+    ASSERT_TRUE(trasher.trash(*twice.target.path, *twice.target.identity, {}, announce(twice)).isMoved());
 
     const ExecutionReport report = run_journal::recoveredReport(journal, dataHome);
     using enum ItemStatus;

@@ -617,6 +617,40 @@ TEST_F(SystemTrasherOnOwnDevice, MountPointIsNeverMoved) {
     EXPECT_EQ(seen, "trash.error.crossDevice|" + device + " 1");
 }
 
+TEST_F(SystemTrasherTest, NothingInAProtectedFolderMovesWhateverPathLeadsToIt) {
+    writeFile(work + "/keys/y", "y");
+    writeFile(work + "/keys/sub/deep/x", "x");
+    writeFile(work + "/free/z", "z");
+    FolderIdentities keys;
+    keys.insert(identityOf(work + "/keys"));
+    const std::pair<std::string, bool> rows[] = {
+        {work + "/keys", false},
+        {work + "/keys/y", false},
+        {work + "/keys/sub/deep/x", false},
+        {work + "/free/z", true},
+    };
+    for (const auto& [path, moves] : rows) {
+        const TrashResult result = SystemTrasher(dataHome).trash(path, identityOf(path), keys, {});
+        EXPECT_EQ(describe(result), moves ? "moved:" + trashFolder() + "/files/z"
+                                          : test::describe(trash_reason::protectedFolder(path)))
+            << path;
+        EXPECT_EQ(pathExists(path), !moves) << path;
+    }
+
+    // The same folder shown a second time by a bind mount.
+    const std::string bound = dir / "bound";
+    test::makeDirs(bound);
+    const auto seen = test::runWithBindMount(work + "/keys", bound, [&] {
+        return describe(SystemTrasher(dataHome).trash(bound + "/sub/deep/x",
+                                                      identityOf(bound + "/sub/deep/x"), keys, {}));
+    });
+    if (!seen) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    EXPECT_EQ(*seen, test::describe(trash_reason::protectedFolder(bound + "/sub/deep/x")));
+    EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+}
+
 // A bind mount shows a folder of a device a second time, elsewhere: an item seen through it lies on
 // the home Trash's device but cannot be renamed out of its mount, so it goes to the Trash at the top
 // of that mount, from which it is put back.

@@ -26,6 +26,7 @@ TEST(TrashReasons, EveryReasonHasATextWithOnePlaceholderPerArgument) {
         reason::unreadable("/p", EACCES),
         reason::parentChanged("/p"),
         reason::identityChanged("/p"),
+        reason::protectedFolder("/p"),
         reason::crossDevice("/p"),
         reason::noTrashOnDevice("/t"),
         reason::trashNotMade("/t"),

@@ -39,7 +39,7 @@ std::string describe(const TrashedItemCheck& check) {
 TrashedItemRecord trashed(const std::string& path, const std::string& dataHome) {
     writeFile(path, "data");
     const FileIdentity identity = identityOf(path);
-    const TrashResult result = moveToTrash(path, identity, dataHome);
+    const TrashResult result = moveToTrash(path, identity, {}, dataHome);
     if (!result.isMoved() || !result.trashedPath) {
         throw std::runtime_error("could not trash " + path);
     }

@@ -72,11 +72,12 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
             auto moves = std::make_shared<int>(0);
             return std::make_shared<test::ScriptedTrasher>(
                 [trasher, moves, holdAt](const std::string& path, const FileIdentity& expected,
+                                         const FolderIdentities& protectedFolders,
                                          const BeforeTrashRename& beforeRename) {
                     if (++*moves == holdAt) {
                         holdForever();
                     }
-                    return trasher->trash(path, expected, beforeRename);
+                    return trasher->trash(path, expected, protectedFolders, beforeRename);
                 });
         };
     } else {

@@ -39,12 +39,13 @@ public:
     HeldTrasher(std::shared_ptr<Trashing> trasher, int holdAt)
         : scripted(std::make_shared<ScriptedTrasher>(
               [this, trasher, holdAt](const std::string& path, const FileIdentity& expected,
-                                        const BeforeTrashRename& beforeRename) {
+                                      const FolderIdentities& protectedFolders,
+                                      const BeforeTrashRename& beforeRename) {
                   if (++moves_ == holdAt) {
                       entered.count_down();
                       released.wait();
                   }
-                  return trasher->trash(path, expected, beforeRename);
+                  return trasher->trash(path, expected, protectedFolders, beforeRename);
               })) {}
 
     std::latch entered{1};

@@ -24,12 +24,12 @@ protected:
         auto trasher = this->env.trasher;
         this->env.trasher = std::make_shared<ScriptedTrasher>(
             [this, trasher](const std::string& path, const FileIdentity& expected,
-                            const BeforeTrashRename& beforeRename) {
+                            const FolderIdentities& protectedFolders, const BeforeTrashRename& beforeRename) {
                 if (hold && ++moves_ == 1) {
                     entered.count_down();
                     released.wait();
                 }
-                return trasher->trash(path, expected, beforeRename);
+                return trasher->trash(path, expected, protectedFolders, beforeRename);
             });
     }
 
