@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -216,23 +215,7 @@ TEST(TovraScanOnALinkedHome, ProtectedFoldersLinkedIntoTheScanFolderAreNotOffere
         test::TempDir dir;
         const std::string home = dir / "home";
         const std::string data = dir / "data";
-        // The folder in the home, its name on the disk, a file in it.
-        const std::array<std::array<const char*, 3>, 5> stores{{
-            {".thunderbird", "thunderbird", "p/Mail/INBOX"},
-            {".gnupg", "gnupg", "private-keys-v1.d/key"},
-            {".ssh", "ssh", "id_ed25519"},
-            {".local/share/containers", "containers", "storage/layer.tar"},
-            {".local/share/keyrings", "keyrings", "login.keyring"},
-        }};
-        for (const auto& [inHome, onDisk, file] : stores) {
-            const std::string real = linked ? data + "/" + onDisk : home + "/" + inHome;
-            test::makeDirs(real);
-            if (linked) {
-                test::makeDirs(FS::parentPath(home + "/" + inHome));
-                test::makeLink(real, home + "/" + inHome);
-            }
-            test::writeSparseFile(real + "/" + file, 60'000'000);
-        }
+        test::makeMailAndKeyStores(home, linked ? std::optional<std::string>(data) : std::nullopt);
         test::writeSparseFile(data + "/movie.mkv", 60'000'000);
         const ToolRun run = runTool({"--home", home, "--folder", data, "--large-file-mb", "50"});
         EXPECT_EQ(offered(run, {{data, "/data"}}), std::set<std::string>{"/data/movie.mkv"});

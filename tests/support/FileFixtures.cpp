@@ -81,4 +81,32 @@ std::string describe(const LocalizedText& text) {
     return line;
 }
 
+std::vector<std::string> makeMailAndKeyStores(const std::string& home,
+                                              const std::optional<std::string>& disk) {
+    struct Store {
+        const char* inHome;
+        const char* onDisk;
+        const char* file;
+    };
+    constexpr Store kStores[] = {
+        {".thunderbird", "thunderbird", "p/Mail/INBOX"},
+        {".gnupg", "gnupg", "private-keys-v1.d/key"},
+        {".ssh", "ssh", "id_ed25519"},
+        {".local/share/containers", "containers", "storage/layer.tar"},
+        {".local/share/keyrings", "keyrings", "login.keyring"},
+    };
+    std::vector<std::string> files;
+    for (const auto& [inHome, onDisk, file] : kStores) {
+        const std::string real = disk ? *disk + "/" + onDisk : home + "/" + inHome;
+        makeDirs(real);
+        if (disk) {
+            makeDirs(FS::parentPath(home + "/" + inHome));
+            makeLink(real, home + "/" + inHome);
+        }
+        files.push_back(real + "/" + file);
+        writeSparseFile(files.back(), 60'000'000);
+    }
+    return files;
+}
+
 }  // namespace tovra::test

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
@@ -30,6 +32,13 @@ void giveAway(const std::string& path);
 
 /// The same for a folder and everything below it.
 void giveAwayTree(const std::string& root);
+
+/// The folders where `home` keeps mail, keys, container storage and keyrings, with one large file
+/// (sparse, 60 MB) in each: in the home itself, or, given a `disk`, on that disk (named without their
+/// leading dot) and reached by links from the home, as they are often moved to a bigger disk. The
+/// paths of the files where they really lie.
+std::vector<std::string> makeMailAndKeyStores(const std::string& home,
+                                              const std::optional<std::string>& disk);
 
 /// "key|arg1|arg2".
 [[nodiscard]] std::string describe(const LocalizedText& text);

@@ -503,19 +503,10 @@ TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLea
     test::TempDir dir;
     const std::string home = dir / "home";
     const std::string data = dir / "data";
-    for (const auto& [inHome, onData] :
-         {std::pair{".thunderbird", "thunderbird"}, std::pair{".gnupg", "gnupg"}, std::pair{".ssh", "ssh"},
-          std::pair{".local/share/containers", "containers"}, std::pair{".local/share/keyrings", "keyrings"},
-          std::pair{".npm", "npm"}}) {
-        test::makeDirs(data + "/" + onData);
-        test::makeDirs(FS::parentPath(home + "/" + inHome));
-        test::makeLink(data + "/" + onData, home + "/" + inHome);
-    }
-    for (const char* file :
-         {"thunderbird/p/Mail/INBOX", "gnupg/private-keys-v1.d/key", "ssh/id_ed25519",
-          "containers/storage/layer.tar", "keyrings/login.keyring", "npm/_cacache/index", "movie.mkv"}) {
-        test::writeFile(data + "/" + file, "x");
-    }
+    test::makeMailAndKeyStores(home, data);
+    test::writeFile(data + "/npm/_cacache/index", "x");
+    test::makeLink(data + "/npm", home + "/.npm");
+    test::writeFile(data + "/movie.mkv", "x");
     const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
 
     const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});

@@ -251,21 +251,6 @@ std::string scanPlanAndRun(const std::string& home, const std::vector<std::strin
     return outcome;
 }
 
-/// Protected folders kept on another disk, each by a link from the home: the folder in the home, its
-/// name on the disk, and a file in it.
-struct LinkedStore {
-    const char* inHome;
-    const char* onDisk;
-    const char* file;
-};
-const LinkedStore kLinkedStores[] = {
-    {".thunderbird", "thunderbird", "p/Mail/INBOX"},
-    {".gnupg", "gnupg", "private-keys-v1.d/key"},
-    {".ssh", "ssh", "id_ed25519"},
-    {".local/share/containers", "containers", "storage/layer.tar"},
-    {".local/share/keyrings", "keyrings", "login.keyring"},
-};
-
 TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
     const test::DefaultXdgFolders defaults;
     for (const bool linked : {false, true}) {
@@ -273,17 +258,8 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
         test::TempDir dir;
         const std::string home = dir / "home";
         const std::string data = dir / "data";
-        std::vector<std::string> kept;
-        for (const auto& [inHome, onDisk, file] : kLinkedStores) {
-            const std::string real = linked ? data + "/" + onDisk : home + "/" + inHome;
-            test::makeDirs(real);
-            if (linked) {
-                test::makeDirs(FS::parentPath(home + "/" + inHome));
-                test::makeLink(real, home + "/" + inHome);
-            }
-            kept.push_back(real + "/" + file);
-            makeLarge(kept.back());
-        }
+        const std::vector<std::string> kept =
+            test::makeMailAndKeyStores(home, linked ? std::optional<std::string>(data) : std::nullopt);
         makeLarge(data + "/movie.mkv");
 
         EXPECT_EQ(scanPlanAndRun(home, {data}, {{data, "/data"}, {home, "~"}}),
