@@ -113,26 +113,43 @@ std::optional<FileIdentity> identityThroughLink(const std::string& path) {
 }
 
 std::vector<FileIdentity> holdingFolders(const std::string& path) {
-    std::vector<FileIdentity> folders;
     if (!path.starts_with('/') || path == "/") {
-        return folders;
+        return {};
     }
-    const auto parent = canonicalPath(parentPath(path));
-    if (!parent) {
-        return folders;
+    // The folders above the path by its text while none of them is a link: only a path with a link
+    // on its way, or one not in plain form, pays for resolving its parent.
+    const bool isPlain = path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+                         path.find("/../") == std::string::npos && !path.ends_with("/.") &&
+                         !path.ends_with("/..") && !path.ends_with('/');
+    bool resolved = !isPlain;
+    std::optional<std::string> parent = parentPath(path);
+    if (resolved) {
+        parent = canonicalPath(*parent);
     }
-    // The resolved parent has no link on its way, so each folder above it is where it says.
-    for (std::string folder = *parent;; folder = parentPath(folder)) {
-        const auto found = identity(folder);
-        if (!found) {
-            break;
+    while (parent) {
+        std::vector<FileIdentity> folders;
+        bool passesALink = false;
+        for (std::string folder = *parent;; folder = parentPath(folder)) {
+            const auto found = identity(folder);
+            if (!found) {
+                break;
+            }
+            if (found->kind != FileKind::directory) {
+                passesALink = true;
+                break;
+            }
+            folders.push_back(*found);
+            if (folder == "/") {
+                break;
+            }
         }
-        folders.push_back(*found);
-        if (folder == "/") {
-            break;
+        if (!passesALink || resolved) {
+            return folders;
         }
+        parent = canonicalPath(*parent);
+        resolved = true;
     }
-    return folders;
+    return {};
 }
 
 bool isReadableDirectory(const std::string& path) {

@@ -31,7 +31,7 @@ namespace tovra::FS {
 
 /// The identities of the folders that hold the absolute `path`, nearest first, up to "/": the folders it
 /// really lies in, so that a symbolic link on the way stands for the folder it leads to (its parent is
-/// resolved first). Empty when the parent cannot be resolved; it ends early at a folder that cannot be
+/// then resolved). Empty when the parent cannot be found; it ends early at a folder that cannot be
 /// looked at.
 [[nodiscard]] std::vector<FileIdentity> holdingFolders(const std::string& path);
 

@@ -110,6 +110,10 @@ TEST(FS, TheFoldersThatHoldAPathAreThoseItReallyLiesIn) {
     EXPECT_EQ(holders.back(), test::identityOf("/"));
     EXPECT_EQ(FS::holdingFolders(dir / "link"),
               std::vector<FileIdentity>(holders.begin() + 2, holders.end()));
+    for (const char* spelling :
+         {"disk/real/file", "disk/./real/file", "disk//real/file", "link/../real/file"}) {
+        EXPECT_EQ(FS::holdingFolders(dir / spelling), holders) << spelling;
+    }
     EXPECT_TRUE(FS::holdingFolders(dir / "missing/file").empty());
     EXPECT_TRUE(FS::holdingFolders("/").empty());
 }
