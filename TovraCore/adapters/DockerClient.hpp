@@ -79,7 +79,8 @@ struct DockerState {
     Kind kind = Kind::engineNotRunning;
     /// The server version as read, for `available` and `unsupportedVersion`; empty otherwise.
     std::string version;
-    /// The socket asked, for every kind after `toolMissing`; empty when no socket exists.
+    /// The socket asked, for every kind after `toolMissing`, and for `toolMissing` the one an engine
+    /// listens on; empty when no socket exists (or, without the tool, none listens).
     std::string socket;
 
     [[nodiscard]] static DockerState available(std::string version, std::string socket = {}) {

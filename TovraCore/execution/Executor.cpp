@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "TovraCore/adapters/DockerClient.hpp"
@@ -325,7 +326,7 @@ ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient
     const std::string why = silent             ? std::string(DockerClient::timedOutText)
                             : !last.hasValue() ? FS::replacingInvalidUtf8(errorText(last.error()))
                                                : toolText(*last);
-    // Names that went, and a tool that did not say why: just as the tool's own failure.
+    // The reason when the names `gone` went and stay off: the tool's failure alone when none went.
     const auto namesGone = [&](const std::vector<std::string>& gone) {
         return gone.empty()
                    ? LocalizedText{"exec.fail.tool", {why}}
@@ -352,13 +353,22 @@ ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient
                                                                   ? image.id.substr(0, 19)
                                                                   : DockerClient::namesText(remaining)));
     }
-    // The image stayed: the names it lost on the way are given back, unless they went elsewhere.
+    // The image stayed: what the removal took off is given back, unless it went to another image
+    // since. That is the names it removed and the digest names the engine dropped with their
+    // repository's last tag, not names passed over because they stood for another image already.
+    const auto tookOff = [&](const std::string& name) {
+        const std::string_view repository = DockerImageReferences::repositoryOf(name);
+        const bool digest = name.find('@') != std::string::npos;
+        return std::find(remaining.begin(), remaining.end(), name) == remaining.end() &&
+               std::any_of(removal.namesRemoved.begin(), removal.namesRemoved.end(),
+                           [&](const std::string& removed) {
+                               return removed == name ||
+                                      (digest && DockerImageReferences::repositoryOf(removed) == repository);
+                           });
+    };
+    const std::vector<std::string> before = image.allNames();
     std::vector<std::string> gone;
-    for (const auto& name : image.allNames()) {
-        if (std::find(remaining.begin(), remaining.end(), name) == remaining.end()) {
-            gone.push_back(name);
-        }
-    }
+    std::copy_if(before.begin(), before.end(), std::back_inserter(gone), tookOff);
     if (gone.empty()) {
         return failed(namesGone(gone));
     }
