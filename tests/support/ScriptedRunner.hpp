@@ -127,6 +127,17 @@ public:
         return keys;
     }
 
+    /// The last argument of every call of `key`, in order (what each removal or tagging named).
+    [[nodiscard]] std::vector<std::string> lastArgumentsOf(const std::string& key) const {
+        std::vector<std::string> arguments;
+        for (const auto& call : calls) {
+            if (keyOf(call.arguments) == key) {
+                arguments.push_back(call.arguments.back());
+            }
+        }
+        return arguments;
+    }
+
     /// The sub-command of a command line after its two host arguments, and its second word unless
     /// that is an option.
     [[nodiscard]] static std::string keyOf(const std::vector<std::string>& arguments) {

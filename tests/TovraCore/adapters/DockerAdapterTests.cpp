@@ -406,7 +406,11 @@ TEST_F(DockerAdapterTest, OtherContextsAreToldAndTheLocalEngineIsStillAsked) {
 TEST_F(DockerAdapterTest, FindingsNameTheEngineTheyCameFrom) {
     test::writeFileOfSize(diskImage(), 1000);
     runningEngine();
-    const auto language = Localizer::shared().language();
+    // The language of the other tests comes back however this one ends.
+    struct LanguageKept {
+        std::optional<std::string> language = Localizer::shared().language();
+        ~LanguageKept() { Localizer::shared().setLanguage(language); }
+    } const kept;
     for (const char* scanLanguage : {"en", "tr"}) {
         Localizer::shared().setLanguage(scanLanguage);
         for (const auto& [kind, key] : std::vector<std::pair<DockerEngineKind, std::string>>{
@@ -424,7 +428,6 @@ TEST_F(DockerAdapterTest, FindingsNameTheEngineTheyCameFrom) {
             }
         }
     }
-    Localizer::shared().setLanguage(language);
     // A product's name, the same in every language.
     for (const char* inLanguage : {"en", "tr"}) {
         EXPECT_EQ(Localizer::shared().stringInLanguage({"owner.docker", {}}, inLanguage), "Docker");

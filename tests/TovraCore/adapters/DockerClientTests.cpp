@@ -36,6 +36,8 @@ using test::ScriptedRunner;
 const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kImage = "sha256:" + kHex;
 const std::string kOtherImage = "sha256:" + std::string(64, 'e');
+/// The image inspection's answer for a name or id that stands for no image.
+const CommandResult kNoSuchImage{1, "", "Error: No such image", false, false};
 
 /// The image inspection's answer: the id and its tags, as the tool prints them.
 std::string referencesLine(const std::string& id, const std::vector<std::string>& tags,
@@ -241,8 +243,7 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     ASSERT_TRUE(c.imageNames(kImage, {}).hasValue());
     const std::string digestName = "registry:5000/team/app@sha256:" + kHex;
     ASSERT_TRUE(c.removeImage({kImage, {"app:1", "team/app:1"}, {digestName}}, {}).last.hasValue());
-    runner.nextAnswers["image inspect"] = {
-        CommandResult{1, "", "Error: No such image: team/app:1", false, false}};
+    runner.nextAnswers["image inspect"] = {kNoSuchImage};
     EXPECT_EQ(c.putBackNames(kImage, {"team/app:1"}, {}), (DockerNamesPutBack{{"team/app:1"}, {}, false}));
     ASSERT_TRUE(c.pruneCommand({}).hasValue());
     ASSERT_TRUE(c.pruneBuildCache(DockerPruneCommand::buildx, {}).hasValue());
@@ -442,7 +443,6 @@ TEST_F(DockerClientTest, RemovalAndPruneHandBackTheResult) {
 }
 
 TEST_F(DockerClientTest, ARemovalStopsAtTheFirstNameThatDoesNotGo) {
-    const CommandResult noSuchImage{1, "", "Error: No such image", false, false};
     const CommandResult refused{1, "", "conflict: unable to remove repository reference", false, false};
     const CommandResult timedOut{143, "", "", false, true};
     const auto theImage = ok(referencesLine(kImage, {}));
@@ -463,7 +463,7 @@ TEST_F(DockerClientTest, ARemovalStopsAtTheFirstNameThatDoesNotGo) {
          {"b:1", "c:1", kImage}},
         // Gone already, or another image's now: passed over.
         {"passed over",
-         {noSuchImage, ok(referencesLine(kOtherImage, {"c:1"}))},
+         {kNoSuchImage, ok(referencesLine(kOtherImage, {"c:1"}))},
          {ok("Deleted")},
          {{}, ok("Deleted")},
          {kImage}},
@@ -482,18 +482,11 @@ TEST_F(DockerClientTest, ARemovalStopsAtTheFirstNameThatDoesNotGo) {
         runner.nextAnswers["image inspect"] = {c.lookUps.begin(), c.lookUps.end()};
         runner.nextAnswers["image rm"] = {c.removals.begin(), c.removals.end()};
         EXPECT_EQ(client().removeImage({kImage, {"a:1", "b:1", "c:1"}, {}}, {}), c.expected);
-        std::vector<std::string> removed;
-        for (const auto& call : runner.calls) {
-            if (ScriptedRunner::keyOf(call.arguments) == "image rm") {
-                removed.push_back(call.arguments.back());
-            }
-        }
-        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(runner.lastArgumentsOf("image rm"), c.removed);
     }
 }
 
 TEST_F(DockerClientTest, NamesArePutBackOnlyWhereNoOtherImageHasThem) {
-    const CommandResult noSuchImage{1, "", "Error: No such image", false, false};
     const std::string digestName = "app@sha256:" + kHex;
     struct Case {
         const char* name;
@@ -504,7 +497,7 @@ TEST_F(DockerClientTest, NamesArePutBackOnlyWhereNoOtherImageHasThem) {
     };
     const std::vector<Case> cases{
         {"free",
-         {noSuchImage, noSuchImage},
+         {kNoSuchImage, kNoSuchImage},
          {ok(""), ok("")},
          {{"a:1", "b:1"}, {digestName}, false},
          {"a:1", "b:1"}},
@@ -514,13 +507,13 @@ TEST_F(DockerClientTest, NamesArePutBackOnlyWhereNoOtherImageHasThem) {
          {{"a:1"}, {digestName, "b:1"}, false},
          {}},
         {"refused",
-         {noSuchImage, noSuchImage},
+         {kNoSuchImage, kNoSuchImage},
          {CommandResult{1, "", "invalid", false, false}, ok("")},
          {{"b:1"}, {"a:1", digestName}, false},
          {"a:1", "b:1"}},
         // An engine that stops answering is not asked again.
         {"timed out",
-         {noSuchImage},
+         {kNoSuchImage},
          {CommandResult{143, "", "", false, true}},
          {{}, {"a:1", digestName, "b:1"}, true},
          {"a:1"}},
@@ -533,14 +526,12 @@ TEST_F(DockerClientTest, NamesArePutBackOnlyWhereNoOtherImageHasThem) {
         runner.nextAnswers["image tag"] = {c.tags.begin(), c.tags.end()};
         // Only a pull makes a digest name: it is never tried.
         EXPECT_EQ(client().putBackNames(kImage, {"a:1", digestName, "b:1"}, {}), c.expected);
-        std::vector<std::string> tagged;
+        EXPECT_EQ(runner.lastArgumentsOf("image tag"), c.tagged);
         for (const auto& call : runner.calls) {
             if (ScriptedRunner::keyOf(call.arguments) == "image tag") {
                 EXPECT_EQ(call.arguments.at(5), kImage);
-                tagged.push_back(call.arguments.back());
             }
         }
-        EXPECT_EQ(tagged, c.tagged);
     }
 }
 

@@ -773,16 +773,14 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
                   c.reviewedAfter);
         EXPECT_EQ(namesLine(engine.images.at(other)), c.otherAfter);
         EXPECT_EQ(engine.images.contains(child), c.withChild);
-        std::vector<std::string> removals;
+        EXPECT_EQ(runner->lastArgumentsOf("image rm"), c.removals);
         for (const auto& call : runner->calls) {
             if (test::ScriptedRunner::keyOf(call.arguments) == "image rm") {
                 // Never forced: one name or id after the separator.
                 EXPECT_EQ(call.arguments.size(), 6u);
                 EXPECT_EQ(call.arguments.at(4), "--");
-                removals.push_back(call.arguments.back());
             }
         }
-        EXPECT_EQ(removals, c.removals);
     }
 }
 
