@@ -1,6 +1,6 @@
 // The image inspection's answer, as the cleanup reads it to learn the names an image goes by before
-// it removes them all. Only well-formed names and ids ever reach a command line (after "--"), and an
-// answer is taken only for the image asked about.
+// it removes the image, and to put names back when the image stays. Only well-formed names and ids
+// ever reach a command line (after "--"), and an answer is taken only for the image asked about.
 
 #include <algorithm>
 #include <string>
@@ -18,13 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto names = client.imageNames(kImage, {});
     if (names.hasValue() && *names) {
         check((*names)->id == kImage, "names are taken only for the image asked about");
-        const auto removal = (*names)->removalNames();
+        const auto first = (*names)->namesBeforeID();
         const auto all = (*names)->allNames();
-        for (const auto& name : removal) {
+        for (const auto& name : first) {
             check(std::find(all.begin(), all.end(), name) != all.end(),
-                  "a removal names only names the image has");
+                  "a removal takes off only names the image has");
         }
-        (void)client.removeImage(kImage, removal, {});
+        (void)client.removeImage(**names, {});
+        (void)client.putBackNames(kImage, all, {});
     }
     fuzz::checkAfterSeparator(
         runner,

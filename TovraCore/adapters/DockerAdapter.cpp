@@ -186,15 +186,15 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
 }
 
 /// The issue of an engine that cannot be used, if any is due. Where nothing says that Docker is
-/// installed here (the disk image; for an engine that does not answer also its socket or a data
-/// root), nothing is said.
+/// installed here (the disk image, an engine that listens on its socket, a data root), nothing is
+/// said: the tool alone may serve a remote engine.
 std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent, bool dataRootPresent) {
     switch (state.kind) {
         case DockerState::Kind::available: return std::nullopt;
         case DockerState::Kind::unsupportedVersion:
             return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.unsupported", {state.version});
         case DockerState::Kind::toolMissing:
-            if (diskImagePresent) {
+            if (diskImagePresent || !state.socket.empty() || dataRootPresent) {
                 return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissing");
             }
             return std::nullopt;
@@ -215,118 +215,162 @@ std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePre
     return std::nullopt;
 }
 
+/// One scan of the local engine, step by step; findings and issues are added in the order they are
+/// made. A step that returns false ends the scan there (a stop, or nothing more to ask).
+class DockerScanSteps {
+public:
+    DockerScanSteps(const ScanContext& context, const std::optional<DockerLocations>& locations)
+        : context_(context),
+          client_(locations ? DockerClient(*context.runner, context.home, *locations)
+                            : DockerClient(*context.runner, context.home, context.folders.dataHome)),
+          diskImagePath_(client_.dockerRawPath()),
+          diskImagePresent_(FS::lstat(diskImagePath_).has_value()),
+          engine_(client_.socket().engine) {}
+
+    /// Worth telling, though the scan goes on: every command addresses the local socket explicitly.
+    void checkContext() {
+        const auto isLocal = [&](const std::string& name) {
+            const auto& local = DockerAdapter::localContexts;
+            return std::find(local.begin(), local.end(), name) != local.end() ||
+                   (name == DockerAdapter::rootlessContext && engine_ == DockerEngineKind::rootless);
+        };
+        if (const auto current = client_.currentContext(); current && !isLocal(*current)) {
+            output_.issues.push_back(
+                dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.otherContext", {*current}));
+        }
+    }
+
+    /// Asks the engine, and for its disk-usage report when it is usable; false when stopped.
+    [[nodiscard]] bool probe() {
+        auto state = client_.detectState(context_.stop);
+        if (!state.hasValue()) {
+            return false;
+        }
+        state_ = std::move(state).value();
+        if (!isAvailable()) {
+            if (auto issue = engineIssue(state_, diskImagePresent_, client_.hasDataRoot())) {
+                output_.issues.push_back(std::move(*issue));
+            }
+            return true;
+        }
+        auto report = client_.diskUsage(context_.stop);
+        if (report.isCancelled()) {
+            return false;
+        }
+        if (report.hasValue()) {
+            usage_ = std::move(report).value();
+        } else {
+            output_.issues.push_back(listingIssue(report.error()));
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool isAvailable() const { return state_.kind == DockerState::Kind::available; }
+
+    void addDiskImage() {
+        const CleanupRule* rule = context_.rules.rule("docker.disk");
+        if (rule == nullptr || !diskImagePresent_) {
+            return;
+        }
+        // Taken again: what is reported is what is there now.
+        if (const auto st = FS::lstat(diskImagePath_)) {
+            output_.findings.push_back(diskImageFinding(
+                *rule, diskImagePath_, *st, usage_.value_or(std::vector<DockerDiskUsage>{}), context_.now));
+        }
+    }
+
+    /// The containers and volumes, and the build cache, from the disk-usage report; false when stopped.
+    [[nodiscard]] bool addUsageFindings() {
+        if (!usage_) {
+            return true;
+        }
+        if (const CleanupRule* rule = context_.rules.rule("docker.containersVolumes")) {
+            add(containersVolumesFinding(*rule, *usage_, state_.version, engine_, context_.now));
+        }
+        const DockerDiskUsage* buildCache = firstRecord(*usage_, "Build Cache");
+        const CleanupRule* rule = context_.rules.rule("docker.buildCache");
+        if (rule == nullptr || buildCache == nullptr || buildCache->sizeBytes.value_or(0) < 1) {
+            return true;
+        }
+        // Named after the command a cleanup will run.
+        const auto command = client_.pruneCommand(context_.stop);
+        if (!command.hasValue()) {
+            return false;
+        }
+        add(buildCacheFinding(*rule, *buildCache, context_.processes, state_.version, *command, engine_,
+                              context_.now));
+        return true;
+    }
+
+    /// One finding per image no container uses; both listings must be whole before anything is
+    /// called unused.
+    void addImageFindings() {
+        const CleanupRule* rule = context_.rules.rule("docker.image");
+        if (rule == nullptr) {
+            return;
+        }
+        const auto inUse = client_.imagesInUse(context_.stop);
+        if (!inUse.hasValue()) {
+            tellListingFailure(inUse.error());
+            return;
+        }
+        const auto images = client_.listImages(context_.stop);
+        if (!images.hasValue()) {
+            tellListingFailure(images.error());
+            return;
+        }
+        for (const auto& image : *images) {
+            if (!inUse->contains(image.id)) {
+                add(imageFinding(*rule, image, state_.version, engine_, context_.now));
+            }
+        }
+    }
+
+    [[nodiscard]] AdapterOutput take() && { return std::move(output_); }
+
+private:
+    void add(Finding finding) {
+        finding.containedIn = diskImagePresent_ ? std::optional<std::string>("docker.disk") : std::nullopt;
+        output_.findings.push_back(std::move(finding));
+    }
+
+    /// A stop is no failure: nothing is said of it.
+    void tellListingFailure(const CommandError& error) {
+        if (!error.isCancelled()) {
+            output_.issues.push_back(listingIssue(error));
+        }
+    }
+
+    const ScanContext& context_;
+    const DockerClient client_;
+    const std::string diskImagePath_;
+    const bool diskImagePresent_;
+    const DockerEngineKind engine_;
+    DockerState state_;
+    /// Absent when the engine is not usable or its report did not come back whole.
+    std::optional<std::vector<DockerDiskUsage>> usage_;
+    AdapterOutput output_;
+};
+
 }  // namespace
 
 std::string DockerAdapter::ownerName(DockerEngineKind engine) {
-    switch (engine) {
-        case DockerEngineKind::desktop: return "Docker Desktop";
-        case DockerEngineKind::rootless: return "Docker (rootless)";
-        case DockerEngineKind::system: break;
-    }
-    return "Docker";
+    // A product's name, the same for every engine it runs as, except the desktop application's.
+    return Localizer::shared().string(
+        {engine == DockerEngineKind::desktop ? "owner.dockerDesktop" : "owner.docker", {}});
 }
 
 AdapterOutput DockerAdapter::scan(const ScanContext& context) const {
-    AdapterOutput output;
-    const DockerClient client = locations_
-                                    ? DockerClient(*context.runner, context.home, *locations_)
-                                    : DockerClient(*context.runner, context.home, context.folders.dataHome);
-    const std::string diskImagePath = client.dockerRawPath();
-    const bool diskImagePresent = FS::lstat(diskImagePath).has_value();
-    const DockerEngineKind engine = client.socket().engine;
-
-    // Worth telling, though the scan goes on: every command addresses the local socket explicitly.
-    const auto isLocal = [&](const std::string& name) {
-        return std::find(localContexts.begin(), localContexts.end(), name) != localContexts.end() ||
-               (name == rootlessContext && engine == DockerEngineKind::rootless);
-    };
-    if (const auto current = client.currentContext(); current && !isLocal(*current)) {
-        output.issues.push_back(
-            dockerIssue(ScanIssueKind::remoteEngine, "issue.docker.otherContext", {*current}));
+    DockerScanSteps steps(context, locations_);
+    steps.checkContext();
+    if (!steps.probe()) {
+        return std::move(steps).take();
     }
-
-    const auto state = client.detectState(context.stop);
-    if (!state.hasValue()) {
-        return output;  // cancelled
+    steps.addDiskImage();
+    if (steps.isAvailable() && steps.addUsageFindings()) {
+        steps.addImageFindings();
     }
-    const bool available = state->kind == DockerState::Kind::available;
-    // Absent when the engine is not usable or its report did not come back whole.
-    std::optional<std::vector<DockerDiskUsage>> usage;
-    if (available) {
-        auto report = client.diskUsage(context.stop);
-        if (report.isCancelled()) {
-            return output;
-        }
-        if (report.hasValue()) {
-            usage = std::move(report).value();
-        } else {
-            output.issues.push_back(listingIssue(report.error()));
-        }
-    } else if (auto issue = engineIssue(*state, diskImagePresent, client.hasDataRoot())) {
-        output.issues.push_back(std::move(*issue));
-    }
-
-    if (const CleanupRule* rule = context.rules.rule("docker.disk"); rule != nullptr && diskImagePresent) {
-        // Taken again: what is reported is what is there now.
-        if (const auto st = FS::lstat(diskImagePath)) {
-            output.findings.push_back(diskImageFinding(
-                *rule, diskImagePath, *st, usage.value_or(std::vector<DockerDiskUsage>{}), context.now));
-        }
-    }
-    if (!available) {
-        return output;
-    }
-
-    const std::string& version = state->version;
-    const std::optional<std::string> containedIn =
-        diskImagePresent ? std::optional<std::string>("docker.disk") : std::nullopt;
-    const auto add = [&](Finding finding) {
-        finding.containedIn = containedIn;
-        output.findings.push_back(std::move(finding));
-    };
-
-    if (usage) {
-        if (const CleanupRule* rule = context.rules.rule("docker.containersVolumes")) {
-            add(containersVolumesFinding(*rule, *usage, version, engine, context.now));
-        }
-        const DockerDiskUsage* buildCache = firstRecord(*usage, "Build Cache");
-        if (const CleanupRule* rule = context.rules.rule("docker.buildCache");
-            rule != nullptr && buildCache != nullptr && buildCache->sizeBytes.value_or(0) >= 1) {
-            // Named after the command a cleanup will run.
-            const auto command = client.pruneCommand(context.stop);
-            if (!command.hasValue()) {
-                return output;  // cancelled
-            }
-            add(buildCacheFinding(*rule, *buildCache, context.processes, version, *command, engine,
-                                  context.now));
-        }
-    }
-
-    const CleanupRule* imageRule = context.rules.rule("docker.image");
-    if (imageRule == nullptr) {
-        return output;
-    }
-    // Both listings must be whole before anything is called unused.
-    const auto inUse = client.imagesInUse(context.stop);
-    if (!inUse.hasValue()) {
-        if (!inUse.isCancelled()) {
-            output.issues.push_back(listingIssue(inUse.error()));
-        }
-        return output;
-    }
-    const auto images = client.listImages(context.stop);
-    if (!images.hasValue()) {
-        if (!images.isCancelled()) {
-            output.issues.push_back(listingIssue(images.error()));
-        }
-        return output;
-    }
-    for (const auto& image : *images) {
-        if (!inUse->contains(image.id)) {
-            add(imageFinding(*imageRule, image, version, engine, context.now));
-        }
-    }
-    return output;
+    return std::move(steps).take();
 }
 
 }  // namespace tovra

@@ -31,17 +31,19 @@ public:
 
     [[nodiscard]] std::string_view id() const override { return adapterID; }
 
-    /// The owner every finding of an engine of this kind names: "Docker Desktop" for the desktop
-    /// engine, "Docker (rootless)" for a rootless one, "Docker" for the system engine.
+    /// The owner every finding of an engine of this kind names, from the string tables in the current
+    /// language ("owner.dockerDesktop" for the desktop engine, "owner.docker" for a system or rootless
+    /// one) and stored as plain text like every owner.
     [[nodiscard]] static std::string ownerName(DockerEngineKind engine);
 
     /// Runs at most six Docker commands, one after the other. Every engine state other than a usable
     /// engine is an issue, except where nothing says Docker is installed: a missing tool is told when
-    /// the disk image is there, an engine that does not answer when its socket is there, or the tool
-    /// and the disk image or one of the data roots are. A listing that failed, timed out, was cut short or
-    /// came in another form is an issue and yields no finding of its own: an image is reported unused
-    /// only when both the container and the image listings are whole. A cancelled command ends the
-    /// scan here with what was found so far and no issue of its own.
+    /// the disk image, an engine listening on its socket or one of the data roots is there, an engine
+    /// that does not answer when its socket is there, or the tool and the disk image or one of the
+    /// data roots are. A listing that failed, timed out, was cut short or came in another form is an
+    /// issue and yields no finding of its own: an image is reported unused only when both the
+    /// container and the image listings are whole. A cancelled command ends the scan here with what
+    /// was found so far and no issue of its own.
     [[nodiscard]] AdapterOutput scan(const ScanContext& context) const override;
 
 private:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +22,7 @@ constexpr double kListingSeconds = 60;
 constexpr double kContainerListSeconds = 30;
 constexpr double kImageInspectSeconds = 20;
 constexpr double kImageRemoveSeconds = 120;
+constexpr double kImageTagSeconds = 20;
 constexpr double kPruneSeconds = 600;
 
 /// Each record as one JSON object, a line each: every tool version reads this template alike (older
@@ -43,6 +46,36 @@ bool mayConnect(const std::string& socket) {
     return ::access(socket.c_str(), W_OK) == 0 || (errno != EACCES && errno != EPERM);
 }
 
+/// Whether something listens on the socket for this user: it accepts a connection, which is closed
+/// again at once without a word sent.
+bool acceptsConnection(const std::string& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::copy(socket.begin(), socket.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    // A listener with a full backlog answers EAGAIN: it is there all the same.
+    const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+                          errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return accepted;
+}
+
+/// The socket a client addresses: the first location that exists, else the first location.
+DockerSocketLocation addressedSocket(const DockerLocations& locations) {
+    for (const auto& candidate : locations.sockets) {
+        if (FS::exists(candidate.path)) {
+            return candidate;
+        }
+    }
+    return locations.sockets.empty() ? DockerSocketLocation{} : locations.sockets.front();
+}
+
 }  // namespace
 
 DockerLocations DockerLocations::forUser(const std::string& home, const std::string& dataHome,
@@ -63,27 +96,10 @@ DockerClient::DockerClient(const CommandRunning& runner, std::string home, const
 }
 
 DockerClient::DockerClient(const CommandRunning& runner, std::string home, DockerLocations locations)
-    : runner_(&runner), home_(std::move(home)), locations_(std::move(locations)) {
-}
-
-std::optional<DockerSocketLocation> DockerClient::existingSocket() const {
-    for (const auto& candidate : locations_.sockets) {
-        if (FS::exists(candidate.path)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
-DockerSocketLocation DockerClient::socket() const {
-    if (auto found = existingSocket()) {
-        return std::move(*found);
-    }
-    return locations_.sockets.empty() ? DockerSocketLocation{} : locations_.sockets.front();
-}
-
-std::string DockerClient::socketPath() const {
-    return socket().path;
+    : runner_(&runner),
+      home_(std::move(home)),
+      locations_(std::move(locations)),
+      socket_(addressedSocket(locations_)) {
 }
 
 bool DockerClient::hasDataRoot() const {
@@ -92,7 +108,7 @@ bool DockerClient::hasDataRoot() const {
 }
 
 std::vector<std::string> DockerClient::hostArguments() const {
-    return {"-H", "unix://" + socketPath()};
+    return {"-H", "unix://" + socket_.path};
 }
 
 std::string DockerClient::dockerRawPath() const {
@@ -151,37 +167,38 @@ CommandOutcome<CommandResult> DockerClient::runJSONListing(std::vector<std::stri
 }
 
 CommandOutcome<DockerState> DockerClient::detectState(std::stop_token stop) const {
+    const std::string& socket = socket_.path;
+    const auto st = FS::lstat(socket);
+    const bool trusted = st && isTrustedSocket(*st);
     if (!runner_->executablePath(AllowedTool::docker)) {
-        return DockerState::toolMissing();
+        return DockerState::toolMissing(trusted && acceptsConnection(socket) ? socket : std::string());
     }
-    const auto socket = existingSocket();
-    if (!socket) {
+    if (!st) {
         return DockerState::engineNotRunning();
     }
-    const auto st = FS::lstat(socket->path);
-    if (!st || !isTrustedSocket(*st)) {
-        return DockerState::socketUntrusted(socket->path);
+    if (!trusted) {
+        return DockerState::socketUntrusted(socket);
     }
-    if (!mayConnect(socket->path)) {
-        return DockerState::accessDenied(socket->path);
+    if (!mayConnect(socket)) {
+        return DockerState::accessDenied(socket);
     }
     const auto run =
         runDocker({"version", "--format", "{{json .Server.Version}}"}, kVersionSeconds, std::move(stop));
     if (!run.hasValue()) {
         return run.isCancelled() ? CommandOutcome<DockerState>(run.error())
-                                 : DockerState::engineNotRunning(socket->path);
+                                 : DockerState::engineNotRunning(socket);
     }
     if (run->exitStatus != 0 || run->timedOut || run->truncated) {
-        return DockerState::engineNotRunning(socket->path);
+        return DockerState::engineNotRunning(socket);
     }
     // The tool prints the version as a JSON string: between double quotes, then a line break.
     const std::string version(trimmed(trimmed(run->stdout, blanks), "\""));
     const std::string_view majorPart = trimmed(version, ".");
     const auto major = parseDecimalInteger(majorPart.substr(0, majorPart.find('.')));
     if (!major || *major < minimumServerMajorVersion) {
-        return DockerState::unsupportedVersion(version, socket->path);
+        return DockerState::unsupportedVersion(version, socket);
     }
-    return DockerState::available(version, socket->path);
+    return DockerState::available(version, socket);
 }
 
 CommandOutcome<std::vector<DockerDiskUsage>> DockerClient::diskUsage(std::stop_token stop) const {
@@ -233,13 +250,10 @@ CommandOutcome<std::set<std::string>> DockerClient::imagesInUse(std::stop_token 
     return inUse;
 }
 
-CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(const std::string& id,
-                                                                              std::stop_token stop) const {
+CommandOutcome<std::optional<DockerImageReferences>> DockerClient::inspectImage(const std::string& reference,
+                                                                                std::stop_token stop) const {
     using Outcome = CommandOutcome<std::optional<DockerImageReferences>>;
-    if (!isValidImageID(id)) {
-        return std::optional<DockerImageReferences>{};
-    }
-    const auto run = runDocker({"image", "inspect", "--format", kImageNamesFormat, "--", id},
+    const auto run = runDocker({"image", "inspect", "--format", kImageNamesFormat, "--", reference},
                                kImageInspectSeconds, std::move(stop));
     if (!run.hasValue()) {
         return run.error();
@@ -254,28 +268,86 @@ CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(co
         return std::optional<DockerImageReferences>{};  // no such image
     }
     auto references = parseImageReferences(run->stdout);
-    if (!references || references->id != id) {
+    if (!references) {
         return Outcome(CommandError::launchFailed(std::string(unexpectedOutputText)));
     }
     return references;
 }
 
-CommandOutcome<CommandResult> DockerClient::removeImage(const std::string& id,
-                                                        const std::vector<std::string>& names,
-                                                        std::stop_token stop) const {
+CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(const std::string& id,
+                                                                              std::stop_token stop) const {
     if (!isValidImageID(id)) {
-        return CommandError::toolUntrusted(std::string(invalidImageIDText));
+        return std::optional<DockerImageReferences>{};
+    }
+    auto references = inspectImage(id, std::move(stop));
+    if (references.hasValue() && *references && (*references)->id != id) {
+        return CommandError::launchFailed(std::string(unexpectedOutputText));
+    }
+    return references;
+}
+
+DockerImageRemoval DockerClient::removeImage(const DockerImageReferences& image, std::stop_token stop) const {
+    DockerImageRemoval removal;
+    const std::vector<std::string> names = image.namesBeforeID();
+    if (!isValidImageID(image.id)) {
+        removal.last = CommandError::toolUntrusted(std::string(invalidImageIDText));
+        return removal;
     }
     if (!std::all_of(names.begin(), names.end(), isValidImageName)) {
-        return CommandError::toolUntrusted(std::string(invalidImageNameText));
+        removal.last = CommandError::toolUntrusted(std::string(invalidImageNameText));
+        return removal;
     }
-    std::vector<std::string> arguments{"image", "rm", "--"};
-    if (names.empty()) {
-        arguments.push_back(id);
-    } else {
-        arguments.insert(arguments.end(), names.begin(), names.end());
+    for (const auto& name : names) {
+        // Looked up right before its removal: a name moved to another image meanwhile is not touched.
+        const auto current = inspectImage(name, stop);
+        if (!current.hasValue()) {
+            removal.last = current.error();
+            return removal;
+        }
+        if (!*current || (*current)->id != image.id) {
+            continue;
+        }
+        auto run = runDocker({"image", "rm", "--", name}, kImageRemoveSeconds, stop);
+        if (!run.hasValue() || run->exitStatus != 0 || run->timedOut) {
+            removal.last = std::move(run);
+            return removal;
+        }
+        removal.namesRemoved.push_back(name);
     }
-    return runDocker(std::move(arguments), kImageRemoveSeconds, std::move(stop));
+    removal.last = runDocker({"image", "rm", "--", image.id}, kImageRemoveSeconds, std::move(stop));
+    return removal;
+}
+
+DockerNamesPutBack DockerClient::putBackNames(const std::string& id, const std::vector<std::string>& names,
+                                              std::stop_token stop) const {
+    DockerNamesPutBack outcome;
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        // Only a pull makes a digest name again.
+        if (!isValidImageID(id) || !isValidImageName(*name) || name->find('@') != std::string::npos) {
+            outcome.left.push_back(*name);
+            continue;
+        }
+        // A name given to another image meanwhile stays with it.
+        const auto current = inspectImage(*name, stop);
+        if (current.hasValue() && *current) {
+            ((*current)->id == id ? outcome.putBack : outcome.left).push_back(*name);
+            continue;
+        }
+        if (current.hasValue()) {
+            const auto run = runDocker({"image", "tag", "--", id, *name}, kImageTagSeconds, stop);
+            if (run.hasValue() && !run->timedOut) {
+                (run->exitStatus == 0 ? outcome.putBack : outcome.left).push_back(*name);
+                continue;
+            }
+            outcome.timedOut = run.hasValue();
+        } else {
+            outcome.timedOut = current.error() == CommandError::launchFailed(std::string(timedOutText));
+        }
+        // The engine does not answer, or the run was stopped: nothing more is asked.
+        outcome.left.insert(outcome.left.end(), name, names.end());
+        break;
+    }
+    return outcome;
 }
 
 CommandOutcome<DockerPruneCommand> DockerClient::pruneCommand(std::stop_token stop) const {

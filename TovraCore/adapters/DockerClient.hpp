@@ -65,7 +65,8 @@ struct DockerState {
         available,
         /// The engine answered, but its major version is below 23 or cannot be read.
         unsupportedVersion,
-        /// No trusted `docker` executable.
+        /// No trusted `docker` executable. `socket` names the engine's socket when one accepts this
+        /// user's connection all the same (an engine runs, but its tool is elsewhere).
         toolMissing,
         /// No socket, or the engine did not answer (it timed out, refused the connection or failed).
         engineNotRunning,
@@ -78,7 +79,8 @@ struct DockerState {
     Kind kind = Kind::engineNotRunning;
     /// The server version as read, for `available` and `unsupportedVersion`; empty otherwise.
     std::string version;
-    /// The socket asked, for every kind after `toolMissing`; empty when no socket exists.
+    /// The socket asked, for every kind after `toolMissing`, and for `toolMissing` the one an engine
+    /// listens on; empty when no socket exists (or, without the tool, none listens).
     std::string socket;
 
     [[nodiscard]] static DockerState available(std::string version, std::string socket = {}) {
@@ -87,7 +89,9 @@ struct DockerState {
     [[nodiscard]] static DockerState unsupportedVersion(std::string version, std::string socket = {}) {
         return {Kind::unsupportedVersion, std::move(version), std::move(socket)};
     }
-    [[nodiscard]] static DockerState toolMissing() { return {Kind::toolMissing, {}, {}}; }
+    [[nodiscard]] static DockerState toolMissing(std::string socket = {}) {
+        return {Kind::toolMissing, {}, std::move(socket)};
+    }
     [[nodiscard]] static DockerState engineNotRunning(std::string socket = {}) {
         return {Kind::engineNotRunning, {}, std::move(socket)};
     }
@@ -101,14 +105,39 @@ struct DockerState {
     friend bool operator==(const DockerState&, const DockerState&) = default;
 };
 
+/// What one image removal did.
+struct DockerImageRemoval {
+    /// The names the engine took off one by one before the removal by id, in order.
+    std::vector<std::string> namesRemoved;
+    /// How the last step ended: the removal by id, or the step that ended the removal early (a name
+    /// the engine kept, a run that timed out, or the error that stopped it).
+    CommandOutcome<CommandResult> last = CommandError::cancelled();
+
+    friend bool operator==(const DockerImageRemoval&, const DockerImageRemoval&) = default;
+};
+
+/// What putting names back on an image did.
+struct DockerNamesPutBack {
+    /// The names the image has again.
+    std::vector<std::string> putBack;
+    /// The names it has not: digest names (only a pull makes them), names that stand for another image
+    /// now, names the engine refused, and those not tried after a failure.
+    std::vector<std::string> left;
+    /// A command ran into its time limit; nothing more was asked.
+    bool timedOut = false;
+
+    friend bool operator==(const DockerNamesPutBack&, const DockerNamesPutBack&) = default;
+};
+
 /// The two commands that prune the build cache: the buildx plugin's, and the tool's own, which every
 /// version has.
 enum class DockerPruneCommand { buildx, builder };
 
-/// A Docker client over a runner and a home folder. It holds no lock and no cache and may be copied
-/// and used from any thread; the runner must outlive it. Every operation runs its commands one after
-/// the other, once each. Cancellation reaches it through the runner: an operation whose run was
-/// cancelled always fails with `CommandError::cancelled()`, never with another outcome.
+/// A Docker client of one engine: the socket it addresses is chosen when it is made. It holds no lock
+/// and no cache and may be copied and used from any thread; the runner must outlive it. Every
+/// operation runs its commands one after the other, once each. Cancellation reaches it through the
+/// runner: an operation whose run was cancelled always fails with `CommandError::cancelled()`, never
+/// with another outcome (the removal and the putting back of names say so in their records).
 class DockerClient {
 public:
     static constexpr int minimumServerMajorVersion = 23;
@@ -129,15 +158,12 @@ public:
 
     [[nodiscard]] const std::string& home() const { return home_; }
 
-    /// The first socket location that exists (without following a final link), if any.
-    [[nodiscard]] std::optional<DockerSocketLocation> existingSocket() const;
-    /// `existingSocket()`, else the first location: the one every command addresses.
-    [[nodiscard]] DockerSocketLocation socket() const;
-    /// `socket().path`.
-    [[nodiscard]] std::string socketPath() const;
+    /// The socket every command addresses: the first location that existed (without following a
+    /// final link) when the client was made, else the first location (never another engine's).
+    [[nodiscard]] const DockerSocketLocation& socket() const { return socket_; }
     /// Whether one of the data roots exists (without following a final link).
     [[nodiscard]] bool hasDataRoot() const;
-    /// "-H" and "unix://" + `socketPath()`; they stand first in every command.
+    /// "-H" and "unix://" + `socket().path`; they stand first in every command.
     [[nodiscard]] std::vector<std::string> hostArguments() const;
     /// The desktop engine's virtual disk image (the client never touches it).
     [[nodiscard]] std::string dockerRawPath() const;
@@ -146,7 +172,8 @@ public:
     /// unreadable, not a regular file or not a JSON object. Nothing else of the file is kept.
     [[nodiscard]] std::optional<std::string> currentContext() const;
 
-    /// Probes the engine. Fails only when cancelled.
+    /// Probes the engine. Without the tool nothing is run; the socket is then only connected to and
+    /// left at once, to learn whether an engine listens. Fails only when cancelled.
     [[nodiscard]] CommandOutcome<DockerState> detectState(std::stop_token stop) const;
 
     /// The disk-usage report, in output order. A failed, timed-out or truncated listing is an error
@@ -169,14 +196,21 @@ public:
     [[nodiscard]] CommandOutcome<std::optional<DockerImageReferences>> imageNames(const std::string& id,
                                                                                   std::stop_token stop) const;
 
-    /// Removes the image (never forced): `image rm` with every one of `names` (each must pass
-    /// `isValidImageName`), or with the id when there are none. An invalid id or name fails with
-    /// `toolUntrusted(invalidImageIDText or invalidImageNameText)` and nothing is run; otherwise the
-    /// result is returned unchanged for the caller to judge (exit status, standard error and
-    /// `timedOut`).
-    [[nodiscard]] CommandOutcome<CommandResult> removeImage(const std::string& id,
-                                                            const std::vector<std::string>& names,
-                                                            std::stop_token stop) const;
+    /// Removes the image `image.id` by its id, never forced: the engine then checks first and refuses
+    /// with nothing changed while a child image or a container needs it. The names it would not take
+    /// along (`namesBeforeID`) go first, one at a time, each looked up right before its own removal
+    /// and passed over when it no longer stands for `image.id`; a name the engine keeps ends the
+    /// removal there. An invalid id or name (`isValidImageName`) ends it before anything runs, with
+    /// `toolUntrusted(invalidImageIDText or invalidImageNameText)`. The last result is handed back
+    /// unchanged for the caller to judge (exit status, standard error and `timedOut`).
+    [[nodiscard]] DockerImageRemoval removeImage(const DockerImageReferences& image,
+                                                 std::stop_token stop) const;
+
+    /// Gives the image `id` back each tag of `names` that stands for no image now (`image tag`); a
+    /// tag found on the image already counts as put back. Stops at the first error or time-out.
+    [[nodiscard]] DockerNamesPutBack putBackNames(const std::string& id,
+                                                  const std::vector<std::string>& names,
+                                                  std::stop_token stop) const;
 
     /// `buildx` when the buildx plugin answers ("buildx version" exits with 0 in time), else `builder`.
     /// Fails only when cancelled.
@@ -220,13 +254,19 @@ public:
     [[nodiscard]] static std::optional<std::int64_t> parseSize(std::optional<std::string_view> text);
     /// The size at the end of the first line beginning with "total" (any letter case).
     [[nodiscard]] static std::optional<std::int64_t> parsePrunedTotal(std::string_view text);
+    /// The first `count` user-perceived characters (grapheme clusters) of UTF-8 `text`; all of it when
+    /// shorter.
+    [[nodiscard]] static std::string leadingCharacters(std::string_view text, std::size_t count);
     /// What of the tool's standard error a user is shown: without a leading "DEPRECATED:" notice (up
     /// to its blank line), only the first line when the tool's usage text follows (a "Usage:" line or
     /// a "See 'docker ..." or "Run 'docker ..." hint), and without white space and line breaks at
     /// either end.
     [[nodiscard]] static std::string failureText(std::string_view standardError);
-    /// Image names as a detail row or a reason shows them: "a:1, b:2".
+    /// Image names as a detail row or a reason shows them: "a:1, b:2", cut like every outside text to
+    /// at most `namesTextLength` characters, the last of them "…" when cut (an image may have any
+    /// number of names of up to 512 characters each).
     [[nodiscard]] static std::string namesText(const std::vector<std::string>& names);
+    static constexpr std::size_t namesTextLength = 1000;
     [[nodiscard]] static DockerBuildActivity buildActivity(const std::vector<ProcessInfoSnapshot>& processes);
 
 private:
@@ -247,10 +287,16 @@ private:
     /// `runListing` of a JSON listing, which is also an error when `isJSONListing` says it is not one.
     [[nodiscard]] CommandOutcome<CommandResult> runJSONListing(std::vector<std::string> arguments,
                                                                std::stop_token stop) const;
+    /// The image `reference` (an id or a name) stands for now: its id and names; absent when it stands
+    /// for none. Fails when timed out, truncated or cancelled, and with `unexpectedOutputText` for an
+    /// answer that is not one JSON object whose names all pass `isValidImageName`.
+    [[nodiscard]] CommandOutcome<std::optional<DockerImageReferences>> inspectImage(
+        const std::string& reference, std::stop_token stop) const;
 
     const CommandRunning* runner_;
     std::string home_;
     DockerLocations locations_;
+    DockerSocketLocation socket_;
 };
 
 }  // namespace tovra

@@ -9,11 +9,15 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include "TovraCore/adapters/DockerClient.hpp"
+#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 namespace {
@@ -341,30 +345,68 @@ std::string DockerClient::failureText(std::string_view standardError) {
     return std::string(trimmed(text, blanks));
 }
 
-std::string DockerClient::namesText(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
+std::string DockerClient::leadingCharacters(std::string_view text, std::size_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        breaks->setText(utext.get(), status);
     }
-    return text;
+    if (U_FAILURE(status)) {
+        return std::string(text.substr(0, count));  // ICU without its data: bytes are the best we can do
+    }
+    // Over UTF-8 text the iterator's boundaries are byte offsets.
+    std::int32_t end = breaks->first();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) {
+            return std::string(text);
+        }
+        end = next;
+    }
+    return std::string(text.substr(0, static_cast<std::size_t>(end)));
 }
 
-std::vector<std::string> DockerImageReferences::removalNames() const {
-    // The repository of "host:5000/app:1" is "host:5000/app"; that of "app@sha256:..." is "app".
-    const auto repositoryOfTag = [](std::string_view tag) {
-        const auto slash = tag.rfind('/');
-        const auto colon = tag.rfind(':');
-        return colon != std::string_view::npos && (slash == std::string_view::npos || colon > slash)
-                   ? tag.substr(0, colon)
-                   : tag;
-    };
-    std::vector<std::string> names = tags;
+std::string DockerClient::namesText(const std::vector<std::string>& names) {
+    // Joined only as far as can be shown: an image may have any number of names.
+    constexpr std::size_t kJoinedBytes = namesTextLength * 8;
+    std::string joined;
+    bool whole = true;
+    for (const auto& name : names) {
+        if (joined.size() > kJoinedBytes) {
+            whole = false;
+            break;
+        }
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    const std::string text = FS::replacingInvalidUtf8(joined);
+    if (whole && leadingCharacters(text, namesTextLength).size() == text.size()) {
+        return text;
+    }
+    return leadingCharacters(text, namesTextLength - 1) + "\u2026";
+}
+
+std::string_view DockerImageReferences::repositoryOf(std::string_view name) {
+    if (const auto at = name.find('@'); at != std::string_view::npos) {
+        return name.substr(0, at);
+    }
+    // A tag follows the last colon after the last slash; a colon before it belongs to a registry port.
+    const auto slash = name.rfind('/');
+    const auto colon = name.rfind(':');
+    return colon != std::string_view::npos && (slash == std::string_view::npos || colon > slash)
+               ? name.substr(0, colon)
+               : name;
+}
+
+std::vector<std::string> DockerImageReferences::namesBeforeID() const {
+    const std::string_view kept = !tags.empty()      ? repositoryOf(tags.front())
+                                  : !digests.empty() ? repositoryOf(digests.front())
+                                                     : std::string_view();
+    std::vector<std::string> names(tags.empty() ? tags.end() : tags.begin() + 1, tags.end());
     for (const auto& digest : digests) {
-        const std::string_view repository = std::string_view(digest).substr(0, digest.find('@'));
-        const bool tagged = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
-            return repositoryOfTag(tag) == repository;
-        });
-        if (!tagged) {
+        if (repositoryOf(digest) != kept) {
             names.push_back(digest);
         }
     }

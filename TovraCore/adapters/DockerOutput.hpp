@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovra {
@@ -64,12 +65,17 @@ struct DockerImageReferences {
     /// "repository@sha256:..." names, in the tool's order.
     std::vector<std::string> digests;
 
-    /// What a removal hands to `image rm`: every tag, then each digest name of a repository that no
-    /// tag names (the engine drops the digest names of a repository with its last tag). Removing
-    /// them all removes the image; empty for an image without names, which is removed by its id.
-    [[nodiscard]] std::vector<std::string> removalNames() const;
+    /// The names a removal takes off one by one before it removes the image by its id. Without a
+    /// force the engine removes an image by id (checking first for children and containers) only
+    /// while it has at most one tag and names of one repository; so these are every tag after the
+    /// first, and each digest name of another repository than the first tag's (without tags, the
+    /// first digest name's). Empty for an image the engine removes by id as it is.
+    [[nodiscard]] std::vector<std::string> namesBeforeID() const;
     /// Every tag and digest name.
     [[nodiscard]] std::vector<std::string> allNames() const;
+    /// The repository of a tag ("host:5000/app" of "host:5000/app:1") or a digest name ("app" of
+    /// "app@sha256:...").
+    [[nodiscard]] static std::string_view repositoryOf(std::string_view name);
 
     friend bool operator==(const DockerImageReferences&, const DockerImageReferences&) = default;
 };

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
-
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/engine/DiskMetricsReader.hpp"
@@ -28,31 +26,6 @@ LocalizedText textWith(const char* key, std::string_view argument) {
     return LocalizedText{key, {FS::replacingInvalidUtf8(argument)}};
 }
 
-/// The first `count` grapheme clusters of UTF-8 `text` (all of it when shorter).
-std::string leadingCharacters(const std::string& text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        breaks->setText(utext.get(), status);
-    }
-    if (U_FAILURE(status)) {
-        return text.substr(0, count);  // ICU without its data: bytes are the best we can do
-    }
-    // Over UTF-8 text the iterator's boundaries are byte offsets.
-    std::int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) {
-            return text;
-        }
-        end = next;
-    }
-    return text.substr(0, static_cast<std::size_t>(end));
-}
-
 /// The runner's error as one line: the case name, and the message in parentheses and quotes.
 std::string errorText(const CommandError& error) {
     const auto withMessage = [&](const char* name) { return std::string(name) + "(\"" + error.text + "\")"; };
@@ -68,8 +41,8 @@ std::string errorText(const CommandError& error) {
 /// What a user is shown of a failed tool's standard error: its first characters, without the tool's
 /// usage text.
 std::string toolText(const CommandResult& run) {
-    return leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                             Executor::toolFailureTextLength);
+    return DockerClient::leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                                           Executor::toolFailureTextLength);
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
@@ -294,18 +267,30 @@ ItemResult Executor::removeDockerImage(const PlanItem& item, DockerRun& run, std
         return std::move(*refused);
     }
     const DockerClient& docker = std::get<DockerClient>(engine);
-    const std::string& id = *target.dockerID;
+    auto checked = unusedImage(item, docker, run, stop);
+    if (auto* refused = std::get_if<ItemResult>(&checked)) {
+        return std::move(*refused);
+    }
+    const auto& image = std::get<DockerImageReferences>(checked);
+    return imageRemovalResult(item, docker, image, docker.removeImage(image, stop), run, stop);
+}
+
+std::variant<DockerImageReferences, ItemResult> Executor::unusedImage(const PlanItem& item,
+                                                                      const DockerClient& docker,
+                                                                      DockerRun& run,
+                                                                      std::stop_token stop) const {
+    const std::string& id = *item.target.dockerID;
     // A stop during the checks leaves the image untouched: the item is cancelled like the rest.
     const auto cancelled = [&] { return resultFor(item, ItemStatus::cancelled, text("exec.cancelled")); };
     const auto unavailable = [&](const CommandError& error) {
         if (!timedOut(error)) {
             return resultFor(item, ItemStatus::skipped, text("exec.skip.dockerUnavailable"));
         }
-        run.silentEngine = silentEngine(docker.socketPath());
+        run.silentEngine = silentEngine(docker.socket().path);
         return resultFor(item, ItemStatus::skipped, run.silentEngine);
     };
 
-    const auto names = docker.imageNames(id, stop);
+    auto names = docker.imageNames(id, stop);
     if (names.isCancelled()) {
         return cancelled();
     }
@@ -325,48 +310,84 @@ ItemResult Executor::removeDockerImage(const PlanItem& item, DockerRun& run, std
     if (inUse->contains(id)) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.imageNowUsed"));
     }
+    return std::move(*std::move(names).value());
+}
 
-    // Removing by id is refused for an image with names in several repositories; removing every name
-    // removes the image with the last one, and a name still in use is refused by the engine itself.
-    const std::vector<std::string> removing = (*names)->removalNames();
-    const auto removal = docker.removeImage(id, removing, stop);
-    if (!removal.hasValue()) {
-        return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(removal.error())));
+ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient& docker,
+                                        const DockerImageReferences& image, const DockerImageRemoval& removal,
+                                        DockerRun& run, std::stop_token stop) const {
+    const auto failed = [&](LocalizedText reason) {
+        return resultFor(item, ItemStatus::failed, std::move(reason));
+    };
+    const CommandOutcome<CommandResult>& last = removal.last;
+    const bool silent = last.hasValue() ? last->timedOut : timedOut(last.error());
+    if (silent) {
+        run.silentEngine = silentEngine(docker.socket().path);
     }
-    if (removal->timedOut) {
-        run.silentEngine = silentEngine(docker.socketPath());
-        return resultFor(item, ItemStatus::failed, toolFailure(*removal));
+    // Why the image may still be there, in the error's or the tool's own words.
+    const std::string why = silent             ? std::string(DockerClient::timedOutText)
+                            : !last.hasValue() ? FS::replacingInvalidUtf8(errorText(last.error()))
+                                               : toolText(*last);
+    // The reason when the names `gone` went and stay off: the tool's failure alone when none went.
+    const auto namesGone = [&](const std::vector<std::string>& gone) {
+        return gone.empty()
+                   ? LocalizedText{"exec.fail.tool", {why}}
+                   : LocalizedText{"exec.fail.imagePartlyRemoved", {DockerClient::namesText(gone), why}};
+    };
+    // Nothing more is asked of an engine that did not answer, nor in a run that was stopped.
+    if (!last.hasValue() || silent) {
+        return failed(namesGone(removal.namesRemoved));
     }
+
     ItemResult removed = resultFor(item, ItemStatus::succeeded, std::nullopt);
     removed.toolReportedBytes = item.estimatedBytes;
     // What is left decides; when that cannot be learnt, the tool's own word.
-    const auto left = docker.imageNames(id, stop);
+    const auto left = docker.imageNames(image.id, stop);
     if (left.hasValue() && !*left) {
         return removed;
     }
     if (!left.hasValue()) {
-        auto failure = toolFailure(*removal);
-        return failure ? resultFor(item, ItemStatus::failed, std::move(failure)) : removed;
+        return last->exitStatus == 0 ? removed : failed(namesGone(removal.namesRemoved));
     }
     const std::vector<std::string> remaining = (*left)->allNames();
+    if (last->exitStatus == 0) {
+        return failed(textWith("exec.fail.imageStillPresent", remaining.empty()
+                                                                  ? image.id.substr(0, 19)
+                                                                  : DockerClient::namesText(remaining)));
+    }
+    // The image stayed: what the removal took off is given back, unless it went to another image
+    // since. That is the names it removed and the digest names the engine dropped with their
+    // repository's last tag, not names passed over because they stood for another image already.
+    const auto tookOff = [&](const std::string& name) {
+        const std::string_view repository = DockerImageReferences::repositoryOf(name);
+        const bool digest = name.find('@') != std::string::npos;
+        return std::find(remaining.begin(), remaining.end(), name) == remaining.end() &&
+               std::any_of(removal.namesRemoved.begin(), removal.namesRemoved.end(),
+                           [&](const std::string& removed) {
+                               return removed == name ||
+                                      (digest && DockerImageReferences::repositoryOf(removed) == repository);
+                           });
+    };
+    const std::vector<std::string> before = image.allNames();
     std::vector<std::string> gone;
-    for (const auto& name : removing) {
-        if (std::find(remaining.begin(), remaining.end(), name) == remaining.end()) {
-            gone.push_back(name);
-        }
-    }
-    if (removal->exitStatus == 0) {
-        return resultFor(item, ItemStatus::failed,
-                         textWith("exec.fail.imageStillPresent",
-                                  remaining.empty() ? id.substr(0, 19) : DockerClient::namesText(remaining)));
-    }
+    std::copy_if(before.begin(), before.end(), std::back_inserter(gone), tookOff);
     if (gone.empty()) {
-        return resultFor(item, ItemStatus::failed, toolFailure(*removal));
+        return failed(namesGone(gone));
     }
-    return resultFor(
-        item, ItemStatus::failed,
-        LocalizedText{"exec.fail.imagePartlyRemoved",
-                      {FS::replacingInvalidUtf8(DockerClient::namesText(gone)), toolText(*removal)}});
+    const DockerNamesPutBack putBack = docker.putBackNames(image.id, gone, stop);
+    if (putBack.timedOut) {
+        run.silentEngine = silentEngine(docker.socket().path);
+    }
+    if (putBack.putBack.empty()) {
+        return failed(namesGone(putBack.left));
+    }
+    if (putBack.left.empty()) {
+        return failed(
+            LocalizedText{"exec.fail.imageNamesRestored", {DockerClient::namesText(putBack.putBack), why}});
+    }
+    return failed(LocalizedText{
+        "exec.fail.imagePartlyRestored",
+        {DockerClient::namesText(putBack.left), DockerClient::namesText(putBack.putBack), why}});
 }
 
 ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::stop_token stop) const {
@@ -401,7 +422,7 @@ ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::
         return resultFor(item, ItemStatus::failed, textWith("exec.fail.tool", errorText(prune.error())));
     }
     if (prune->timedOut) {
-        run.silentEngine = silentEngine(docker.socketPath());
+        run.silentEngine = silentEngine(docker.socket().path);
     }
     if (auto failure = toolFailure(*prune)) {
         return resultFor(item, ItemStatus::failed, std::move(failure));

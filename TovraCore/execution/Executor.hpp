@@ -119,18 +119,22 @@ public:
     [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan,
                                            const MoveIntended& moveIntended = {}) const;
 
-    /// Removes a Docker image (never forced) once the engine is available, the image still exists
-    /// and no container, running or stopped, uses it: one `image rm` names every name the image has
-    /// now (the last one removes it), or its id when it has none. Skipped: "exec.skip.badTarget" (no
-    /// well-formed id; nothing is run), "exec.skip.engineSilent" with the socket (the engine did not
-    /// answer, now or earlier in the run: nothing is run), "exec.skip.dockerUnavailable",
-    /// "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the image is gone afterwards decides:
-    /// succeeded, credited with the item's estimate; else failed with "exec.fail.tool" and the error
-    /// or the tool's `failureText` (its first 300 characters), "timed out" for a run ended at its time
-    /// limit, "exec.fail.imagePartlyRemoved" with the names that went and the tool's text when only
-    /// some went, or "exec.fail.imageStillPresent" with the names it has when the tool said it
-    /// succeeded. A stop while the removal runs gives the runner's "cancelled"; a stop during the
-    /// checks before it leaves the image untouched: cancelled ("exec.cancelled").
+    /// Removes a Docker image once the engine is available, the image still exists and no container,
+    /// running or stopped, uses it: by its id and never forced (`DockerClient::removeImage`), so that
+    /// the engine refuses with nothing changed while a child image or a container needs it; only names
+    /// in several repositories go one by one before, each only while it still stands for the image.
+    /// Skipped: "exec.skip.badTarget" (no well-formed id; nothing is run), "exec.skip.engineSilent"
+    /// with the socket (the engine did not answer, now or earlier in the run: nothing is run),
+    /// "exec.skip.dockerUnavailable", "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the
+    /// image is gone afterwards decides: succeeded, credited with the item's estimate; else failed,
+    /// saying why in the error's or the tool's words (its `failureText`, first 300 characters;
+    /// "timed out" for a run ended at its time limit): "exec.fail.tool" when it lost no name;
+    /// when it did, those names are put back where they stand for no other image now, and the reason
+    /// says which: "exec.fail.imageNamesRestored" (all), "exec.fail.imagePartlyRestored" (those
+    /// gone, those put back), "exec.fail.imagePartlyRemoved" (none, or the engine stopped answering);
+    /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. A stop
+    /// while the removal runs gives the runner's "cancelled"; a stop during the checks before it
+    /// leaves the image untouched: cancelled ("exec.cancelled").
     [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, DockerRun& run,
                                                std::stop_token stop) const;
 
@@ -158,6 +162,19 @@ private:
     /// other state, cancelled ("exec.cancelled") on a stop during the probe.
     [[nodiscard]] std::variant<DockerClient, ItemResult> availableEngine(const PlanItem& item, DockerRun& run,
                                                                          std::stop_token stop) const;
+    /// The image of a Docker item with the names it has now, when it still exists and no container
+    /// uses it; else the item's result (a stop: cancelled; a time-out also silences the engine for
+    /// the run).
+    [[nodiscard]] std::variant<DockerImageReferences, ItemResult> unusedImage(const PlanItem& item,
+                                                                              const DockerClient& docker,
+                                                                              DockerRun& run,
+                                                                              std::stop_token stop) const;
+    /// The result of a removal of `image`, from what is left of it; puts back the names it lost when it
+    /// stayed.
+    [[nodiscard]] ItemResult imageRemovalResult(const PlanItem& item, const DockerClient& docker,
+                                                const DockerImageReferences& image,
+                                                const DockerImageRemoval& removal, DockerRun& run,
+                                                std::stop_token stop) const;
     [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
 
     RuleBook rules_;

@@ -29,13 +29,33 @@ struct Installation {
     std::string extraPath;
 };
 
-/// The machine's own engine first (it may be newer), then the unpacked one.
+Installation unpackedIn(const std::string& folder) {
+    return {folder + "/usr/sbin/dockerd", folder + "/usr/bin/docker",
+            folder + "/usr/bin:" + folder + "/usr/sbin:"};
+}
+
+/// The one asked for by name first, then the machine's own engine (it may be newer), then the
+/// unpacked one.
 std::vector<Installation> installations() {
-    const std::string unpacked = kUnpackedDockerEngine;
-    return {{"/usr/bin/dockerd", "/usr/bin/docker", ""},
-            {"/usr/sbin/dockerd", "/usr/bin/docker", ""},
-            {unpacked + "/usr/sbin/dockerd", unpacked + "/usr/bin/docker",
-             unpacked + "/usr/bin:" + unpacked + "/usr/sbin:"}};
+    std::vector<Installation> found;
+    if (const char* named = std::getenv(kDockerEngineVariable); named != nullptr && *named != '\0') {
+        found.push_back(unpackedIn(named));
+    }
+    found.push_back({"/usr/bin/dockerd", "/usr/bin/docker", ""});
+    found.push_back({"/usr/sbin/dockerd", "/usr/bin/docker", ""});
+    found.push_back(unpackedIn(kUnpackedDockerEngine));
+    return found;
+}
+
+/// Lets the tool find the buildx plugin of an unpacked engine, which lies beside it rather than in
+/// the system's plugin folder.
+void offerBuildxPlugin(const std::string& cli, const std::string& cliHome) {
+    const std::string plugin =
+        FS::parentPath(FS::parentPath(cli)) + "/libexec/docker/cli-plugins/docker-buildx";
+    if (::access(plugin.c_str(), X_OK) == 0) {
+        makeDirs(cliHome + "/.docker/cli-plugins");
+        (void)::symlink(plugin.c_str(), (cliHome + "/.docker/cli-plugins/docker-buildx").c_str());
+    }
 }
 
 ToolRun runProgram(const std::string& path, const std::vector<std::string>& argv,
@@ -164,6 +184,7 @@ std::unique_ptr<DockerEngine> DockerEngine::start(const std::string& folder, con
             whyNot = "fork failed";
             continue;
         }
+        offerBuildxPlugin(installation.cli, folder + "/cli-home");
         auto engine =
             std::make_unique<DockerEngine>(Key{}, folder, socket, installation.cli, path, pid, madeRunFolder);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -205,10 +226,12 @@ DockerEngine::~DockerEngine() {
     }
 }
 
-ToolRun DockerEngine::docker(const std::vector<std::string>& arguments) const {
+ToolRun DockerEngine::docker(const std::vector<std::string>& arguments, Builder builder) const {
     std::vector<std::string> argv{cli_, "-H", "unix://" + socket_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProgram(cli_, argv, {"PATH=" + path_, "HOME=" + folder_ + "/cli-home", "DOCKER_BUILDKIT=1"},
+    return runProgram(cli_, argv,
+                      {"PATH=" + path_, "HOME=" + folder_ + "/cli-home",
+                       builder == Builder::buildKit ? "DOCKER_BUILDKIT=1" : "DOCKER_BUILDKIT=0"},
                       120s);
 }
 

@@ -14,6 +14,9 @@ namespace tovra::test {
 
 /// Where scripts/install-deps unpacks Debian's engine packages (without installing them).
 inline constexpr const char* kUnpackedDockerEngine = "/var/cache/tovra-test-engine";
+/// An environment variable naming another folder of unpacked engine packages, tried first (to run
+/// the test against another engine version by hand).
+inline constexpr const char* kDockerEngineVariable = "TOVRA_TEST_ENGINE";
 
 /// A finished run of a program: its exit status (-1 when it could not be run or did not end in time)
 /// and both of its streams.
@@ -26,8 +29,10 @@ struct ToolRun {
 class DockerEngine {
 public:
     /// Starts an engine listening on `socket`, keeping everything else below `folder` (an existing
-    /// folder with a short path). Null, with the reason in `whyNot`, when this process is not root,
-    /// no engine is there, or none answered within a minute.
+    /// folder with a short path): the one `kDockerEngineVariable` names, else the machine's, else the
+    /// unpacked one. Null, with the reason in `whyNot`, when this process is not root, no engine is
+    /// there, or none answered within a minute. An unpacked engine's buildx plugin, when it has one,
+    /// is offered to its tool.
     [[nodiscard]] static std::unique_ptr<DockerEngine> start(const std::string& folder,
                                                              const std::string& socket, std::string& whyNot);
 
@@ -40,9 +45,19 @@ public:
     [[nodiscard]] const std::string& cli() const { return cli_; }
     [[nodiscard]] const std::string& socket() const { return socket_; }
 
-    /// Runs the tool against this engine with `arguments`, a home folder of its own and BuildKit
+    /// How images are built.
+    enum class Builder {
+        /// BuildKit, which leaves a build cache; a tool of version 23 or later needs the buildx plugin.
+        buildKit,
+        /// The legacy builder, which records an image's base as its parent (the engine then keeps the
+        /// base while the child exists) and leaves no build cache.
+        legacy,
+    };
+
+    /// Runs the tool against this engine with `arguments`, a home folder of its own and `builder`
     /// asked for; two minutes at most.
-    [[nodiscard]] ToolRun docker(const std::vector<std::string>& arguments) const;
+    [[nodiscard]] ToolRun docker(const std::vector<std::string>& arguments,
+                                 Builder builder = Builder::buildKit) const;
 
     /// Only `start` makes one.
     class Key {

@@ -39,22 +39,41 @@ void changeMode(const std::string& path, mode_t mode) {
     }
 }
 
-void makeSocket(const std::string& path) {
+namespace {
+
+/// A socket bound at `path`; throws when that fails.
+int boundSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
         throw std::runtime_error("socket path too long: " + path);
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+        return fd;
+    }
     if (fd >= 0) {
         ::close(fd);
     }
-    if (!bound) {
-        throw std::runtime_error("bind failed for " + path);
+    throw std::runtime_error("bind failed for " + path);
+}
+
+}  // namespace
+
+void makeSocket(const std::string& path) {
+    ::close(boundSocket(path));
+}
+
+ListeningSocket::ListeningSocket(const std::string& path) : fd_(boundSocket(path)) {
+    if (::listen(fd_, 4) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("listen failed for " + path);
     }
+}
+
+ListeningSocket::~ListeningSocket() {
+    ::close(fd_);
 }
 
 void giveAway(const std::string& path) {

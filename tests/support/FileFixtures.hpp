@@ -27,6 +27,19 @@ void changeMode(const std::string& path, mode_t mode);
 /// Leaves a Unix socket file at `path` (bound, then closed: the file stays).
 void makeSocket(const std::string& path);
 
+/// A Unix socket at `path` that accepts connections while this lives (never answering them), as an
+/// engine that listens.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const std::string& path);
+    ~ListeningSocket();
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+private:
+    int fd_;
+};
+
 /// Gives `path` (not what a link points to) to the unprivileged user when this process is root.
 void giveAway(const std::string& path);
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,12 @@ public:
 
     std::optional<std::string> path = "/usr/bin/docker";
     std::map<std::string, CommandOutcome<CommandResult>> answers;
-    /// Answers given once each, in order, before those of `answers` (a command whose answer changes).
+    /// Answers given once each, in order, before all others (a command whose answer changes).
     mutable std::map<std::string, std::deque<CommandOutcome<CommandResult>>> nextAnswers;
+    /// Asked after `nextAnswers` and before `answers`, for the commands it answers (a simulated
+    /// engine).
+    std::function<std::optional<CommandOutcome<CommandResult>>(const std::vector<std::string>& arguments)>
+        respond;
     mutable std::vector<Call> calls;
 
     [[nodiscard]] std::optional<std::string> executablePath(AllowedTool tool) const override {
@@ -71,6 +77,11 @@ public:
             auto answer = std::move(next->second.front());
             next->second.pop_front();
             return answer;
+        }
+        if (respond) {
+            if (auto answer = respond(arguments)) {
+                return std::move(*answer);
+            }
         }
         const auto answer = answers.find(key);
         if (answer == answers.end()) {
@@ -114,6 +125,17 @@ public:
             keys.push_back(keyOf(call.arguments));
         }
         return keys;
+    }
+
+    /// The last argument of every call of `key`, in order (what each removal or tagging named).
+    [[nodiscard]] std::vector<std::string> lastArgumentsOf(const std::string& key) const {
+        std::vector<std::string> arguments;
+        for (const auto& call : calls) {
+            if (keyOf(call.arguments) == key) {
+                arguments.push_back(call.arguments.back());
+            }
+        }
+        return arguments;
     }
 
     /// The sub-command of a command line after its two host arguments, and its second word unless

@@ -117,7 +117,7 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
     struct Case {
         std::string name;
         bool toolInstalled;
-        /// "socket", "none" or "file" at the socket path.
+        /// "socket" (left by an engine that stopped), "listening", "none" or "file" at the socket path.
         std::string socketKind;
         std::optional<CommandOutcome<CommandResult>> versionAnswer;
         bool diskImage;
@@ -127,9 +127,9 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
     };
     const std::string silent = "toolUnavailable issue.docker.engineSilent|" + socket();
     const std::vector<Case> cases{
-        // Without the tool, only the disk image says that Docker is installed.
-        {"nothing", false, "none", {}, false, true, {}, {}},
-        {"no tool", false, "socket", {}, false, true, {}, {}},
+        // Without the tool: the disk image, a listening engine or a data root says Docker is installed.
+        {"nothing", false, "none", {}, false, false, {}, {}},
+        {"no tool, a socket left behind", false, "socket", {}, false, false, {}, {}},
         {"no tool, disk image",
          false,
          "none",
@@ -138,6 +138,22 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
          false,
          {"toolUnavailable issue.docker.cliMissing"},
          {"docker.disk"}},
+        {"no tool, a listening engine",
+         false,
+         "listening",
+         {},
+         false,
+         false,
+         {"toolUnavailable issue.docker.cliMissing"},
+         {}},
+        {"no tool, data root",
+         false,
+         "none",
+         {},
+         false,
+         true,
+         {"toolUnavailable issue.docker.cliMissing"},
+         {}},
         // The tool alone may serve a remote engine.
         {"no socket, no data root", true, "none", {}, false, false, {}, {}},
         {"no socket", true, "none", {}, false, true, {"toolUnavailable issue.docker.notRunning"}, {}},
@@ -191,8 +207,11 @@ TEST_F(DockerAdapterTest, EveryEngineStateGivesItsIssue) {
         ::unlink(socket().c_str());
         ::unlink(diskImage().c_str());
         ::rmdir(dataRoot().c_str());
+        std::optional<test::ListeningSocket> listening;
         if (c.socketKind == "socket") {
             test::makeSocket(socket());
+        } else if (c.socketKind == "listening") {
+            listening.emplace(socket());
         } else if (c.socketKind == "file") {
             test::writeFile(socket(), "");
         }
@@ -387,16 +406,33 @@ TEST_F(DockerAdapterTest, OtherContextsAreToldAndTheLocalEngineIsStillAsked) {
 TEST_F(DockerAdapterTest, FindingsNameTheEngineTheyCameFrom) {
     test::writeFileOfSize(diskImage(), 1000);
     runningEngine();
-    for (const auto& [kind, owner] : std::vector<std::pair<DockerEngineKind, std::string>>{
-             {DockerEngineKind::desktop, "Docker Desktop"},
-             {DockerEngineKind::rootless, "Docker (rootless)"},
-             {DockerEngineKind::system, "Docker"}}) {
-        SCOPED_TRACE(owner);
-        const AdapterOutput output = adapter(kind).scan(context());
-        ASSERT_EQ(output.findings.size(), 4u);
-        for (const auto& finding : output.findings) {
-            EXPECT_EQ(finding.owner, finding.id == "docker.disk" ? "Docker Desktop" : owner) << finding.id;
+    // The language of the other tests comes back however this one ends.
+    struct LanguageKept {
+        std::optional<std::string> language = Localizer::shared().language();
+        ~LanguageKept() { Localizer::shared().setLanguage(language); }
+    } const kept;
+    for (const char* scanLanguage : {"en", "tr"}) {
+        Localizer::shared().setLanguage(scanLanguage);
+        for (const auto& [kind, key] : std::vector<std::pair<DockerEngineKind, std::string>>{
+                 {DockerEngineKind::desktop, "owner.dockerDesktop"},
+                 {DockerEngineKind::rootless, "owner.docker"},
+                 {DockerEngineKind::system, "owner.docker"}}) {
+            SCOPED_TRACE(std::string(scanLanguage) + " " + key);
+            const AdapterOutput output = adapter(kind).scan(context());
+            ASSERT_EQ(output.findings.size(), 4u);
+            for (const auto& finding : output.findings) {
+                // The disk image is the desktop engine's, whichever engine answers.
+                const std::string owner = finding.id == "docker.disk" ? "owner.dockerDesktop" : key;
+                EXPECT_EQ(finding.owner, Localizer::shared().stringInLanguage({owner, {}}, scanLanguage))
+                    << finding.id;
+            }
         }
+    }
+    // A product's name, the same in every language.
+    for (const char* inLanguage : {"en", "tr"}) {
+        EXPECT_EQ(Localizer::shared().stringInLanguage({"owner.docker", {}}, inLanguage), "Docker");
+        EXPECT_EQ(Localizer::shared().stringInLanguage({"owner.dockerDesktop", {}}, inLanguage),
+                  "Docker Desktop");
     }
 }
 
@@ -438,6 +474,21 @@ TEST_F(DockerAdapterTest, AnImageWithSeveralNamesShowsThemAll) {
     EXPECT_EQ(image->title, (LocalizedText{"rule.docker.image.title", {"two:1"}}));
     ASSERT_FALSE(image->details.empty());
     EXPECT_EQ(image->details[0], (DetailRow{{"detail.docker.tags", {}}, "two:1, other/two:latest"}));
+
+    // Any number of names of up to 512 characters each: the row is cut to a length cheap to lay out.
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines += imageLine(id, "team" + std::to_string(i) + "/" + std::string(500, 'n'), "1", "<none>");
+    }
+    runner->answers.insert_or_assign("image ls", ok(lines));
+    const AdapterOutput many = scan();
+    image = findingWithID(many, "docker.image:" + id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_FALSE(image->details.empty());
+    EXPECT_EQ(image->details[0].label.key, "detail.docker.tags");
+    EXPECT_EQ(image->details[0].value.size(),
+              DockerClient::namesTextLength - 1 + std::string("\u2026").size());
+    EXPECT_TRUE(image->details[0].value.starts_with("team0/"));
 }
 
 TEST_F(DockerAdapterTest, BuildCacheProtectionFollowsRunningBuilds) {

@@ -22,6 +22,11 @@ inline void PrintTo(const DockerState& state, std::ostream* os) {
         << ::testing::PrintToString(state.socket) << ")";
 }
 
+inline void PrintTo(const DockerNamesPutBack& names, std::ostream* os) {
+    *os << "put back " << ::testing::PrintToString(names.putBack) << ", left "
+        << ::testing::PrintToString(names.left) << (names.timedOut ? ", timed out" : "");
+}
+
 namespace {
 
 using test::makeSocket;
@@ -31,6 +36,8 @@ using test::ScriptedRunner;
 const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kImage = "sha256:" + kHex;
 const std::string kOtherImage = "sha256:" + std::string(64, 'e');
+/// The image inspection's answer for a name or id that stands for no image.
+const CommandResult kNoSuchImage{1, "", "Error: No such image", false, false};
 
 /// The image inspection's answer: the id and its tags, as the tool prints them.
 std::string referencesLine(const std::string& id, const std::vector<std::string>& tags,
@@ -83,15 +90,21 @@ TEST_F(DockerClientTest, DerivedPaths) {
 
     // No socket at all: commands still name the desktop engine's socket, never another engine.
     EXPECT_EQ(client().hostArguments(), (std::vector<std::string>{"-H", "unix://" + home / "desktop.sock"}));
-    EXPECT_EQ(client().existingSocket(), std::nullopt);
+    EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
     EXPECT_FALSE(client().hasDataRoot());
     makeSocket(home / "system.sock");
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "system.sock", DockerEngineKind::system}));
+    // A client keeps the engine it was made for: one that starts later does not get its commands.
+    const DockerClient ofTheSystemEngine = client();
     makeSocket(home / "rootless.sock");
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "rootless.sock", DockerEngineKind::rootless}));
     makeSocket(home / "desktop.sock");
-    EXPECT_EQ(client().existingSocket(),
-              (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
+    EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
+    EXPECT_EQ(ofTheSystemEngine.hostArguments(),
+              (std::vector<std::string>{"-H", "unix://" + home / "system.sock"}));
+    runner.answers = {{"version", ok("\"27.3.1\"\n")}};
+    EXPECT_EQ(ofTheSystemEngine.detectState({}),
+              CommandOutcome<DockerState>(DockerState::available("27.3.1", home / "system.sock")));
     test::makeDirs(home / "system-data");
     EXPECT_TRUE(client().hasDataRoot());
 }
@@ -162,7 +175,18 @@ TEST_F(DockerClientTest, ASocketThisUserMayNotUseIsNotAsked) {
 
 TEST_F(DockerClientTest, MissingToolIsToldBeforeAnythingElse) {
     runner.path = std::nullopt;
+    // A socket left behind by an engine that stopped.
     makeSocket(home / "desktop.sock");
+    EXPECT_EQ(client().detectState({}), CommandOutcome<DockerState>(DockerState::toolMissing()));
+    // An engine listens, though its tool is not where it may be run from.
+    ::unlink((home / "desktop.sock").c_str());
+    {
+        const test::ListeningSocket engine(home / "rootless.sock");
+        EXPECT_EQ(client().detectState({}),
+                  CommandOutcome<DockerState>(DockerState::toolMissing(home / "rootless.sock")));
+    }
+    // Nothing of another user's, nor anything but a socket, counts.
+    test::writeFile(home / "desktop.sock", "");
     EXPECT_EQ(client().detectState({}), CommandOutcome<DockerState>(DockerState::toolMissing()));
     EXPECT_TRUE(runner.calls.empty());
 }
@@ -204,8 +228,9 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
         {"image ls", ok("")},
         {"container ls", ok(kHex + "\n" + std::string(64, 'c') + "\n")},
         {"container inspect", ok("")},
-        {"image inspect", ok(referencesLine(kImage, {"app:1"}))},
+        {"image inspect", ok(referencesLine(kImage, {"app:1", "team/app:1"}))},
         {"image rm", ok("Deleted: " + kImage)},
+        {"image tag", ok("")},
         {"buildx version", ok("github.com/docker/buildx v0.14.0\n")},
         {"buildx prune", ok("Total: 1GB\n")},
         {"builder prune", ok("Total reclaimed space: 1GB\n")},
@@ -216,8 +241,10 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     ASSERT_TRUE(c.listImages({}).hasValue());
     ASSERT_TRUE(c.imagesInUse({}).hasValue());
     ASSERT_TRUE(c.imageNames(kImage, {}).hasValue());
-    ASSERT_TRUE(c.removeImage(kImage, {"app:1", "registry:5000/team/app@sha256:" + kHex}, {}).hasValue());
-    ASSERT_TRUE(c.removeImage(kImage, {}, {}).hasValue());
+    const std::string digestName = "registry:5000/team/app@sha256:" + kHex;
+    ASSERT_TRUE(c.removeImage({kImage, {"app:1", "team/app:1"}, {digestName}}, {}).last.hasValue());
+    runner.nextAnswers["image inspect"] = {kNoSuchImage};
+    EXPECT_EQ(c.putBackNames(kImage, {"team/app:1"}, {}), (DockerNamesPutBack{{"team/app:1"}, {}, false}));
     ASSERT_TRUE(c.pruneCommand({}).hasValue());
     ASSERT_TRUE(c.pruneBuildCache(DockerPruneCommand::buildx, {}).hasValue());
     ASSERT_TRUE(c.pruneBuildCache(DockerPruneCommand::builder, {}).hasValue());
@@ -231,8 +258,14 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
         {{"container", "ls", "-a", "-q", "--no-trunc"}, 30},
         {{"container", "inspect", "--format", "{{json .Image}}", "--", kHex, std::string(64, 'c')}, 60},
         {{"image", "inspect", "--format", names, "--", kImage}, 20},
-        {{"image", "rm", "--", "app:1", "registry:5000/team/app@sha256:" + kHex}, 120},
+        // The names by-id removal would not take along go first, each looked up right before.
+        {{"image", "inspect", "--format", names, "--", "team/app:1"}, 20},
+        {{"image", "rm", "--", "team/app:1"}, 120},
+        {{"image", "inspect", "--format", names, "--", digestName}, 20},
+        {{"image", "rm", "--", digestName}, 120},
         {{"image", "rm", "--", kImage}, 120},
+        {{"image", "inspect", "--format", names, "--", "team/app:1"}, 20},
+        {{"image", "tag", "--", kImage, "team/app:1"}, 20},
         {{"buildx", "version"}, 15},
         {{"buildx", "prune", "--all", "--force"}, 600},
         {{"builder", "prune", "--all", "--force"}, 600},
@@ -392,21 +425,114 @@ TEST_F(DockerClientTest, RemovalAndPruneHandBackTheResult) {
              {"sha256:abc", {}, "invalid image id"},
              {"--force", {"app:1"}, "invalid image id"},
              {kImage, {"app:1", "--force"}, "invalid image name"},
-             {kImage, {""}, "invalid image name"},
-             {kImage, {"app:1 two"}, "invalid image name"},
+             {kImage, {"app:1", ""}, "invalid image name"},
+             {kImage, {"app:1", "app:1 two"}, "invalid image name"},
          }) {
-        EXPECT_EQ(client().removeImage(id, names, {}),
-                  CommandOutcome<CommandResult>(CommandError::toolUntrusted(error)));
+        EXPECT_EQ(client().removeImage({id, names, {}}, {}),
+                  (DockerImageRemoval{{}, CommandError::toolUntrusted(error)}));
     }
     EXPECT_TRUE(runner.calls.empty());
 
     const CommandResult refused{1, "", "conflict: image is being used", false, false};
     runner.answers = {{"image rm", refused}, {"buildx prune", CommandError::cancelled()}};
-    EXPECT_EQ(client().removeImage(kImage, {"app:1"}, {}), CommandOutcome<CommandResult>(refused));
+    EXPECT_EQ(client().removeImage({kImage, {"app:1"}, {}}, {}), (DockerImageRemoval{{}, refused}));
     EXPECT_EQ(client().pruneBuildCache(DockerPruneCommand::buildx, {}),
               CommandOutcome<CommandResult>(CommandError::cancelled()));
     EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::buildx), "docker buildx prune --all");
     EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::builder), "docker builder prune --all");
+}
+
+TEST_F(DockerClientTest, ARemovalStopsAtTheFirstNameThatDoesNotGo) {
+    const CommandResult refused{1, "", "conflict: unable to remove repository reference", false, false};
+    const CommandResult timedOut{143, "", "", false, true};
+    const auto theImage = ok(referencesLine(kImage, {}));
+    struct Case {
+        const char* name;
+        /// Answers to the look-ups of "b:1" and "c:1", and to the removals, in order.
+        std::vector<CommandOutcome<CommandResult>> lookUps;
+        std::vector<CommandOutcome<CommandResult>> removals;
+        DockerImageRemoval expected;
+        /// The names and ids removed, in order.
+        std::vector<std::string> removed;
+    };
+    const std::vector<Case> cases{
+        {"all go",
+         {theImage, theImage},
+         {ok(""), ok(""), ok("Deleted")},
+         {{"b:1", "c:1"}, ok("Deleted")},
+         {"b:1", "c:1", kImage}},
+        // Gone already, or another image's now: passed over.
+        {"passed over",
+         {kNoSuchImage, ok(referencesLine(kOtherImage, {"c:1"}))},
+         {ok("Deleted")},
+         {{}, ok("Deleted")},
+         {kImage}},
+        {"a name kept", {theImage, theImage}, {ok(""), refused}, {{"b:1"}, refused}, {"b:1", "c:1"}},
+        {"a removal timed out", {theImage}, {timedOut}, {{}, timedOut}, {"b:1"}},
+        {"a look-up timed out",
+         {theImage, timedOut},
+         {ok("")},
+         {{"b:1"}, CommandError::launchFailed("timed out")},
+         {"b:1"}},
+        {"a look-up stopped", {CommandError::cancelled()}, {}, {{}, CommandError::cancelled()}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner.calls.clear();
+        runner.nextAnswers["image inspect"] = {c.lookUps.begin(), c.lookUps.end()};
+        runner.nextAnswers["image rm"] = {c.removals.begin(), c.removals.end()};
+        EXPECT_EQ(client().removeImage({kImage, {"a:1", "b:1", "c:1"}, {}}, {}), c.expected);
+        EXPECT_EQ(runner.lastArgumentsOf("image rm"), c.removed);
+    }
+}
+
+TEST_F(DockerClientTest, NamesArePutBackOnlyWhereNoOtherImageHasThem) {
+    const std::string digestName = "app@sha256:" + kHex;
+    struct Case {
+        const char* name;
+        std::vector<CommandOutcome<CommandResult>> lookUps;
+        std::vector<CommandOutcome<CommandResult>> tags;
+        DockerNamesPutBack expected;
+        std::vector<std::string> tagged;
+    };
+    const std::vector<Case> cases{
+        {"free",
+         {kNoSuchImage, kNoSuchImage},
+         {ok(""), ok("")},
+         {{"a:1", "b:1"}, {digestName}, false},
+         {"a:1", "b:1"}},
+        {"one on the image already, one another image's now",
+         {ok(referencesLine(kImage, {"a:1"})), ok(referencesLine(kOtherImage, {"b:1"}))},
+         {},
+         {{"a:1"}, {digestName, "b:1"}, false},
+         {}},
+        {"refused",
+         {kNoSuchImage, kNoSuchImage},
+         {CommandResult{1, "", "invalid", false, false}, ok("")},
+         {{"b:1"}, {"a:1", digestName}, false},
+         {"a:1", "b:1"}},
+        // An engine that stops answering is not asked again.
+        {"timed out",
+         {kNoSuchImage},
+         {CommandResult{143, "", "", false, true}},
+         {{}, {"a:1", digestName, "b:1"}, true},
+         {"a:1"}},
+        {"stopped", {CommandError::cancelled()}, {}, {{}, {"a:1", digestName, "b:1"}, false}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner.calls.clear();
+        runner.nextAnswers["image inspect"] = {c.lookUps.begin(), c.lookUps.end()};
+        runner.nextAnswers["image tag"] = {c.tags.begin(), c.tags.end()};
+        // Only a pull makes a digest name: it is never tried.
+        EXPECT_EQ(client().putBackNames(kImage, {"a:1", digestName, "b:1"}, {}), c.expected);
+        EXPECT_EQ(runner.lastArgumentsOf("image tag"), c.tagged);
+        for (const auto& call : runner.calls) {
+            if (ScriptedRunner::keyOf(call.arguments) == "image tag") {
+                EXPECT_EQ(call.arguments.at(5), kImage);
+            }
+        }
+    }
 }
 
 TEST_F(DockerClientTest, ThePruneCommandFollowsTheBuildxPlugin) {

@@ -106,23 +106,31 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
     struct Case {
         std::string answer;
         std::optional<DockerImageReferences> expected;
+        /// The names taken off before the removal by id.
         std::vector<std::string> removal;
     };
     const std::string digest = "@sha256:" + kIdHex;
     const std::vector<Case> cases{
+        // By id the engine takes along at most one tag, and names of its repository only.
         {R"({"Id":")" + kImageA + R"(","RepoTags":["two:1","other/two:latest"],"RepoDigests":[]})" + "\n",
          DockerImageReferences{kImageA, {"two:1", "other/two:latest"}, {}},
-         {"two:1", "other/two:latest"}},
-        // A digest name goes with the last tag of its repository; one of an untagged repository is named.
+         {"other/two:latest"}},
+        {R"({"Id":")" + kImageA + R"(","RepoTags":["app:1","app:2"]})",
+         DockerImageReferences{kImageA, {"app:1", "app:2"}, {}},
+         {"app:2"}},
         {R"({"Id":")" + kImageA +
              R"(","RepoTags":["localhost:5000/app:1"],"RepoDigests":["localhost:5000/app)" + digest +
              R"(","mirror/app)" + digest + R"("]})",
          DockerImageReferences{
              kImageA, {"localhost:5000/app:1"}, {"localhost:5000/app" + digest, "mirror/app" + digest}},
-         {"localhost:5000/app:1", "mirror/app" + digest}},
+         {"mirror/app" + digest}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":null,"RepoDigests":["app)" + digest + R"("]})",
          DockerImageReferences{kImageA, {}, {"app" + digest}},
-         {"app" + digest}},
+         {}},
+        {R"({"Id":")" + kImageA + R"(","RepoDigests":["app)" + digest + R"(","mirror/app)" + digest +
+             R"("]})",
+         DockerImageReferences{kImageA, {}, {"app" + digest, "mirror/app" + digest}},
+         {"mirror/app" + digest}},
         // No names: removed by its id.
         {R"({"Id":")" + kImageA + R"("})", DockerImageReferences{kImageA, {}, {}}, {}},
         {" \t{\"Id\":\"" + kImageA + "\"}\r\n", DockerImageReferences{kImageA, {}, {}}, {}},
@@ -139,7 +147,7 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
         const auto references = DockerClient::parseImageReferences(c.answer);
         EXPECT_EQ(references, c.expected);
         if (references) {
-            EXPECT_EQ(references->removalNames(), c.removal);
+            EXPECT_EQ(references->namesBeforeID(), c.removal);
         }
     }
 }
@@ -210,6 +218,47 @@ TEST(DockerOutput, ImageNames) {
     // An image with several names is shown by its first.
     const DockerImageInfo named{kImageA, "app", "<none>", "sha256:d", 1, "", {"app:2", "other:1"}};
     EXPECT_EQ(named.displayName(), "app:2");
+}
+
+TEST(DockerOutput, NamesTextsAreBoundedLikeEveryOutsideText) {
+    const std::size_t limit = DockerClient::namesTextLength;
+    const std::string ellipsis = "\u2026";
+    const std::string e = "e\xCC\x81";  // "e" and a combining accent: one character
+    const std::string longName = "team/" + std::string(505, 'n') + ":1";  // 512 characters
+    std::vector<std::string> many(100'000, longName);
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, ""},
+        {"two", {"a:1", "team/b:2"}, "a:1, team/b:2"},
+        {"exactly the limit", {std::string(limit, 'x')}, std::string(limit, 'x')},
+        {"one over", {std::string(limit + 1, 'x')}, std::string(limit - 1, 'x') + ellipsis},
+        {"many long names", many,
+         longName + ", " + longName.substr(0, limit - 1 - longName.size() - 2) + ellipsis},
+        {"characters, not bytes",
+         {[&] {
+             std::string text;
+             for (std::size_t i = 0; i < limit + 5; ++i) {
+                 text += e;
+             }
+             return text;
+         }()},
+         [&] {
+             std::string text;
+             for (std::size_t i = 0; i + 1 < limit; ++i) {
+                 text += e;
+             }
+             return text + ellipsis;
+         }()},
+        {"malformed bytes", {"a\xFF:1"}, "a\xEF\xBF\xBD:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DockerClient::namesText(c.names), c.expected);
+    }
 }
 
 TEST(DockerOutput, ImageIdForm) {

@@ -19,6 +19,7 @@
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -584,29 +585,9 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
     }
 }
 
-TEST_F(ExecutorDocker, AnImageIsRemovedByEveryNameItHas) {
+TEST_F(ExecutorDocker, TheToolsWordIsCheckedAgainstWhatIsLeft) {
     const std::vector<std::string> allSteps = checksThen({"image rm", "image inspect"});
-    const std::string inUse =
-        "Error response from daemon: conflict: unable to remove repository reference \"other/two:latest\" "
-        "(must force) - container 0123456789ab is using its referenced image cccccccccccc\n";
     const std::vector<DockerCase> cases{
-        {"removed",
-         [](auto& r, auto&) {
-             noContainers(r);
-             r.nextAnswers["image inspect"] = {namesOf({"two:1", "other/two:latest"})};
-             r.answers.insert_or_assign("image rm", ok("Untagged: two:1\nUntagged: other/two:latest\n"));
-         },
-         "succeeded", 5000, allSteps},
-        // A container made since the checks keeps one name: the report says which went.
-        {"someNamesWent",
-         [&](auto& r, auto&) {
-             noContainers(r);
-             r.nextAnswers["image inspect"] = {namesOf({"two:1", "third:1", "other/two:latest"}),
-                                               namesOf({"other/two:latest"})};
-             r.answers.insert_or_assign("image rm", failure(1, inUse));
-         },
-         "failed exec.fail.imagePartlyRemoved|two:1, third:1|" + inUse.substr(0, inUse.size() - 1),
-         std::nullopt, allSteps},
         // The tool says it is done, yet a name came in the meantime.
         {"stillThere",
          [](auto& r, auto&) {
@@ -625,14 +606,249 @@ TEST_F(ExecutorDocker, AnImageIsRemovedByEveryNameItHas) {
     };
     for (const auto& c : cases) {
         check(c, imageItem(kActionImage, 5000));
+        // An image with one name goes by its id, never forced.
+        EXPECT_EQ(runner->calls[3].arguments,
+                  (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm", "--", kActionImage}));
     }
-    // One removal names them all, never forced; an image without names goes by its id.
-    check(cases[0], imageItem(kActionImage, 5000));
-    EXPECT_EQ(runner->calls[3].arguments, (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm",
-                                                                    "--", "two:1", "other/two:latest"}));
-    check(cases[3], imageItem(kActionImage, 5000));
-    EXPECT_EQ(runner->calls[3].arguments,
-              (std::vector<std::string>{"-H", "unix://" + socket(), "image", "rm", "--", kActionImage}));
+}
+
+/// An image's names as the engine would list them: "tags | digests".
+std::string namesLine(const test::SimulatedDockerEngine::Image& image) {
+    std::string line = DockerClient::namesText(image.tags);
+    return image.digests.empty() ? line : line + " | " + DockerClient::namesText(image.digests);
+}
+
+TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames) {
+    using Image = test::SimulatedDockerEngine::Image;
+    const std::string other = test::imageID('e');
+    const std::string child = test::imageID('f');
+    const std::string container = std::string(64, '1');
+    const std::string digest = "@sha256:" + std::string(64, '9');
+    const std::string childConflict =
+        "Error response from daemon: conflict: unable to delete cccccccccccc "
+        "(cannot be forced) - image has dependent child images";
+    /// Moves `name` to the other image right before the first command of `key` whose last argument is
+    /// `last`.
+    const auto moveBefore = [&](std::string key, std::string last, std::string name) {
+        return [=, done = false](test::SimulatedDockerEngine& engine, const std::string& now,
+                                 const std::vector<std::string>& arguments) mutable {
+            if (now == key && arguments.back() == last && !done) {
+                done = true;
+                engine.tag(other, name);
+            }
+        };
+    };
+    const auto moveAfterTheChecks = [&](std::string name) {
+        return moveBefore("container ls", "--no-trunc", std::move(name));
+    };
+    const auto moveBeforeTheRemovalByID = [&](std::string name) {
+        return moveBefore("image rm", kActionImage, std::move(name));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> tags;
+        std::vector<std::string> digests;
+        /// A child image built from the reviewed one.
+        bool withChild;
+        std::function<void(test::SimulatedDockerEngine&, const std::string&, const std::vector<std::string>&)>
+            meanwhile;
+        std::string outcome;
+        /// The names of the reviewed image afterwards ("gone" when it went), and of the other image.
+        std::string reviewedAfter;
+        std::string otherAfter;
+        /// The removals run, by what they name.
+        std::vector<std::string> removals;
+    };
+    const std::vector<Case> cases{
+        {"one name", {"app:1"}, {}, false, {}, "succeeded", "gone", "keep:1", {kActionImage}},
+        {"two tags of one repository",
+         {"app:1", "app:2"},
+         {},
+         false,
+         {},
+         "succeeded",
+         "gone",
+         "keep:1",
+         {"app:2", kActionImage}},
+        {"names in two repositories",
+         {"app:1", "team/app:1"},
+         {"app" + digest},
+         false,
+         {},
+         "succeeded",
+         "gone",
+         "keep:1",
+         {"team/app:1", kActionImage}},
+        // The engine refuses by id with nothing changed: the name the user builds from stays.
+        {"a base image with a child",
+         {"base:1"},
+         {},
+         true,
+         {},
+         "failed exec.fail.tool|" + childConflict,
+         "base:1",
+         "keep:1",
+         {kActionImage}},
+        // What went on the way comes back.
+        {"a base image with a child and names in two repositories",
+         {"base:1", "team/base:1", "base:2"},
+         {},
+         true,
+         {},
+         "failed exec.fail.imageNamesRestored|team/base:1, base:2|" + childConflict,
+         "base:1, team/base:1, base:2",
+         "keep:1",
+         {"team/base:1", "base:2", kActionImage}},
+        {"a digest name cannot be made again",
+         {"base:1"},
+         {"mirror/base" + digest},
+         true,
+         {},
+         "failed exec.fail.imagePartlyRemoved|mirror/base" + digest + "|" + childConflict,
+         "base:1",
+         "keep:1",
+         {"mirror/base" + digest, kActionImage}},
+        // A digest name goes with its repository's last tag, and comes back with nothing.
+        {"a digest name that went with its tag",
+         {"base:1", "team/base:1"},
+         {"team/base" + digest},
+         true,
+         {},
+         "failed exec.fail.imagePartlyRestored|team/base" + digest + "|team/base:1|" + childConflict,
+         "base:1, team/base:1",
+         "keep:1",
+         {"team/base:1", kActionImage}},
+        // A name moved to another image after it was read is never removed from that one.
+        {"its one name moved after the checks",
+         {"app:1"},
+         {},
+         false,
+         moveAfterTheChecks("app:1"),
+         "succeeded",
+         "gone",
+         "keep:1, app:1",
+         {kActionImage}},
+        {"a name of another repository moved after the checks",
+         {"app:1", "team/app:1"},
+         {},
+         false,
+         moveAfterTheChecks("team/app:1"),
+         "succeeded",
+         "gone",
+         "keep:1, team/app:1",
+         {kActionImage}},
+        {"a name of another repository moved while the image stays",
+         {"base:1", "team/base:1", "other/base:1"},
+         {},
+         true,
+         moveAfterTheChecks("other/base:1"),
+         "failed exec.fail.imageNamesRestored|team/base:1|" + childConflict,
+         "base:1, team/base:1",
+         "keep:1, other/base:1",
+         {"team/base:1", kActionImage}},
+        {"a name taken by another image before it could be put back",
+         {"base:1", "team/base:1", "other/base:1"},
+         {},
+         true,
+         moveBeforeTheRemovalByID("other/base:1"),
+         "failed exec.fail.imagePartlyRestored|other/base:1|team/base:1|" + childConflict,
+         "base:1, team/base:1",
+         "keep:1, other/base:1",
+         {"team/base:1", "other/base:1", kActionImage}},
+        {"no name could be put back",
+         {"base:1", "team/base:1"},
+         {},
+         true,
+         moveBeforeTheRemovalByID("team/base:1"),
+         "failed exec.fail.imagePartlyRemoved|team/base:1|" + childConflict,
+         "base:1",
+         "keep:1, team/base:1",
+         {"team/base:1", kActionImage}},
+        // A container made after the checks keeps the image; the names taken off come back.
+        {"a container made after the checks",
+         {"app:1", "team/app:1"},
+         {},
+         false,
+         [&](test::SimulatedDockerEngine& engine, const std::string& key, const std::vector<std::string>&) {
+             if (key == "image rm") {
+                 engine.containers[container] = kActionImage;
+             }
+         },
+         "failed exec.fail.imageNamesRestored|team/app:1|Error response from daemon: conflict: unable to "
+         "delete cccccccccccc (must be forced) - image is being used by stopped container 111111111111",
+         "app:1, team/app:1",
+         "keep:1",
+         {"team/app:1", kActionImage}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        processes->tables = {ProcessTable{}};
+        test::SimulatedDockerEngine engine;
+        engine.images[kActionImage] = Image{c.tags, c.digests, std::nullopt};
+        engine.images[other] = Image{{"keep:1"}, {}, std::nullopt};
+        if (c.withChild) {
+            engine.images[child] = Image{{"child:1"}, {}, kActionImage};
+        }
+        engine.meanwhile = c.meanwhile;
+        engine.attach(*runner);
+
+        const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
+        ASSERT_EQ(report.items.size(), 1u);
+        EXPECT_EQ(outcome(report.items[0]), c.outcome);
+        EXPECT_EQ(report.items[0].toolReportedBytes,
+                  c.outcome == "succeeded" ? std::optional<std::int64_t>(5000) : std::nullopt);
+        EXPECT_EQ(engine.images.contains(kActionImage) ? namesLine(engine.images.at(kActionImage)) : "gone",
+                  c.reviewedAfter);
+        EXPECT_EQ(namesLine(engine.images.at(other)), c.otherAfter);
+        EXPECT_EQ(engine.images.contains(child), c.withChild);
+        EXPECT_EQ(runner->lastArgumentsOf("image rm"), c.removals);
+        for (const auto& call : runner->calls) {
+            if (test::ScriptedRunner::keyOf(call.arguments) == "image rm") {
+                // Never forced: one name or id after the separator.
+                EXPECT_EQ(call.arguments.size(), 6u);
+                EXPECT_EQ(call.arguments.at(4), "--");
+            }
+        }
+    }
+}
+
+TEST_F(ExecutorDocker, AnEngineThatStopsAnsweringWhileNamesArePutBackIsNotAskedAgain) {
+    test::SimulatedDockerEngine engine;
+    engine.images[kActionImage] = {{"base:1", "team/base:1"}, {}, std::nullopt};
+    engine.images[test::imageID('f')] = {{"child:1"}, {}, kActionImage};
+    engine.attach(*runner);
+    runner->nextAnswers["image tag"] = {timedOut()};
+    const ExecutionReport report = run(planOf({imageItem(kActionImage, 10), buildCacheItem()}));
+    EXPECT_EQ(outcomes(report), (std::vector<std::string>{
+                                    "failed exec.fail.imagePartlyRemoved|team/base:1|Error response from "
+                                    "daemon: conflict: unable to delete cccccccccccc (cannot be forced) - "
+                                    "image has dependent child images",
+                                    "skipped exec.skip.engineSilent|" + socket()}));
+    EXPECT_EQ(runner->keys().back(), "image tag");
+}
+
+TEST_F(ExecutorDocker, ReasonsBoundTheNamesTheyList) {
+    // Any number of names of up to 512 characters each.
+    test::SimulatedDockerEngine engine;
+    std::vector<std::string> tags;
+    for (int i = 0; i < 40; ++i) {
+        tags.push_back("team" + std::to_string(i) + "/" + std::string(500, 'n') + ":1");
+    }
+    engine.images[kActionImage] = {tags, {}, std::nullopt};
+    engine.images[test::imageID('f')] = {{"child:1"}, {}, kActionImage};
+    engine.attach(*runner);
+    const ExecutionReport report = run(planOf({imageItem(kActionImage, 10)}));
+    ASSERT_EQ(report.items.size(), 1u);
+    const auto& reason = report.items[0].reason;
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->key, "exec.fail.imageNamesRestored");
+    ASSERT_EQ(reason->args.size(), 2u);
+    EXPECT_EQ(reason->args[0].size(), DockerClient::namesTextLength - 1 + std::string("\u2026").size());
+    EXPECT_TRUE(reason->args[0].starts_with(tags[1] + ", team2/")) << reason->args[0].substr(0, 40);
+    // Every name came back all the same.
+    EXPECT_EQ(engine.images.at(kActionImage).tags.size(), tags.size());
 }
 
 TEST_F(ExecutorDocker, ImageRemovedWithoutAnEstimateCreditsNothing) {
