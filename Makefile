@@ -11,7 +11,8 @@
 # make run:   build what the application needs and start it from the build folder.
 # make install: build the application and install it into PREFIX (default ~/.local; DESTDIR honoured):
 #             bin/tovra, the core's bundle in share/tovra/, the launcher entry, icon and AppStream data.
-# make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/).
+# make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/), and
+#             the login item's autostart entry when it starts the program removed.
 # scripts/install-deps asks for root only when a package is missing: build, install and run need the
 # build's packages, test and test-tsan the tests' too, fuzz clang's libFuzzer.
 #
