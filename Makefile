@@ -10,7 +10,8 @@
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build what the application needs and start it from the build folder.
 # make install: build the application and install it into PREFIX (default ~/.local; DESTDIR honoured):
-#             bin/tovra, the core's bundle in share/tovra/, the launcher entry, icon and AppStream data.
+#             bin/tovra (stripped), the core's bundle in share/tovra/, the launcher entry, icon and
+#             AppStream data.
 # make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/), and
 #             the login item's autostart entry when it starts the program removed.
 # scripts/install-deps asks for root only when a package is missing: build, install and run need the
@@ -104,7 +105,7 @@ run: configure
 
 install: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovra
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --strip --prefix "$(abspath $(PREFIX))"
 
 uninstall:
 	@scripts/uninstall "$(DESTDIR)$(abspath $(PREFIX))"
