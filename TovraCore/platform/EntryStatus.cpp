@@ -42,4 +42,9 @@ std::optional<EntryStatus> statusAt(int folder, const char* name, int& error) {
     return status;
 }
 
+std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name, int& error) {
+    const auto status = statusAt(folder.get(), name.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
 }  // namespace tovra

@@ -25,4 +25,15 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::string leadingComponents(std::string_view path, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        end = path.find('/', end + 1);
+        if (end == std::string_view::npos) {
+            return std::string(path);
+        }
+    }
+    return count == 0 ? std::string("/") : std::string(path.substr(0, end));
+}
+
 }  // namespace tovra

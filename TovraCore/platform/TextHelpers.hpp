@@ -32,4 +32,8 @@ template <std::size_t N>
 /// The path of `name` in `folder`: "folder/name", or "/name" when the folder is "/".
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 
+/// The prefix of a plain absolute path made of its first `count` components ("/" for 0); the whole
+/// path when it has fewer.
+[[nodiscard]] std::string leadingComponents(std::string_view path, std::size_t count);
+
 }  // namespace tovra

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/KeyFile.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"

@@ -69,6 +69,13 @@ TEST(TextHelpers, PathTexts) {
     for (const auto& join : joins) {
         EXPECT_EQ(joinPath(join.folder, join.name), join.expected) << join.folder << " + " << join.name;
     }
+
+    const std::pair<std::size_t, std::string_view> leading[] = {
+        {0, "/"}, {1, "/mnt"}, {2, "/mnt/disk"}, {3, "/mnt/disk/work"}, {4, "/mnt/disk/work"},
+    };
+    for (const auto& [count, expected] : leading) {
+        EXPECT_EQ(leadingComponents("/mnt/disk/work", count), expected) << count;
+    }
 }
 
 }  // namespace
