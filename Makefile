@@ -1,6 +1,8 @@
-# make build: install what is missing, configure and build.
-# make test:  build, run every test (saved fuzz inputs replayed included), then the programs of
-#             SANITIZED_TESTS (the fuzz replays among them) again under ASan and UBSan.
+# make build: install what the build needs and is missing, configure and build (the tests too where
+#             GoogleTest is installed).
+# make test:  install what the tests need and is missing, build, run every test (saved fuzz inputs
+#             replayed included), then the programs of SANITIZED_TESTS (the fuzz replays among them)
+#             again under ASan and UBSan.
 # make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
 #             of make test: its own build takes about ten more minutes of a 2-core machine, on top of
 #             make test's two builds.
@@ -8,8 +10,12 @@
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build what the application needs and start it from the build folder.
 # make install: build the application and install it into PREFIX (default ~/.local; DESTDIR honoured):
-#             bin/tovra, the core's bundle in share/tovra/, the launcher entry, icon and AppStream data.
-# make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/).
+#             bin/tovra (stripped), the core's bundle in share/tovra/, the launcher entry, icon and
+#             AppStream data.
+# make uninstall: remove what make install put into PREFIX (by the list it left in share/tovra/), and
+#             the login item's autostart entry when it starts the program removed.
+# scripts/install-deps asks for root only when a package is missing: build, install and run need the
+# build's packages, test and test-tsan the tests' too, fuzz clang's libFuzzer.
 #
 # make test prints the time of each of its four steps at the end: the two builds and the two runs.
 
@@ -38,15 +44,22 @@ TIMES        ?= $(abspath $(BUILD_DIR))/test-times
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: all deps configure build test test-main test-sanitizers test-tsan fuzz run install uninstall clean
+.PHONY: all deps test-deps configure build test test-main test-sanitizers test-tsan fuzz run install uninstall \
+        clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
+
+test-deps:
+	@scripts/install-deps test
+
+# Configuring after test-deps, make test finds GoogleTest whatever an earlier configure found.
+configure_build = cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@$(configure_build)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -56,27 +69,31 @@ test:
 	@$(MAKE) --no-print-directory test-main test-sanitizers; status=$$?; \
 	  scripts/timed-step --report $(TIMES); exit $$status
 
-test-main: configure
+# --no-tests=error: a build that left the tests out never passes for a tested one.
+test-main: test-deps
+	@$(configure_build)
 	@scripts/timed-step $(TIMES) "build" cmake --build $(BUILD_DIR) -j $(JOBS)
-	@scripts/timed-step $(TIMES) "tests" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@scripts/timed-step $(TIMES) "tests" ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error \
+	  -j $(JOBS)
 
 # The sanitizer build makes only the programs of SANITIZED_TESTS and what they link.
-test-sanitizers: deps
+test-sanitizers: test-deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_SANITIZE=ON -DTOVRA_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@scripts/timed-step $(TIMES) "sanitizer build" cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZED_TESTS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
-	  scripts/timed-step $(TIMES) "sanitizer tests" ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
-	  -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
+	  scripts/timed-step $(TIMES) "sanitizer tests" ctest --test-dir $(ASAN_DIR) --output-on-failure \
+	  --no-tests=error -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
-test-tsan: deps
+test-tsan: test-deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)'
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
 	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
@@ -88,7 +105,7 @@ run: configure
 
 install: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovra
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --strip --prefix "$(abspath $(PREFIX))"
 
 uninstall:
 	@scripts/uninstall "$(DESTDIR)$(abspath $(PREFIX))"

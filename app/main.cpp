@@ -54,5 +54,8 @@ int main(int argc, char** argv) {
         }
         return exit->code;
     }
+    // exit, not quit: quit would first ask every window to close, and the main window refuses without a
+    // tray icon, since closing it is itself a quit request.
+    QObject::connect(&app, &tovra::app::TovraApp::quitting, &application, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {

@@ -275,8 +275,6 @@ private:
 
     /// `text` split at line breaks, empty lines dropped.
     [[nodiscard]] static std::vector<std::string_view> splitLines(std::string_view text);
-    /// `text` without any of `characters` at either end.
-    [[nodiscard]] static std::string_view trimmed(std::string_view text, std::string_view characters);
 
     [[nodiscard]] CommandOutcome<CommandResult> runDocker(std::vector<std::string> arguments, double seconds,
                                                           std::stop_token stop) const;

@@ -18,6 +18,7 @@
 
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
 namespace {
@@ -35,11 +36,6 @@ constexpr std::array<std::pair<std::string_view, double>, 6> kSizeUnits{{
     {"KB", 1e3},
     {"B", 1.0},
 }};
-
-template <std::size_t N>
-bool isOneOf(std::string_view text, const std::array<std::string_view, N>& choices) {
-    return std::find(choices.begin(), choices.end(), text) != choices.end();
-}
 
 /// The value at `key` when it is a JSON string; every other type counts as missing.
 std::optional<std::string> stringValue(const Json& object, const char* key) {
@@ -84,14 +80,6 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view DockerClient::trimmed(std::string_view text, std::string_view characters) {
-    const auto first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(characters) - first + 1);
-}
 
 std::vector<std::string_view> DockerClient::splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -423,14 +411,14 @@ DockerBuildActivity DockerClient::buildActivity(const std::vector<ProcessInfoSna
     DockerBuildActivity activity;
     for (const auto& process : processes) {
         const auto name = process.executableName();
-        if (!name || !isOneOf(*name, kBuildProcessNames)) {
+        if (!name || !contains(kBuildProcessNames, *name)) {
             continue;
         }
         if (!process.arguments) {
             activity.uncertain = true;
         } else if (std::any_of(
                        process.arguments->begin(), process.arguments->end(),
-                       [](const std::string& argument) { return isOneOf(argument, kBuildArguments); })) {
+                       [](const std::string& argument) { return contains(kBuildArguments, argument); })) {
             activity.building = true;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
@@ -96,10 +97,6 @@ void addInEveryForm(std::vector<std::string>& list, const std::vector<UserFolder
     }
 }
 
-std::string joinPath(const std::string& folder, std::string_view name) {
-    return (folder == "/" ? std::string{} : folder) + "/" + std::string(name);
-}
-
 /// `path` lies below `folder` (not the folder itself).
 bool isBelow(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
@@ -141,11 +138,6 @@ std::size_t countPieces(std::string_view rest) {
         }
     }
     return count;
-}
-
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& table, std::string_view value) {
-    return std::find(table.begin(), table.end(), value) != table.end();
 }
 
 /// Whether two identities name one file-system object (device and inode).

@@ -12,6 +12,7 @@
 #include "TovraCore/engine/TreeWalkJob.hpp"
 #include "TovraCore/model/Saturating.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
 namespace tovra {
@@ -24,11 +25,6 @@ constexpr std::array<std::string_view, 7> kBundleSuffixes{
     ".app", ".photoslibrary", ".xcarchive", ".bundle", ".framework", ".fcpbundle", ".logicx"};
 constexpr std::array<std::string_view, 6> kInstallerSuffixes{".dmg", ".pkg", ".zip", ".xip", ".iso", ".mpkg"};
 constexpr std::array<std::string_view, 5> kUnityOutputNames{"Library", "Temp", "Builds", "obj", "bin"};
-
-template <std::size_t N>
-bool isOneOf(const std::array<std::string_view, N>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(),
@@ -189,7 +185,7 @@ void RootWalk::Looking::visitFile(const WalkEntry& entry, const DirectoryWalk& w
 bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWalk& walk) {
     const std::string_view name = entry.name;
     // What lies in another device's Trash is no project, large file or installer of the user's.
-    if (isOneOf(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
+    if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
         return true;
     }
     if (name.ends_with(".xcodeproj")) {
@@ -203,7 +199,7 @@ bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWa
         }
         return true;
     }
-    if (isOneOf(kUnityOutputNames, name)) {
+    if (contains(kUnityOutputNames, name)) {
         const std::string_view folder = folderOf(entry);
         return hasDirectory(folder, "ProjectSettings") && hasDirectory(folder, "Assets");
     }

@@ -12,8 +12,8 @@
 
 #include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
-#include "TovraCore/platform/FolderWalk.hpp"
 
 namespace tovra {
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"

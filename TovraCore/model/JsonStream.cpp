@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "TovraCore/platform/TextHelpers.hpp"
+
 namespace tovra::json {
 namespace {
 
@@ -134,10 +136,6 @@ private:
     bool atKey_ = false;
     bool streaming_ = false;
 };
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
 
 /// The offset of the first byte after `from` that is not white space.
 std::size_t skipSpace(std::string_view text, std::size_t from) {

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/WalkEntry.hpp"
 
 namespace tovra {

@@ -54,4 +54,9 @@ std::optional<EntryStatus> statusThroughLinkAt(int folder, const char* name, int
     return statusWithFlags(folder, name, 0, error);
 }
 
+std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name, int& error) {
+    const auto status = statusAt(folder.get(), name.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
 }  // namespace tovra

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 
 namespace tovra {
@@ -32,5 +34,10 @@ struct EntryStatus {
 
 /// The same for what `name` leads to: a final symbolic link is followed.
 [[nodiscard]] std::optional<EntryStatus> statusThroughLinkAt(int folder, const char* name, int& error);
+
+/// Device, inode, kind and birth time of the entry `name` of `folder`, read without following a link;
+/// absent when statx fails, with its errno in `error`.
+[[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name,
+                                                     int& error);
 
 }  // namespace tovra

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-
-#include "TovraCore/platform/EntryStatus.hpp"
+#include <string>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -29,23 +29,6 @@ std::vector<std::string_view> namesBelowRoot(std::string_view path) {
 
 }  // namespace
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        (void)close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-int FileDescriptor::close() noexcept {
-    if (fd_ < 0) {
-        return 0;
-    }
-    // The descriptor is released whatever close reports; a retry could close a reused number.
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-}
-
 bool isPlainAbsolutePath(std::string_view path) {
     // A NUL byte would end the text the system sees early, naming another entry.
     if (path.size() < 2 || path.front() != '/' || path.back() == '/' ||
@@ -58,19 +41,6 @@ bool isPlainAbsolutePath(std::string_view path) {
         }
     }
     return true;
-}
-
-Placement placementOf(const EntryStatus& status, const std::string& path, MountTable::LazyTable& table) {
-    return Placement{status.mountID ? status.mountID : table.idHolding(path), status.identity.device};
-}
-
-std::optional<Placement> placementAt(const FileDescriptor& folder, const std::string& name,
-                                     const std::string& path, MountTable::LazyTable& table, int& error) {
-    const auto status = statusAt(folder.get(), name.c_str(), error);
-    if (!status) {
-        return std::nullopt;
-    }
-    return placementOf(*status, path, table);
 }
 
 const FileDescriptor& FolderDescent::folder(std::size_t stepsUp) const {
@@ -123,26 +93,11 @@ FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept)
             break;
         }
         ++descent.depth_;
-        const std::size_t end = static_cast<std::size_t>(component.data() + component.size() - folderPath.data());
+        const std::size_t end =
+            static_cast<std::size_t>(component.data() + component.size() - folderPath.data());
         descent.error_ = step(std::move(next), folderPath.substr(0, end));
     }
     return descent;
-}
-
-std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name, int& error) {
-    const auto status = statusAt(folder.get(), name.c_str(), error);
-    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
-}
-
-std::string leadingComponents(std::string_view path, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        end = path.find('/', end + 1);
-        if (end == std::string_view::npos) {
-            return std::string(path);
-        }
-    }
-    return count == 0 ? std::string("/") : std::string(path.substr(0, end));
 }
 
 }  // namespace tovra

@@ -4,69 +4,21 @@
 // Acting relative to such a descriptor (fstatat, renameat2, openat) acts on the folder that was
 // walked, even if a component of its path is swapped for a link afterwards.
 
-#include <cstdint>
+#include <cstddef>
 #include <deque>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "TovraCore/platform/EntryStatus.hpp"
-#include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/Placement.hpp"
 
 namespace tovra {
-
-/// Owns one file descriptor and closes it when destroyed. Move-only.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { (void)close(); }
-
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
-
-    /// Closes the descriptor now: 0, or the errno that close(2) reported. A closed one gives 0.
-    int close() noexcept;
-
-private:
-    int fd_ = -1;
-};
 
 /// A path in the plain form that is walked: absolute, not "/", no empty, "." or ".." component,
 /// no trailing slash and no NUL byte.
 [[nodiscard]] bool isPlainAbsolutePath(std::string_view path);
-
-/// Where an entry lies: the mount that holds it and its device. Two entries with one place can be
-/// renamed into each other's folders; a folder whose place differs from its parent's is the top of
-/// a mount (or of a file system inside one).
-struct Placement {
-    /// statx's mount id, else that of the mount /proc/self/mountinfo lists for the entry's path;
-    /// absent when neither tells.
-    std::optional<std::uint64_t> mountID;
-    std::uint64_t device = 0;
-
-    friend bool operator==(const Placement&, const Placement&) = default;
-};
-
-/// The place of an entry whose status is `status` and whose path is `path` (canonical); `table` is
-/// asked only when the status gives no mount id.
-[[nodiscard]] Placement placementOf(const EntryStatus& status, const std::string& path,
-                                    MountTable::LazyTable& table);
-
-/// The place of the entry `name` of `folder` (the folder itself for an empty name), whose path is
-/// `path` (canonical); `table` is asked only when statx gives no mount id. Absent when statx fails,
-/// with its errno in `error`.
-[[nodiscard]] std::optional<Placement> placementAt(const FileDescriptor& folder, const std::string& name,
-                                                   const std::string& path, MountTable::LazyTable& table,
-                                                   int& error);
 
 /// A folder reached from "/" one component at a time, each opened (O_PATH, so only search permission
 /// is needed) relative to the one before with O_NOFOLLOW | O_DIRECTORY. Whatever the depth, it holds
@@ -112,13 +64,5 @@ private:
     std::size_t mountTopDepth_ = 0;
     MountTable::LazyTable table_;
 };
-
-/// Device, inode, kind and birth time of the entry `name` of `folder`, read without following a link;
-/// absent when statx fails, with its errno in `error`.
-[[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name,
-                                                     int& error);
-
-/// The prefix of a plain absolute path made of its first `count` components ("/" for 0).
-[[nodiscard]] std::string leadingComponents(std::string_view path, std::size_t count);
 
 }  // namespace tovra

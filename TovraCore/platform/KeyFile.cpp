@@ -1,17 +1,8 @@
 #include "TovraCore/platform/KeyFile.hpp"
 
+#include "TovraCore/platform/TextHelpers.hpp"
+
 namespace tovra {
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-}  // namespace
 
 std::map<std::string, std::string> keyFileGroup(std::string_view text, std::string_view name) {
     std::map<std::string, std::string> entries;
@@ -24,14 +15,16 @@ std::map<std::string, std::string> keyFileGroup(std::string_view text, std::stri
             continue;
         }
         if (line.front() == '[') {
-            inGroup = line.size() == name.size() + 2 && line.back() == ']' && line.substr(1, name.size()) == name;
+            inGroup =
+                line.size() == name.size() + 2 && line.back() == ']' && line.substr(1, name.size()) == name;
             continue;
         }
         const auto equals = line.find('=');
         if (!inGroup || equals == std::string_view::npos) {
             continue;
         }
-        entries.emplace(std::string(trimmed(line.substr(0, equals))), std::string(trimmed(line.substr(equals + 1))));
+        entries.emplace(std::string(trimmed(line.substr(0, equals))),
+                        std::string(trimmed(line.substr(equals + 1))));
     }
     return entries;
 }

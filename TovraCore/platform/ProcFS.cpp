@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra::ProcFS {
 namespace {
@@ -40,15 +41,6 @@ std::optional<std::string> readLink(const std::string& path) {
         }
         buffer.resize(buffer.size() * 2);
     }
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
 }
 
 bool isAppIDCharacter(char c) {

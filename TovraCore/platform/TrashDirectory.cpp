@@ -10,8 +10,10 @@
 #include <ctime>
 #include <optional>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/KeyFile.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
@@ -39,10 +41,6 @@ std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const 
 /// and could not be made.
 bool makeFolder(const FileDescriptor& parent, const char* name) {
     return ::mkdirat(parent.get(), name, 0700) == 0 || errno == EEXIST;
-}
-
-std::string childPath(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
 }
 
 /// Local time without a zone, as the freedesktop Trash specification asks ("2026-12-14T09:30:00").
@@ -127,7 +125,7 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
                                                    uid_t uid) {
     for (const char* name : {"files", "info"}) {
         if (!makeFolder(folder, name)) {
-            return trash_reason::trashNotMade(childPath(path, name));
+            return trash_reason::trashNotMade(joinPath(path, name));
         }
     }
     auto files = openOwnFolder(folder, "files", uid, false);
@@ -140,7 +138,7 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
 
 TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome,
                                                const std::string& dataHomePath, uid_t uid) {
-    std::string path = childPath(dataHomePath, "Trash");
+    std::string path = joinPath(dataHomePath, "Trash");
     if (!makeFolder(dataHome, "Trash")) {
         return trash_reason::trashNotMade(path);
     }
@@ -162,7 +160,7 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
         if (const auto own = openOwnFolder(shared, uidText.c_str(), uid, true)) {
-            auto opening = openContents(*own, childPath(topPath, ".Trash/" + uidText), uid);
+            auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid);
             if (std::holds_alternative<TrashDirectory>(opening)) {
                 return opening;
             }
@@ -170,7 +168,7 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     }
 
     const std::string name = ".Trash-" + uidText;
-    std::string path = childPath(topPath, name);
+    std::string path = joinPath(topPath, name);
     if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
         return trash_reason::noTrashOnDevice(topPath);
     }
@@ -276,7 +274,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             // When it cannot go back, it stays in the Trash with its info file, so it can be restored.
             return TrashResult::refused(trash_reason::identityChanged(itemPath));
         }
-        return TrashResult::moved(childPath(path_, "files/" + candidate));
+        return TrashResult::moved(joinPath(path_, "files/" + candidate));
     }
     return TrashResult::refused(trash_reason::noFreeName(itemPath));
 }

@@ -13,9 +13,9 @@
 #include <variant>
 
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
-#include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LocalizedText.hpp"
 #include "TovraCore/platform/TrashNames.hpp"
 #include "TovraCore/platform/TrashResult.hpp"

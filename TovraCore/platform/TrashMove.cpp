@@ -13,6 +13,8 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/Placement.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 

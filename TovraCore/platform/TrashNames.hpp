@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 
 namespace tovra {
 

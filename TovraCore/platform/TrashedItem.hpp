@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
-#include "TovraCore/platform/FolderWalk.hpp"
 
 namespace tovra {
 

@@ -8,18 +8,12 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
 namespace {
 
 constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
-
-std::string withoutTrailingSlashes(std::string_view path) {
-    while (path.size() >= 2 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    return std::string(path);
-}
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -137,12 +131,12 @@ std::optional<std::string> runtimeFolderFromEnvironment() {
     if (!value || !value->starts_with('/')) {
         return std::nullopt;
     }
-    return withoutTrailingSlashes(*value);
+    return std::string(withoutTrailingSlashes(*value));
 }
 
 std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback) {
     if (value && value->starts_with('/')) {
-        return withoutTrailingSlashes(*value);
+        return std::string(withoutTrailingSlashes(*value));
     }
     return fallback;
 }
@@ -162,7 +156,7 @@ std::optional<std::string> userDirsFolder(std::string_view text, std::string_vie
 
 UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& variables,
                            std::string_view userDirs) {
-    const std::string home = withoutTrailingSlashes(homeFolder);
+    const std::string home(withoutTrailingSlashes(homeFolder));
     const auto below = [&](std::string_view relative) { return home + "/" + std::string(relative); };
     const auto userFolder = [&](std::string_view key, std::string_view fallback) {
         return userDirsFolder(userDirs, key, home).value_or(below(fallback));
@@ -182,7 +176,7 @@ UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& 
 UserFolders readUserFolders(std::string_view home) {
     const XdgBaseVariables variables = XdgBaseVariables::fromEnvironment();
     const std::string configHome =
-        xdgBaseFolder(variables.configHome, withoutTrailingSlashes(home) + "/.config");
+        xdgBaseFolder(variables.configHome, std::string(withoutTrailingSlashes(home)) + "/.config");
     const auto userDirs = readSmallFile(configHome + "/user-dirs.dirs");
     UserFolders folders = userFoldersFor(home, variables, userDirs.value_or(std::string()));
     folders.resolved = resolvedPaths(folders);

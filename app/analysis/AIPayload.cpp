@@ -13,6 +13,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "app/model/PathText.hpp"
 
 namespace tovra::app {
@@ -82,13 +83,6 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
         }
     }
     return {matching.begin(), matching.end()};
-}
-
-std::string_view withoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    return path;
 }
 
 }  // namespace

@@ -1,18 +1,9 @@
 #include "app/model/PathText.hpp"
 
+#include "TovraCore/platform/TextHelpers.hpp"
+
 namespace tovra::app::PathText {
 namespace {
-
-std::string_view withoutTrailingSlashes(std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') {
-        home.remove_suffix(1);
-    }
-    return home;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 /// Whether a path may begin right after `c`. A slash counts: "//home/al" and "file:///home/al" name
 /// the home folder too.

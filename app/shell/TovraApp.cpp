@@ -88,12 +88,7 @@ std::optional<TovraApp::Exit> TovraApp::start() {
     startSplit_.tray += step();
 
     connect(instance_.get(), &SingleInstance::activationRequested, this, bringForward);
-    connect(model_.get(), &AppModel::readyToQuit, this, [this] {
-        emit quitting();
-        // exit, not quit: quit would first ask every window to close, and the main window refuses
-        // without a tray icon, since closing it is itself a quit request.
-        QCoreApplication::exit(0);
-    });
+    connect(model_.get(), &AppModel::readyToQuit, this, &TovraApp::quitting);
     connect(model_.get(), &AppModel::settingsChanged, this,
             [] { QGuiApplication::setApplicationDisplayName(L10n::text(QStringLiteral("app.name"))); });
     // The session's end takes the same road as any other quit.

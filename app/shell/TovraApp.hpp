@@ -7,7 +7,8 @@
 // stores. A second launch asks the first to bring its main window forward and ends. Every quit (the
 // menu, the tray, Ctrl+Q, closing the window without a tray icon, the session's end, SIGTERM, SIGINT
 // and SIGHUP) is a quit request to the model, which answers once no cleanup run is left without its
-// saved report; only then does the event loop end.
+// saved report; only then does `quitting` come, on which the program's main ends the event loop (the
+// frame itself never ends a loop that the process may still need).
 
 #include <QObject>
 
@@ -54,7 +55,7 @@ public:
     /// QApplication.
     [[nodiscard]] std::optional<Exit> start();
 
-    /// Asks the model to quit; the event loop ends once it is ready.
+    /// Asks the model to quit; `quitting` follows once it is ready.
     void requestQuit();
 
     /// How long the steps of a `start` that ran the application took, for the start-up benchmark.
@@ -77,7 +78,7 @@ public:
     [[nodiscard]] TrayController* tray() const { return tray_.get(); }
 
 signals:
-    /// The model is ready to quit; the event loop ends next.
+    /// The model is ready to quit: the event loop is to end now.
     void quitting();
 
 private:

@@ -12,7 +12,7 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/TestSupport.hpp"

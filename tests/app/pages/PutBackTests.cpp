@@ -158,7 +158,10 @@ TEST_F(PutBackThroughThePage, AClickOnThePaintedPutBackRestoresAndShowInTrashRev
     EXPECT_FALSE(show->intersects(*putBack));
     ASSERT_TRUE(list.viewport()->rect().contains(*putBack));
 
-    // The list follows the mouse, so that the button under it draws itself hovered.
+    // The list follows the mouse, so that the button under it draws itself hovered. The pointer comes
+    // from elsewhere: Qt drops a move to where the pointer already is, where an earlier test in this
+    // process may have left it.
+    QTest::mouseMove(list.viewport(), rowRect.topLeft());
     QTest::mouseMove(list.viewport(), putBack->center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.hoverPoint() == putBack->center(); }, 2'000));
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -80,6 +81,14 @@ TEST_F(TovraAppTest, QuitSignalsTakeTheModelsRoad) {
     QSignalSpy quitting(&app, &TovraApp::quitting);
     std::raise(SIGTERM);
     EXPECT_TRUE(quitting.wait(5'000));
+
+    // Ending the event loop is the program's own part (its main): the frame leaves the process's event
+    // loops running, so that nothing started after it finds its loop ended before it began.
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(0);
+    EXPECT_TRUE(fired.wait(1'000));
 }
 
 // The application started before the desktop's panel (from its login item): the tray comes 4 s later.

@@ -1,0 +1,39 @@
+#pragma once
+
+// Small helpers on texts and path texts, one home for every floor of the core and the application.
+// Bytes are compared as bytes: nothing here knows about encodings or locales.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tovra {
+
+/// A space, tab, line feed or carriage return: the white space of JSON and of a line of text.
+[[nodiscard]] constexpr bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// `text` without any of `characters` at either end; by default spaces, tabs and carriage returns
+/// (the blanks around a line's content, a DOS line end included). Empty when nothing else is left.
+[[nodiscard]] std::string_view trimmed(std::string_view text, std::string_view characters = " \t\r");
+
+/// Whether `value` is one of `names`.
+template <std::size_t N>
+[[nodiscard]] constexpr bool contains(const std::array<std::string_view, N>& names, std::string_view value) {
+    return std::find(names.begin(), names.end(), value) != names.end();
+}
+
+/// `path` without its trailing slashes; "/" (and "//") stays "/", an empty path stays empty.
+[[nodiscard]] std::string_view withoutTrailingSlashes(std::string_view path);
+
+/// The path of `name` in `folder`: "folder/name", or "/name" when the folder is "/".
+[[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
+
+/// The prefix of a plain absolute path made of its first `count` components ("/" for 0); the whole
+/// path when it has fewer.
+[[nodiscard]] std::string leadingComponents(std::string_view path, std::size_t count);
+
+}  // namespace tovra
