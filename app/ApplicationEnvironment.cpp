@@ -29,7 +29,8 @@ AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> s
         auto* credentials = new SecretServiceCredentialStore();
         auto* store = new AIStore(
             info, *credentials, AIStore::defaultResultsPath(),
-            [] { return std::chrono::system_clock::now(); }, AIClient::kDefaultTransferTimeout, &parent);
+            [] { return std::chrono::system_clock::now(); },
+            [&parent] { return parent.settings().aiEnabled; }, AIClient::kDefaultTransferTimeout, &parent);
         credentials->setParent(store);
         if (store->keptAside()) {
             parent.noteSetAside({kAIResultsFileName, *store->keptAside()});

@@ -91,6 +91,12 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     connect(&ai_, &AIStore::resultsChanged, this, follow);
     connect(&ai_, &AIStore::loadingChanged, this, follow);
     connect(&ai_, &AIStore::errorsChanged, this, follow);
+    // Consent withdrawn while the store was getting the device's credentials: ask again.
+    connect(&ai_, &AIStore::requestWithheld, this, [this](const QString& id) {
+        if (id.toStdString() == finding_.id) {
+            buildPayload(PayloadUse::consent);
+        }
+    });
     refresh();
 }
 

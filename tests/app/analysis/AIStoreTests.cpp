@@ -73,7 +73,8 @@ protected:
     std::unique_ptr<AIStore> storeAt(const QString& base, FakeCredentialStore& credentials,
                                      std::chrono::milliseconds timeout = 10s) {
         return std::make_unique<AIStore>(
-            serviceAt(base), credentials, resultsPath_, [this] { return now_; }, timeout);
+            serviceAt(base), credentials, resultsPath_, [this] { return now_; }, [this] { return consent_; },
+            timeout);
     }
     std::unique_ptr<AIStore> store(std::chrono::milliseconds timeout = 10s) {
         return storeFor(service_, credentials_, timeout);
@@ -101,6 +102,8 @@ protected:
     FakeCredentialStore credentials_;
     FakeAnalysisService service_;
     Date now_ = test::at("2026-12-14T09:30:00Z");
+    /// What the store reads as the user's consent.
+    bool consent_ = true;
     Finding finding_ = findingWithID("node:/home/al/app/node_modules");
 };
 
@@ -282,6 +285,52 @@ TEST_F(AIStoreTest, ASecondRejectionIsTheAnswer) {
     EXPECT_TRUE(store->results().empty());
 }
 
+TEST_F(AIStoreTest, ConsentWithdrawnWhileTheDeviceRegistersHoldsTheRequestBack) {
+    struct Row {
+        const char* name;
+        bool storedDevice;
+        Paths sent;
+    };
+    const Row rows[] = {
+        {"first registration", false, {"/v1/devices"}},
+        // The stored device is unknown to the service: its 401 brings a registration and a second send.
+        {"registration after a rejection", true, {"/v1/analyze", "/v1/devices"}},
+    };
+    for (const auto& row : rows) {
+        FakeAnalysisService service;
+        FakeCredentialStore credentials;
+        if (row.storedDevice) {
+            credentials.values = {{"deviceId", "dev-1"}, {"deviceToken", "tok-1"}};
+        }
+        service.hold("/v1/devices");
+        consent_ = true;
+        auto store = storeFor(service, credentials);
+        QSignalSpy withheld(store.get(), &AIStore::requestWithheld);
+        store->analyze(finding_, payloadFor(finding_));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() == 1; }, kWaitMs)) << row.name;
+        consent_ = false;
+        service.release();
+
+        ASSERT_TRUE(withheld.wait(kWaitMs)) << row.name;
+        EXPECT_EQ(withheld.front().front().toString().toStdString(), finding_.id) << row.name;
+        EXPECT_TRUE(store->loading().empty()) << row.name;
+        EXPECT_TRUE(store->errors().empty()) << row.name;
+        QTest::qWait(50);
+        EXPECT_EQ(service.paths(), row.sent) << row.name;
+    }
+}
+
+TEST_F(AIStoreTest, WithoutConsentNothingIsSentAtAll) {
+    consent_ = false;
+    auto store = this->store();
+    QSignalSpy withheld(store.get(), &AIStore::requestWithheld);
+    ASSERT_TRUE(analyze(*store, finding_));
+    EXPECT_EQ(withheld.count(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(service_.requests().empty());
+    EXPECT_TRUE(credentials_.calls.empty());
+}
+
 TEST_F(AIStoreTest, ARedirectIsNotFollowed) {
     FakeAnalysisService elsewhere;
     holdKnownDevice(service_, credentials_);
@@ -350,8 +399,9 @@ TEST_F(AIStoreTest, AnAnswerThatTricklesInEndsAtTheDeadline) {
     holdKnownDevice(service_, credentials_);
     // A byte every 20 ms keeps the transfer busy: only the deadline ends it.
     service_.script("/v1/analyze", ScriptedAnswer::dripping(200, 20ms));
-    AIStore store(serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
-                  AIClient::Timeouts{.inactivity = 5s, .deadline = 400ms});
+    AIStore store(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; }, AIClient::Timeouts{.inactivity = 5s, .deadline = 400ms});
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(analyze(store, finding_));

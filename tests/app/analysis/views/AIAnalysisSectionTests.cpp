@@ -245,6 +245,35 @@ TEST_F(AIAnalysisSectionTest, ConsentWithdrawnWhileTheBodyIsBuiltBringsTheSheetA
     EXPECT_EQ(card.form(), Form::offer);
 }
 
+TEST_F(AIAnalysisSectionTest, ConsentWithdrawnWhileTheDeviceRegistersBringsTheSheetAndSendsNothing) {
+    service.hold("/v1/devices");
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    AISettingsSection settings(*model, model->ai());
+    card.show();
+
+    card.analyzeButton()->click();
+    // The body is built and the device's registration is under way: the service holds its answer.
+    ASSERT_TRUE(eventually([&] { return service.heldCount() == 1; }));
+    settings.enabledSwitch()->click();
+    ASSERT_FALSE(model->settings().aiEnabled);
+    service.release();
+
+    ASSERT_TRUE(
+        eventually([&] { return card.consentSheet() != nullptr && card.consentSheet()->isVisible(); }));
+    settle();
+    EXPECT_EQ(service.paths(), (std::vector<QByteArray>{"/v1/devices"}));
+    EXPECT_TRUE(model->ai()->loading().empty());
+    EXPECT_TRUE(model->ai()->errors().empty());
+    EXPECT_EQ(card.form(), Form::offer);
+
+    // Consent given in the sheet sends the body it shows.
+    const std::string shown = card.consentSheet()->payloadText().toPlainText().toStdString();
+    QTest::keyClick(card.consentSheet(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == 1; }));
+    EXPECT_EQ(json::Json::parse(analyzeRequests().front().body.toStdString()), json::Json::parse(shown));
+}
+
 TEST_F(AIAnalysisSectionTest, TheHomePathNeverLeavesAndThePreviewIsTheBodySent) {
     const std::string& home = env.home;
     const auto withEvidence = [&](const std::string& id, const std::string& relative,
