@@ -62,6 +62,11 @@ QString networkPrefix() {
     return AIError::network(QString()).description();
 }
 
+/// "The analysis service did not answer in time…", not "could not be reached".
+QString timeoutText() {
+    return AIError::timedOut().description();
+}
+
 class AIStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { L10n::apply(AppLanguage::en); }
@@ -343,7 +348,7 @@ TEST_F(AIStoreTest, ARedirectIsNotFollowed) {
     EXPECT_EQ(service_.paths(), (Paths{"/v1/analyze"}));
 }
 
-TEST_F(AIStoreTest, ATransferThatFailsIsANetworkError) {
+TEST_F(AIStoreTest, ARefusedConnectionIsANetworkErrorAndSilenceATimeOut) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
@@ -361,13 +366,11 @@ TEST_F(AIStoreTest, ATransferThatFailsIsANetworkError) {
     ASSERT_TRUE(analyze(*waiting, finding_));
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(service_.paths(), (Paths{"/v1/devices"}));
-    const QString timeout = errorOf(*waiting, finding_.id);
-    EXPECT_TRUE(timeout.startsWith(networkPrefix()) && timeout.size() > networkPrefix().size())
-        << timeout.toStdString();
+    EXPECT_EQ(errorOf(*waiting, finding_.id), timeoutText());
     EXPECT_TRUE(waiting->results().empty());
 }
 
-TEST_F(AIStoreTest, ATransferThatBreaksOffAfterTheStatusIsANetworkError) {
+TEST_F(AIStoreTest, ATransferThatStallsAfterTheStatusIsATimeOut) {
     struct Row {
         const char* name;
         QByteArray path;
@@ -388,9 +391,7 @@ TEST_F(AIStoreTest, ATransferThatBreaksOffAfterTheStatusIsANetworkError) {
         auto store = storeFor(service, credentials, 300ms);
         ASSERT_TRUE(analyze(*store, finding_)) << row.name;
         EXPECT_EQ(service.paths().back(), row.path) << row.name;
-        const QString error = errorOf(*store, finding_.id);
-        EXPECT_TRUE(error.startsWith(networkPrefix()) && error.size() > networkPrefix().size())
-            << row.name << ": " << error.toStdString();
+        EXPECT_EQ(errorOf(*store, finding_.id), timeoutText()) << row.name;
         EXPECT_TRUE(store->results().empty()) << row.name;
     }
 }
@@ -407,8 +408,7 @@ TEST_F(AIStoreTest, AnAnswerThatTricklesInEndsAtTheDeadline) {
     ASSERT_TRUE(analyze(store, finding_));
     EXPECT_GE(timer.elapsed(), 300);
     EXPECT_LT(timer.elapsed(), 5000);
-    const QString error = errorOf(store, finding_.id);
-    EXPECT_TRUE(error.startsWith(networkPrefix())) << error.toStdString();
+    EXPECT_EQ(errorOf(store, finding_.id), timeoutText());
     EXPECT_TRUE(store.results().empty());
 }
 
@@ -558,7 +558,7 @@ TEST_F(AIStoreTest, WhileARequestIsInFlight) {
     EXPECT_TRUE(store->loading().contains(finding_.id));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->loading().empty(); }, kWaitMs));
-    EXPECT_TRUE(errorOf(*store, finding_.id).startsWith(networkPrefix()));
+    EXPECT_EQ(errorOf(*store, finding_.id), timeoutText());
     EXPECT_EQ(loading.count(), 2);
     EXPECT_EQ(errors.count(), 2);
     EXPECT_EQ(loading.back().front().toString().toStdString(), finding_.id);
