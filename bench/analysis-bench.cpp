@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
 
         std::filesystem::remove(resultsPath);
         app::AIStore ai(info, credentials, resultsPath, now, [] { return true; });
+        ai.start();
         Inspector inspector(model, ai, finding);
         service.answer(200, answer);
         answered.add(timed([&] {
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
         std::ofstream(resultsPath) << json::encode(stored).dump();
         reshown.add(timed([&] {
             app::AIStore relaunched(info, credentials, resultsPath, now, [] { return true; });
+            relaunched.start();
             Inspector again(model, relaunched, finding);
             if (again.card->resultCard() == nullptr) {
                 std::fprintf(stderr, "analysis-bench: the stored result did not show\n");

@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QThread>
 
+#include <utility>
+
 #include "TovraCore/model/Json.hpp"
 
 namespace tovra::app {
@@ -72,6 +74,12 @@ AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string results
       consent_(std::move(consent)),
       timeouts_(timeouts),
       network_(new QNetworkAccessManager(this)) {
+}
+
+void AIStore::start() {
+    if (std::exchange(started_, true)) {
+        return;
+    }
     StoreLoad<AIResults> loaded = resultStore_.loadResult();
     results_ = std::move(loaded.value).value_or(AIResults{});
     if (loaded.status == StoreLoadStatus::unreadable) {
@@ -91,6 +99,7 @@ std::string AIStore::defaultResultsPath() {
 
 void AIStore::analyze(const Finding& finding, const AIPayload& payload) {
     Q_ASSERT(QThread::currentThread() == thread());
+    start();
     const std::string id = finding.id;
     if (!client_) {
         setError(id, AIError::notConfigured().description());

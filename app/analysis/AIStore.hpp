@@ -53,10 +53,9 @@ public:
     static constexpr char kDeviceIDAccount[] = "deviceId";
     static constexpr char kDeviceTokenAccount[] = "deviceToken";
 
-    /// Loads the results file at `resultsPath` once; a missing or unreadable file starts an empty map
-    /// (an unreadable one is renamed aside at once, never overwritten: see `keptAside`). `clock` dates
-    /// each stored explanation; `consent` is read right before each analysis request goes out;
-    /// `timeouts` bound every request.
+    /// The store of the results file at `resultsPath`, which it reads at `start`. `clock` dates each
+    /// stored explanation; `consent` is read right before each analysis request goes out; `timeouts`
+    /// bound every request. Touches no file.
     AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock, Consent consent,
             AIClient::Timeouts timeouts, QObject* parent = nullptr);
     /// The same with `transferTimeout` as the inactivity time-out and the default deadline.
@@ -67,7 +66,12 @@ public:
     /// "ai-results-v2.json" in the data folder (created when missing).
     [[nodiscard]] static std::string defaultResultsPath();
 
-    /// Where an unreadable results file was kept aside when the store was made; absent when it read.
+    /// Loads the results file, once: a missing or unreadable file starts an empty map (an unreadable one
+    /// is renamed aside at once, never overwritten: see `keptAside`). `analyze` starts the store first
+    /// if nobody did, so that nothing is written over explanations not read yet.
+    void start();
+
+    /// Where an unreadable results file was kept aside at `start`; absent when it read.
     [[nodiscard]] const std::optional<std::string>& keptAside() const { return keptAside_; }
 
     /// Explanations by finding id.
@@ -128,6 +132,7 @@ private:
     CredentialStore& credentials_;
     AIResultsStore resultStore_;
     std::optional<std::string> keptAside_;
+    bool started_ = false;
     Clock clock_;
     Consent consent_;
     AIClient::Timeouts timeouts_;

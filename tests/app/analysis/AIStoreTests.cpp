@@ -77,9 +77,11 @@ protected:
     }
     std::unique_ptr<AIStore> storeAt(const QString& base, FakeCredentialStore& credentials,
                                      std::chrono::milliseconds timeout = 10s) {
-        return std::make_unique<AIStore>(
+        auto made = std::make_unique<AIStore>(
             serviceAt(base), credentials, resultsPath_, [this] { return now_; }, [this] { return consent_; },
             timeout);
+        made->start();
+        return made;
     }
     std::unique_ptr<AIStore> store(std::chrono::milliseconds timeout = 10s) {
         return storeFor(service_, credentials_, timeout);
@@ -584,6 +586,35 @@ TEST_F(AIStoreTest, ExplanationsSurviveARelaunchAndANewOneReplacesTheOld) {
     EXPECT_EQ(relaunched->results(), expected);
     EXPECT_TRUE(relaunched->errors().empty());
     EXPECT_TRUE(relaunched->loading().empty());
+}
+
+TEST_F(AIStoreTest, MadeItTouchesNoFileUntilStartedAndARequestStartsItFirst) {
+    json::Json bad = json::encode(sampleStored(now_));
+    bad.erase("measuredAt");
+    const std::string unreadable = json::Json{{"other", bad}}.dump(2);
+    test::writeFile(resultsPath_, unreadable);
+    AIStore made(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; });
+    EXPECT_EQ(test::readFile(resultsPath_), unreadable);
+    EXPECT_FALSE(made.keptAside());
+    made.start();
+    ASSERT_TRUE(made.keptAside());
+    EXPECT_FALSE(std::filesystem::exists(resultsPath_));
+    EXPECT_EQ(test::readFile(*made.keptAside()), unreadable);
+
+    // A request to a store nobody started reads the stored explanations before it writes any.
+    const AIResults stored{{"other", sampleStored(now_)}};
+    test::writeFile(resultsPath_, json::encode(stored).dump());
+    holdKnownDevice(service_, credentials_);
+    AIStore unstarted(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; });
+    EXPECT_TRUE(unstarted.results().empty());
+    ASSERT_TRUE(analyze(unstarted, finding_));
+    const AIResults both{{"other", sampleStored(now_)}, {finding_.id, sampleStored(now_)}};
+    EXPECT_EQ(unstarted.results(), both);
+    EXPECT_EQ(AIResultsStore(resultsPath_).load(), both);
 }
 
 TEST_F(AIStoreTest, AnUnreadableResultsFileIsKeptAside) {

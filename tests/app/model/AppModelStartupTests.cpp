@@ -314,10 +314,21 @@ private:
     mutable std::mutex mutex_;
 };
 
+TEST(ReadAheadStore, MadeItReadsNothingAndStartsNoThreadUntilStarted) {
+    auto owned = std::make_unique<NotingStore>();
+    NotingStore& inner = *owned;
+    app::ReadAheadStore<int> store(std::move(owned));
+    // No reading has begun: the first load is read here, on the thread that asks.
+    EXPECT_EQ(store.loadResult().value, 1);
+    ASSERT_EQ(inner.loadThreads.size(), 1U);
+    EXPECT_EQ(inner.loadThreads[0], std::this_thread::get_id());
+}
+
 TEST(ReadAheadStore, TheFirstLoadIsTheReadingBegunAheadOnAThreadOfItsOwnAndLaterOnesReadAgain) {
     auto owned = std::make_unique<NotingStore>();
     NotingStore& inner = *owned;
     app::ReadAheadStore<int> store(std::move(owned));
+    store.start();
     EXPECT_EQ(store.loadResult().value, 1);
     ASSERT_EQ(inner.loadThreads.size(), 1U);
     EXPECT_NE(inner.loadThreads[0], std::this_thread::get_id());
@@ -332,6 +343,7 @@ TEST(ReadAheadStore, ASaveBeforeTheFirstLoadDropsTheReadingBegunAhead) {
     auto owned = std::make_unique<NotingStore>();
     NotingStore& inner = *owned;
     app::ReadAheadStore<int> store(std::move(owned));
+    store.start();
     EXPECT_TRUE(store.save(5));
     // Not the early reading's 1, which the save made untrue.
     EXPECT_EQ(store.loadResult().value, 5);

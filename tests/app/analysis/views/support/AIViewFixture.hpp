@@ -39,9 +39,11 @@ protected:
         info.apiBaseURL = options.configured ? service.baseURL() : QString();
         environment.makeAnalysisStore = [this, info](app::AppModel& parent) {
             using namespace std::chrono_literals;
-            return new app::AIStore(
+            auto* store = new app::AIStore(
                 info, credentials, env.dataFolder + "/" + app::kAIResultsFileName, [this] { return env.now; },
                 [&parent] { return parent.settings().aiEnabled; }, 10s, &parent);
+            store->start();
+            return store;
         };
         return std::make_unique<app::AppModel>(std::move(environment));
     }
