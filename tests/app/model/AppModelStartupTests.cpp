@@ -244,6 +244,17 @@ TEST_F(StartupTest, WithoutAccessOrDiskTheModelStillStarts) {
     EXPECT_EQ(diskChanged.count(), 1);
 }
 
+TEST_F(StartupTest, TheHomesFormsAreTheGivenPathThenTheRealOne) {
+    const std::string given = env.home;
+    EXPECT_EQ(makeModel()->homeForms(), std::vector<std::string>{given});
+    const std::string real = env.linkHome();
+    EXPECT_EQ(makeModel()->homeForms(), (std::vector<std::string>{given, real}));
+    // Without the user's folders, the home as given.
+    app::AppEnvironment bare = env.make();
+    bare.userFolders = nullptr;
+    EXPECT_EQ(AppModel(std::move(bare)).homeForms(), std::vector<std::string>{given});
+}
+
 TEST_F(StartupTest, MonitorTicksOnItsTimer) {
     app::AppEnvironment environment = env.make();
     environment.monitorInterval = std::chrono::milliseconds(10);
