@@ -29,8 +29,10 @@ AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> s
         auto* credentials = new SecretServiceCredentialStore();
         auto* store = new AIStore(
             info, *credentials, AIStore::defaultResultsPath(),
-            [] { return std::chrono::system_clock::now(); }, AIClient::kDefaultTransferTimeout, &parent);
+            [] { return std::chrono::system_clock::now(); },
+            [&parent] { return parent.settings().aiEnabled; }, AIClient::kDefaultTransferTimeout, &parent);
         credentials->setParent(store);
+        store->start();
         if (store->keptAside()) {
             parent.noteSetAside({kAIResultsFileName, *store->keptAside()});
         }
@@ -40,8 +42,10 @@ AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> s
 }
 
 std::unique_ptr<ValueStore<ScanSession>> readStoredSessionAhead() {
-    return std::make_unique<ReadAheadStore<ScanSession>>(
+    auto store = std::make_unique<ReadAheadStore<ScanSession>>(
         std::make_unique<JSONValueStore<ScanSession>>(dataFolderPath() + "/" + AppStores::kSessionFileName));
+    store->start();
+    return store;
 }
 
 }  // namespace tovra::app

@@ -16,8 +16,9 @@ namespace tovra::app {
 [[nodiscard]] AppEnvironment applicationEnvironment(std::unique_ptr<ValueStore<ScanSession>> session = nullptr);
 
 /// The store of this user's stored session ("last-scan.json" of the data folder), whose reading begins
-/// now on a thread of its own. Begun before Qt starts, the session's reading (the longest part of the
-/// model's start) goes on beside Qt's own start.
+/// now on a thread of its own, so that the session's reading (the longest part of the model's start)
+/// goes on beside the rest of the application's start. Call it once the application object is made:
+/// that sets the C library's locale, which the JSON reader on that thread reads.
 [[nodiscard]] std::unique_ptr<ValueStore<ScanSession>> readStoredSessionAhead();
 
 }  // namespace tovra::app

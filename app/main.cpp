@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     // thread may still use it; leave the clean-up to the process's end. This must be the first use of
     // OpenSSL, before Qt loads it.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    // The stored session, the largest file of the start, is read beside Qt's own start.
-    auto session = tovra::app::readStoredSessionAhead();
+    // Before any thread of ours: the application object sets the C library's locale (setlocale), which
+    // must not change under a thread that reads it (the JSON reader does).
     QApplication application(argc, argv);
+    // The stored session, the largest file of the start, is read beside the rest of the start.
+    auto session = tovra::app::readStoredSessionAhead();
     QApplication::setApplicationName(QStringLiteral("tovra"));
     // The installed launcher entry and icon, so that the desktop shows the app's icon with its windows.
     QApplication::setDesktopFileName(QString::fromLatin1(tovra::app::AppInfo::applicationID));

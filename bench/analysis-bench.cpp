@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
         payload.language = "en";
 
         std::filesystem::remove(resultsPath);
-        app::AIStore ai(info, credentials, resultsPath, now);
+        app::AIStore ai(info, credentials, resultsPath, now, [] { return true; });
+        ai.start();
         Inspector inspector(model, ai, finding);
         service.answer(200, answer);
         answered.add(timed([&] {
@@ -224,7 +225,8 @@ int main(int argc, char** argv) {
         const app::AIResults stored{{finding.id, app::StoredAnalysis{hugeAnalysis(), "en", now(), now()}}};
         std::ofstream(resultsPath) << json::encode(stored).dump();
         reshown.add(timed([&] {
-            app::AIStore relaunched(info, credentials, resultsPath, now);
+            app::AIStore relaunched(info, credentials, resultsPath, now, [] { return true; });
+            relaunched.start();
             Inspector again(model, relaunched, finding);
             if (again.card->resultCard() == nullptr) {
                 std::fprintf(stderr, "analysis-bench: the stored result did not show\n");

@@ -106,8 +106,9 @@ private:
 int runChild(int argc, char** argv) {
     const auto begin = Clock::now();
     Phases phases;
-    auto session = app::readStoredSessionAhead();
+    // In the order of main(): no thread of ours before the application object has set the locale.
     QApplication application(argc, argv);
+    auto session = app::readStoredSessionAhead();
     app::applyDesktopAppearance();
     phases.qt = millisecondsSince(begin);
     app::TovraApp tovra(app::applicationEnvironment(std::move(session)), app::applicationViews());

@@ -163,6 +163,12 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
                              done(AIError::invalidResponse());
                              return;
                          }
+                         // Only the two time-outs abort a transfer here (an answer too long is told above):
+                         // the service was reached but did not answer in time.
+                         if (reply->error() == QNetworkReply::OperationCanceledError) {
+                             done(AIError::timedOut());
+                             return;
+                         }
                          // A status that arrived says nothing of a transfer that broke off afterwards.
                          if (!reportsStatus(reply->error())) {
                              done(AIError::network(reply->errorString()));

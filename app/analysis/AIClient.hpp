@@ -76,9 +76,10 @@ struct AIClient {
     /// Sends one request to `endpoint(path)` with exactly `headers` (lower-case names), `body` when
     /// given, and `timeouts`. `done` runs once on `context`'s thread, never after `context` is
     /// destroyed: with the whole answer when there is an HTTP status (whatever the status, 3xx
-    /// included); with `network` when the transfer failed, also after the status had arrived (a
-    /// time-out, the deadline, a connection closed early); with `server` "invalid response" for an
-    /// answer too long to read; and with status 0 for an answer without a status or an error.
+    /// included); with `timedOut` when the inactivity time-out or the deadline ended it, also after the
+    /// status had arrived; with `network` when the transfer failed otherwise (a refused or closed
+    /// connection, TLS that cannot be trusted); with `server` "invalid response" for an answer too long
+    /// to read; and with status 0 for an answer without a status or an error.
     void transfer(QNetworkAccessManager& manager, QObject& context, const QByteArray& method,
                   const QString& path, const std::vector<Header>& headers,
                   const std::optional<QByteArray>& body, Timeouts timeouts,

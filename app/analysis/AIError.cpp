@@ -13,6 +13,7 @@ QString AIError::description() const {
     switch (kind) {
         case Kind::server: return L10n::format(QStringLiteral("ai.error.server"), {message});
         case Kind::network: return L10n::format(QStringLiteral("ai.error.network"), {message});
+        case Kind::timedOut: return L10n::text(QStringLiteral("ai.error.timeout"));
         case Kind::unencodable: return L10n::text(QStringLiteral("ai.error.unencodable"));
         case Kind::notConfigured: break;
     }

@@ -36,12 +36,12 @@ QString lowerCased(std::string_view text) {
     return QString::fromStdString(FS::replacingInvalidUtf8(text)).toLower();
 }
 
-/// A text of the finding as it may leave the machine: UTF-8, and the home folder's path as "~".
-std::string outgoing(std::string_view text, const std::string& home) {
-    return PathText::abbreviatingHomeInText(FS::replacingInvalidUtf8(text), home);
+/// A text of the finding as it may leave the machine: UTF-8, and each form of the home folder as "~".
+std::string outgoing(std::string_view text, const std::vector<std::string>& homes) {
+    return PathText::abbreviatingHomeInText(FS::replacingInvalidUtf8(text), homes);
 }
 
-std::vector<std::string> knownFactsOf(const Finding& finding, const std::string& home) {
+std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<std::string>& homes) {
     std::vector<std::string> facts;
     for (const auto& evidence : finding.evidence) {
         facts.push_back(inEnglish(evidence));
@@ -59,7 +59,7 @@ std::vector<std::string> knownFactsOf(const Finding& finding, const std::string&
         facts.resize(AIPayload::kMaxKnownFacts);
     }
     for (auto& fact : facts) {
-        fact = outgoing(fact, home);
+        fact = outgoing(fact, homes);
     }
     return facts;
 }
@@ -87,14 +87,15 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
 
 }  // namespace
 
-AIPayload AIPayload::make(const Finding& finding, const std::string& language, const std::string& home,
-                          const ProcessTable& processes, std::stop_token stopToken) {
+AIPayload AIPayload::make(const Finding& finding, const std::string& language,
+                          const std::vector<std::string>& homes, const ProcessTable& processes,
+                          std::stop_token stopToken) {
     AIPayload payload;
     payload.language = language;
-    payload.title = outgoing(inEnglish(finding.title), home);
-    payload.technicalName = outgoing(finding.technicalName, home);
+    payload.title = outgoing(inEnglish(finding.title), homes);
+    payload.technicalName = outgoing(finding.technicalName, homes);
     payload.category = std::string(storedText(finding.category));
-    payload.owner = outgoing(finding.owner.value_or(""), home);
+    payload.owner = outgoing(finding.owner.value_or(""), homes);
     payload.dataClass = std::string(storedText(finding.dataClass));
     payload.protection = std::string(storedText(finding.protection));
     const auto& size = finding.size;
@@ -105,12 +106,12 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language, c
     payload.lastModified = finding.lastModified ? formatIso8601(*finding.lastModified) : std::string();
 
     const std::string path = finding.primaryPath().value_or("");
-    payload.path = FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, home));
+    payload.path = FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, homes));
     if (!path.empty()) {
         // lstat only: a link to a folder is not walked, and a FIFO or device is never opened.
         const auto status = FS::lstat(path);
         if (status && S_ISDIR(status->st_mode)) {
-            if (shouldListChildren(path, home)) {
+            if (shouldListChildren(path, homes)) {
                 auto names = FS::contentsOfDirectory(path);
                 if (names.size() > kMaxChildNames) {
                     names.resize(kMaxChildNames);
@@ -131,17 +132,15 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language, c
         }
     }
 
-    payload.knownFacts = knownFactsOf(finding, home);
+    payload.knownFacts = knownFactsOf(finding, homes);
     payload.runningApps = runningAppsOf(finding.owner, processes);
     return payload;
 }
 
-bool AIPayload::shouldListChildren(std::string_view path, std::string_view home) {
-    home = withoutTrailingSlashes(home);
+bool AIPayload::shouldListChildren(std::string_view path, const std::vector<std::string>& homes) {
     std::string_view relative = path;
-    if (!home.empty() && home != "/" && path.size() > home.size() && path.starts_with(home) &&
-        path[home.size()] == '/') {
-        relative = path.substr(home.size() + 1);
+    if (const auto rest = PathText::restAfterHome(path, homes); rest && !rest->empty()) {
+        relative = rest->substr(1);
     }
     if (relative.starts_with("Library/") || relative.starts_with(".")) {
         return true;

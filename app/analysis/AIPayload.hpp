@@ -24,12 +24,12 @@ namespace tovra::app {
 struct AIPayload {
     /// "en" or "tr".
     std::string language;
-    /// The finding's title in English. Here, in the technical name, the owner and the known facts the
-    /// home folder's path is written as "~" wherever it stands as a whole path (see
-    /// `PathText::abbreviatingHomeInText`), so it never leaves the machine.
+    /// The finding's title in English. Here, in the path, the technical name, the owner and the known
+    /// facts every form of the home folder is written as "~" wherever it stands as a whole path (see
+    /// `PathText::abbreviatingHomeInText`), so that neither leaves the machine.
     std::string title;
     std::string technicalName;
-    /// The primary path relative to the home folder ("~/..."); a path elsewhere in full; or empty.
+    /// The primary path from the home folder ("~/..."); a path elsewhere in full; or empty.
     std::string path;
     std::string category;
     std::string owner;
@@ -56,17 +56,20 @@ struct AIPayload {
     static constexpr std::size_t kMaxExtensions = 12;
     static constexpr std::size_t kMaxKnownFacts = 12;
 
-    /// Builds the payload of `finding`. `language` is "en" or "tr"; `home` is the user's home folder;
-    /// `processes` is a fresh process listing. The walk ends after the 5,000th regular file or when
-    /// `stopToken` asks. Never fails: what cannot be read only leaves members empty or absent. Bytes
-    /// that are not UTF-8 become U+FFFD, so the payload it makes can always be encoded.
+    /// Builds the payload of `finding`. `language` is "en" or "tr"; `homes` is the user's home folder in
+    /// each of its forms (`AppModel::homeForms`); `processes` is a fresh process listing. The walk ends after
+    /// the 5,000th regular file or when `stopToken` asks. Never fails: what cannot be read only leaves
+    /// members empty or absent. Bytes that are not UTF-8 become U+FFFD, so the payload it makes can always be
+    /// encoded.
     [[nodiscard]] static AIPayload make(const Finding& finding, const std::string& language,
-                                        const std::string& home, const ProcessTable& processes,
+                                        const std::vector<std::string>& homes, const ProcessTable& processes,
                                         std::stop_token stopToken = {});
 
     /// Whether the names inside the folder `path` may be sent: anything inside the home folder's
-    /// "Library" or a hidden folder of it, and folders named like build outputs.
-    [[nodiscard]] static bool shouldListChildren(std::string_view path, std::string_view home);
+    /// "Library" or a hidden folder of it (the home in any of its forms `homes`), and folders named like
+    /// build outputs.
+    [[nodiscard]] static bool shouldListChildren(std::string_view path,
+                                                 const std::vector<std::string>& homes);
 
     /// The body as sent: compact JSON; absent when a text is not UTF-8 (which `make` never produces).
     [[nodiscard]] std::optional<std::string> compactJSON() const;

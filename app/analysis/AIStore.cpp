@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QThread>
 
+#include <utility>
+
 #include "TovraCore/model/Json.hpp"
 
 namespace tovra::app {
@@ -63,14 +65,21 @@ std::optional<AIAnalysis> analysisOf(const QByteArray& body) {
 }  // namespace
 
 AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
-                 AIClient::Timeouts timeouts, QObject* parent)
+                 Consent consent, AIClient::Timeouts timeouts, QObject* parent)
     : QObject(parent),
       client_(AIClient::make(info)),
       credentials_(credentials),
       resultStore_(std::move(resultsPath)),
       clock_(std::move(clock)),
+      consent_(std::move(consent)),
       timeouts_(timeouts),
       network_(new QNetworkAccessManager(this)) {
+}
+
+void AIStore::start() {
+    if (std::exchange(started_, true)) {
+        return;
+    }
     StoreLoad<AIResults> loaded = resultStore_.loadResult();
     results_ = std::move(loaded.value).value_or(AIResults{});
     if (loaded.status == StoreLoadStatus::unreadable) {
@@ -79,8 +88,8 @@ AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string results
 }
 
 AIStore::AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
-                 std::chrono::milliseconds transferTimeout, QObject* parent)
-    : AIStore(std::move(info), credentials, std::move(resultsPath), std::move(clock),
+                 Consent consent, std::chrono::milliseconds transferTimeout, QObject* parent)
+    : AIStore(std::move(info), credentials, std::move(resultsPath), std::move(clock), std::move(consent),
               AIClient::Timeouts{.inactivity = transferTimeout}, parent) {
 }
 
@@ -90,6 +99,7 @@ std::string AIStore::defaultResultsPath() {
 
 void AIStore::analyze(const Finding& finding, const AIPayload& payload) {
     Q_ASSERT(QThread::currentThread() == thread());
+    start();
     const std::string id = finding.id;
     if (!client_) {
         setError(id, AIError::notConfigured().description());
@@ -102,9 +112,27 @@ void AIStore::analyze(const Finding& finding, const AIPayload& payload) {
     }
     setLoading(id, true);
     removeError(id);
-    send(kAnalyzePath, kPost, QByteArray::fromStdString(*body),
+    if (!consent_()) {
+        withhold(id);
+        return;
+    }
+    // Read again at the last moment: consent withdrawn while the credentials were being found holds the
+    // request back.
+    const auto stillConsented = [this, id] {
+        if (consent_()) {
+            return true;
+        }
+        withhold(id);
+        return false;
+    };
+    send(kAnalyzePath, kPost, QByteArray::fromStdString(*body), stillConsented,
          [this, id, language = payload.language, measuredAt = finding.size.measuredAt](
              const AIOutcome<ServiceAnswer>& answer) { finishAnalysis(id, language, measuredAt, answer); });
+}
+
+void AIStore::withhold(const std::string& id) {
+    setLoading(id, false);
+    emit requestWithheld(QString::fromStdString(id));
 }
 
 void AIStore::finishAnalysis(const std::string& id, const std::string& language, Date measuredAt,
@@ -181,23 +209,27 @@ void AIStore::storeCredentials(const DeviceCredentials& credentials, std::functi
 }
 
 void AIStore::send(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
-                   std::function<void(AIOutcome<ServiceAnswer>)> done) {
+                   BeforeSending beforeSending, std::function<void(AIOutcome<ServiceAnswer>)> done) {
     if (!client_) {
         done(AIError::notConfigured());
         return;
     }
-    deviceCredentials([this, path, method, body,
+    deviceCredentials([this, path, method, body, beforeSending = std::move(beforeSending),
                        done = std::move(done)](const AIOutcome<DeviceCredentials>& credentials) mutable {
         if (const auto* error = std::get_if<AIError>(&credentials)) {
             done(*error);
             return;
         }
+        if (!beforeSending()) {
+            return;
+        }
         sendWith(std::get<DeviceCredentials>(credentials), path, method, body,
-                 [this, path, method, body,
+                 [this, path, method, body, beforeSending = std::move(beforeSending),
                   done = std::move(done)](const AIOutcome<ServiceAnswer>& outcome) mutable {
                      const auto* answer = std::get_if<ServiceAnswer>(&outcome);
                      if (answer != nullptr && answer->status == 401) {
-                         registerAgainAndResend(path, method, body, std::move(done));
+                         registerAgainAndResend(path, method, body, std::move(beforeSending),
+                                                std::move(done));
                      } else {
                          done(outcome);
                      }
@@ -206,17 +238,19 @@ void AIStore::send(const QString& path, const QByteArray& method, const std::opt
 }
 
 void AIStore::registerAgainAndResend(const QString& path, const QByteArray& method,
-                                     const std::optional<QByteArray>& body,
+                                     const std::optional<QByteArray>& body, BeforeSending beforeSending,
                                      std::function<void(AIOutcome<ServiceAnswer>)> done) {
     // The service no longer knows this device: forget it, register anew and send once more.
-    const auto resend = [this, path, method, body, done = std::move(done)] {
-        deviceCredentials([this, path, method, body, done](const AIOutcome<DeviceCredentials>& renewed) {
-            if (const auto* error = std::get_if<AIError>(&renewed)) {
-                done(*error);
-            } else {
-                sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
-            }
-        });
+    const auto resend = [this, path, method, body, beforeSending = std::move(beforeSending),
+                         done = std::move(done)] {
+        deviceCredentials(
+            [this, path, method, body, beforeSending, done](const AIOutcome<DeviceCredentials>& renewed) {
+                if (const auto* error = std::get_if<AIError>(&renewed)) {
+                    done(*error);
+                } else if (beforeSending()) {
+                    sendWith(std::get<DeviceCredentials>(renewed), path, method, body, done);
+                }
+            });
     };
     credentials_.remove(QString::fromLatin1(kDeviceIDAccount), *this, [this, resend] {
         credentials_.remove(QString::fromLatin1(kDeviceTokenAccount), *this, resend);

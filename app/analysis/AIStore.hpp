@@ -43,25 +43,35 @@ class AIStore : public QObject {
 
 public:
     using Clock = std::function<Date()>;
+    /// Whether the user consents to sending a description to the service now.
+    using Consent = std::function<bool()>;
+    /// Runs right before a request goes out, once the device's credentials are at hand (after any
+    /// registration): false drops the request, and its `done` is never called.
+    using BeforeSending = std::function<bool()>;
 
     /// The credential store's accounts of the device id and its token.
     static constexpr char kDeviceIDAccount[] = "deviceId";
     static constexpr char kDeviceTokenAccount[] = "deviceToken";
 
-    /// Loads the results file at `resultsPath` once; a missing or unreadable file starts an empty map
-    /// (an unreadable one is renamed aside at once, never overwritten: see `keptAside`). `clock` dates
-    /// each stored explanation; `timeouts` bound every request.
-    AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
+    /// The store of the results file at `resultsPath`, which it reads at `start`. `clock` dates each
+    /// stored explanation; `consent` is read right before each analysis request goes out; `timeouts`
+    /// bound every request. Touches no file.
+    AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock, Consent consent,
             AIClient::Timeouts timeouts, QObject* parent = nullptr);
     /// The same with `transferTimeout` as the inactivity time-out and the default deadline.
-    AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock,
+    AIStore(AppInfo info, CredentialStore& credentials, std::string resultsPath, Clock clock, Consent consent,
             std::chrono::milliseconds transferTimeout = AIClient::kDefaultTransferTimeout,
             QObject* parent = nullptr);
 
     /// "ai-results-v2.json" in the data folder (created when missing).
     [[nodiscard]] static std::string defaultResultsPath();
 
-    /// Where an unreadable results file was kept aside when the store was made; absent when it read.
+    /// Loads the results file, once: a missing or unreadable file starts an empty map (an unreadable one
+    /// is renamed aside at once, never overwritten: see `keptAside`). `analyze` starts the store first
+    /// if nobody did, so that nothing is written over explanations not read yet.
+    void start();
+
+    /// Where an unreadable results file was kept aside at `start`; absent when it read.
     [[nodiscard]] const std::optional<std::string>& keptAside() const { return keptAside_; }
 
     /// Explanations by finding id.
@@ -78,7 +88,9 @@ public:
     /// Asks the service to explain `finding` with `payload` (built from it), sending the bytes of
     /// `payload.compactJSON()`. Never fails to the caller: the outcome shows in `results`, `loading` and
     /// `errors`. Without a service the finding gets the "not configured" text, and for a payload that
-    /// cannot be encoded the "unencodable" one; nothing is sent then.
+    /// cannot be encoded the "unencodable" one; nothing is sent then. Consent is read again right
+    /// before the request goes out (the credentials may take a registration or a locked keyring's
+    /// unlock first): when it is off by then, nothing is sent and `requestWithheld` tells so.
     void analyze(const Finding& finding, const AIPayload& payload);
 
     /// The stored pair when both are stored; otherwise the device registers ("POST v1/devices", 201
@@ -88,23 +100,28 @@ public:
 
     /// One authorised request: the device's credentials in "x-tovra-device" and "authorization". A 401
     /// answer removes the stored pair, registers again and sends once more; whatever comes back then,
-    /// another 401 included, is the answer. Other statuses are the caller's to judge.
+    /// another 401 included, is the answer. Other statuses are the caller's to judge. `beforeSending`
+    /// runs before each of the two sends.
     void send(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
-              std::function<void(AIOutcome<ServiceAnswer>)> done);
+              BeforeSending beforeSending, std::function<void(AIOutcome<ServiceAnswer>)> done);
 
 signals:
     void resultsChanged(const QString& findingID);
     void loadingChanged(const QString& findingID);
     void errorsChanged(const QString& findingID);
+    /// The analysis request for the finding was not sent: consent was off when it would have gone out.
+    void requestWithheld(const QString& findingID);
 
 private:
     void registerDevice(std::function<void(AIOutcome<DeviceCredentials>)> done);
     void storeCredentials(const DeviceCredentials& credentials, std::function<void()> done);
     void registerAgainAndResend(const QString& path, const QByteArray& method,
-                                const std::optional<QByteArray>& body,
+                                const std::optional<QByteArray>& body, BeforeSending beforeSending,
                                 std::function<void(AIOutcome<ServiceAnswer>)> done);
     void sendWith(const DeviceCredentials& credentials, const QString& path, const QByteArray& method,
                   const std::optional<QByteArray>& body, std::function<void(AIOutcome<ServiceAnswer>)> done);
+    /// Ends the finding's request that consent withheld.
+    void withhold(const std::string& id);
     void finishAnalysis(const std::string& id, const std::string& language, Date measuredAt,
                         const AIOutcome<ServiceAnswer>& answer);
     void setError(const std::string& id, const QString& text);
@@ -115,7 +132,9 @@ private:
     CredentialStore& credentials_;
     AIResultsStore resultStore_;
     std::optional<std::string> keptAside_;
+    bool started_ = false;
     Clock clock_;
+    Consent consent_;
     AIClient::Timeouts timeouts_;
     /// A child, so it goes after every connection made with this store as context.
     QNetworkAccessManager* network_;

@@ -271,7 +271,7 @@ QWidget* FindingDetailView::buildHeader() {
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
         auto* line = new WrapAnywhereLabel(
-            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.home()))),
+            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.homeForms()))),
             TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
         line->setMaximumLines(2);

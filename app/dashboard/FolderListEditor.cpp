@@ -45,7 +45,7 @@ private:
     QString full_;
 };
 
-QWidget* folderRow(const std::string& path, const std::string& home, QWidget* parent,
+QWidget* folderRow(const std::string& path, const std::vector<std::string>& homes, QWidget* parent,
                    std::function<void()> remove) {
     const QString full = QString::fromStdString(path);
     auto* row = new QWidget(parent);
@@ -55,7 +55,7 @@ QWidget* folderRow(const std::string& path, const std::string& home, QWidget* pa
 
     layout->addWidget(symbolLabel(QStringLiteral("folder"), kFolderIconSize, row));
 
-    auto* text = new MiddleElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), row);
+    auto* text = new MiddleElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)), row);
     text->setObjectName(QStringLiteral("folderPath"));
     text->setToolTip(full);
     layout->addWidget(text, 1);
@@ -112,7 +112,7 @@ void FolderListEditor::showRoots() {
         delete item;
     }
     for (const std::string& path : shown_) {
-        rows_->addWidget(folderRow(path, model_.home(), this, [this, path] { remove(path); }));
+        rows_->addWidget(folderRow(path, model_.homeForms(), this, [this, path] { remove(path); }));
     }
 }
 

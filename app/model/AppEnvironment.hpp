@@ -57,7 +57,8 @@ struct AppEnvironment {
     /// The rule book, loaded once at start-up. May be empty: the empty book of version 0.
     std::function<RuleBook()> loadRules;
     /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
-    /// folders of a user who has chosen none. May be empty: no default folders.
+    /// folders of a user who has chosen none, and whose forms name the home's other paths (a home
+    /// reached through a link). May be empty: no default folders, and the home only as given.
     std::function<UserFolders()> userFolders;
     /// A runner for one scan. May be empty: no scan ever starts.
     std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <future>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace tovra::app {
 AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     assertMainThread();
+    homeForms_ = readHomeForms();
     hasFullDiskAccess_ = environment_.probeAccess && environment_.probeAccess();
     if (environment_.loadRules) {
         rules_ = environment_.loadRules();
@@ -102,6 +104,18 @@ void AppModel::dismissSetAsideFiles() {
 
 void AppModel::assertMainThread() const {
     Q_ASSERT_X(QThread::currentThread() == thread(), "AppModel", "used off the main thread");
+}
+
+std::vector<std::string> AppModel::readHomeForms() const {
+    std::vector<std::string> forms{environment_.home};
+    if (environment_.userFolders) {
+        for (const UserFolderPaths& folders : environment_.userFolders().forms()) {
+            if (std::find(forms.begin(), forms.end(), folders.home) == forms.end()) {
+                forms.push_back(folders.home);
+            }
+        }
+    }
+    return forms;
 }
 
 std::vector<std::string> AppModel::defaultRoots() const {

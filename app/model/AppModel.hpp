@@ -136,6 +136,9 @@ public:
     [[nodiscard]] AIStore* ai() const { return ai_; }
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] const std::string& home() const { return environment_.home; }
+    /// The home folder in every form a path may name it by: as given, then where it really lies when a
+    /// link leads there (read at start-up). Shown paths and the analysis payload write each as "~".
+    [[nodiscard]] const std::vector<std::string>& homeForms() const { return homeForms_; }
     /// The folder of the stores and the run's journal.
     [[nodiscard]] const std::string& dataFolder() const { return environment_.dataFolder; }
     /// The user's data home, which holds the home Trash.
@@ -277,6 +280,7 @@ private:
     void assertMainThread() const;
 
     // Start-up.
+    [[nodiscard]] std::vector<std::string> readHomeForms() const;
     [[nodiscard]] std::vector<std::string> defaultRoots() const;
     void startMonitor();
     /// Turns the journal of a run whose process died into its report in the history (unless the
@@ -340,6 +344,7 @@ private:
     std::set<std::string> expandedGroups_;
     bool hasFullDiskAccess_ = false;
 
+    std::vector<std::string> homeForms_;
     RuleBook rules_;
     /// A child of the model; null when the environment made none.
     AIStore* ai_ = nullptr;

@@ -47,14 +47,22 @@ private:
     JSONFileStore<T> file_;
 };
 
-/// A store whose first reading begins as it is made, on a thread of its own, so that the reading goes
-/// on beside other work (Qt's own start). The first `loadResult` answers with that reading, waiting for
-/// its end; later ones read again. A save first lets the early reading end and drops it, since it
-/// would no longer be true. Without a thread to read on, the first load reads like any other.
+/// A store whose reading can begin early (`start`), on a thread of its own, so that it goes on beside
+/// other work (the rest of the application's start). The next `loadResult` answers with that reading,
+/// waiting for its end; any other load reads anew. A save first lets the early reading end and drops
+/// it, since it would no longer be true. Not started, or without a thread to read on, a load reads like
+/// any other.
 template <class T>
 class ReadAheadStore final : public ValueStore<T> {
 public:
-    explicit ReadAheadStore(std::unique_ptr<ValueStore<T>> store) : store_(std::move(store)) {
+    /// Reads nothing yet.
+    explicit ReadAheadStore(std::unique_ptr<ValueStore<T>> store) : store_(std::move(store)) {}
+
+    /// Begins the early reading that the next load answers with; nothing while one is under way.
+    void start() {
+        if (early_.valid()) {
+            return;
+        }
         try {
             early_ = std::async(std::launch::async, [store = store_.get()] { return store->loadResult(); });
         } catch (const std::system_error&) {
@@ -70,22 +78,23 @@ public:
     }
 
     bool save(const T& value) override {
-        if (early_.valid()) {
-            early_.wait();
-            early_ = {};
-        }
+        dropEarlyReading();
         return store_->save(value);
     }
 
     std::optional<std::string> setAsideIfUnreadable(Date now) override {
-        if (early_.valid()) {
-            early_.wait();
-            early_ = {};
-        }
+        dropEarlyReading();
         return store_->setAsideIfUnreadable(now);
     }
 
 private:
+    void dropEarlyReading() {
+        if (early_.valid()) {
+            early_.wait();
+            early_ = {};
+        }
+    }
+
     // Declared first, destroyed last: the early reading uses it until it ends.
     std::unique_ptr<ValueStore<T>> store_;
     mutable std::future<StoreLoad<T>> early_;

@@ -1,25 +1,39 @@
 #pragma once
 
 // Paths as the application writes them for people and for the analysis service.
+//
+// The home folder may be named by more than one path: as $HOME gives it and, when that is or passes
+// through a symbolic link, as it really lies (the scan names items by their real paths). Every function
+// here takes all those forms (`AppModel::homeForms`) and writes any of them as "~".
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovra::app::PathText {
 
-/// "~" for the home folder itself and "~/rest" for a path inside it; any other path unchanged. The home
-/// folder counts only as a whole leading path: with home "/home/al", "/home/alice/x" stays as it is.
-/// Trailing slashes of `home` are ignored; an empty home, or "/", abbreviates nothing.
-[[nodiscard]] std::string abbreviatingHome(std::string_view path, std::string_view home);
+/// What follows the home folder in `path` when one of the `homes` is a whole leading path of it: ""
+/// for the home folder itself, "/rest" for a path inside it; absent for any other path. With home
+/// "/home/al", "/home/alice/x" is not inside it. Where two forms lead the path (one inside the other),
+/// the longer one counts. Trailing slashes of the forms are ignored; an empty form, or "/", never
+/// leads a path.
+[[nodiscard]] std::optional<std::string_view> restAfterHome(std::string_view path,
+                                                            const std::vector<std::string>& homes);
+
+/// "~" for the home folder itself and "~/rest" for a path inside it (`restAfterHome`); any other path
+/// unchanged.
+[[nodiscard]] std::string abbreviatingHome(std::string_view path, const std::vector<std::string>& homes);
 
 /// `text` (prose that may name paths: "Node project with a package.json at /home/al/app.") with every
-/// occurrence of the home folder that stands as a whole path written as "~". An occurrence counts when
-/// nothing of a name comes before it (the text's start, a space, a slash, a quote, a bracket, "=", ":"
-/// or ",") and it ends the path or goes on into it: the text's end, "/", a space, a quote, a closing
-/// bracket, or ".", ",", ";", ":", "!", "?" that end a sentence (the text's end or a space after them).
-/// So with home "/home/al", "/home/alice/x" and "/data/home/al/x" stay as they are, and
-/// "file:///home/al/x" becomes "file://~/x". The home folder's trailing slashes are ignored; an empty
-/// home, or "/", changes nothing.
-[[nodiscard]] std::string abbreviatingHomeInText(std::string_view text, std::string_view home);
+/// occurrence of a form of the home folder that stands as a whole path written as "~". An occurrence
+/// counts when nothing of a name comes before it (the text's start, a space, a slash, a quote, a
+/// bracket, "=", ":" or ",") and it ends the path or goes on into it: the text's end, "/", a space, a
+/// quote, a closing bracket, or ".", ",", ";", ":", "!", "?" that end a sentence (the text's end or a
+/// space after them). So with home "/home/al", "/home/alice/x" and "/data/home/al/x" stay as they
+/// are, and "file:///home/al/x" becomes "file://~/x". Where two forms start at one place, the longer
+/// one that counts is written as "~".
+[[nodiscard]] std::string abbreviatingHomeInText(std::string_view text,
+                                                 const std::vector<std::string>& homes);
 
 }  // namespace tovra::app::PathText

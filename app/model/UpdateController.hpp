@@ -29,6 +29,15 @@ struct AvailableUpdate {
     friend bool operator==(const AvailableUpdate&, const AvailableUpdate&) = default;
 };
 
+/// Why a check found no trustworthy answer.
+enum class UpdateFailure {
+    /// The feed could not be reached: no connection, no such host, refused, or no answer in time.
+    unreachable,
+    /// The feed was reached but its answer was refused: an HTTP error, an answer too large, a missing or
+    /// bad signature, a feed that does not read, or an address that may not be fetched.
+    rejected,
+};
+
 /// Lives on the main thread; emits `changed` there after any of its values changed, and `checkFinished`
 /// after the `changed` that ends a check.
 class UpdateController : public QObject {
@@ -48,13 +57,12 @@ public:
 
     /// What the last successful check found newer than the running version.
     [[nodiscard]] virtual std::optional<AvailableUpdate> availableUpdate() const = 0;
-    /// Whether the last check ended without a trustworthy answer (unreachable, unsigned, tampered,
-    /// oversized or malformed feed).
-    [[nodiscard]] virtual bool lastCheckFailed() const = 0;
+    /// Why the last check ended without a trustworthy answer; absent when it had one (or before any).
+    [[nodiscard]] virtual std::optional<UpdateFailure> lastFailure() const = 0;
 
 signals:
     void changed();
-    /// A check ended: its outcome is in `availableUpdate` and `lastCheckFailed`.
+    /// A check ended: its outcome is in `availableUpdate` and `lastFailure`.
     void checkFinished();
 };
 

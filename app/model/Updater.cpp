@@ -50,7 +50,7 @@ void Updater::follow() {
     publish(*this, automaticallyChecks_, controller_->automaticallyChecks(),
             &Updater::automaticallyChecksChanged);
     publish(*this, availableUpdate_, controller_->availableUpdate(), &Updater::availableUpdateChanged);
-    publish(*this, lastCheckFailed_, controller_->lastCheckFailed(), &Updater::lastCheckFailedChanged);
+    publish(*this, lastFailure_, controller_->lastFailure(), &Updater::lastFailureChanged);
 }
 
 }  // namespace tovra::app

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] bool canCheck() const { return canCheck_; }
     [[nodiscard]] bool automaticallyChecks() const { return automaticallyChecks_; }
     [[nodiscard]] const std::optional<AvailableUpdate>& availableUpdate() const { return availableUpdate_; }
-    [[nodiscard]] bool lastCheckFailed() const { return lastCheckFailed_; }
+    [[nodiscard]] std::optional<UpdateFailure> lastFailure() const { return lastFailure_; }
 
     /// Asks the controller to check, for the user; nothing without one. A check already running counts
     /// as the one asked for.
@@ -50,7 +50,7 @@ signals:
     void canCheckChanged();
     void automaticallyChecksChanged();
     void availableUpdateChanged();
-    void lastCheckFailedChanged();
+    void lastFailureChanged();
     /// A check ended (after the value signals it brought). `requestedByUser`: through
     /// `checkForUpdates`, not one the checker started by itself.
     void checkFinished(bool requestedByUser);
@@ -63,7 +63,7 @@ private:
     bool canCheck_ = false;
     bool automaticallyChecks_ = false;
     std::optional<AvailableUpdate> availableUpdate_;
-    bool lastCheckFailed_ = false;
+    std::optional<UpdateFailure> lastFailure_;
     bool userCheckPending_ = false;
 };
 

@@ -40,8 +40,8 @@ std::string targetLine(const PlanItem& item) {
     return item.technicalName;
 }
 
-std::string locationLine(const PlanItem& item, std::string_view home) {
-    return PathText::abbreviatingHome(targetLine(item), home);
+std::string locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
+    return PathText::abbreviatingHome(targetLine(item), homes);
 }
 
 std::int64_t trashChipBytes(const CleanupPlan& plan) {
@@ -145,7 +145,7 @@ QString restoredName(const ItemResult& result) {
     return QString::fromStdString(name) + QStringLiteral(" (restored)");
 }
 
-QString protectedEntryLabel(const ProtectedEntry& entry, std::string_view home) {
+QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {
     if (entry.kind == ProtectedEntry::Kind::category) {
         return L10n::text(QStringLiteral("category.") + QString::fromStdString(entry.value));
     }
@@ -157,9 +157,9 @@ QString protectedEntryLabel(const ProtectedEntry& entry, std::string_view home) 
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
         return QString::fromStdString(std::string(value.substr(0, slash)) +
-                                      PathText::abbreviatingHome(value.substr(slash), home));
+                                      PathText::abbreviatingHome(value.substr(slash), homes));
     }
-    return QString::fromStdString(PathText::abbreviatingHome(value, home));
+    return QString::fromStdString(PathText::abbreviatingHome(value, homes));
 }
 
 std::vector<Finding> busyFindings(const std::vector<Finding>& findings) {

@@ -38,8 +38,8 @@ struct Countdown {
 /// The item's target path, else its Docker id, else its technical name.
 [[nodiscard]] std::string targetLine(const PlanItem& item);
 
-/// `targetLine` with the home folder abbreviated to "~" (only as a whole leading path).
-[[nodiscard]] std::string locationLine(const PlanItem& item, std::string_view home);
+/// `targetLine` with any of the home folder's forms abbreviated to "~" (only as a whole leading path).
+[[nodiscard]] std::string locationLine(const PlanItem& item, const std::vector<std::string>& homes);
 
 /// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
 /// estimate, so each finding counts once.
@@ -95,7 +95,7 @@ struct HistoryRowShows {
 
 /// The label of a user protection: the category's name, or the value without a leading "path:" and
 /// with the home folder abbreviated.
-[[nodiscard]] QString protectedEntryLabel(const ProtectedEntry& entry, std::string_view home);
+[[nodiscard]] QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes);
 
 /// The findings in use, of uncertain use or unreadable, in the given order.
 [[nodiscard]] std::vector<Finding> busyFindings(const std::vector<Finding>& findings);

@@ -33,7 +33,8 @@ ListLine note(const QString& text, TextStyle style, int above, int below) {
 
 }  // namespace
 
-void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejections, std::string_view home) {
+void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejections,
+                             const std::vector<std::string>& homes) {
     std::vector<PlanItemTexts> items;
     items.reserve(plan.items.size());
     std::vector<std::size_t> trash;
@@ -43,7 +44,7 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
         items.push_back(
             {.category = item.category,
              .title = QString::fromStdString(Localizer::shared().string(item.title)),
-             .location = QString::fromStdString(locationLine(item, home)),
+             .location = QString::fromStdString(locationLine(item, homes)),
              .size = byteText(item.estimatedBytes),
              .manual = item.manualOverride,
              .irreversible = reversibility(item.operation) == Reversibility::irreversibleToolAction});

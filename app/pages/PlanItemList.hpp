@@ -30,7 +30,8 @@ public:
     using CardListModel::CardListModel;
 
     /// Shows the plan's sections and the refused findings' lines (already worded).
-    void setPlan(const CleanupPlan& plan, const QStringList& rejections, std::string_view home);
+    void setPlan(const CleanupPlan& plan, const QStringList& rejections,
+                 const std::vector<std::string>& homes);
 
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] const PlanItemTexts& item(const QModelIndex& index) const;

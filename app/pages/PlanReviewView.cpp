@@ -185,7 +185,7 @@ void PlanReviewView::rebuildBody() {
             finding ? localizedText(finding->title) : QString::fromStdString(rejection.findingID);
         rejections << name + QStringLiteral(" \u2014 ") + localizedText(rejection.reason);
     }
-    list_->itemsModel().setPlan(plan, rejections, model_.home());
+    list_->itemsModel().setPlan(plan, rejections, model_.homeForms());
 }
 
 void PlanReviewView::updateFooter() {

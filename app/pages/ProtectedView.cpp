@@ -130,7 +130,7 @@ void ProtectedView::refresh() {
     header_->titleLabel().setText(L10n::text(QStringLiteral("sidebar.protected")));
     header_->setSubtitle(L10n::text(QStringLiteral("page.protected.subtitle")));
     clearLayout(*cards_);
-    const std::string& home = model_.home();
+    const std::vector<std::string>& homes = model_.homeForms();
     const AppSettings& settings = model_.settings();
 
     auto* user =
@@ -143,7 +143,9 @@ void ProtectedView::refresh() {
         auto* lines = new QVBoxLayout(texts);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(1);
-        lines->addWidget(new ElidedLabel(protectedEntryLabel(entry, home), TextStyle::body, texts));
+        auto* label = new ElidedLabel(protectedEntryLabel(entry, homes), TextStyle::body, texts);
+        label->setObjectName(QStringLiteral("protectedEntry"));
+        lines->addWidget(label);
         auto* kind = plainLabel(
             L10n::text(QStringLiteral("protected.kind.") + QString::fromLatin1(storedText(entry.kind))),
             TextStyle::caption, texts);
@@ -162,7 +164,8 @@ void ProtectedView::refresh() {
     }
     for (const auto& path : settings.activeProjects) {
         auto* label =
-            new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, home)), TextStyle::body);
+            new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)), TextStyle::body);
+        label->setObjectName(QStringLiteral("activeProject"));
         active->contentLayout()->addWidget(
             removableRow(label, active, [this, path] { model_.toggleActiveProject(path); }));
     }

@@ -57,7 +57,7 @@ StatusLook statusLook(ItemStatus status) {
 
 }  // namespace
 
-void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view home) {
+void ResultItemsModel::setReport(const ExecutionReport& report, const std::vector<std::string>& homes) {
     std::vector<ResultItemTexts> items;
     items.reserve(report.items.size());
     const QFontMetrics reason(reasonFont());
@@ -77,7 +77,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
                               .title = oneLine(localizedText(result.item.title)),
-                              .location = QString::fromStdString(locationLine(result.item, home)),
+                              .location = QString::fromStdString(locationLine(result.item, homes)),
                               .statusText = statusOf(result.status).first,
                               .pillWidth = statusOf(result.status).second};
         if (result.reason) {
@@ -86,7 +86,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
             texts.detailWidth = reason.horizontalAdvance(texts.detail);
         } else if (result.item.target.path) {
             texts.detail =
-                oneLine(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)));
+                oneLine(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, homes)));
         }
         if (const auto bytes =
                 result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {

@@ -47,7 +47,7 @@ public:
     using CardListModel::CardListModel;
 
     /// Shows the report's items on one card.
-    void setReport(const ExecutionReport& report, std::string_view home);
+    void setReport(const ExecutionReport& report, const std::vector<std::string>& homes);
 
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] const ResultItemTexts& item(const QModelIndex& index) const;

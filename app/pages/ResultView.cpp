@@ -131,7 +131,7 @@ ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& file
     setTextTone(*heading, TextTone::secondary);
     items->addWidget(heading);
     items_ = new ResultItemList(content);
-    items_->itemsModel().setReport(report, model.home());
+    items_->itemsModel().setReport(report, model.homeForms());
     items->addWidget(items_);
     page->addLayout(items);
     page->addStretch();

@@ -26,6 +26,22 @@ std::optional<QUrl> fetchableFeed(const QString& text) {
     return std::nullopt;
 }
 
+/// Why a fetch that ended without a usable body failed: a feed that answered, or whose answer could not
+/// be trusted or understood, was reached; anything else means it could not be reached.
+UpdateFailure failureOf(const QNetworkReply& reply) {
+    if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return UpdateFailure::rejected;
+    }
+    switch (reply.error()) {
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolFailure: return UpdateFailure::rejected;
+        default: return UpdateFailure::unreachable;
+    }
+}
+
 }  // namespace
 
 FeedUpdateController::FeedUpdateController(const AppInfo& info, const std::string& dataFolder,
@@ -54,30 +70,35 @@ void FeedUpdateController::checkForUpdates() {
     checking_ = true;
     emit changed();
     if (!feed_) {
-        finish(std::nullopt, true);
+        finish(std::nullopt, UpdateFailure::rejected);
         return;
     }
-    fetch(*feed_, [this](std::optional<QByteArray> feed) {
-        if (!feed) {
-            finish(std::nullopt, true);
+    fetch(*feed_, [this](std::variant<QByteArray, UpdateFailure> fetched) {
+        if (const auto* failure = std::get_if<UpdateFailure>(&fetched)) {
+            finish(std::nullopt, *failure);
             return;
         }
         QUrl signatureURL = *feed_;
         signatureURL.setPath(feed_->path() + QStringLiteral(".sig"));
-        fetch(signatureURL, [this, feed = *std::move(feed)](std::optional<QByteArray> signature) {
+        fetch(signatureURL, [this, feed = std::get<QByteArray>(std::move(fetched))](
+                                std::variant<QByteArray, UpdateFailure> signature) {
+            if (const auto* failure = std::get_if<UpdateFailure>(&signature)) {
+                finish(std::nullopt, *failure);
+                return;
+            }
             // Nothing of the feed is read unless its signature holds.
-            if (!signature || !UpdateFeed::verifySignature(feed, *signature, publicKey_)) {
-                finish(std::nullopt, true);
+            if (!UpdateFeed::verifySignature(feed, std::get<QByteArray>(signature), publicKey_)) {
+                finish(std::nullopt, UpdateFailure::rejected);
                 return;
             }
             const auto offer = UpdateFeed::parse(feed);
             const auto order =
                 offer ? UpdateFeed::compareVersions(offer->version, runningVersion_) : std::nullopt;
             if (!order) {
-                finish(std::nullopt, true);
+                finish(std::nullopt, UpdateFailure::rejected);
                 return;
             }
-            finish(*order > 0 ? offer : std::nullopt, false);
+            finish(*order > 0 ? offer : std::nullopt, std::nullopt);
         });
     });
 }
@@ -116,19 +137,23 @@ void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
             body->append(reply->readAll());
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*tooLong || body->size() > kMaxDownloadBytes || reply->error() != QNetworkReply::NoError ||
-            status != 200) {
-            done(std::nullopt);
+        if (*tooLong || body->size() > kMaxDownloadBytes) {
+            done(UpdateFailure::rejected);
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            done(failureOf(*reply));
             return;
         }
         done(*body);
     });
 }
 
-void FeedUpdateController::finish(std::optional<AvailableUpdate> offer, bool failed) {
+void FeedUpdateController::finish(std::optional<AvailableUpdate> offer,
+                                  std::optional<UpdateFailure> failure) {
     checking_ = false;
     available_ = std::move(offer);
-    lastCheckFailed_ = failed;
+    lastFailure_ = failure;
     emit changed();
     emit checkFinished();
 }

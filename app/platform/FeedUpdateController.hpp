@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/model/AppInfo.hpp"
@@ -52,14 +53,15 @@ public:
     [[nodiscard]] bool automaticallyChecks() const override { return preferences_.automaticallyChecks; }
     void setAutomaticallyChecks(bool enabled) override;
     [[nodiscard]] std::optional<AvailableUpdate> availableUpdate() const override { return available_; }
-    [[nodiscard]] bool lastCheckFailed() const override { return lastCheckFailed_; }
+    [[nodiscard]] std::optional<UpdateFailure> lastFailure() const override { return lastFailure_; }
 
 private:
-    using Fetched = std::function<void(std::optional<QByteArray>)>;
+    using Fetched = std::function<void(std::variant<QByteArray, UpdateFailure>)>;
 
-    /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; absent otherwise.
+    /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; otherwise `unreachable` when
+    /// no answer came, `rejected` for any other answer.
     void fetch(const QUrl& url, Fetched done);
-    void finish(std::optional<AvailableUpdate> offer, bool failed);
+    void finish(std::optional<AvailableUpdate> offer, std::optional<UpdateFailure> failure);
 
     std::optional<QUrl> feed_;
     QString publicKey_;
@@ -70,7 +72,7 @@ private:
     QTimer automaticTimer_;
     bool checking_ = false;
     std::optional<AvailableUpdate> available_;
-    bool lastCheckFailed_ = false;
+    std::optional<UpdateFailure> lastFailure_;
 };
 
 }  // namespace tovra::app

@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
@@ -38,13 +40,13 @@ Look lookOf(UpdateDialog::Kind kind) {
 
 }  // namespace
 
-UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool failed,
+UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::optional<UpdateFailure> failure,
                            const QString& runningVersion, std::function<void(const QUrl&)> openURL,
                            QWidget* parent)
     : QDialog(parent),
-      kind_(update   ? Kind::available
-            : failed ? Kind::failed
-                     : Kind::upToDate) {
+      kind_(update    ? Kind::available
+            : failure ? Kind::failed
+                      : Kind::upToDate) {
     setObjectName(QStringLiteral("updateDialog"));
     setWindowTitle(L10n::text(QStringLiteral("update.title")));
     setFixedWidth(kWidth);
@@ -71,7 +73,11 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
         case Kind::upToDate:
             body = L10n::format(QStringLiteral("update.upToDate.body"), {runningVersion});
             break;
-        case Kind::failed: body = L10n::text(QStringLiteral("update.failed.body")); break;
+        case Kind::failed:
+            body =
+                L10n::text(failure == UpdateFailure::rejected ? QStringLiteral("update.failed.rejected")
+                                                              : QStringLiteral("update.failed.unreachable"));
+            break;
     }
     body_ = new OutsideTextLabel(boundedText(body, kMaxBodyCharacters), TextStyle::body, this);
     body_->setObjectName(QStringLiteral("updateBody"));
@@ -119,6 +125,9 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, bool fa
     QPushButton* main = download_ != nullptr ? download_ : close_;
     main->setDefault(true);
     main->setFocus();
+    // As high as the wrapped texts need at the fixed width: a window sized by its hints alone would
+    // keep the height of shorter, unwrapped lines and cut the body off.
+    resize(kWidth, std::max(sizeHint().height(), heightForWidth(kWidth)));
 }
 
 }  // namespace tovra::app

@@ -25,10 +25,12 @@ class UpdateDialog final : public QDialog {
 public:
     enum class Kind { available, upToDate, failed };
 
-    /// `update` is the newer version found; without one, `failed` tells a failed check from an answer
-    /// that there is nothing newer than `runningVersion`. `openURL` opens the download page.
-    UpdateDialog(const std::optional<AvailableUpdate>& update, bool failed, const QString& runningVersion,
-                 std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
+    /// `update` is the newer version found; without one, `failure` tells a failed check (a feed that
+    /// could not be reached, or one whose answer was refused) from an answer that there is nothing newer
+    /// than `runningVersion`. `openURL` opens the download page.
+    UpdateDialog(const std::optional<AvailableUpdate>& update, std::optional<UpdateFailure> failure,
+                 const QString& runningVersion, std::function<void(const QUrl&)> openURL,
+                 QWidget* parent = nullptr);
 
     [[nodiscard]] Kind kind() const { return kind_; }
     [[nodiscard]] OutsideTextLabel& titleLabel() const { return *title_; }

@@ -32,7 +32,7 @@ void UpdatePrompt::checkFinished(bool requestedByUser) {
     if (dialog_ != nullptr) {
         dialog_->close();  // deletes it
     }
-    dialog_ = new UpdateDialog(update, updater_.lastCheckFailed(), runningVersion_, openURL_, parent);
+    dialog_ = new UpdateDialog(update, updater_.lastFailure(), runningVersion_, openURL_, parent);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->show();
     dialog_->raise();

@@ -91,6 +91,12 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     connect(&ai_, &AIStore::resultsChanged, this, follow);
     connect(&ai_, &AIStore::loadingChanged, this, follow);
     connect(&ai_, &AIStore::errorsChanged, this, follow);
+    // Consent withdrawn while the store was getting the device's credentials: ask again.
+    connect(&ai_, &AIStore::requestWithheld, this, [this](const QString& id) {
+        if (id.toStdString() == finding_.id) {
+            buildPayload(PayloadUse::consent);
+        }
+    });
     refresh();
 }
 
@@ -218,9 +224,9 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
     // Everything the worker reads is copied; it touches the card only by posting to it, which the
     // card's end (stop, join, then QObject's removal of posted events) makes safe.
     worker_ = std::jthread([this, use, finding = finding_, language = L10n::language().toStdString(),
-                            home = model_.home()](std::stop_token stop) {
+                            homes = model_.homeForms()](std::stop_token stop) {
         const ProcessTable processes = SystemProcessListing().list();
-        AIPayload payload = AIPayload::make(finding, language, home, processes, stop);
+        AIPayload payload = AIPayload::make(finding, language, homes, processes, stop);
         if (stop.stop_requested()) {
             return;
         }

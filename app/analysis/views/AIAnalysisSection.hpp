@@ -7,7 +7,9 @@
 // an inspector that moves to another finding) cancels nothing, and coming back shows the outcome. The
 // request body is built on a worker thread (a folder walk and a process listing) and handed back
 // queued; a card that goes away stops the worker and drops its result. Consent is read when the body
-// is ready, so consent withdrawn meanwhile brings the consent sheet instead of a request.
+// is ready, so consent withdrawn meanwhile brings the consent sheet instead of a request; the store
+// reads it once more right before the request goes out, and a request it holds back brings the sheet
+// too.
 //
 // The store's changes for the finding are gathered into one refresh per event-loop turn, and the state
 // block is built again only when its form or the explanation it shows changed.

@@ -76,7 +76,7 @@ protected:
     static void TearDownTestSuite() { dir_.reset(); }
 
     static AIPayload payloadOf(const std::string& relative, std::stop_token stop = {}) {
-        return AIPayload::make(findingAt(home_ + relative), "en", home_, {}, stop);
+        return AIPayload::make(findingAt(home_ + relative), "en", {home_}, {}, stop);
     }
 
     static inline std::unique_ptr<test::TempDir> dir_;
@@ -113,6 +113,22 @@ TEST_F(AIPayloadHome, DescribesWhatLiesAtThePath) {
         EXPECT_EQ(payload.extensions, row.extensions) << row.relative;
         EXPECT_EQ(payload.path, std::string("~") + row.relative);
     }
+}
+
+TEST_F(AIPayloadHome, AFindingNamedByTheRealPathOfALinkedHomeIsDescribedFromTheHome) {
+    // $HOME is a link to the real home, and the scan names the finding by the real path.
+    const std::string link = *dir_ / "link-home";
+    test::makeLink(home_, link);
+    Finding finding = findingAt(home_ + "/.cache/tool");
+    finding.evidence = {{"evidence.node.packageJson", {link + "/.cache"}}};
+    const AIPayload payload = AIPayload::make(finding, "en", {link, home_}, {});
+    EXPECT_EQ(payload.path, "~/.cache/tool");
+    // A hidden folder of the home, whichever form names it: its names are listed.
+    EXPECT_EQ(payload.childNames, (Texts{"caf\xef\xbf\xbd.json", "ok.json"}));
+    EXPECT_EQ(payload.knownFacts, Texts{"Node project with a package.json at ~/.cache."});
+    const std::string body = payload.compactJSON().value();
+    EXPECT_EQ(body.find(home_), std::string::npos) << body;
+    EXPECT_EQ(body.find(link), std::string::npos) << body;
 }
 
 TEST_F(AIPayloadHome, TheWalkEndsAtTheFileLimitOrWhenAsked) {
@@ -162,7 +178,7 @@ TEST_F(AIPayloadHome, TheHomeFolderItselfIsSentAsATilde) {
 
     Finding docker = findingAt("");
     docker.targets = {Target::forDockerImage("sha256:abc")};
-    const AIPayload noPath = AIPayload::make(docker, "en", home_, {});
+    const AIPayload noPath = AIPayload::make(docker, "en", {home_}, {});
     EXPECT_EQ(noPath.path, "");
     EXPECT_EQ(noPath.fileCount, std::nullopt);
     EXPECT_TRUE(noPath.extensions.empty());
@@ -196,16 +212,16 @@ TEST_F(AIPayloadHome, TheHomeFolderNeverLeavesInTheFindingsTexts) {
     elsewhere.protectionReason = LocalizedText{"Open in %@", {h}};
 
     for (const Finding& each : {node, docker, unity, dotnet, elsewhere}) {
-        const AIPayload payload = AIPayload::make(each, "en", h, {});
+        const AIPayload payload = AIPayload::make(each, "en", {h}, {});
         const std::string body = payload.compactJSON().value();
         EXPECT_EQ(body.find(h), std::string::npos) << body;
         // The preview is read back from the same bytes.
         EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(body));
     }
-    EXPECT_EQ(AIPayload::make(node, "en", h, {}).knownFacts,
+    EXPECT_EQ(AIPayload::make(node, "en", {h}, {}).knownFacts,
               Texts{"Node project with a package.json at ~/proj/app."});
-    EXPECT_EQ(AIPayload::make(dotnet, "en", h, {}).knownFacts, Texts{".NET project at ~."});
-    const AIPayload other = AIPayload::make(elsewhere, "en", h, {});
+    EXPECT_EQ(AIPayload::make(dotnet, "en", {h}, {}).knownFacts, Texts{".NET project at ~."});
+    const AIPayload other = AIPayload::make(elsewhere, "en", {h}, {});
     EXPECT_EQ(other.title, "Files of ~/x");
     EXPECT_EQ(other.owner, "(~)");
     EXPECT_EQ(other.technicalName, "~/x");
@@ -214,7 +230,7 @@ TEST_F(AIPayloadHome, TheHomeFolderNeverLeavesInTheFindingsTexts) {
     // A finding outside the home folder is named in full, as the consent texts say.
     Finding outside = findingAt("/srv/cache/app");
     outside.evidence = {{"evidence.node.packageJson", {"/srv/cache"}}};
-    const AIPayload far = AIPayload::make(outside, "en", h, {});
+    const AIPayload far = AIPayload::make(outside, "en", {h}, {});
     EXPECT_EQ(far.path, "/srv/cache/app");
     EXPECT_EQ(far.knownFacts, Texts{"Node project with a package.json at /srv/cache."});
 }
@@ -225,7 +241,7 @@ TEST(AIPayloadRules, ThePreviewAndTheBodyAreOneEncoding) {
     finding.technicalName = "caf\xe9";
     finding.owner = "x\xff";
     finding.details = {{{"Tool", {}}, "v\xc3"}};
-    const AIPayload payload = AIPayload::make(finding, "en", "/home/al", {});
+    const AIPayload payload = AIPayload::make(finding, "en", {"/home/al"}, {});
     const std::optional<std::string> body = payload.compactJSON();
     ASSERT_TRUE(body);
     EXPECT_NE(body->find("caf\xef\xbf\xbd"), std::string::npos) << *body;
@@ -258,7 +274,16 @@ TEST(AIPayloadRules, ChildNamesAreListedForBuildOutputsAndTheHomeLibraryOrHidden
         {"/home/alice/.cache", false},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(AIPayload::shouldListChildren(row.path, "/home/al"), row.expected) << row.path;
+        EXPECT_EQ(AIPayload::shouldListChildren(row.path, {"/home/al"}), row.expected) << row.path;
+    }
+    // A home reached through a link: its real path counts as the home too.
+    const Row linked[] = {
+        {"/data/al/.cache/x", true}, {"/data/al/Library/Caches/x", true}, {"/home/al/.cache/x", true},
+        {"/data/al/src", false},     {"/data/alice/.cache", false},
+    };
+    for (const auto& row : linked) {
+        EXPECT_EQ(AIPayload::shouldListChildren(row.path, {"/home/al", "/data/al"}), row.expected)
+            << row.path;
     }
 }
 
@@ -294,7 +319,7 @@ TEST(AIPayloadRules, RunningAppsMatchTheOwnersFirstWord) {
     for (const auto& row : rows) {
         Finding finding = findingAt("/nowhere");
         finding.owner = row.owner;
-        EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", table).runningApps, row.expected)
+        EXPECT_EQ(AIPayload::make(finding, "en", {"/home/al"}, table).runningApps, row.expected)
             << row.owner.value_or("(none)");
     }
 }
@@ -311,7 +336,7 @@ TEST(AIPayloadRules, KnownFactsAreCutAtTwelveInTheirOrder) {
         finding.details.push_back({{"label " + std::to_string(i), {}}, "value"});
     }
     finding.protectionReason = LocalizedText{"busy", {}};
-    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).knownFacts,
+    EXPECT_EQ(AIPayload::make(finding, "en", {"/home/al"}, {}).knownFacts,
               (Texts{"evidence 0", "evidence 1", "evidence 2", "evidence 3", "evidence 4",
                      "Uncertain: doubt 0", "Uncertain: doubt 1", "Uncertain: doubt 2", "Uncertain: doubt 3",
                      "label 0: value", "label 1: value", "label 2: value"}));
@@ -319,7 +344,7 @@ TEST(AIPayloadRules, KnownFactsAreCutAtTwelveInTheirOrder) {
     finding.evidence.resize(1);
     finding.uncertainty.clear();
     finding.details.resize(1);
-    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).knownFacts,
+    EXPECT_EQ(AIPayload::make(finding, "en", {"/home/al"}, {}).knownFacts,
               (Texts{"evidence 0", "label 0: value", "Usage: busy"}));
 }
 
@@ -328,7 +353,7 @@ TEST(AIPayloadRules, TheRecordAndItsJSONForm) {
     finding.size.logicalBytes = (std::int64_t{1} << 53) + 1;
     finding.lastModified = test::at("2026-03-01T10:15:30Z");
     finding.owner = "Tovra";
-    AIPayload payload = AIPayload::make(finding, "tr", "/home/al", {});
+    AIPayload payload = AIPayload::make(finding, "tr", {"/home/al"}, {});
     EXPECT_EQ(payload.sizeBytes, (std::int64_t{1} << 53) + 1);
     EXPECT_EQ(payload.logicalBytes, payload.sizeBytes);
     EXPECT_EQ(payload.lastModified, "2026-03-01T10:15:30Z");
@@ -361,9 +386,9 @@ TEST(AIPayloadRules, TheRecordAndItsJSONForm) {
     finding.size.allocatedBytes = 10;
     finding.size.estimatedReclaimableBytes = 20;
     finding.size.logicalBytes = 30;
-    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).sizeBytes, 10);
+    EXPECT_EQ(AIPayload::make(finding, "en", {"/home/al"}, {}).sizeBytes, 10);
     finding.size.allocatedBytes.reset();
-    EXPECT_EQ(AIPayload::make(finding, "en", "/home/al", {}).sizeBytes, 20);
+    EXPECT_EQ(AIPayload::make(finding, "en", {"/home/al"}, {}).sizeBytes, 20);
 }
 
 TEST(AIPayloadRules, OnlyFindingsTheAppCannotJudgeAreOffered) {

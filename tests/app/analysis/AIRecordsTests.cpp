@@ -107,6 +107,8 @@ TEST(AIErrorText, IsTheLookedUpTextWithTheMessageAsItCame) {
               QStringLiteral("The analysis service could not be reached: Connection refused"));
     EXPECT_EQ(AIError::notConfigured().description(),
               QStringLiteral("This build of Tovra has no analysis service."));
+    EXPECT_EQ(AIError::timedOut().description(),
+              QStringLiteral("The analysis service did not answer in time. Try again later."));
 
     L10n::apply(AppLanguage::tr);
     EXPECT_EQ(AIError::server(QStringLiteral("%@")).description(),
@@ -115,6 +117,8 @@ TEST(AIErrorText, IsTheLookedUpTextWithTheMessageAsItCame) {
               QStringLiteral("Analiz hizmetine ulaşılamadı: x"));
     EXPECT_EQ(AIError::notConfigured().description(),
               QStringLiteral("Tovra'nın bu sürümünde analiz hizmeti yok."));
+    EXPECT_EQ(AIError::timedOut().description(),
+              QStringLiteral("Analiz hizmeti zamanında yanıt vermedi. Daha sonra yeniden deneyin."));
     L10n::apply(AppLanguage::en);
 
     EXPECT_EQ(AIError::invalidResponse(), AIError::server(QStringLiteral("invalid response")));

@@ -62,6 +62,11 @@ QString networkPrefix() {
     return AIError::network(QString()).description();
 }
 
+/// "The analysis service did not answer in time…", not "could not be reached".
+QString timeoutText() {
+    return AIError::timedOut().description();
+}
+
 class AIStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { L10n::apply(AppLanguage::en); }
@@ -72,8 +77,11 @@ protected:
     }
     std::unique_ptr<AIStore> storeAt(const QString& base, FakeCredentialStore& credentials,
                                      std::chrono::milliseconds timeout = 10s) {
-        return std::make_unique<AIStore>(
-            serviceAt(base), credentials, resultsPath_, [this] { return now_; }, timeout);
+        auto made = std::make_unique<AIStore>(
+            serviceAt(base), credentials, resultsPath_, [this] { return now_; }, [this] { return consent_; },
+            timeout);
+        made->start();
+        return made;
     }
     std::unique_ptr<AIStore> store(std::chrono::milliseconds timeout = 10s) {
         return storeFor(service_, credentials_, timeout);
@@ -101,6 +109,8 @@ protected:
     FakeCredentialStore credentials_;
     FakeAnalysisService service_;
     Date now_ = test::at("2026-12-14T09:30:00Z");
+    /// What the store reads as the user's consent.
+    bool consent_ = true;
     Finding finding_ = findingWithID("node:/home/al/app/node_modules");
 };
 
@@ -282,6 +292,52 @@ TEST_F(AIStoreTest, ASecondRejectionIsTheAnswer) {
     EXPECT_TRUE(store->results().empty());
 }
 
+TEST_F(AIStoreTest, ConsentWithdrawnWhileTheDeviceRegistersHoldsTheRequestBack) {
+    struct Row {
+        const char* name;
+        bool storedDevice;
+        Paths sent;
+    };
+    const Row rows[] = {
+        {"first registration", false, {"/v1/devices"}},
+        // The stored device is unknown to the service: its 401 brings a registration and a second send.
+        {"registration after a rejection", true, {"/v1/analyze", "/v1/devices"}},
+    };
+    for (const auto& row : rows) {
+        FakeAnalysisService service;
+        FakeCredentialStore credentials;
+        if (row.storedDevice) {
+            credentials.values = {{"deviceId", "dev-1"}, {"deviceToken", "tok-1"}};
+        }
+        service.hold("/v1/devices");
+        consent_ = true;
+        auto store = storeFor(service, credentials);
+        QSignalSpy withheld(store.get(), &AIStore::requestWithheld);
+        store->analyze(finding_, payloadFor(finding_));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() == 1; }, kWaitMs)) << row.name;
+        consent_ = false;
+        service.release();
+
+        ASSERT_TRUE(withheld.wait(kWaitMs)) << row.name;
+        EXPECT_EQ(withheld.front().front().toString().toStdString(), finding_.id) << row.name;
+        EXPECT_TRUE(store->loading().empty()) << row.name;
+        EXPECT_TRUE(store->errors().empty()) << row.name;
+        QTest::qWait(50);
+        EXPECT_EQ(service.paths(), row.sent) << row.name;
+    }
+}
+
+TEST_F(AIStoreTest, WithoutConsentNothingIsSentAtAll) {
+    consent_ = false;
+    auto store = this->store();
+    QSignalSpy withheld(store.get(), &AIStore::requestWithheld);
+    ASSERT_TRUE(analyze(*store, finding_));
+    EXPECT_EQ(withheld.count(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(service_.requests().empty());
+    EXPECT_TRUE(credentials_.calls.empty());
+}
+
 TEST_F(AIStoreTest, ARedirectIsNotFollowed) {
     FakeAnalysisService elsewhere;
     holdKnownDevice(service_, credentials_);
@@ -294,7 +350,7 @@ TEST_F(AIStoreTest, ARedirectIsNotFollowed) {
     EXPECT_EQ(service_.paths(), (Paths{"/v1/analyze"}));
 }
 
-TEST_F(AIStoreTest, ATransferThatFailsIsANetworkError) {
+TEST_F(AIStoreTest, ARefusedConnectionIsANetworkErrorAndSilenceATimeOut) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
@@ -312,13 +368,11 @@ TEST_F(AIStoreTest, ATransferThatFailsIsANetworkError) {
     ASSERT_TRUE(analyze(*waiting, finding_));
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(service_.paths(), (Paths{"/v1/devices"}));
-    const QString timeout = errorOf(*waiting, finding_.id);
-    EXPECT_TRUE(timeout.startsWith(networkPrefix()) && timeout.size() > networkPrefix().size())
-        << timeout.toStdString();
+    EXPECT_EQ(errorOf(*waiting, finding_.id), timeoutText());
     EXPECT_TRUE(waiting->results().empty());
 }
 
-TEST_F(AIStoreTest, ATransferThatBreaksOffAfterTheStatusIsANetworkError) {
+TEST_F(AIStoreTest, ATransferThatStallsAfterTheStatusIsATimeOut) {
     struct Row {
         const char* name;
         QByteArray path;
@@ -339,9 +393,7 @@ TEST_F(AIStoreTest, ATransferThatBreaksOffAfterTheStatusIsANetworkError) {
         auto store = storeFor(service, credentials, 300ms);
         ASSERT_TRUE(analyze(*store, finding_)) << row.name;
         EXPECT_EQ(service.paths().back(), row.path) << row.name;
-        const QString error = errorOf(*store, finding_.id);
-        EXPECT_TRUE(error.startsWith(networkPrefix()) && error.size() > networkPrefix().size())
-            << row.name << ": " << error.toStdString();
+        EXPECT_EQ(errorOf(*store, finding_.id), timeoutText()) << row.name;
         EXPECT_TRUE(store->results().empty()) << row.name;
     }
 }
@@ -350,15 +402,15 @@ TEST_F(AIStoreTest, AnAnswerThatTricklesInEndsAtTheDeadline) {
     holdKnownDevice(service_, credentials_);
     // A byte every 20 ms keeps the transfer busy: only the deadline ends it.
     service_.script("/v1/analyze", ScriptedAnswer::dripping(200, 20ms));
-    AIStore store(serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
-                  AIClient::Timeouts{.inactivity = 5s, .deadline = 400ms});
+    AIStore store(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; }, AIClient::Timeouts{.inactivity = 5s, .deadline = 400ms});
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(analyze(store, finding_));
     EXPECT_GE(timer.elapsed(), 300);
     EXPECT_LT(timer.elapsed(), 5000);
-    const QString error = errorOf(store, finding_.id);
-    EXPECT_TRUE(error.startsWith(networkPrefix())) << error.toStdString();
+    EXPECT_EQ(errorOf(store, finding_.id), timeoutText());
     EXPECT_TRUE(store.results().empty());
 }
 
@@ -508,7 +560,7 @@ TEST_F(AIStoreTest, WhileARequestIsInFlight) {
     EXPECT_TRUE(store->loading().contains(finding_.id));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->loading().empty(); }, kWaitMs));
-    EXPECT_TRUE(errorOf(*store, finding_.id).startsWith(networkPrefix()));
+    EXPECT_EQ(errorOf(*store, finding_.id), timeoutText());
     EXPECT_EQ(loading.count(), 2);
     EXPECT_EQ(errors.count(), 2);
     EXPECT_EQ(loading.back().front().toString().toStdString(), finding_.id);
@@ -534,6 +586,35 @@ TEST_F(AIStoreTest, ExplanationsSurviveARelaunchAndANewOneReplacesTheOld) {
     EXPECT_EQ(relaunched->results(), expected);
     EXPECT_TRUE(relaunched->errors().empty());
     EXPECT_TRUE(relaunched->loading().empty());
+}
+
+TEST_F(AIStoreTest, MadeItTouchesNoFileUntilStartedAndARequestStartsItFirst) {
+    json::Json bad = json::encode(sampleStored(now_));
+    bad.erase("measuredAt");
+    const std::string unreadable = json::Json{{"other", bad}}.dump(2);
+    test::writeFile(resultsPath_, unreadable);
+    AIStore made(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; });
+    EXPECT_EQ(test::readFile(resultsPath_), unreadable);
+    EXPECT_FALSE(made.keptAside());
+    made.start();
+    ASSERT_TRUE(made.keptAside());
+    EXPECT_FALSE(std::filesystem::exists(resultsPath_));
+    EXPECT_EQ(test::readFile(*made.keptAside()), unreadable);
+
+    // A request to a store nobody started reads the stored explanations before it writes any.
+    const AIResults stored{{"other", sampleStored(now_)}};
+    test::writeFile(resultsPath_, json::encode(stored).dump());
+    holdKnownDevice(service_, credentials_);
+    AIStore unstarted(
+        serviceAt(service_.baseURL()), credentials_, resultsPath_, [this] { return now_; },
+        [] { return true; });
+    EXPECT_TRUE(unstarted.results().empty());
+    ASSERT_TRUE(analyze(unstarted, finding_));
+    const AIResults both{{"other", sampleStored(now_)}, {finding_.id, sampleStored(now_)}};
+    EXPECT_EQ(unstarted.results(), both);
+    EXPECT_EQ(AIResultsStore(resultsPath_).load(), both);
 }
 
 TEST_F(AIStoreTest, AnUnreadableResultsFileIsKeptAside) {

@@ -202,6 +202,24 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
     applyLook({});
 }
 
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfALinkedHome) {
+    // The home is reached through a link and the finding is named by its real path, as a scan of
+    // such a home names it.
+    const std::string real = env.linkHome();
+    Finding finding = make("linked", FindingCategory::nodeModules, 1'840'000'000, "node_modules · web-shop",
+                           "node_modules", "web-shop");
+    finding.targets = {Target::forPath(real + "/code/web-shop/node_modules", std::nullopt)};
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{finding}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("linked"), browserEnvironment());
+        shoot(inspector, QStringLiteral("inspector-linked-home"), look, {380, 700});
+    }
+    applyLook({});
+}
+
 TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {
     const Look look{AppLanguage::en, app::ColorScheme::light};
     const auto model = modelFor(look);

@@ -95,12 +95,16 @@ TEST_F(FolderListEditorTest, RemoveClearsEveryEqualEntryWithOneSave) {
 
 TEST_F(FolderListEditorTest, RowsShowThePathShortenedAtTheHomeBoundaryAsPlainText) {
     const std::string home = env.home;
+    // The home is reached through a link: a folder chosen by its real path is in the home too.
+    const std::string real = env.linkHome();
     struct Case {
         std::string path;
         QString shown;
     };
     const std::vector<Case> cases{
         {home + "/Projects/app", QStringLiteral("~/Projects/app")},
+        {real + "/Projects/site", QStringLiteral("~/Projects/site")},
+        {real + "ly/x", QString::fromStdString(real + "ly/x")},
         // Only a whole leading folder is the home folder.
         {home + "ice/x", QString::fromStdString(home + "ice/x")},
         {"/srv/<b>bold</b>", QStringLiteral("/srv/<b>bold</b>")},

@@ -159,9 +159,9 @@ TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
     auto& automatic = child<QCheckBox>(view, QStringLiteral("updateAutomatic"));
     auto& check = child<QPushButton>(view, QStringLiteral("updateCheck"));
 
-    controller->set(false, {}, false);
+    controller->set(false, {});
     EXPECT_FALSE(check.isEnabled());
-    controller->set(true, {}, false);
+    controller->set(true, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return check.isEnabled(); }, 5'000));
     check.click();
     EXPECT_EQ(controller->checks, 1);

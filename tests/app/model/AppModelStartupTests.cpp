@@ -244,6 +244,17 @@ TEST_F(StartupTest, WithoutAccessOrDiskTheModelStillStarts) {
     EXPECT_EQ(diskChanged.count(), 1);
 }
 
+TEST_F(StartupTest, TheHomesFormsAreTheGivenPathThenTheRealOne) {
+    const std::string given = env.home;
+    EXPECT_EQ(makeModel()->homeForms(), std::vector<std::string>{given});
+    const std::string real = env.linkHome();
+    EXPECT_EQ(makeModel()->homeForms(), (std::vector<std::string>{given, real}));
+    // Without the user's folders, the home as given.
+    app::AppEnvironment bare = env.make();
+    bare.userFolders = nullptr;
+    EXPECT_EQ(AppModel(std::move(bare)).homeForms(), std::vector<std::string>{given});
+}
+
 TEST_F(StartupTest, MonitorTicksOnItsTimer) {
     app::AppEnvironment environment = env.make();
     environment.monitorInterval = std::chrono::milliseconds(10);
@@ -314,10 +325,21 @@ private:
     mutable std::mutex mutex_;
 };
 
+TEST(ReadAheadStore, MadeItReadsNothingAndStartsNoThreadUntilStarted) {
+    auto owned = std::make_unique<NotingStore>();
+    NotingStore& inner = *owned;
+    app::ReadAheadStore<int> store(std::move(owned));
+    // No reading has begun: the first load is read here, on the thread that asks.
+    EXPECT_EQ(store.loadResult().value, 1);
+    ASSERT_EQ(inner.loadThreads.size(), 1U);
+    EXPECT_EQ(inner.loadThreads[0], std::this_thread::get_id());
+}
+
 TEST(ReadAheadStore, TheFirstLoadIsTheReadingBegunAheadOnAThreadOfItsOwnAndLaterOnesReadAgain) {
     auto owned = std::make_unique<NotingStore>();
     NotingStore& inner = *owned;
     app::ReadAheadStore<int> store(std::move(owned));
+    store.start();
     EXPECT_EQ(store.loadResult().value, 1);
     ASSERT_EQ(inner.loadThreads.size(), 1U);
     EXPECT_NE(inner.loadThreads[0], std::this_thread::get_id());
@@ -332,6 +354,7 @@ TEST(ReadAheadStore, ASaveBeforeTheFirstLoadDropsTheReadingBegunAhead) {
     auto owned = std::make_unique<NotingStore>();
     NotingStore& inner = *owned;
     app::ReadAheadStore<int> store(std::move(owned));
+    store.start();
     EXPECT_TRUE(store.save(5));
     // Not the early reading's 1, which the save made untrue.
     EXPECT_EQ(store.loadResult().value, 5);

@@ -70,21 +70,24 @@ TEST(Updater, FollowsTheControllerAndShowsItsSwitch) {
     EXPECT_TRUE(updater.canCheck());
     QSignalSpy canCheckChanged(&updater, &Updater::canCheckChanged);
     QSignalSpy offerChanged(&updater, &Updater::availableUpdateChanged);
-    QSignalSpy failedChanged(&updater, &Updater::lastCheckFailedChanged);
+    QSignalSpy failedChanged(&updater, &Updater::lastFailureChanged);
 
     updater.checkForUpdates();
     EXPECT_EQ(controller->checks, 1);
-    controller->set(false, std::nullopt, false);
+    controller->set(false, std::nullopt);
     EXPECT_FALSE(updater.canCheck());
     const AvailableUpdate offer{QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://example.com/get")),
                                 QStringLiteral("New"), QStringLiteral("Yeni")};
-    controller->set(true, offer, false);
+    controller->set(true, offer);
     EXPECT_EQ(updater.availableUpdate(), offer);
-    controller->set(true, std::nullopt, true);
-    EXPECT_TRUE(updater.lastCheckFailed());
+    controller->set(true, std::nullopt, UpdateFailure::rejected);
+    EXPECT_EQ(updater.lastFailure(), UpdateFailure::rejected);
+    // Another reason is another value.
+    controller->set(true, std::nullopt, UpdateFailure::unreachable);
+    EXPECT_EQ(updater.lastFailure(), UpdateFailure::unreachable);
     EXPECT_EQ(canCheckChanged.count(), 2);
     EXPECT_EQ(offerChanged.count(), 2);
-    EXPECT_EQ(failedChanged.count(), 1);
+    EXPECT_EQ(failedChanged.count(), 2);
 
     QSignalSpy switchChanged(&updater, &Updater::automaticallyChecksChanged);
     updater.setAutomaticallyChecks(true);
@@ -109,10 +112,10 @@ TEST(Updater, TellsTheEndOfEachCheckAndWhetherTheUserAskedForIt) {
         ends.emplace_back(requestedByUser, updater.availableUpdate());
     });
 
-    controller->finishCheck(std::nullopt, false);  // the checker's own
+    controller->finishCheck(std::nullopt);  // the checker's own
     updater.checkForUpdates();
-    controller->finishCheck(offer, false);
-    controller->finishCheck(offer, false);  // the checker's own again
+    controller->finishCheck(offer);
+    controller->finishCheck(offer);  // the checker's own again
     EXPECT_EQ(controller->checks, 1);
     ASSERT_EQ(ends.size(), 3U);
     EXPECT_EQ(ends[0], std::make_pair(false, std::optional<AvailableUpdate>{}));

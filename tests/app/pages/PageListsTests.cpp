@@ -71,7 +71,7 @@ TEST_F(PageLists, APlanRowsContextMenuCopiesItsLocationAsPlainText) {
         plan.items.push_back(item);
     }
     app::PlanItemList list;
-    list.itemsModel().setPlan(plan, {}, env.home);
+    list.itemsModel().setPlan(plan, {}, {env.home});
     const auto copied = [&](int row) {
         QApplication::clipboard()->clear();
         const auto menu = list.menuFor(list.model()->index(row, 0));
@@ -137,7 +137,7 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
         report.items.push_back(result);
     }
     app::ResultItemList list;
-    list.itemsModel().setReport(report, home);
+    list.itemsModel().setReport(report, {home});
     EXPECT_EQ(shape(list.itemsModel()), (std::vector<std::string>{"item:0 first", "item:1", "item:2",
                                                                   "item:3", "item:4", "item:5 last"}));
     for (std::size_t n = 0; n < cases.size(); ++n) {

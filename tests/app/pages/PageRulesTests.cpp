@@ -65,7 +65,7 @@ TEST(PageRules, ConfirmNeedsItemsAndForAnIrreversiblePlanTheAcknowledgement) {
 }
 
 TEST(PageRules, LocationLineAbbreviatesOnlyTheWholeHomeFolder) {
-    const std::string home = "/home/al";
+    const std::vector<std::string> home{"/home/al"};
     const struct {
         PlanItem item;
         std::string expected;
@@ -224,7 +224,7 @@ TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsI
 }
 
 TEST_F(PageTexts, ProtectedLabelsDropThePathPrefixAndAbbreviateTheWholeHome) {
-    const std::string home = "/home/al";
+    const std::vector<std::string> home{"/home/al"};
     using Kind = ProtectedEntry::Kind;
     const struct {
         Kind kind;

@@ -43,6 +43,10 @@ PlanItem planItem(const std::string& finding, FindingCategory category, const st
 
 class ScreenshotsOfThePages : public PagesFixture {
 protected:
+    /// The home is reached through a link, and some items are named by their real paths, as a scan
+    /// of such a home names them: every path still shows from "~".
+    const std::string real = env.linkHome();
+
     std::unique_ptr<app::AppModel> modelFor(const Look& look,
                                             std::optional<std::vector<Finding>> findings = {},
                                             std::optional<AppSettings> base = {}) {
@@ -72,7 +76,7 @@ protected:
                      Target::forPath(env.home + "/code/web-shop/node_modules", std::nullopt),
                      OperationKind::moveToTrash, 1'840'000'000),
             planItem("yarn", FindingCategory::packageCache, "Yarn cache",
-                     Target::forPath(env.home + "/.cache/yarn", std::nullopt), OperationKind::moveToTrash,
+                     Target::forPath(real + "/.cache/yarn", std::nullopt), OperationKind::moveToTrash,
                      2'100'000'000),
             planItem("img", FindingCategory::dockerImage, "postgres:15 (unused image)",
                      Target::forDockerImage("sha256:4f1c2a9e7b"), OperationKind::dockerImageRemove,
@@ -147,12 +151,13 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
 }
 
 TEST_F(ScreenshotsOfThePages, TheHistory) {
-    const std::string trash = env.home + "/.local/share/Trash/files";
+    // The mover records the Trash by its real path.
+    const std::string trash = real + "/.local/share/Trash/files";
     makeDirs(trash);
     const auto items = plan().items;
     // The first item lies in the Trash as the mover leaves it, with the info file naming its place.
     writeFile(trash + "/node_modules", "x");
-    writeFile(env.home + "/.local/share/Trash/info/node_modules.trashinfo",
+    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
               "[Trash Info]\nPath=" + encodeTrashInfoPath(*items[0].target.path) +
                   "\nDeletionDate=2026-12-14T07:30:00\n");
     ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
@@ -225,10 +230,10 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
     AppSettings settings = configuredSettings();
     settings.protectedEntries = {
         {ProtectedEntry::Kind::target, "path:" + env.home + "/code/shop/node_modules", env.now},
-        {ProtectedEntry::Kind::project, env.home + "/code/shop", env.now},
+        {ProtectedEntry::Kind::project, real + "/code/shop", env.now},
         {ProtectedEntry::Kind::category, "xcodeDerivedData", env.now},
     };
-    settings.activeProjects = {env.home + "/code/api-server"};
+    settings.activeProjects = {real + "/code/api-server", env.home + "/code/web-shop"};
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look, findings, settings);
         app::ProtectedView page(*model);

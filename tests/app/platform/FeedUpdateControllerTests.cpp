@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -98,7 +99,7 @@ TEST_F(FeedUpdateControllerTest, ANewerSignedFeedIsOffered) {
         *controller.availableUpdate(),
         (AvailableUpdate{QStringLiteral("1.10.0"), QUrl(QStringLiteral("https://tovra.example/download")),
                          QStringLiteral("Faster scans."), QStringLiteral("Daha hızlı taramalar.")}));
-    EXPECT_FALSE(controller.lastCheckFailed());
+    EXPECT_EQ(controller.lastFailure(), std::nullopt);
     EXPECT_EQ(server.paths(), (std::vector<QByteArray>{"/feed.json", "/feed.json.sig"}));
 }
 
@@ -113,31 +114,37 @@ TEST_F(FeedUpdateControllerTest, AnythingUntrustworthyOrNotNewerOffersNothing) {
         const char* name;
         ScriptedAnswer feed;
         ScriptedAnswer signature;
-        bool failed;
+        /// The feed answered every time: a failure is its answer refused, never the connection.
+        std::optional<UpdateFailure> failure;
     };
+    constexpr auto rejected = UpdateFailure::rejected;
     const Row rows[] = {
-        {"tampered byte", {200, tampered, {}}, {200, key.sign(good), {}}, true},
-        {"wrong key", {200, good, {}}, {200, otherKey.sign(good), {}}, true},
-        {"no signature", {200, good, {}}, {404, "", {}}, true},
-        {"garbled signature", {200, good, {}}, {200, "not base64!", {}}, true},
+        {"tampered byte", {200, tampered, {}}, {200, key.sign(good), {}}, rejected},
+        {"wrong key", {200, good, {}}, {200, otherKey.sign(good), {}}, rejected},
+        {"no signature", {200, good, {}}, {404, "", {}}, rejected},
+        {"garbled signature", {200, good, {}}, {200, "not base64!", {}}, rejected},
         {"http download",
          {200, feedText("2.0.0", "http://tovra.example/download"), {}},
          {200, key.sign(feedText("2.0.0", "http://tovra.example/download")), {}},
-         true},
-        {"oversized", {200, oversized, {}}, {200, key.sign(oversized), {}}, true},
+         rejected},
+        {"oversized", {200, oversized, {}}, {200, key.sign(oversized), {}}, rejected},
         {"not a version",
          {200, feedText("2.0.0-beta", "https://a.example"), {}},
          {200, key.sign(feedText("2.0.0-beta", "https://a.example")), {}},
-         true},
-        {"no feed", {500, "", {}}, {200, key.sign(good), {}}, true},
+         rejected},
+        {"no feed", {500, "", {}}, {200, key.sign(good), {}}, rejected},
+        {"sent to another scheme",
+         {302, "", {{"Location", "ftp://127.0.0.1/feed.json"}}},
+         {200, key.sign(good), {}},
+         rejected},
         {"same version",
          {200, feedText("1.2", "https://a.example"), {}},
          {200, key.sign(feedText("1.2", "https://a.example")), {}},
-         false},
+         std::nullopt},
         {"older version",
          {200, feedText("1.1.9", "https://a.example"), {}},
          {200, key.sign(feedText("1.1.9", "https://a.example")), {}},
-         false},
+         std::nullopt},
     };
     for (const auto& row : rows) {
         test::ScriptedHttpServer rowServer;
@@ -146,14 +153,35 @@ TEST_F(FeedUpdateControllerTest, AnythingUntrustworthyOrNotNewerOffersNothing) {
         FeedUpdateController controller(info(rowServer.baseURL("/feed.json")), data.path());
         ASSERT_TRUE(check(controller)) << row.name;
         EXPECT_EQ(controller.availableUpdate(), std::nullopt) << row.name;
-        EXPECT_EQ(controller.lastCheckFailed(), row.failed) << row.name;
+        EXPECT_EQ(controller.lastFailure(), row.failure) << row.name;
+    }
+}
+
+TEST_F(FeedUpdateControllerTest, AFeedThatCannotBeReachedIsToldApartFromOneThatRefuses) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/feed.json").arg(closed.serverPort());
+    closed.close();
+    server.serve("/feed.json", {503, "", {}});
+    const struct {
+        QString feed;
+        UpdateFailure failure;
+    } rows[] = {
+        {nobody, UpdateFailure::unreachable},
+        {server.baseURL("/feed.json"), UpdateFailure::rejected},
+    };
+    for (const auto& row : rows) {
+        FeedUpdateController controller(info(row.feed), data.path());
+        ASSERT_TRUE(check(controller)) << row.feed.toStdString();
+        EXPECT_EQ(controller.lastFailure(), row.failure) << row.feed.toStdString();
+        EXPECT_EQ(controller.availableUpdate(), std::nullopt);
     }
 }
 
 TEST_F(FeedUpdateControllerTest, AFeedThatIsNeitherHttpsNorLocalIsNeverFetched) {
     FeedUpdateController controller(info(QStringLiteral("http://tovra.example/feed.json")), data.path());
     ASSERT_TRUE(check(controller));
-    EXPECT_TRUE(controller.lastCheckFailed());
+    EXPECT_EQ(controller.lastFailure(), UpdateFailure::rejected);
     EXPECT_EQ(controller.availableUpdate(), std::nullopt);
 }
 

@@ -77,16 +77,18 @@ TEST_F(ScreenshotsOfTheShell, UpdateDialog) {
                        "https://tovra.example/releases/1.4.0/notes/aVeryLongPathWithoutAnySpaceInIt")};
     struct Shot {
         std::optional<app::AvailableUpdate> update;
-        bool failed;
+        std::optional<app::UpdateFailure> failure;
         QString name;
     };
-    const Shot shots[] = {{update, false, QStringLiteral("update-available")},
-                          {std::nullopt, false, QStringLiteral("update-up-to-date")},
-                          {std::nullopt, true, QStringLiteral("update-failed")}};
+    const Shot shots[] = {
+        {update, std::nullopt, QStringLiteral("update-available")},
+        {std::nullopt, std::nullopt, QStringLiteral("update-up-to-date")},
+        {std::nullopt, app::UpdateFailure::unreachable, QStringLiteral("update-failed")},
+        {std::nullopt, app::UpdateFailure::rejected, QStringLiteral("update-failed-rejected")}};
     for (const auto& look : allLooks()) {
         applyLook(look);
         for (const Shot& shot : shots) {
-            app::UpdateDialog dialog(shot.update, shot.failed, QStringLiteral("1.3.2"), {});
+            app::UpdateDialog dialog(shot.update, shot.failure, QStringLiteral("1.3.2"), {});
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             settle();

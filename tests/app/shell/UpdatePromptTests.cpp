@@ -51,27 +51,40 @@ TEST_F(UpdatePromptTest, ACheckTheUserAskedForAlwaysShowsItsOutcomeAnAutomaticOn
         host);
 
     // Checks the checker started by itself: nothing to say unless something newer turned up.
-    controller->finishCheck(std::nullopt, false);
-    controller->finishCheck(std::nullopt, true);
+    controller->finishCheck(std::nullopt);
+    controller->finishCheck(std::nullopt, app::UpdateFailure::unreachable);
     EXPECT_EQ(prompt.dialog(), nullptr);
 
     struct Row {
         std::optional<AvailableUpdate> update;
-        bool failed;
+        std::optional<app::UpdateFailure> failure;
         Kind kind;
         QString title;
+        /// Absent: the body names the versions.
+        std::optional<QString> body;
     };
     const Row rows[] = {
-        {std::nullopt, false, Kind::upToDate, QStringLiteral("Tovra is up to date")},
-        {std::nullopt, true, Kind::failed, QStringLiteral("The update check failed")},
-        {offer(), false, Kind::available, QStringLiteral("A new version of Tovra is available")},
+        {std::nullopt, std::nullopt, Kind::upToDate, QStringLiteral("Tovra is up to date"),
+         QStringLiteral("Version 1.2.0 is the newest version.")},
+        {std::nullopt, app::UpdateFailure::unreachable, Kind::failed,
+         QStringLiteral("The update check failed"),
+         QStringLiteral("Tovra could not reach its update feed. Check your connection and try again later.")},
+        // A feed that answered but could not be trusted does not blame the connection.
+        {std::nullopt, app::UpdateFailure::rejected, Kind::failed, QStringLiteral("The update check failed"),
+         QStringLiteral("Tovra reached its update feed but could not trust or read its answer, so it offers "
+                        "nothing. Try again later.")},
+        {offer(), std::nullopt, Kind::available, QStringLiteral("A new version of Tovra is available"),
+         std::nullopt},
     };
     for (const auto& row : rows) {
         model->updater().checkForUpdates();
-        controller->finishCheck(row.update, row.failed);
+        controller->finishCheck(row.update, row.failure);
         ASSERT_NE(prompt.dialog(), nullptr) << row.title.toStdString();
         EXPECT_EQ(prompt.dialog()->kind(), row.kind);
         EXPECT_EQ(prompt.dialog()->titleLabel().text(), row.title);
+        if (row.body) {
+            EXPECT_EQ(prompt.dialog()->bodyLabel().text(), *row.body);
+        }
         EXPECT_TRUE(prompt.dialog()->isVisible());
         EXPECT_EQ(prompt.dialog()->downloadButton() != nullptr, row.update.has_value());
     }
@@ -84,7 +97,7 @@ TEST_F(UpdatePromptTest, ACheckTheUserAskedForAlwaysShowsItsOutcomeAnAutomaticOn
     // An automatic check that finds a newer version says so; its button opens the page and closes.
     prompt.dialog()->close();
     settle();
-    controller->finishCheck(offer(), false);
+    controller->finishCheck(offer());
     ASSERT_NE(prompt.dialog(), nullptr);
     EXPECT_EQ(prompt.dialog()->kind(), Kind::available);
     prompt.dialog()->downloadButton()->click();
@@ -95,7 +108,7 @@ TEST_F(UpdatePromptTest, ACheckTheUserAskedForAlwaysShowsItsOutcomeAnAutomaticOn
 
 TEST_F(UpdatePromptTest, NotesInTheAppsLanguageBoundedAndOnlyAnHttpsPageIsOffered) {
     app::L10n::apply(AppLanguage::tr);
-    UpdateDialog turkish(offer(), false, QStringLiteral("1.2.0"),
+    UpdateDialog turkish(offer(), std::nullopt, QStringLiteral("1.2.0"),
                          [this](const QUrl& page) { opened.push_back(page); });
     ASSERT_NE(turkish.notesLabel(), nullptr);
     EXPECT_EQ(turkish.notesLabel()->text(), QStringLiteral("Daha hızlı taramalar."));
@@ -104,19 +117,34 @@ TEST_F(UpdatePromptTest, NotesInTheAppsLanguageBoundedAndOnlyAnHttpsPageIsOffere
 
     AvailableUpdate huge = offer();
     huge.notesEn = QString(300'000, QLatin1Char('n'));
-    UpdateDialog bounded(huge, false, QStringLiteral("1.2.0"), {});
+    UpdateDialog bounded(huge, std::nullopt, QStringLiteral("1.2.0"), {});
     ASSERT_NE(bounded.notesLabel(), nullptr);
     EXPECT_EQ(bounded.notesLabel()->text().size(), static_cast<qsizetype>(UpdateDialog::kMaxNotesCharacters));
 
-    UpdateDialog plain(offer("http://example.org/tovra/2.0"), false, QStringLiteral("1.2.0"), {});
+    UpdateDialog plain(offer("http://example.org/tovra/2.0"), std::nullopt, QStringLiteral("1.2.0"), {});
     EXPECT_EQ(plain.downloadButton(), nullptr);
     EXPECT_TRUE(plain.closeButton().isDefault());
 
     AvailableUpdate withoutNotes = offer();
     withoutNotes.notesEn.clear();
     withoutNotes.notesTr.clear();
-    EXPECT_EQ(UpdateDialog(withoutNotes, false, QStringLiteral("1.2.0"), {}).notesLabel(), nullptr);
+    EXPECT_EQ(UpdateDialog(withoutNotes, std::nullopt, QStringLiteral("1.2.0"), {}).notesLabel(), nullptr);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UpdatePromptTest, AFailedChecksDialogIsAsHighAsItsWrappedTextNeeds) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        app::L10n::apply(language);
+        for (const auto failure : {app::UpdateFailure::unreachable, app::UpdateFailure::rejected}) {
+            UpdateDialog dialog(std::nullopt, failure, QStringLiteral("1.2.0"), {});
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            const app::OutsideTextLabel& body = dialog.bodyLabel();
+            EXPECT_GE(body.height(), body.heightForWidth(body.width())) << body.text().toStdString();
+            EXPECT_LE(body.mapTo(&dialog, QPoint(0, body.height())).y(), dialog.height());
+        }
+    }
+    app::L10n::apply(AppLanguage::en);
 }
 
 TEST_F(UpdatePromptTest, TheHelpMenuChecksWhileACheckCanStartAndShowsTheOutcome) {
@@ -126,14 +154,14 @@ TEST_F(UpdatePromptTest, TheHelpMenuChecksWhileACheckCanStartAndShowsTheOutcome)
     ASSERT_NE(check, nullptr);
     ASSERT_NE(window.updatePrompt(), nullptr);
     EXPECT_TRUE(check->isEnabled());
-    controller->set(false, std::nullopt, false);
+    controller->set(false, std::nullopt);
     EXPECT_FALSE(check->isEnabled());
-    controller->set(true, std::nullopt, false);
+    controller->set(true, std::nullopt);
     ASSERT_TRUE(check->isEnabled());
 
     check->trigger();
     EXPECT_EQ(controller->checks, 1);
-    controller->finishCheck(std::nullopt, false);
+    controller->finishCheck(std::nullopt);
     ASSERT_NE(window.updatePrompt()->dialog(), nullptr);
     EXPECT_EQ(window.updatePrompt()->dialog()->kind(), Kind::upToDate);
     EXPECT_TRUE(window.updatePrompt()->dialog()->bodyLabel().text().contains(QStringLiteral("1.2.0")));

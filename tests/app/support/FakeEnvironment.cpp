@@ -1,8 +1,11 @@
 #include "app/support/FakeEnvironment.hpp"
 
+#include <filesystem>
+
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "support/FileFixtures.hpp"
 
 namespace tovra::test {
 namespace {
@@ -89,6 +92,16 @@ void FakeEnvironment::makeUserFolders() const {
     for (const char* name : {"Desktop", "Documents", "Downloads"}) {
         makeDirs(home + "/" + name);
     }
+}
+
+std::string FakeEnvironment::linkHome() {
+    const std::string real = dir / "real-home";
+    std::filesystem::rename(home, real);
+    makeLink(real, home);
+    UserFolders folders = UserFolders::defaultsFor(home);
+    folders.resolved = UserFolders::defaultsFor(real);
+    userFolders = std::move(folders);
+    return real;
 }
 
 app::AppEnvironment FakeEnvironment::make() {

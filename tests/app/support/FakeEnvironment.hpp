@@ -61,6 +61,10 @@ public:
     /// Creates the home's Desktop, Documents and Downloads folders.
     void makeUserFolders() const;
 
+    /// Makes `home` a home reached through a symbolic link: its folder moves to "real-home" beside it,
+    /// `home` becomes a link to that, and the user's folders have both forms. Returns the real path.
+    std::string linkHome();
+
     TempDir dir;
     std::string home;
     std::string dataFolder;

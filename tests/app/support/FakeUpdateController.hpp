@@ -16,18 +16,20 @@ public:
     [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
     void setAutomaticallyChecks(bool enabled) override { automatic_ = enabled && !refuses; }
     [[nodiscard]] std::optional<app::AvailableUpdate> availableUpdate() const override { return update_; }
-    [[nodiscard]] bool lastCheckFailed() const override { return failed_; }
+    [[nodiscard]] std::optional<app::UpdateFailure> lastFailure() const override { return failure_; }
 
-    void set(bool canCheck, std::optional<app::AvailableUpdate> update, bool failed) {
+    void set(bool canCheck, std::optional<app::AvailableUpdate> update,
+             std::optional<app::UpdateFailure> failure = std::nullopt) {
         canCheck_ = canCheck;
         update_ = std::move(update);
-        failed_ = failed;
+        failure_ = failure;
         emit changed();
     }
 
     /// Ends a check with this outcome, as the real checker does.
-    void finishCheck(std::optional<app::AvailableUpdate> update, bool failed) {
-        set(true, std::move(update), failed);
+    void finishCheck(std::optional<app::AvailableUpdate> update,
+                     std::optional<app::UpdateFailure> failure = std::nullopt) {
+        set(true, std::move(update), failure);
         emit checkFinished();
     }
 
@@ -38,7 +40,7 @@ private:
     bool canCheck_ = true;
     bool automatic_ = false;
     std::optional<app::AvailableUpdate> update_;
-    bool failed_ = false;
+    std::optional<app::UpdateFailure> failure_;
 };
 
 }  // namespace tovra::test

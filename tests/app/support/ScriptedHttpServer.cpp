@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tovra::test {
 namespace {
@@ -108,27 +109,43 @@ void ScriptedHttpServer::serveConnection(QTcpSocket* socket) {
         }
         received->clear();
         requests_.push_back(*request);
-        const ScriptedAnswer answer = answerFor(*request);
-        if (answer.hang) {
+        ScriptedAnswer chosen = answerFor(*request);
+        if (heldPaths_.contains(request->path)) {
+            held_.emplace_back(socket, std::move(chosen));
             return;
         }
-        const qsizetype announced = answer.announcedLength.value_or(answer.body.size());
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
-                          "\r\nContent-Length: " + QByteArray::number(announced) +
-                          "\r\nConnection: close\r\n";
-        for (const auto& [name, value] : answer.headers) {
-            head += name + ": " + value + "\r\n";
-        }
-        socket->write(head + "\r\n");
-        if (answer.drip) {
-            drip(socket, answer.body, *answer.drip);
-            return;
-        }
-        socket->write(answer.body);
-        if (announced <= answer.body.size()) {
-            socket->disconnectFromHost();
-        }
+        answer(socket, chosen);
     });
+}
+
+void ScriptedHttpServer::release() {
+    heldPaths_.clear();
+    for (auto& [socket, chosen] : std::exchange(held_, {})) {
+        if (socket) {
+            answer(socket, chosen);
+        }
+    }
+}
+
+void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedAnswer& answer) {
+    if (answer.hang) {
+        return;
+    }
+    const qsizetype announced = answer.announcedLength.value_or(answer.body.size());
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reasonOf(answer.status) +
+                      "\r\nContent-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n";
+    for (const auto& [name, value] : answer.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    socket->write(head + "\r\n");
+    if (answer.drip) {
+        drip(socket, answer.body, *answer.drip);
+        return;
+    }
+    socket->write(answer.body);
+    if (announced <= answer.body.size()) {
+        socket->disconnectFromHost();
+    }
 }
 
 void ScriptedHttpServer::drip(QTcpSocket* socket, const QByteArray& body,

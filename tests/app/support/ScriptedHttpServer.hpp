@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,12 @@ public:
     void serve(const QByteArray& path, ScriptedAnswer answer);
     /// What answers requests without a queued or served answer.
     void setFallback(Fallback fallback) { fallback_ = std::move(fallback); }
+    /// From now on the answers to `path` wait (each chosen when its request arrives) until `release`.
+    void hold(const QByteArray& path) { heldPaths_.insert(path); }
+    /// Sends the answers held back so far, in order, and holds no more.
+    void release();
+    /// How many answers wait for `release`.
+    [[nodiscard]] std::size_t heldCount() const { return held_.size(); }
 
     [[nodiscard]] const std::vector<RecordedRequest>& requests() const { return requests_; }
     /// The paths of the recorded requests, in order.
@@ -83,6 +91,7 @@ public:
 
 private:
     void serveConnection(QTcpSocket* socket);
+    static void answer(QTcpSocket* socket, const ScriptedAnswer& answer);
     /// Writes `body` to `socket` a byte each `interval` while the connection lasts.
     static void drip(QTcpSocket* socket, const QByteArray& body, std::chrono::milliseconds interval);
     [[nodiscard]] ScriptedAnswer answerFor(const RecordedRequest& request);
@@ -92,6 +101,8 @@ private:
     std::map<QByteArray, ScriptedAnswer> served_;
     Fallback fallback_;
     std::vector<RecordedRequest> requests_;
+    std::set<QByteArray> heldPaths_;
+    std::vector<std::pair<QPointer<QTcpSocket>, ScriptedAnswer>> held_;
 };
 
 }  // namespace tovra::test

@@ -245,6 +245,35 @@ TEST_F(AIAnalysisSectionTest, ConsentWithdrawnWhileTheBodyIsBuiltBringsTheSheetA
     EXPECT_EQ(card.form(), Form::offer);
 }
 
+TEST_F(AIAnalysisSectionTest, ConsentWithdrawnWhileTheDeviceRegistersBringsTheSheetAndSendsNothing) {
+    service.hold("/v1/devices");
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    AISettingsSection settings(*model, model->ai());
+    card.show();
+
+    card.analyzeButton()->click();
+    // The body is built and the device's registration is under way: the service holds its answer.
+    ASSERT_TRUE(eventually([&] { return service.heldCount() == 1; }));
+    settings.enabledSwitch()->click();
+    ASSERT_FALSE(model->settings().aiEnabled);
+    service.release();
+
+    ASSERT_TRUE(
+        eventually([&] { return card.consentSheet() != nullptr && card.consentSheet()->isVisible(); }));
+    settle();
+    EXPECT_EQ(service.paths(), (std::vector<QByteArray>{"/v1/devices"}));
+    EXPECT_TRUE(model->ai()->loading().empty());
+    EXPECT_TRUE(model->ai()->errors().empty());
+    EXPECT_EQ(card.form(), Form::offer);
+
+    // Consent given in the sheet sends the body it shows.
+    const std::string shown = card.consentSheet()->payloadText().toPlainText().toStdString();
+    QTest::keyClick(card.consentSheet(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == 1; }));
+    EXPECT_EQ(json::Json::parse(analyzeRequests().front().body.toStdString()), json::Json::parse(shown));
+}
+
 TEST_F(AIAnalysisSectionTest, TheHomePathNeverLeavesAndThePreviewIsTheBodySent) {
     const std::string& home = env.home;
     const auto withEvidence = [&](const std::string& id, const std::string& relative,
@@ -279,6 +308,45 @@ TEST_F(AIAnalysisSectionTest, TheHomePathNeverLeavesAndThePreviewIsTheBodySent) 
         EXPECT_EQ(json::Json::parse(preview), json::Json::parse(body)) << finding.id;
         ASSERT_TRUE(eventually([&] { return !model->ai()->loading().contains(finding.id); }));
     }
+}
+
+TEST_F(AIAnalysisSectionTest, NeitherFormOfALinkedHomeLeavesAndThePreviewIsTheBodySent) {
+    const std::string given = env.home;
+    const std::string real = env.linkHome();
+    test::writeFile(real + "/projects/app/node_modules/left-pad/index.js", "");
+    // Named by its real path, as the scan names what lies in a linked home; its texts use both forms.
+    Finding finding = explainableFinding("node:" + real + "/projects/app/node_modules");
+    finding.targets = {Target::forPath(real + "/projects/app/node_modules", std::nullopt)};
+    finding.evidence = {{"evidence.node.packageJson", {real + "/projects/app"}}};
+    finding.title = LocalizedText{"Files of %@", {given + "/projects/app"}};
+    finding.technicalName = real + "/projects/app/node_modules";
+    finding.owner = "(" + given + ")";
+    finding.details = {{{"Location", {}}, real}};
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding);
+    card.show();
+
+    card.payloadButton()->click();
+    ASSERT_TRUE(eventually([&] { return card.payloadSheet() != nullptr; }));
+    const std::string preview = card.payloadSheet()->payloadText().toPlainText().toStdString();
+    card.payloadSheet()->accept();
+    ASSERT_TRUE(eventually([&] { return card.payloadSheet() == nullptr; }));
+    card.analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == 1; }));
+
+    const std::string body = analyzeRequests().front().body.toStdString();
+    EXPECT_EQ(json::Json::parse(preview), json::Json::parse(body));
+    for (const std::string& form : {given, real}) {
+        EXPECT_EQ(body.find(form), std::string::npos) << form << " in " << body;
+    }
+    const json::Json sent = json::Json::parse(body);
+    EXPECT_EQ(sent.at("path"), "~/projects/app/node_modules");
+    EXPECT_EQ(sent.at("title"), "Files of ~/projects/app");
+    EXPECT_EQ(sent.at("technicalName"), "~/projects/app/node_modules");
+    EXPECT_EQ(sent.at("owner"), "(~)");
+    EXPECT_EQ(
+        sent.at("knownFacts"),
+        (std::vector<std::string>{"Node project with a package.json at ~/projects/app.", "Location: ~"}));
 }
 
 TEST_F(AIAnalysisSectionTest, AMalformedByteShowsAsItIsSentAndABodyThatCannotBeEncodedCannotBeAccepted) {

@@ -38,10 +38,19 @@ protected:
     /// A model whose session holds the files `names` of the work folder, all selected, with a plan
     /// under review.
     [[nodiscard]] std::unique_ptr<app::AppModel> modelReviewing(const std::vector<std::string>& names) {
-        std::vector<Finding> findings;
+        std::vector<std::string> paths;
         for (const std::string& name : names) {
-            const std::string path = work + "/" + name;
-            writeFile(path, "cache of " + name);
+            paths.push_back(work + "/" + name);
+        }
+        return modelReviewingFiles(paths);
+    }
+
+    /// The same with the files at `paths` (made here) as the session's findings, in the work folder or
+    /// elsewhere.
+    [[nodiscard]] std::unique_ptr<app::AppModel> modelReviewingFiles(const std::vector<std::string>& paths) {
+        std::vector<Finding> findings;
+        for (const std::string& path : paths) {
+            writeFile(path, "cache of " + FS::lastPathComponent(path));
             Finding finding =
                 sampleFinding(std::string(rule_id::cache) + ":" + path, FindingCategory::appCache);
             finding.ruleID = rule_id::cache;

@@ -37,11 +37,13 @@ protected:
         app::AppEnvironment environment = env.make();
         app::AppInfo info;
         info.apiBaseURL = options.configured ? service.baseURL() : QString();
-        environment.makeAnalysisStore = [this, info](QObject& parent) {
+        environment.makeAnalysisStore = [this, info](app::AppModel& parent) {
             using namespace std::chrono_literals;
-            return new app::AIStore(
+            auto* store = new app::AIStore(
                 info, credentials, env.dataFolder + "/" + app::kAIResultsFileName, [this] { return env.now; },
-                10s, &parent);
+                [&parent] { return parent.settings().aiEnabled; }, 10s, &parent);
+            store->start();
+            return store;
         };
         return std::make_unique<app::AppModel>(std::move(environment));
     }
