@@ -33,9 +33,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, const QString& 
     auto* label = new WrappingLabel(text, TextStyle::callout, line,
                                     semibold ? std::optional(QFont::DemiBold) : std::nullopt);
     label->setObjectName(QStringLiteral("manualText"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(*label, color);
     row->addWidget(label, 1);
     return line;
 }

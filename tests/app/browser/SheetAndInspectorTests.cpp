@@ -20,7 +20,9 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -230,6 +232,37 @@ TEST_F(InspectorTest, UnlockAsksFirstAndOnlyAYesUnlocks) {
     EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("manualUnlock")), nullptr);
     EXPECT_TRUE(view->addButton().isVisible());
     EXPECT_EQ(view->addButton().text(), app::L10n::text(QStringLiteral("action.deselect")));
+}
+
+// On the inspector's Base background a label paints with the Text role: the orange is read from what
+// is drawn, there and on a plain window, in both schemes.
+TEST_F(InspectorTest, TheUnlockedLineIsOrangeInsideTheInspectorToo) {
+    const auto model = makeModel(std::vector{analysisOnlyFinding("x")});
+    model->unlockManualCleanup(*model->finding("x"));
+    for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {
+        applyLook({AppLanguage::en, scheme});
+        for (const bool inInspector : {false, true}) {
+            const std::string where =
+                std::string(storedText(scheme)) + (inInspector ? " in the inspector" : " on a window");
+            QWidget host;
+            if (inInspector) {
+                useInspectorBackground(host);
+            }
+            auto* column = new QVBoxLayout(&host);
+            auto* view =
+                new app::FindingDetailView(*model, *model->finding("x"), browserEnvironment(), &host);
+            column->addWidget(view);
+            host.resize(380, 800);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            ASSERT_EQ(view->manualSection().shownState(), app::ManualState::unlocked) << where;
+            auto* line = view->manualSection().findChild<QWidget*>(QStringLiteral("manualText"));
+            ASSERT_NE(line, nullptr) << where;
+
+            EXPECT_TRUE(drawsColor(*line, app::tintColor(app::NamedTint::orange))) << where;
+        }
+    }
+    applyLook({});
 }
 
 TEST_F(InspectorTest, BlockedTextFollowsTheProtection) {
