@@ -14,6 +14,7 @@
 #include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/TextWidths.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
@@ -60,8 +61,8 @@ StatusLook statusLook(ItemStatus status) {
 void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view home) {
     std::vector<ResultItemTexts> items;
     items.reserve(report.items.size());
-    const QFontMetrics reason(reasonFont());
-    const QFontMetrics size(itemSizeFont());
+    TextWidths reason(reasonFont());
+    TextWidths size(itemSizeFont());
     // Four statuses: their texts and pill widths are made once.
     std::map<ItemStatus, std::pair<QString, int>> statuses;
     const auto statusOf = [&](ItemStatus status) -> const std::pair<QString, int>& {
@@ -83,7 +84,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
         if (result.reason) {
             texts.detail = localizedText(*result.reason);
             texts.detailIsReason = true;
-            texts.detailWidth = reason.horizontalAdvance(texts.detail);
+            texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {
             texts.detail =
                 oneLine(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, home)));
@@ -91,7 +92,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
         if (const auto bytes =
                 result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {
             texts.size = byteText(bytes);
-            texts.sizeWidth = size.horizontalAdvance(texts.size);
+            texts.sizeWidth = size.atLeast(texts.size);
         }
         items.push_back(std::move(texts));
     }
