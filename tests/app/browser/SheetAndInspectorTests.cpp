@@ -18,7 +18,7 @@
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
@@ -342,11 +342,11 @@ TEST_F(InspectorTest, SectionsAndDetails) {
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("uncertaintySection")), nullptr);
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("pill.protection.inUse")), nullptr);
     EXPECT_FALSE(view->technicalDetails().isVisible());
-    EXPECT_EQ(view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailRule"))->text(),
+    EXPECT_EQ(view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailRule"))->text(),
               QStringLiteral("test.rule v3"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("detailReclaimable"))->text(), QStringLiteral("—"));
-    auto* title = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailTitle"));
-    EXPECT_EQ(title->toPlainText(), QStringLiteral("<b>bold</b>\nname"));
+    auto* title = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTitle"));
+    EXPECT_EQ(title->text(), QStringLiteral("<b>bold</b>\nname"));
     auto* path = view->findChild<QWidget*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
@@ -365,7 +365,7 @@ TEST_F(InspectorTest, HostileNamesStayTextAndNeverWidenThePane) {
     const auto view = inspect(*model, "h");
     EXPECT_LT(view->minimumSizeHint().width(), 400);
     // The path takes its two lines and loses its middle.
-    auto* path = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailPath"));
+    auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_LE(path->height(), 2 * path->fontMetrics().lineSpacing() + 2);
     EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
