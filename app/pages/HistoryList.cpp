@@ -9,7 +9,6 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
-#include <map>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
@@ -137,17 +136,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
     TextWidths title(itemTitleFont());
     TextWidths reason(captionFont());
     const QFontMetrics caption(captionFont());
-    // Four statuses: their texts and widths are made once.
-    std::map<ItemStatus, std::pair<QString, int>> statuses;
-    const auto statusOf = [&](ItemStatus status) -> const std::pair<QString, int>& {
-        auto [at, made] = statuses.try_emplace(status);
-        if (made) {
-            at->second.first =
-                L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(status)));
-            at->second.second = caption.horizontalAdvance(at->second.first);
-        }
-        return at->second;
-    };
+    StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
     TrashSurvey survey(dataHome);
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
@@ -171,8 +160,8 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .state = historyRowState(result, history, survey),
                                .title = localizedText(result.item.title),
                                .target = QString::fromStdString(targetLine(result.item)),
-                               .status = statusOf(result.status).first,
-                               .statusWidth = statusOf(result.status).second};
+                               .status = statuses.of(result.status).first,
+                               .statusWidth = statuses.of(result.status).second};
             row.shows = historyRowShows(result, row.state);
             if (result.reason) {
                 row.reason = localizedText(*result.reason);

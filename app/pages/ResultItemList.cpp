@@ -6,7 +6,6 @@
 #include <QScrollArea>
 
 #include <algorithm>
-#include <map>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/FindingText.hpp"
@@ -63,24 +62,14 @@ void ResultItemsModel::setReport(const ExecutionReport& report, std::string_view
     items.reserve(report.items.size());
     TextWidths reason(reasonFont());
     TextWidths size(itemSizeFont());
-    // Four statuses: their texts and pill widths are made once.
-    std::map<ItemStatus, std::pair<QString, int>> statuses;
-    const auto statusOf = [&](ItemStatus status) -> const std::pair<QString, int>& {
-        auto [at, made] = statuses.try_emplace(status);
-        if (made) {
-            at->second.first =
-                L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(status)));
-            at->second.second = pillSize(pillFont(), at->second.first, true).width();
-        }
-        return at->second;
-    };
+    StatusTexts statuses([](const QString& text) { return pillSize(pillFont(), text, true).width(); });
     for (const ItemResult& result : report.items) {
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
                               .title = oneLine(localizedText(result.item.title)),
                               .location = QString::fromStdString(locationLine(result.item, home)),
-                              .statusText = statusOf(result.status).first,
-                              .pillWidth = statusOf(result.status).second};
+                              .statusText = statuses.of(result.status).first,
+                              .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
             texts.detail = localizedText(*result.reason);
             texts.detailIsReason = true;
