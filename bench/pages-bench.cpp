@@ -3,23 +3,36 @@
 //   pages-bench [HISTORY_ITEMS] [PLAN_ITEMS] [RESULT_ITEMS]      (defaults 10000, 5000, 10000)
 //
 // - show: building the page up to its first full paint;
-// - scroll: the worst of 50 steps from the top to the bottom, each painted.
-// Prints milliseconds. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// - laid out again: the event-loop turn, a tenth of a second later, in which the lists lay their rows
+//   out again at the width the scroll bars leave them;
+// - scroll: the worst of 50 steps from the top to the bottom, each painted;
+// - for the history page, whose items are real Trash entries (files of the bench's home moved to the
+//   Trash of its data home), a refresh as after a change of the Trash: once with every item still
+//   there, once after one of them was emptied from the Trash by hand.
+// Prints milliseconds of wall time and of the main thread's processor time. Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise.
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/pages/HistoryView.hpp"
@@ -42,32 +55,86 @@ public:
     void showTrash(const std::string&) override {}
 };
 
-double timedMs(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+/// Milliseconds of wall time and of this thread's processor time: on a machine shared with other work
+/// the second tells what the page cost, whatever the waits for a processor.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+
+    [[nodiscard]] Spent max(const Spent& other) const {
+        return {std::max(wall, other.wall), std::max(cpu, other.cpu)};
+    }
+};
+
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-/// Shows `page`, then scrolls its list top to bottom in 50 painted steps.
+Spent timed(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
+    work();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            threadCpuMs() - cpuStart};
+}
+
+/// Shows `page`, lets its lists lay themselves out again once the scroll bars are in (a list does that
+/// a tenth of a second later), then scrolls its list top to bottom in 50 painted steps. What an
+/// earlier page left to do (a refresh it asked for) is done first, so that it is not counted here.
 void measure(const char* name, QWidget& page, const std::function<void()>& build) {
-    const double show = timedMs([&] {
+    QCoreApplication::processEvents();
+    const Spent show = timed([&] {
         build();
         page.resize(1000, 800);
         page.show();
         QCoreApplication::processEvents();
         page.repaint();
     });
-    double worst = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const Spent settle = timed([] { QCoreApplication::processEvents(); });
+    Spent worst;
     if (auto* area = page.findChild<QAbstractScrollArea*>()) {
         QScrollBar& bar = *area->verticalScrollBar();
         for (int step = 1; step <= 50; ++step) {
-            worst = std::max(worst, timedMs([&] {
-                                 bar.setValue(bar.maximum() * step / 50);
-                                 page.repaint();
-                             }));
+            worst = worst.max(timed([&] {
+                bar.setValue(bar.maximum() * step / 50);
+                page.repaint();
+            }));
         }
     }
-    std::printf("%-28s show %9.1f ms   worst scroll step %8.2f ms\n", name, show, worst);
+    std::printf(
+        "%-26s show %7.1f ms (cpu %6.1f)   laid out again %6.1f ms (cpu %6.1f)   "
+        "worst scroll step %6.1f ms (cpu %5.1f)\n",
+        name, show.wall, show.cpu, settle.wall, settle.cpu, worst.wall, worst.cpu);
+}
+
+/// `reports` cleanup reports of ten items each, as a cleanup leaves them: every item a file of the
+/// bench's home, moved to the Trash of its data home.
+HistoryLog trashedHistory(const bench::BenchHome& place, std::size_t reports, Date now) {
+    SystemTrasher trasher(place.root + "/share");
+    HistoryLog history;
+    for (std::size_t n = 0; n < reports; ++n) {
+        ExecutionReport report = bench::syntheticReport(n, now);
+        const std::string folder = place.home + "/Code/P" + std::to_string(n);
+        std::filesystem::create_directories(folder);
+        for (std::size_t item = 0; item < report.items.size(); ++item) {
+            ItemResult& result = report.items[item];
+            const std::string path = folder + "/part-" + std::to_string(item);
+            std::ofstream(path) << "x";
+            const auto identity = FS::identity(path);
+            const TrashResult moved = identity ? trasher.trash(path, *identity) : TrashResult{};
+            if (!identity || !moved.isMoved() || !moved.trashedPath) {
+                throw std::runtime_error("cannot move " + path + " to the bench's Trash");
+            }
+            result.item.target = Target::forPath(path, identity);
+            result.originalIdentity = identity;
+            result.trashedPath = moved.trashedPath;
+        }
+        history.reports.push_back(std::move(report));
+    }
+    return history;
 }
 
 }  // namespace
@@ -85,10 +152,7 @@ int main(int argc, char** argv) {
     const bench::BenchHome place = bench::makeBenchHome("pages-bench");
     const RuleBook rules = RuleBook::load();
     const Date now = std::chrono::system_clock::now();
-    HistoryLog history;
-    for (std::size_t n = 0; n < (historyItems + 9) / 10; ++n) {
-        history.reports.push_back(bench::syntheticReport(n, now));
-    }
+    const HistoryLog history = trashedHistory(place, (historyItems + 9) / 10, now);
     JSONFileStore<HistoryLog>(place.data + "/history.json").save(history);
 
     app::AppModel model(bench::benchEnvironment(place));
@@ -98,6 +162,16 @@ int main(int argc, char** argv) {
     }
     std::printf("history: %zu reports, %zu items; plan: %zu items; result: %zu items\n",
                 model.history().reports.size(), items, planItems, resultItems);
+
+    // Qt's own start (fonts, the style's first paint) is paid once by whatever window comes first.
+    {
+        QWidget first;
+        QLabel text(QStringLiteral("Tovra"), &first);
+        first.resize(200, 100);
+        first.show();
+        QCoreApplication::processEvents();
+        first.repaint();
+    }
 
     NoViewer viewer;
     app::FileDialogDestinationChooser chooser;
@@ -109,6 +183,18 @@ int main(int argc, char** argv) {
             model, app::HistoryEnvironment{viewer, chooser, sink}, &historyHost);
         historyPage->resize(1000, 800);
     });
+    const auto timedRefresh = [&](const char* name) {
+        const Spent refresh = timed([&] {
+            historyPage->refresh();
+            historyHost.repaint();
+        });
+        std::printf("%-26s refresh %4.1f ms (cpu %6.1f)\n", name, refresh.wall, refresh.cpu);
+    };
+    QCoreApplication::processEvents();
+    timedRefresh("history, Trash unchanged");
+    // Timed before the Trash watcher's own refresh, which the next page's start runs.
+    std::filesystem::remove(*history.reports.back().items.back().trashedPath);
+    timedRefresh("history, one item emptied");
 
     CleanupPlan plan;
     plan.createdAt = now;

@@ -1,6 +1,7 @@
 #include "TovraCore/engine/ByteFormat.hpp"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include <unicode/dcfmtsym.h>
@@ -34,7 +35,7 @@ std::uint64_t scaledCount(std::uint64_t value, const Unit& unit) {
     return remainder >= step - remainder ? quotient + 1 : quotient;
 }
 
-std::string decimalSeparator(const icu::Locale& locale) {
+std::string readDecimalSeparator(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(locale, status);
     if (U_FAILURE(status)) {
@@ -43,6 +44,18 @@ std::string decimalSeparator(const icu::Locale& locale) {
     std::string separator;
     symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
     return separator.empty() ? "." : separator;
+}
+
+/// The locale's decimal separator. Reading a locale's symbols costs far more than the rest of a figure,
+/// and a list of thousands of figures asks for one locale's again and again: the last one is kept.
+const std::string& decimalSeparator(const icu::Locale& locale) {
+    thread_local std::string lastLocale;
+    thread_local std::string lastSeparator;
+    if (lastSeparator.empty() || lastLocale != locale.getName()) {
+        lastSeparator = readDecimalSeparator(locale);
+        lastLocale = locale.getName();
+    }
+    return lastSeparator;
 }
 
 std::string byteWord(const icu::Locale& locale, std::uint64_t count) {

@@ -1,10 +1,12 @@
 #include "TovraCore/platform/TrashedItem.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -160,6 +162,193 @@ TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::st
         return *check;
     }
     return verdict(Verdict::ours);
+}
+
+namespace {
+
+/// The kind of a listed entry, when its listing tells it.
+std::optional<FileKind> kindListed(unsigned char type) {
+    switch (type) {
+        case DT_UNKNOWN: return std::nullopt;
+        case DT_REG: return FileKind::file;
+        case DT_DIR: return FileKind::directory;
+        default: return FileKind::other;
+    }
+}
+
+/// Whether `name` can be the last component of a plain absolute path.
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+struct TrashSurvey::Folder {
+    /// What a folder's listing tells of one entry.
+    struct ListedEntry {
+        ino_t inode = 0;
+        unsigned char type = DT_UNKNOWN;
+    };
+    /// Looked up by a view of a name, without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        [[nodiscard]] std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using Listing = std::unordered_map<std::string, ListedEntry, NameHash, std::equal_to<>>;
+
+    /// The entries of `folder` (a descriptor of any kind) whose names end with `suffix`, named without
+    /// it; absent when the folder cannot be listed whole.
+    [[nodiscard]] static std::optional<Listing> list(const FileDescriptor& folder,
+                                                     std::string_view suffix = {}) {
+        const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        DIR* listed = ::fdopendir(fd);
+        if (listed == nullptr) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        Listing entries;
+        errno = 0;
+        while (const dirent* entry = ::readdir(listed)) {
+            std::string_view name(entry->d_name);
+            if (name.ends_with(suffix)) {
+                name.remove_suffix(suffix.size());
+                entries.emplace(name, ListedEntry{entry->d_ino, entry->d_type});
+            }
+        }
+        const bool whole = errno == 0;
+        ::closedir(listed);
+        return whole ? std::optional(std::move(entries)) : std::nullopt;
+    }
+
+    /// The entry `name` of `listing`, when it holds one.
+    [[nodiscard]] static const ListedEntry* find(const Listing& listing, std::string_view name) {
+        const auto at = listing.find(name);
+        return at != listing.end() ? &at->second : nullptr;
+    }
+
+    /// What every record in the folder gets when the folder could not be reached; absent when it was.
+    std::optional<TrashedItemCheck> unreachable;
+    /// The files folder, and its entries when it is one of the user's Trash folders and could be listed.
+    FileDescriptor files;
+    std::optional<Listing> entries;
+    /// Where the Trash lies, when it is one of the user's (see `usersTrashTop`).
+    std::optional<std::string> top;
+    /// The Trash's info folder when it is the user's own, and its info files (named without their
+    /// suffix) when they could be listed.
+    FileDescriptor info;
+    std::optional<Listing> infoFiles;
+
+    /// Whether the Trash holds a regular info file for the entry `name`.
+    [[nodiscard]] bool hasInfoFile(std::string_view name) const {
+        if (infoFiles) {
+            const ListedEntry* listed = find(*infoFiles, name);
+            if (listed == nullptr) {
+                return false;
+            }
+            if (const auto kind = kindListed(listed->type)) {
+                return *kind == FileKind::file;
+            }
+        }
+        int error = 0;
+        const std::string infoName = std::string(name) + std::string(kTrashInfoSuffix);
+        const auto status = statusAt(info.get(), infoName.c_str(), error);
+        return status && S_ISREG(status->mode);
+    }
+};
+
+TrashSurvey::TrashSurvey(std::string dataHomePath) : dataHomePath_(std::move(dataHomePath)) {
+}
+
+TrashSurvey::~TrashSurvey() = default;
+
+const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
+    // Records come in runs of one Trash: most look-ups are the last one's.
+    if (last_ != nullptr && filesPath == lastPath_) {
+        return *last_;
+    }
+    auto [at, made] = folders_.try_emplace(std::string(filesPath));
+    if (made) {
+        auto look = std::make_unique<Folder>();
+        if (filesPath != "/" && !isPlainAbsolutePath(filesPath)) {
+            look->unreachable = verdict(Verdict::notInUsersTrash);
+        } else if (FolderDescent descent = FolderDescent::walk(filesPath, 4); !descent.isComplete()) {
+            look->unreachable = failedLook(descent.error());
+        } else {
+            const uid_t uid = ::geteuid();
+            look->top = usersTrashTop(descent, at->first, dataHomePath_, uid);
+            // Only a Trash is listed: a record that names another folder (a home) is looked up alone.
+            if (look->top) {
+                look->entries = Folder::list(descent.folder());
+                FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
+                if (info.isOpen() && ownFolderStatus(info, uid)) {
+                    look->info = std::move(info);
+                    look->infoFiles = Folder::list(look->info, kTrashInfoSuffix);
+                }
+            }
+            look->files = descent.releaseLast();
+        }
+        at->second = std::move(look);
+    }
+    lastPath_ = at->first;
+    last_ = at->second.get();
+    return *last_;
+}
+
+TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
+    const std::string_view path = record.trashedPath;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view filesPath = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+    if (slash == std::string_view::npos || !isPlainName(name)) {
+        return verdict(Verdict::notInUsersTrash);
+    }
+    const Folder& look = folder(filesPath);
+    if (look.unreachable) {
+        return *look.unreachable;
+    }
+    // The entry as listed; its whole identity is read only where the listing cannot answer.
+    const Folder::ListedEntry* listed = nullptr;
+    std::optional<FileIdentity> found;
+    const auto readIdentity = [&]() -> std::optional<TrashedItemCheck> {
+        int error = 0;
+        found = identityAt(look.files, std::string(name), error);
+        return found ? std::nullopt : std::optional(failedLook(error));
+    };
+    if (look.entries) {
+        listed = Folder::find(*look.entries, name);
+        if (listed == nullptr) {
+            return verdict(Verdict::missing);
+        }
+    } else if (const auto failed = readIdentity()) {
+        return *failed;
+    }
+    if (!look.top) {
+        return verdict(Verdict::notInUsersTrash);
+    }
+    if (!look.info.isOpen() || !look.hasInfoFile(name)) {
+        return verdict(Verdict::noInfoFile);
+    }
+    if (!record.identity) {
+        return verdict(Verdict::ours);
+    }
+    const FileIdentity& recorded = *record.identity;
+    if (listed != nullptr && listed->inode == recorded.inode && kindListed(listed->type) == recorded.kind) {
+        return verdict(Verdict::ours);
+    }
+    if (!found) {
+        if (const auto failed = readIdentity()) {
+            return *failed;
+        }
+    }
+    return found->inode == recorded.inode && found->kind == recorded.kind &&
+                   birthTimesAgree(found->birthTime, recorded.birthTime)
+               ? verdict(Verdict::ours)
+               : verdict(Verdict::identityChanged);
 }
 
 }  // namespace tovra

@@ -6,8 +6,11 @@
 // "files" folder of one of the user's Trash folders, with an info file that names the place it came
 // from, and be the object that was recorded.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "TovraCore/platform/FileDescriptor.hpp"
@@ -80,5 +83,35 @@ struct OpenTrashedItem {
 /// The same check, giving the opened item when it is ours and the failed check otherwise.
 [[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
                                                                               const std::string& dataHomePath);
+
+/// Many records checked at once, for showing whether each still lies in the Trash (a history of
+/// thousands of items): each Trash folder is found, checked and listed once, the first time a record
+/// names it, so that a record costs two look-ups in those listings instead of a walk from "/" and the
+/// reads of `checkTrashedItem`. The verdicts are that check's, but cheaper: the info file is looked for,
+/// not read, and the entry is compared by the inode and kind its folder lists (by its whole identity,
+/// birth time included, only where those differ). So a record this calls ours may still be refused by
+/// `checkTrashedItem` or `openTrashedItem`, which are what acting on it must ask. Reads only; what it
+/// says is the Trash as it was when each folder was first looked at. For one thread.
+class TrashSurvey {
+public:
+    /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`.
+    explicit TrashSurvey(std::string dataHomePath);
+    ~TrashSurvey();
+    TrashSurvey(const TrashSurvey&) = delete;
+    TrashSurvey& operator=(const TrashSurvey&) = delete;
+
+    [[nodiscard]] TrashedItemCheck check(const TrashedItemRecord& record);
+
+private:
+    struct Folder;
+    /// The files folder at `filesPath`, looked at on first need.
+    [[nodiscard]] const Folder& folder(std::string_view filesPath);
+
+    std::string dataHomePath_;
+    std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+    /// The folder asked for last, and its path (a key of `folders_`).
+    std::string_view lastPath_;
+    const Folder* last_ = nullptr;
+};
 
 }  // namespace tovra

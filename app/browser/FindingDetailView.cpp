@@ -16,7 +16,6 @@
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ListCard.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
-#include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
@@ -27,11 +26,11 @@
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/ProminentButton.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 
 namespace tovra::app {
 namespace {
@@ -51,11 +50,6 @@ protected:
 
 QString core(const LocalizedText& text) {
     return QString::fromStdString(Localizer::shared().string(text));
-}
-
-QLabel* wrapping(const QString& text, TextStyle style, QWidget* parent,
-                 std::optional<QFont::Weight> weight = std::nullopt) {
-    return new WrappingLabel(text, style, parent, weight);
 }
 
 Pill* pillOf(const Badge& badge, QWidget* parent) {
@@ -82,7 +76,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
         column->setSpacing(2);
-        auto* caption = wrapping(label, TextStyle::caption2, this);
+        auto* caption = paneLabel(label, TextStyle::caption2, this);
         setTextTone(*caption, TextTone::secondary);
         column->addWidget(caption);
         column->addWidget(value_);
@@ -174,14 +168,14 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
     auto* consequenceColumn = new QVBoxLayout(consequence);
     consequenceColumn->setContentsMargins(0, 0, 0, 0);
     consequenceColumn->setSpacing(8);
-    consequenceColumn->addWidget(wrapping(core(finding_.consequence), TextStyle::callout, consequence));
+    consequenceColumn->addWidget(paneLabel(core(finding_.consequence), TextStyle::callout, consequence));
     consequenceColumn->addWidget(pillOf(reversibilityBadge(finding_.operation), consequence), 0,
                                  Qt::AlignLeft);
     sections->addWidget(buildExplanation(QStringLiteral("detail.consequence"),
                                          symbolOfOperation(finding_.operation), consequence));
     sections->addWidget(buildExplanation(QStringLiteral("detail.reuse"),
                                          QStringLiteral("arrow.uturn.backward"),
-                                         wrapping(core(finding_.reuse), TextStyle::callout, content)));
+                                         paneLabel(core(finding_.reuse), TextStyle::callout, content)));
     manual_ = new ManualCleanupSection(model_, finding_, environment_.confirmer, content);
     sections->addWidget(manual_);
     analysisSlot_ = new QWidget(content);
@@ -209,7 +203,7 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         for (const LocalizedText& entry : finding_.uncertainty) {
-            column->addWidget(wrapping(core(entry), TextStyle::callout, uncertain));
+            column->addWidget(paneLabel(core(entry), TextStyle::callout, uncertain));
         }
         auto* section = buildExplanation(QStringLiteral("detail.uncertainty"),
                                          QStringLiteral("questionmark.circle"), uncertain);
@@ -256,11 +250,10 @@ QWidget* FindingDetailView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     // Names come from the disk and the tools: a digest or a long file name shows whole, wrapped anywhere.
-    auto* title = new WrapAnywhereLabel(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
+    auto* title = paneLabel(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
     texts->addWidget(title);
-    auto* technical =
-        new WrapAnywhereLabel(QString::fromStdString(finding_.technicalName), TextStyle::callout, header);
+    auto* technical = paneLabel(QString::fromStdString(finding_.technicalName), TextStyle::callout, header);
     technical->setObjectName(QStringLiteral("detailTechnicalName"));
     QFont mono = technical->font();
     mono.setStyleHint(QFont::Monospace);
@@ -270,10 +263,11 @@ QWidget* FindingDetailView::buildHeader() {
     setTextTone(*technical, TextTone::secondary);
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
-        auto* line = new WrapAnywhereLabel(
-            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.homeForms()))),
-            TextStyle::caption, header);
+        const QString shown =
+            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.homeForms())));
+        auto* line = paneLabel(shown, TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
+        line->setAccessibleName(shown);
         line->setMaximumLines(2);
         line->setSelectable(true);
         setTextTone(*line, TextTone::tertiary);
@@ -320,7 +314,7 @@ QWidget* FindingDetailView::buildBanner() {
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     row->addWidget(symbolIcon(badge.symbol, color, 18, banner), 0, Qt::AlignTop);
-    row->addWidget(wrapping(core(*finding_.protectionReason), TextStyle::callout, banner), 1);
+    row->addWidget(paneLabel(core(*finding_.protectionReason), TextStyle::callout, banner), 1);
     return banner;
 }
 
@@ -366,10 +360,10 @@ QWidget* FindingDetailView::buildTechnical() {
     rows->setColumnStretch(1, 1);
     int line = 0;
     const auto addRow = [&](const QString& label, const QString& value, const QString& name) {
-        auto* key = wrapping(label, TextStyle::callout, technical_);
+        auto* key = paneLabel(label, TextStyle::callout, technical_);
         key->setFixedWidth(130);
         setTextTone(*key, TextTone::secondary);
-        auto* shown = new WrapAnywhereLabel(value, TextStyle::callout, technical_);
+        auto* shown = paneLabel(value, TextStyle::callout, technical_);
         shown->setObjectName(name);
         shown->setSelectable(true);
         rows->addWidget(key, line, 0, Qt::AlignTop);
@@ -395,7 +389,7 @@ QWidget* FindingDetailView::buildTechnical() {
     addRow(L10n::text(QStringLiteral("detail.source")), QString::fromStdString(finding_.adapterID),
            QStringLiteral("detailSource"));
     for (const LocalizedText& note : finding_.size.notes) {
-        auto* shown = wrapping(core(note), TextStyle::caption, technical_);
+        auto* shown = paneLabel(core(note), TextStyle::caption, technical_);
         setTextTone(*shown, TextTone::secondary);
         rows->addWidget(shown, line++, 0, 1, 2);
     }
@@ -489,7 +483,7 @@ void FindingDetailView::refreshReasons() {
         auto* bullet = plainLabel(QStringLiteral("•"), TextStyle::callout, line);
         setTextTone(*bullet, TextTone::tertiary);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        auto* text = wrapping(core(reason), TextStyle::callout, line);
+        auto* text = paneLabel(core(reason), TextStyle::callout, line);
         text->setObjectName(QStringLiteral("reason"));
         row->addWidget(text, 1);
         reasons_->addWidget(line);

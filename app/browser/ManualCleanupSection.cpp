@@ -9,11 +9,11 @@
 #include "app/browser/Confirmer.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ListCard.hpp"
-#include "app/browser/WrappingLabel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -30,12 +30,10 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, const QString& 
     auto* icon = new QLabel(line);
     icon->setPixmap(SymbolIcons::pixmap(symbol, color, 16, parent->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = new WrappingLabel(text, TextStyle::callout, line,
-                                    semibold ? std::optional(QFont::DemiBold) : std::nullopt);
+    auto* label =
+        paneLabel(text, TextStyle::callout, line, semibold ? std::optional(QFont::DemiBold) : std::nullopt);
     label->setObjectName(QStringLiteral("manualText"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(*label, color);
     row->addWidget(label, 1);
     return line;
 }
@@ -105,10 +103,10 @@ void ManualCleanupSection::refresh() {
             column_->addWidget(symbolLabel(QStringLiteral("lock.fill"), palette().color(QPalette::WindowText),
                                            L10n::text(QStringLiteral("manual.unlock.title")), true, this));
             // Each protection names itself: a finding protected by the user is not said to be in use.
-            auto* body = new WrappingLabel(
-                L10n::text(*state == ManualState::blocked ? blockedTextKey(finding_.protection)
-                                                          : QStringLiteral("manual.unlock.body")),
-                TextStyle::callout, this);
+            auto* body =
+                paneLabel(L10n::text(*state == ManualState::blocked ? blockedTextKey(finding_.protection)
+                                                                    : QStringLiteral("manual.unlock.body")),
+                          TextStyle::callout, this);
             body->setObjectName(QStringLiteral("manualBody"));
             setTextTone(*body, TextTone::secondary);
             column_->addWidget(body);

@@ -113,9 +113,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 QLabel* warningNote(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, TextStyle::caption, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tintColor(NamedTint::orange, QGuiApplication::palette()));
-    label->setPalette(palette);
+    setTextColor(*label, tintColor(NamedTint::orange, QGuiApplication::palette()));
     label->hide();
     return label;
 }

@@ -76,9 +76,7 @@ void SuggestedCard::refresh() {
     amount->setSpacing(8);
     auto* bytes = figureLabel(byteText(figures.recommended.bytes), 30, this);
     bytes->setObjectName(QStringLiteral("recommendedBytes"));
-    QPalette accent = bytes->palette();
-    accent.setColor(QPalette::WindowText, accentColor(palette()));
-    bytes->setPalette(accent);
+    setTextColor(*bytes, accentColor(palette()));
     amount->addWidget(bytes, 0, Qt::AlignBaseline);
     auto* count = plainLabel(L10n::plural(QStringLiteral("summary.items"), figures.recommended.count),
                              TextStyle::body, this);

@@ -28,18 +28,12 @@ int textHeight(const QFont& font, const QString& text, int width, bool wraps) {
     return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), Qt::TextWordWrap, text).height();
 }
 
-/// How wide the trailing text of a line is, and the room left for its text.
-int trailingWidth(const ListLine& line) {
-    return line.trailing.isEmpty()
-               ? 0
-               : QFontMetrics(textFont(line.trailingStyle)).horizontalAdvance(line.trailing) + 12;
-}
-
-int lineHeight(const ListLine& line, int width) {
+/// The height of `line` in a row `width` wide, whose trailing text takes `trailing` of it.
+int lineHeight(const ListLine& line, int width, int trailing) {
     if (line.text.isEmpty() && line.trailing.isEmpty()) {
         return line.above + line.below;
     }
-    const int room = width - 2 * CardListDelegate::kSideInset - trailingWidth(line);
+    const int room = width - 2 * CardListDelegate::kSideInset - trailing;
     int height = line.text.isEmpty() ? 0 : textHeight(lineFont(line), line.text, room, line.wraps);
     if (!line.trailing.isEmpty()) {
         height = std::max(height, QFontMetrics(textFont(line.trailingStyle)).height());
@@ -134,7 +128,7 @@ QSize CardListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const CardRow& row = model->row(index.row());
     // Width 1: the list gives every row its full width, and never scrolls sideways.
     if (row.line) {
-        return {1, lineHeight(*row.line, width)};
+        return {1, lineHeight(*row.line, width, trailingWidth(*row.line))};
     }
     const int content = width - 2 * (kSideInset + kItemPaddingH);
     return {1, itemHeight(content, index)};
@@ -181,6 +175,23 @@ void CardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     paintItem(*painter, option, itemContent(option.rect).adjusted(0, itemPaddingV(), 0, -itemPaddingV()),
               index);
     painter->restore();
+}
+
+int CardListDelegate::trailingWidth(const ListLine& line) const {
+    if (line.trailing.isEmpty()) {
+        return 0;
+    }
+    const QFont font = textFont(line.trailingStyle);
+    if (font != trailingFont_) {
+        trailingFont_ = font;
+        trailingWidths_.clear();
+    }
+    auto known = trailingWidths_.constFind(line.trailing);
+    if (known == trailingWidths_.cend()) {
+        known =
+            trailingWidths_.insert(line.trailing, QFontMetrics(font).horizontalAdvance(line.trailing) + 12);
+    }
+    return *known;
 }
 
 void CardListDelegate::paintLine(QPainter& painter, const QStyleOptionViewItem& option,

@@ -10,6 +10,7 @@
 // width, so the list lays its rows out again when it is resized.
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -113,6 +114,13 @@ protected:
 
 private:
     void paintLine(QPainter& painter, const QStyleOptionViewItem& option, const ListLine& line) const;
+    /// How wide the trailing text of a line is with the room before it; 0 without one.
+    [[nodiscard]] int trailingWidth(const ListLine& line) const;
+
+    /// The trailing texts' widths by text, in the font they were measured in: a long history repeats
+    /// a few summaries, and laying out thousands of rows measures each once.
+    mutable QFont trailingFont_;
+    mutable QHash<QString, int> trailingWidths_;
 };
 
 /// The list view of a page: no frame, scrolled by pixel, rows of their own heights laid out again on

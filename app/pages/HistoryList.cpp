@@ -11,8 +11,10 @@
 #include <algorithm>
 
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
+#include "app/pages/TextWidths.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/TextStyles.hpp"
@@ -100,22 +102,21 @@ RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const Hist
     return shape;
 }
 
-/// The height of a text in `font`: one line when it fits, else wrapped at `width`.
-int wrappedHeight(const QFont& font, int lineHeight, const QString& text, int textWidth, int width) {
+/// The height of a text in the font `font` gives: one line when it fits, else wrapped at `width`.
+int wrappedHeight(QFont (*font)(), int lineHeight, const QString& text, int textWidth, int width) {
     if (textWidth <= width) {
         return lineHeight;
     }
-    return QFontMetrics(font).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
 }
 
 /// The heights of the text column's lines: title, target, then the reason and the put-back line when
 /// the row has them (0 otherwise).
 std::array<int, 4> textHeights(const HistoryItemRow& row, int width, const HistoryRowMeasures& measures) {
-    return {wrappedHeight(itemTitleFont(), measures.title, row.title, row.titleWidth, width),
-            measures.location,
+    return {wrappedHeight(itemTitleFont, measures.title, row.title, row.titleWidth, width), measures.location,
             row.reason.isEmpty()
                 ? 0
-                : wrappedHeight(captionFont(), measures.caption, row.reason, row.reasonWidth, width),
+                : wrappedHeight(captionFont, measures.caption, row.reason, row.reasonWidth, width),
             row.restoredTo.isEmpty() ? 0 : measures.caption};
 }
 
@@ -132,8 +133,11 @@ int columnHeight(const std::array<int, 4>& heights) {
 void HistoryListModel::setHistory(const HistoryLog& history, const std::string& dataHome) {
     std::vector<HistoryItemRow> items;
     std::vector<CardRow> rows;
-    const QFontMetrics title(itemTitleFont());
+    TextWidths title(itemTitleFont());
+    TextWidths reason(captionFont());
     const QFontMetrics caption(captionFont());
+    StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
+    TrashSurvey survey(dataHome);
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
         const QString summary = L10n::format(QStringLiteral("history.summary"),
@@ -153,18 +157,17 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
             HistoryItemRow row{.report = r,
                                .item = n,
                                .category = result.item.category,
-                               .state = historyRowState(result, history, dataHome),
+                               .state = historyRowState(result, history, survey),
                                .title = localizedText(result.item.title),
                                .target = QString::fromStdString(targetLine(result.item)),
-                               .status = L10n::text(QStringLiteral("status.") +
-                                                    QString::fromLatin1(storedText(result.status)))};
+                               .status = statuses.of(result.status).first,
+                               .statusWidth = statuses.of(result.status).second};
             row.shows = historyRowShows(result, row.state);
             if (result.reason) {
                 row.reason = localizedText(*result.reason);
-                row.reasonWidth = caption.horizontalAdvance(row.reason);
+                row.reasonWidth = reason.atLeast(row.reason);
             }
-            row.titleWidth = title.horizontalAdvance(row.title);
-            row.statusWidth = caption.horizontalAdvance(row.status);
+            row.titleWidth = title.atLeast(row.title);
             if (const auto restored = history.restored.find(result.id());
                 restored != history.restored.end()) {
                 row.restoredTo = L10n::format(QStringLiteral("history.restoredTo"),
@@ -184,9 +187,10 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
 
 void HistoryListModel::readStates() {
     bool changed = false;
+    TrashSurvey survey(dataHome_);
     for (auto& row : items_) {
         const ItemResult& result = history_.reports[row.report].items[row.item];
-        const HistoryRowState state = historyRowState(result, history_, dataHome_);
+        const HistoryRowState state = historyRowState(result, history_, survey);
         if (state != row.state) {
             row.state = state;
             row.shows = historyRowShows(result, state);
@@ -326,8 +330,9 @@ const HistoryRowMeasures& HistoryRowDelegate::measures() const {
 int HistoryRowDelegate::itemHeight(int width, const QModelIndex& index) const {
     const auto* model = static_cast<const HistoryListModel*>(index.model());
     const HistoryItemRow& row = model->item(index);
-    const RowGeometry shape = geometry(row, QRect(0, 0, width, 0), measures());
-    int content = std::max(kItemTileSize, columnHeight(textHeights(row, shape.textWidth, measures())));
+    const HistoryRowMeasures& measured = measures();
+    const RowGeometry shape = geometry(row, QRect(0, 0, width, 0), measured);
+    int content = std::max(kItemTileSize, columnHeight(textHeights(row, shape.textWidth, measured)));
     for (const auto& [action, rect] : shape.buttons) {
         content = std::max(content, rect.height());
     }

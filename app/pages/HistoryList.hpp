@@ -27,8 +27,8 @@ struct HistoryItemRow {
     QString reason{};
     QString restoredTo{};
     QString status{};
-    /// The one-line widths of the title, the reason and the status, so that laying out thousands of
-    /// rows measures no text.
+    /// The one-line widths of the title and the reason (at most a little more: `TextWidths`) and of the
+    /// status, so that laying out thousands of rows measures no text.
     int titleWidth = 0;
     int reasonWidth = 0;
     int statusWidth = 0;
@@ -40,8 +40,8 @@ class HistoryListModel final : public CardListModel {
 public:
     using CardListModel::CardListModel;
 
-    /// Shows `history`, reading every row's Trash state from the file system, with the home Trash in
-    /// the folder `dataHome`.
+    /// Shows `history`, reading every row's Trash state from the file system (one survey of the Trash
+    /// for all the rows), with the home Trash in the folder `dataHome`.
     void setHistory(const HistoryLog& history, const std::string& dataHome);
     /// Reads the rows' Trash states again (the history itself unchanged).
     void readStates();

@@ -80,7 +80,10 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
 
 void HistoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refresh_->request();
+    // A page made (or refreshed) and shown in one turn of the event loop has just read its rows.
+    if (!readThisTurn_) {
+        refresh_->request();
+    }
 }
 
 void HistoryView::refresh() {
@@ -116,6 +119,9 @@ void HistoryView::refresh() {
     if (history.reports.empty()) {
         empty_ = emptyState(this);
         body_->addWidget(empty_, 1);
+    }
+    if (!std::exchange(readThisTurn_, true)) {
+        QTimer::singleShot(0, this, [this] { readThisTurn_ = false; });
     }
 }
 

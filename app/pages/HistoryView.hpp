@@ -60,6 +60,8 @@ private:
     QWidget* notSaved_ = nullptr;
     /// Whether the history changed since the rows were made; else a refresh reads only their states.
     bool historyChanged_ = true;
+    /// Whether the rows were read in this turn of the event loop.
+    bool readThisTurn_ = false;
     QVBoxLayout* body_;
     QString trashFiles_;
     QFileSystemWatcher trashWatcher_;

@@ -7,9 +7,9 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/NoticeCard.hpp"
-#include "app/shell/Tints.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/TextStyles.hpp"
+#include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 
@@ -17,9 +17,7 @@ QLabel* tintedLabel(const QString& text, TextStyle style, std::optional<QColor> 
                     std::optional<QFont::Weight> weight) {
     auto* label = plainLabel(text, style, parent, weight);
     if (color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        label->setPalette(palette);
+        setTextColor(*label, *color);
     }
     return label;
 }
@@ -67,10 +65,11 @@ QString localizedText(const LocalizedText& text) {
 }
 
 QWidget* historyNotSavedNotice(const std::string& dataFolder, QWidget* parent) {
-    return noticeCard(QStringLiteral("historyNotSaved"), QStringLiteral("exclamationmark.triangle.fill"),
-                      tintColor(NamedTint::orange), L10n::text(QStringLiteral("history.notSaved.title")),
-                      {L10n::format(QStringLiteral("history.notSaved.body"), {QString::fromStdString(dataFolder)})},
-                      parent);
+    return noticeCard(
+        QStringLiteral("historyNotSaved"), QStringLiteral("exclamationmark.triangle.fill"),
+        tintColor(NamedTint::orange), L10n::text(QStringLiteral("history.notSaved.title")),
+        {L10n::format(QStringLiteral("history.notSaved.body"), {QString::fromStdString(dataFolder)})},
+        parent);
 }
 
 }  // namespace tovra::app

@@ -107,8 +107,7 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
     return report.diskAfter->freeBytes();
 }
 
-HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
-                                const std::string& dataHome) {
+HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey) {
     if (result.status != ItemStatus::succeeded || !result.trashedPath) {
         return HistoryRowState::noTrashState;
     }
@@ -117,8 +116,7 @@ HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& hist
     }
     const bool inTrash =
         result.item.target.path &&
-        checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity}, dataHome)
-            .isOurs();
+        survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity}).isOurs();
     return inTrash ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
 }
 

@@ -17,6 +17,10 @@
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/ProtectedEntry.hpp"
 
+namespace tovra {
+class TrashSurvey;
+}
+
 namespace tovra::app {
 
 /// What the review page's expiry label shows at `now`.
@@ -64,11 +68,11 @@ struct Countdown {
 
 enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
 
-/// The Trash state of one history row, read from the file system: in the Trash only while the row's
-/// item is ours in the user's Trash (`checkTrashedItem`, with the home Trash in the folder
-/// `dataHome`), so that what a record names without being there is never offered to be put back.
+/// The Trash state of one history row, read from the file system: in the Trash only while `survey`
+/// finds the row's item ours in the user's Trash, so that what a record names without being there is
+/// not offered to be put back. The survey is made once for all the rows; putting back checks in full.
 [[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
-                                              const std::string& dataHome);
+                                              TrashSurvey& survey);
 
 /// What a history row offers the user.
 enum class HistoryAction { showInTrash, putBack };

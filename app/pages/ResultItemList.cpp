@@ -6,7 +6,6 @@
 #include <QScrollArea>
 
 #include <algorithm>
-#include <map>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/FindingText.hpp"
@@ -14,6 +13,7 @@
 #include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/TextWidths.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
@@ -60,30 +60,20 @@ StatusLook statusLook(ItemStatus status) {
 void ResultItemsModel::setReport(const ExecutionReport& report, const std::vector<std::string>& homes) {
     std::vector<ResultItemTexts> items;
     items.reserve(report.items.size());
-    const QFontMetrics reason(reasonFont());
-    const QFontMetrics size(itemSizeFont());
-    // Four statuses: their texts and pill widths are made once.
-    std::map<ItemStatus, std::pair<QString, int>> statuses;
-    const auto statusOf = [&](ItemStatus status) -> const std::pair<QString, int>& {
-        auto [at, made] = statuses.try_emplace(status);
-        if (made) {
-            at->second.first =
-                L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(status)));
-            at->second.second = pillSize(pillFont(), at->second.first, true).width();
-        }
-        return at->second;
-    };
+    TextWidths reason(reasonFont());
+    TextWidths size(itemSizeFont());
+    StatusTexts statuses([](const QString& text) { return pillSize(pillFont(), text, true).width(); });
     for (const ItemResult& result : report.items) {
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
                               .title = oneLine(localizedText(result.item.title)),
                               .location = QString::fromStdString(locationLine(result.item, homes)),
-                              .statusText = statusOf(result.status).first,
-                              .pillWidth = statusOf(result.status).second};
+                              .statusText = statuses.of(result.status).first,
+                              .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
             texts.detail = localizedText(*result.reason);
             texts.detailIsReason = true;
-            texts.detailWidth = reason.horizontalAdvance(texts.detail);
+            texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {
             texts.detail =
                 oneLine(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, homes)));
@@ -91,7 +81,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
         if (const auto bytes =
                 result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {
             texts.size = byteText(bytes);
-            texts.sizeWidth = size.horizontalAdvance(texts.size);
+            texts.sizeWidth = size.atLeast(texts.size);
         }
         items.push_back(std::move(texts));
     }

@@ -31,8 +31,8 @@ struct ResultItemTexts {
     /// Empty when the result has no size.
     QString size{};
     QString statusText{};
-    /// The one-line widths of the reason and of the size and the pill, so that laying out thousands
-    /// of rows measures no text.
+    /// The one-line widths of the reason and of the size (at most a little more: `TextWidths`) and of
+    /// the pill, so that laying out thousands of rows measures no text.
     int detailWidth = 0;
     int sizeWidth = 0;
     int pillWidth = 0;

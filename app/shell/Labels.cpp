@@ -22,7 +22,6 @@ QLabel* tintedSymbolLabel(const QString& symbol, int size, const QColor& color, 
 }
 
 void setTextTone(QWidget& widget, TextTone tone) {
-    QPalette palette = widget.palette();
     const QPalette& application = QGuiApplication::palette();
     QColor color = application.color(QPalette::Active, QPalette::WindowText);
     if (tone == TextTone::secondary) {
@@ -30,6 +29,11 @@ void setTextTone(QWidget& widget, TextTone tone) {
     } else if (tone == TextTone::tertiary) {
         color = tertiaryColor(application);
     }
+    setTextColor(widget, color);
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget.setPalette(palette);

@@ -25,4 +25,8 @@ enum class TextTone { primary, secondary, tertiary };
 /// Colours the widget's text in a tone of its palette's window text (see Tints).
 void setTextTone(QWidget& widget, TextTone tone);
 
+/// Colours the widget's text `color` on any background: a text paints with its foreground role, which
+/// is WindowText on a window but Text on a Base background (the inspector's), so both are set.
+void setTextColor(QWidget& widget, const QColor& color);
+
 }  // namespace tovra::app

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 
@@ -21,6 +22,8 @@ constexpr int kUnwrapped = 1'000'000;
 /// How many average characters the label asks for at most, and at least.
 constexpr int kPreferredCharacters = 80;
 constexpr int kMinimumCharacters = 8;
+/// The width a label that takes its height from its last width guesses before it has one.
+constexpr int kFirstWidthGuess = 300;
 
 /// The text with its line breaks as a text layout takes them, character for character, so positions in
 /// it are positions in the text.
@@ -41,11 +44,11 @@ QString withLayoutBreaks(const QString& text) {
 
 /// Lays `text` out in lines of at most `width`, one under the other; returns the height.
 qreal layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment,
-             int width) {
+             QTextOption::WrapMode wrap, int width) {
     layout.setText(text);
     layout.setFont(font);
     QTextOption option(alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     qreal height = 0;
@@ -86,6 +89,24 @@ void OutsideTextLabel::setSelectable(bool selectable) {
     }
 }
 
+void OutsideTextLabel::setMaximumLines(int lines) {
+    maximumLines_ = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+void OutsideTextLabel::setHeightFromLastWidth(bool on) {
+    heightFromLastWidth_ = on;
+    setSizePolicy(on ? QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed)
+                     : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    updateGeometry();
+}
+
+QString OutsideTextLabel::shownText() const {
+    static_cast<void>(layoutAt(textWidth()));
+    return cache_.shown;
+}
+
 QString OutsideTextLabel::selectedText() const {
     followText();
     const int from = std::min(anchor_, cursor_);
@@ -102,20 +123,35 @@ void OutsideTextLabel::selectAll() {
     update();
 }
 
+void OutsideTextLabel::selectShown(int start, int end) {
+    if (!selectable_) {
+        return;
+    }
+    const int shown = static_cast<int>(shownText().size());
+    anchor_ = inText(std::clamp(start, 0, shown));
+    cursor_ = inText(std::clamp(end, 0, shown));
+    update();
+}
+
 int OutsideTextLabel::lineCount() const {
-    return layoutAt(contentsRect().width() - 2 * margin()).lineCount();
+    return layoutAt(textWidth()).lineCount();
+}
+
+int OutsideTextLabel::textWidth() const {
+    return contentsRect().width() - 2 * margin();
 }
 
 void OutsideTextLabel::followText() const {
     const QString current = text();
-    if (current == cache_.text && font() == cache_.font && alignment() == cache_.alignment) {
+    if (current == cache_.text && font() == cache_.font && alignment() == cache_.alignment &&
+        maximumLines_ == cache_.maximumLines) {
         return;
     }
     cache_ = Cache{};
     cache_.text = current;
     cache_.font = font();
     cache_.alignment = alignment();
-    cache_.shown = withLayoutBreaks(current);
+    cache_.maximumLines = maximumLines_;
     auto* self = const_cast<OutsideTextLabel*>(this);
     self->anchor_ = self->cursor_ = 0;
 }
@@ -123,8 +159,16 @@ void OutsideTextLabel::followText() const {
 const QTextLayout& OutsideTextLabel::layoutAt(int textWidth) const {
     followText();
     if (cache_.layout == nullptr || cache_.layoutWidth != textWidth) {
+        cache_.ends = cache_.maximumLines > 0 && textWidth != kUnwrapped
+                          ? middleElision(cache_.text, cache_.font, textWidth, cache_.maximumLines)
+                          : std::nullopt;
+        cache_.shown = cache_.ends ? joinedEnds(cache_.text, *cache_.ends) : cache_.text;
+        // An elided text is counted in lines wrapped anywhere, so it is laid out the same way.
+        const auto wrap =
+            cache_.maximumLines > 0 ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
         cache_.layout = std::make_unique<QTextLayout>();
-        const qreal height = layOut(*cache_.layout, cache_.shown, cache_.font, cache_.alignment, textWidth);
+        const qreal height = layOut(*cache_.layout, withLayoutBreaks(cache_.shown), cache_.font,
+                                    cache_.alignment, wrap, textWidth);
         cache_.layoutWidth = textWidth;
         cache_.heights[textWidth] = static_cast<int>(std::ceil(height));
         if (textWidth == kUnwrapped) {
@@ -136,6 +180,29 @@ const QTextLayout& OutsideTextLabel::layoutAt(int textWidth) const {
         }
     }
     return *cache_.layout;
+}
+
+int OutsideTextLabel::inText(int shownPosition) const {
+    const auto& ends = cache_.ends;
+    if (!ends || shownPosition <= ends->head) {
+        return shownPosition;
+    }
+    // Past the "…": in the tail.
+    return static_cast<int>(cache_.text.size() - ends->tail +
+                            std::max<qsizetype>(0, shownPosition - ends->head - 1));
+}
+
+int OutsideTextLabel::inShown(int textPosition, bool end) const {
+    const auto& ends = cache_.ends;
+    if (!ends || textPosition <= ends->head) {
+        return textPosition;
+    }
+    const qsizetype tailStart = cache_.text.size() - ends->tail;
+    if (textPosition >= tailStart) {
+        return static_cast<int>(ends->head + 1 + (textPosition - tailStart));
+    }
+    // In the hidden middle: at the "…", which a range over it takes in.
+    return static_cast<int>(end ? ends->head + 1 : ends->head);
 }
 
 int OutsideTextLabel::textHeightAt(int textWidth) const {
@@ -155,6 +222,9 @@ int OutsideTextLabel::heightForWidth(int width) const {
 }
 
 QSize OutsideTextLabel::sizeHint() const {
+    if (heightFromLastWidth_) {
+        return {0, heightForWidth(lastWidth_ > 0 ? lastWidth_ : kFirstWidthGuess)};
+    }
     followText();
     if (!cache_.singleLineWidth) {
         static_cast<void>(layoutAt(kUnwrapped));
@@ -168,6 +238,9 @@ QSize OutsideTextLabel::sizeHint() const {
 
 QSize OutsideTextLabel::minimumSizeHint() const {
     const QSize preferred = sizeHint();
+    if (heightFromLastWidth_) {
+        return preferred;
+    }
     const QMargins margins = contentsMargins();
     const int extraWidth = margins.left() + margins.right() + 2 * margin();
     const int width =
@@ -191,14 +264,13 @@ QPointF OutsideTextLabel::textOrigin() const {
 
 void OutsideTextLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const int textWidth = contentsRect().width() - 2 * margin();
-    const QTextLayout& layout = layoutAt(textWidth);
+    const QTextLayout& layout = layoutAt(textWidth());
     painter.setPen(palette().color(foregroundRole()));
     QList<QTextLayout::FormatRange> selections;
     if (anchor_ != cursor_) {
         QTextLayout::FormatRange selection;
-        selection.start = std::min(anchor_, cursor_);
-        selection.length = std::abs(anchor_ - cursor_);
+        selection.start = inShown(std::min(anchor_, cursor_), false);
+        selection.length = inShown(std::max(anchor_, cursor_), true) - selection.start;
         selection.format.setBackground(palette().brush(QPalette::Highlight));
         selection.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(selection);
@@ -214,8 +286,16 @@ void OutsideTextLabel::changeEvent(QEvent* event) {
     }
 }
 
+void OutsideTextLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (heightFromLastWidth_ && event->size().width() != lastWidth_) {
+        lastWidth_ = event->size().width();
+        updateGeometry();
+    }
+}
+
 int OutsideTextLabel::positionAt(const QPoint& point) const {
-    const QTextLayout& layout = layoutAt(contentsRect().width() - 2 * margin());
+    const QTextLayout& layout = layoutAt(textWidth());
     const QPointF inText = QPointF(point) - textOrigin();
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
@@ -231,7 +311,7 @@ void OutsideTextLabel::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    anchor_ = cursor_ = positionAt(event->position().toPoint());
+    anchor_ = cursor_ = inText(positionAt(event->position().toPoint()));
     dragging_ = true;
     update();
     event->accept();
@@ -242,7 +322,7 @@ void OutsideTextLabel::mouseMoveEvent(QMouseEvent* event) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    cursor_ = positionAt(event->position().toPoint());
+    cursor_ = inText(positionAt(event->position().toPoint()));
     update();
     event->accept();
 }
@@ -262,15 +342,15 @@ void OutsideTextLabel::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
-    followText();
     const int position = positionAt(event->position().toPoint());
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, cache_.shown);
+    const QString shown = cache_.layout->text();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
     words.setPosition(position);
     const qsizetype start = words.isAtBoundary() ? position : words.toPreviousBoundary();
     words.setPosition(position);
     const qsizetype end = words.toNextBoundary();
-    anchor_ = static_cast<int>(std::max<qsizetype>(0, start));
-    cursor_ = static_cast<int>(end < 0 ? cache_.shown.size() : end);
+    anchor_ = inText(static_cast<int>(std::max<qsizetype>(0, start)));
+    cursor_ = inText(static_cast<int>(end < 0 ? shown.size() : end));
     copySelection(QClipboard::Selection);
     update();
     event->accept();
@@ -325,6 +405,13 @@ void OutsideTextLabel::copySelection(QClipboard::Mode mode) const {
         return;
     }
     clipboard->setText(selectedText(), mode);
+}
+
+OutsideTextLabel* paneLabel(const QString& text, TextStyle style, QWidget* parent,
+                            std::optional<QFont::Weight> weight) {
+    auto* label = new OutsideTextLabel(text, style, parent, weight);
+    label->setHeightFromLastWidth(true);
+    return label;
 }
 
 }  // namespace tovra::app

@@ -77,9 +77,7 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     // The store's text is built from what the service sent: plain text only, wrapping anywhere.
     error_ = new OutsideTextLabel(QString(), TextStyle::callout, this);
     error_->setObjectName(QStringLiteral("aiError"));
-    QPalette errorPalette = error_->palette();
-    errorPalette.setColor(QPalette::WindowText, tintColor(NamedTint::orange));
-    error_->setPalette(errorPalette);
+    setTextColor(*error_, tintColor(NamedTint::orange));
     column->addWidget(error_);
 
     // An answer changes the results, the loading set and the errors at once: one refresh after them all.

@@ -142,9 +142,7 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
     texts->setSpacing(2);
     recommendationTitle_ = serviceText(codeText(QStringLiteral("ai.rec."), analysis.recommendation),
                                        TextStyle::callout, block, false, QFont::DemiBold);
-    QPalette titlePalette = recommendationTitle_->palette();
-    titlePalette.setColor(QPalette::WindowText, recommendationColor);
-    recommendationTitle_->setPalette(titlePalette);
+    setTextColor(*recommendationTitle_, recommendationColor);
     texts->addWidget(recommendationTitle_);
     if (!analysis.recommendationDetail.empty()) {
         recommendationDetail_ = serviceText(QString::fromStdString(analysis.recommendationDetail),

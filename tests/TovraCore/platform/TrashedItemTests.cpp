@@ -248,5 +248,125 @@ TEST(TrashedItem, ATrashAtAMountsTopIsOursOnlyForThisUser) {
               "sharedOtherUsers notInUsersTrash\n");
 }
 
+struct SurveyCase {
+    const char* name;
+    /// Given the record of a freshly trashed file (work/NAME, home Trash in `data`), the record to check.
+    std::function<TrashedItemRecord(TrashedItemRecord, const std::string& dir)> record;
+    std::string expected;
+    /// Whether `checkTrashedItem`, which reads the info file, says the same.
+    bool sameAsFullCheck = true;
+};
+
+// One survey answers for every record of a Trash it listed once, as the full check would, but for what
+// it does not read.
+TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFilesText) {
+    const std::vector<SurveyCase> cases{
+        {"asRecorded", [](auto r, auto&) { return r; }, "ours"},
+        {"noIdentityRecorded",
+         [](auto r, auto&) {
+             r.identity.reset();
+             return r;
+         },
+         "ours"},
+        {"otherDeviceNumberStillMatches",
+         [](auto r, auto&) {
+             r.identity->device += 1;
+             return r;
+         },
+         "ours"},
+        {"infoNamesAnotherPlace",
+         [](auto r, auto& d) {
+             r.originalPath = d + "/work/elsewhere";
+             return r;
+         },
+         "ours", false},
+        {"aFileOutsideAnyTrash",
+         [](auto r, auto& d) {
+             writeFile(d + "/work/secret", "not trashed");
+             r.trashedPath = d + "/work/secret";
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"anotherDataHomesTrash",
+         [](auto r, auto& d) {
+             r.trashedPath = layOutTrash(d + "/other/.local/share/Trash", "y", r.originalPath);
+             r.identity.reset();
+             return r;
+         },
+         "notInUsersTrash"},
+        {"notDirectlyInFiles",
+         [](auto r, auto& d) {
+             writeFile(d + "/data/Trash/files/dir/inner", "inside a trashed folder");
+             r.trashedPath = d + "/data/Trash/files/dir/inner";
+             return r;
+         },
+         "notInUsersTrash"},
+        {"theTrashReachedThroughALink",
+         [](auto r, auto& d) {
+             if (!std::filesystem::is_symlink(d + "/linkedData")) {
+                 makeLink(d + "/data", d + "/linkedData");
+             }
+             r.trashedPath = d + "/linkedData/Trash/files/" + FS::lastPathComponent(r.trashedPath);
+             return r;
+         },
+         "missing"},
+        {"aFolderOnTheWayIsMissing",
+         [](auto r, auto& d) {
+             r.trashedPath = d + "/gone/Trash/files/x";
+             return r;
+         },
+         "missing"},
+        {"noInfoFile",
+         [](auto r, auto& d) {
+             std::remove(
+                 (d + "/data/Trash/info/" + FS::lastPathComponent(r.trashedPath) + ".trashinfo").c_str());
+             return r;
+         },
+         "noInfoFile"},
+        {"infoFileIsALink",
+         [](auto r, auto& d) {
+             const std::string name = FS::lastPathComponent(r.trashedPath);
+             const std::string info = d + "/data/Trash/info/" + name + ".trashinfo";
+             std::rename(info.c_str(), (d + "/" + name + ".trashinfo").c_str());
+             makeLink(d + "/" + name + ".trashinfo", info);
+             return r;
+         },
+         "noInfoFile"},
+        {"trashEmptied",
+         [](auto r, auto&) {
+             std::remove(r.trashedPath.c_str());
+             return r;
+         },
+         "missing"},
+        {"anotherObjectUnderTheName",
+         [](auto r, auto&) {
+             writeFile(r.trashedPath + ".tmp", "impostor");
+             std::rename((r.trashedPath + ".tmp").c_str(), r.trashedPath.c_str());
+             return r;
+         },
+         "identityChanged"},
+        {"sameInodeOtherKind",
+         [](auto r, auto&) {
+             r.identity->kind = FileKind::directory;
+             return r;
+         },
+         "identityChanged"},
+    };
+    test::TempDir dir;
+    const std::string data = dir / "data";
+    std::vector<TrashedItemRecord> records;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        records.push_back(cases[n].record(trashed(dir / ("work/x" + std::to_string(n)), data), dir.path()));
+    }
+    TrashSurvey survey(data);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const std::string verdict = describe(survey.check(records[n]));
+        EXPECT_EQ(verdict, cases[n].expected) << cases[n].name;
+        EXPECT_EQ(verdict == describe(checkTrashedItem(records[n], data)), cases[n].sameAsFullCheck)
+            << cases[n].name;
+    }
+}
+
 }  // namespace
 }  // namespace tovra

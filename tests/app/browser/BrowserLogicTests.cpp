@@ -12,7 +12,7 @@
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/browser/RecommendationsView.hpp"
 #include "app/browser/SelectionBar.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/MiddleElision.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 

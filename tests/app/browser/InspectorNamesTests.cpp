@@ -3,14 +3,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
-#include <QTextCursor>
 #include <gtest/gtest.h>
 
 #include "app/browser/FindingDetailView.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/L10n.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
 
@@ -45,31 +47,72 @@ TEST_F(InspectorNamesTest, LongNamesShowWholeAndThePathCanBeCopied) {
     for (const auto& [name, text] :
          {std::pair{"detailTitle", video}, std::pair{"detailTechnicalName", digest},
           std::pair{"detailRow", digest}}) {
-        auto* label = view->findChild<app::WrapAnywhereLabel*>(QString::fromLatin1(name));
+        auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->shownText(), QString::fromStdString(text)) << name;
         // Wrapped inside the one long word, at the pane's width.
         EXPECT_LE(label->width(), 340) << name;
         EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << name;
     }
-    EXPECT_TRUE(view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailTechnicalName"))
-                    ->textInteractionFlags()
-                    .testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(
+        view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"))->isSelectable());
 
     // The path line: selectable, two lines at most, the full path in its tooltip and in a copy.
-    auto* line = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailPath"));
+    auto* line = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(line->isSelectable());
     EXPECT_LE(line->height(), 2 * line->fontMetrics().lineSpacing() + 2);
     EXPECT_EQ(line->toolTip(), QString::fromStdString(path));
     const QString shown = line->shownText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("~/Videos/")));
-    QTextCursor cursor = line->textCursor();
-    cursor.select(QTextCursor::Document);
-    line->setTextCursor(cursor);
-    line->copy();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("~/Videos/archive/2026/") + QString::fromStdString(video));
+}
+
+// Every text of the inspector is one kind of label: an evidence line naming a long path wraps inside
+// it and shows whole, and a selectable text takes Tab and offers the application's own menu.
+TEST_F(InspectorNamesTest, EvidenceWrapsInsideLongWordsAndSelectableTextsTakeTabAndTheAppsMenu) {
+    const std::string folder = env.home + "/Code/" + std::string(120, 'p') + "/packages/web-frontend-app";
+    Finding finding = sampleFinding("n");
+    finding.technicalName = "sha256:4f2c1a9e0b7d3c6a5e8f1b2d4c6e8a0b2d4f6a8c0e2b4d6f8a0c2e4b6d8f0a2c";
+    finding.evidence = {LocalizedText{"evidence.node.packageJson", {folder}}};
+    finding.targets = {Target{TargetKind::path, folder + "/node_modules", std::nullopt, std::nullopt}};
+    const auto model = makeModel(std::vector{finding});
+    const auto view = inspect(*model, "n");
+
+    const app::OutsideTextLabel* evidence = nullptr;
+    for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
+        if (reason->text().contains(QString::fromStdString(folder))) {
+            evidence = reason;
+        }
+    }
+    ASSERT_NE(evidence, nullptr);
+    const int lineHeight = evidence->fontMetrics().lineSpacing();
+    EXPECT_LE(evidence->width(), 340);
+    EXPECT_GE(evidence->lineCount(), 3);
+    // Every line is in its place: as high as the lines it takes.
+    EXPECT_GE(evidence->height(), evidence->lineCount() * lineHeight - 1);
+    EXPECT_EQ(evidence->shownText(), evidence->text());
+
+    for (const char* name : {"detailTechnicalName", "detailPath"}) {
+        auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->focusPolicy(), Qt::StrongFocus) << name;
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << name;
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            texts << action->text();
+        }
+        EXPECT_EQ(texts, (QStringList{app::L10n::text(QStringLiteral("action.copy")),
+                                      app::L10n::text(QStringLiteral("action.selectAll"))}))
+            << name;
+        menu->close();
+    }
 }
 
 TEST_F(InspectorNamesTest, TheAddButtonLooksProminent) {

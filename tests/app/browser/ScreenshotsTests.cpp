@@ -1,6 +1,7 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
-// search, the inspector of a finding in use, of one whose unlock is offered and of one with long names,
-// the category sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
+// search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
+// of one whose evidence names a long path, the category sheet; English and Turkish, the recommendations,
+// inspectors and sheet also dark.
 
 #include <QDialog>
 #include <QSplitter>
@@ -99,6 +100,19 @@ std::vector<Finding> sessionFindings() {
         Target{TargetKind::path, "/home/user/Videos/archive/2026/" + longName, std::nullopt, std::nullopt}};
     longVideo.details = {DetailRow{LocalizedText{"detail.version", {}}, image.technicalName}};
     findings.push_back(longVideo);
+    // A project deep in the home: its evidence names a long path that has to wrap inside its words.
+    const std::string deepProject =
+        "/home/user/code/clients/northwind-trading-company/"
+        "customerportalfrontendmonorepowithoutanybreaks2026/packages/web-storefront-app";
+    Finding deep = make("deep", FindingCategory::nodeModules, 2'600'000'000,
+                        "node_modules · web-storefront-app-with-a-very-long-package-name", "node_modules",
+                        "web-storefront-app");
+    deep.ownerPath = deepProject;
+    deep.targets = {Target{TargetKind::path, deepProject + "/node_modules", std::nullopt, std::nullopt}};
+    deep.evidence = {LocalizedText{"evidence.node.packageJson", {deepProject}},
+                     LocalizedText{"evidence.node.lockfile", {}}};
+    deep.details = {DetailRow{LocalizedText{"detail.version", {}}, image.technicalName}};
+    findings.push_back(deep);
     Finding iso = make("iso", FindingCategory::largeFile, 4'700'000'000, "debian-12.8.0-amd64-DVD-1.iso",
                        "debian-12.8.0-amd64-DVD-1.iso");
     iso.dataClass = DataClass::userData;
@@ -193,6 +207,11 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
         {
             app::FindingDetailView digest(*model, *model->finding("img"), browserEnvironment());
             shoot(digest, QStringLiteral("inspector-digest"), look, {380, 900});
+        }
+        {
+            app::FindingDetailView evidence(*model, *model->finding("deep"), browserEnvironment());
+            evidence.technicalDetails().show();
+            shoot(evidence, QStringLiteral("inspector-long-evidence"), look, {340, 1100});
         }
         model->setSelection({*model->finding("n2"), *model->finding("pip")}, true);
         app::CategorySheet sheet(

@@ -18,9 +18,11 @@
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -232,6 +234,37 @@ TEST_F(InspectorTest, UnlockAsksFirstAndOnlyAYesUnlocks) {
     EXPECT_EQ(view->addButton().text(), app::L10n::text(QStringLiteral("action.deselect")));
 }
 
+// On the inspector's Base background a label paints with the Text role: the orange is read from what
+// is drawn, there and on a plain window, in both schemes.
+TEST_F(InspectorTest, TheUnlockedLineIsOrangeInsideTheInspectorToo) {
+    const auto model = makeModel(std::vector{analysisOnlyFinding("x")});
+    model->unlockManualCleanup(*model->finding("x"));
+    for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {
+        applyLook({AppLanguage::en, scheme});
+        for (const bool inInspector : {false, true}) {
+            const std::string where =
+                std::string(storedText(scheme)) + (inInspector ? " in the inspector" : " on a window");
+            QWidget host;
+            if (inInspector) {
+                useInspectorBackground(host);
+            }
+            auto* column = new QVBoxLayout(&host);
+            auto* view =
+                new app::FindingDetailView(*model, *model->finding("x"), browserEnvironment(), &host);
+            column->addWidget(view);
+            host.resize(380, 800);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            ASSERT_EQ(view->manualSection().shownState(), app::ManualState::unlocked) << where;
+            auto* line = view->manualSection().findChild<QWidget*>(QStringLiteral("manualText"));
+            ASSERT_NE(line, nullptr) << where;
+
+            EXPECT_TRUE(drawsColor(*line, app::tintColor(app::NamedTint::orange))) << where;
+        }
+    }
+    applyLook({});
+}
+
 TEST_F(InspectorTest, BlockedTextFollowsTheProtection) {
     Finding protectedByUser = analysisOnlyFinding("x");
     protectedByUser.protection = ProtectionState::usageUncertain;
@@ -309,11 +342,11 @@ TEST_F(InspectorTest, SectionsAndDetails) {
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("uncertaintySection")), nullptr);
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("pill.protection.inUse")), nullptr);
     EXPECT_FALSE(view->technicalDetails().isVisible());
-    EXPECT_EQ(view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailRule"))->text(),
+    EXPECT_EQ(view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailRule"))->text(),
               QStringLiteral("test.rule v3"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("detailReclaimable"))->text(), QStringLiteral("—"));
-    auto* title = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailTitle"));
-    EXPECT_EQ(title->toPlainText(), QStringLiteral("<b>bold</b>\nname"));
+    auto* title = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTitle"));
+    EXPECT_EQ(title->text(), QStringLiteral("<b>bold</b>\nname"));
     auto* path = view->findChild<QWidget*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
@@ -332,7 +365,7 @@ TEST_F(InspectorTest, HostileNamesStayTextAndNeverWidenThePane) {
     const auto view = inspect(*model, "h");
     EXPECT_LT(view->minimumSizeHint().width(), 400);
     // The path takes its two lines and loses its middle.
-    auto* path = view->findChild<app::WrapAnywhereLabel*>(QStringLiteral("detailPath"));
+    auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_LE(path->height(), 2 * path->fontMetrics().lineSpacing() + 2);
     EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));

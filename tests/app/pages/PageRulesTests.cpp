@@ -5,6 +5,7 @@
 
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PageRules.hpp"
 #include "support/TestSupport.hpp"
@@ -161,10 +162,12 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
     makeDirs(env.home + "/work");
     ASSERT_EQ(::symlink("/nowhere/at/all", (env.home + "/work/dangling").c_str()), 0);
     ItemResult dangling;
-    dangling.item.target = Target::forPath(env.home + "/work/dangling", FS::identity(env.home + "/work/dangling"));
+    dangling.item.target =
+        Target::forPath(env.home + "/work/dangling", FS::identity(env.home + "/work/dangling"));
     dangling.status = ItemStatus::succeeded;
-    dangling.trashedPath =
-        SystemTrasher(dataHome).trash(env.home + "/work/dangling", *dangling.item.target.identity).trashedPath;
+    dangling.trashedPath = SystemTrasher(dataHome)
+                               .trash(env.home + "/work/dangling", *dangling.item.target.identity)
+                               .trashedPath;
     ItemResult emptied = moved("emptied");
     ::unlink(emptied.trashedPath->c_str());
     ItemResult outsideTheTrash = moved("outside");
@@ -172,6 +175,9 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
     outsideTheTrash.trashedPath = env.home + "/secret";
     ItemResult fromAnotherPlace = moved("one");
     fromAnotherPlace.item.target.path = env.home + "/work/two";
+    ItemResult replaced = moved("replaced");
+    writeFile(*replaced.trashedPath + ".new", "someone else's");
+    ::rename((*replaced.trashedPath + ".new").c_str(), replaced.trashedPath->c_str());
     ItemResult noTrashPath = moved("none");
     noTrashPath.trashedPath.reset();
 
@@ -187,11 +193,19 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
         {noTrashPath, State::noTrashState},
         {emptied, State::goneFromTrash},
         {outsideTheTrash, State::goneFromTrash},
-        {fromAnotherPlace, State::goneFromTrash},
+        {replaced, State::goneFromTrash},
+        // A row's state does not read the info file; putting back does, and refuses this one.
+        {fromAnotherPlace, State::inTrash},
     };
+    TrashSurvey survey(dataHome);
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        EXPECT_EQ(app::historyRowState(rows[n].first, history, dataHome), rows[n].second) << n;
+        EXPECT_EQ(app::historyRowState(rows[n].first, history, survey), rows[n].second) << n;
     }
+    EXPECT_EQ(checkTrashedItem({*fromAnotherPlace.trashedPath, *fromAnotherPlace.item.target.path,
+                                fromAnotherPlace.originalIdentity},
+                               dataHome)
+                  .verdict,
+              TrashedItemVerdict::infoNamesAnotherPlace);
 }
 
 TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsIrreversible) {

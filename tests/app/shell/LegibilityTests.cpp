@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -16,9 +15,9 @@
 
 #include "app/shell/AppStyle.hpp"
 #include "app/shell/Appearance.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ProminentButton.hpp"
 #include "app/shell/Tints.hpp"
-#include "app/shell/WrapAnywhereLabel.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
 
@@ -36,8 +35,8 @@ struct Column {
         host.resize(width, 400);
     }
 
-    WrapAnywhereLabel& add(const QString& text) {
-        auto* label = new WrapAnywhereLabel(text, TextStyle::body, &host);
+    OutsideTextLabel& add(const QString& text) {
+        auto* label = paneLabel(text, TextStyle::body, &host);
         host.layout()->addWidget(label);
         return *label;
     }
@@ -52,23 +51,20 @@ struct Column {
     QWidget host;
 };
 
-/// What a copy of the label's selection from `start` to `end` gives.
-QString copied(WrapAnywhereLabel& label, int start, int end) {
-    QTextCursor cursor = label.textCursor();
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    label.setTextCursor(cursor);
-    label.copy();
+/// What a copy of the label's selection of the shown characters from `start` to `end` gives.
+QString copied(OutsideTextLabel& label, int start, int end) {
+    label.selectShown(start, end);
+    QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
     return QApplication::clipboard()->text();
 }
 
-TEST(WrapAnywhereLabel, AWordLongerThanTheLineWrapsInsideItAndShowsWhole) {
+TEST(OutsideTextLabel, AWordLongerThanTheLineWrapsInsideItAndShowsWhole) {
     const QString digest =
         QStringLiteral("sha256:4f2c1a9e0b7d3c6a5e8f1b2d4c6e8a0b2d4f6a8c0e2b4d6f8a0c2e4b6d8f0a2c");
     const QString sentence = QStringLiteral("a few short words that wrap between words");
     Column column(160);
-    WrapAnywhereLabel& name = column.add(digest);
-    WrapAnywhereLabel& words = column.add(sentence);
+    OutsideTextLabel& name = column.add(digest);
+    OutsideTextLabel& words = column.add(sentence);
     column.show();
 
     const int line = name.fontMetrics().lineSpacing();
@@ -84,11 +80,11 @@ TEST(WrapAnywhereLabel, AWordLongerThanTheLineWrapsInsideItAndShowsWhole) {
     EXPECT_EQ(copied(name, 0, static_cast<int>(digest.size())), digest);
 }
 
-TEST(WrapAnywhereLabel, WithTwoLinesItElidesTheMiddleAndACopyGivesWhatTheEllipsisStandsFor) {
+TEST(OutsideTextLabel, WithTwoLinesItElidesTheMiddleAndACopyGivesWhatTheEllipsisStandsFor) {
     const QString path = QStringLiteral("~/Videos/") + QString(120, QLatin1Char('v')) +
                          QStringLiteral("/very_long_recording_file_name_final_v2.mov");
     Column column(200);
-    WrapAnywhereLabel& line = column.add(path);
+    OutsideTextLabel& line = column.add(path);
     line.setMaximumLines(2);
     line.setSelectable(true);
     column.show();
@@ -100,7 +96,7 @@ TEST(WrapAnywhereLabel, WithTwoLinesItElidesTheMiddleAndACopyGivesWhatTheEllipsi
     ASSERT_TRUE(shown.contains(QStringLiteral("…")));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("~/Videos/")));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("_v2.mov")));
-    EXPECT_TRUE(line.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(line.isSelectable());
 
     const int ellipsis = static_cast<int>(shown.indexOf(QStringLiteral("…")));
     EXPECT_EQ(copied(line, 0, static_cast<int>(shown.size())), path);
@@ -114,11 +110,11 @@ TEST(WrapAnywhereLabel, WithTwoLinesItElidesTheMiddleAndACopyGivesWhatTheEllipsi
     EXPECT_EQ(line.shownText(), path);
 }
 
-TEST(WrapAnywhereLabel, TheWheelScrollsThePageAroundIt) {
+TEST(OutsideTextLabel, TheWheelScrollsThePageAroundIt) {
     QScrollArea page;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    auto* label = new WrapAnywhereLabel(QString(400, QLatin1Char('x')), TextStyle::body, content);
+    auto* label = paneLabel(QString(400, QLatin1Char('x')), TextStyle::body, content);
     column->addWidget(label);
     column->addSpacing(2000);
     page.setWidget(content);
@@ -131,9 +127,9 @@ TEST(WrapAnywhereLabel, TheWheelScrollsThePageAroundIt) {
     // Qt hands a wheel event up the parents only when it comes from the window system, so the walk is
     // done here: the first that takes it must be the page, not the label (nor a Ctrl+wheel zoom of it).
     ASSERT_GT(page.verticalScrollBar()->maximum(), 0);
-    const QPoint global = label->viewport()->mapToGlobal(label->viewport()->rect().center());
+    const QPoint global = label->mapToGlobal(label->rect().center());
     QWidget* taker = nullptr;
-    for (QWidget* target = label->viewport(); target && !taker; target = target->parentWidget()) {
+    for (QWidget* target = label; target && !taker; target = target->parentWidget()) {
         QWheelEvent wheel(target->mapFromGlobal(global), global, {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         const bool handled = QApplication::sendEvent(target, &wheel);

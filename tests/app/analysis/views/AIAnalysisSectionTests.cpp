@@ -12,6 +12,8 @@
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::app {
 namespace {
@@ -148,6 +150,46 @@ TEST_F(AIAnalysisSectionTest, AFailureShowsTheServiceTextLiterallyInOrangeAndOff
     EXPECT_EQ(card.form(), Form::offer);
     ASSERT_NE(card.analyzeButton(), nullptr);
     EXPECT_TRUE(card.analyzeButton()->isEnabled());
+}
+
+// Inside the inspector (a Base background) a widget paints its text with the Text role, not
+// WindowText: the colours are read from what is drawn, there and on a plain window, in both schemes.
+TEST_F(AIAnalysisSectionTest, TheErrorLineIsOrangeAndTheRecommendationTitleInItsColourInsideTheInspectorToo) {
+    service.script("/v1/analyze", {500, R"({"error":"boom"})", {}});
+    auto model = makeAIModel({.consent = true});
+    {
+        AIAnalysisSection failing(*model, *model->ai(), finding_);
+        failing.show();
+        failing.analyzeButton()->click();
+        ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding_.id); }));
+    }
+    AIAnalysis kept = test::sampleAnalysis();
+    kept.recommendation = "keep";
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        test::applyLook({AppLanguage::en, scheme});
+        for (const bool inInspector : {false, true}) {
+            const std::string where =
+                std::string(storedText(scheme)) + (inInspector ? " in the inspector" : " on a window");
+            QWidget host;
+            if (inInspector) {
+                test::useInspectorBackground(host);
+            }
+            auto* column = new QVBoxLayout(&host);
+            auto* card = new AIAnalysisSection(*model, *model->ai(), finding_, &host);
+            auto* result = new AIResultCard(StoredAnalysis{kept, "en", {}, {}}, false, &host);
+            column->addWidget(card);
+            column->addWidget(result);
+            host.resize(420, host.sizeHint().height());
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            ASSERT_TRUE(card->errorLabel().isVisible()) << where;
+
+            EXPECT_TRUE(test::drawsColor(card->errorLabel(), tintColor(NamedTint::orange))) << where;
+            EXPECT_TRUE(test::drawsColor(result->recommendationTitle(), tintColor(NamedTint::purple)))
+                << where;
+        }
+    }
+    test::applyLook({});
 }
 
 TEST_F(AIAnalysisSectionTest, AMegabyteWordShowsCutAndWrappedAndSoDoesItsStoredResultAndAnError) {

@@ -14,6 +14,7 @@
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
+#include "tests/app/support/views/Looks.hpp"
 
 namespace tovra::test {
 namespace {
@@ -72,10 +73,11 @@ protected:
         frame.resize(kInspectorWidth, height);
     }
 
-    /// A card in an inspector-wide host.
+    /// A card in a host like the inspector: its width and its background.
     static std::unique_ptr<QWidget> host(app::AppModel& model, const Finding& finding,
                                          app::AIAnalysisSection*& card) {
         auto frame = std::make_unique<QWidget>();
+        useInspectorBackground(*frame);
         auto* column = new QVBoxLayout(frame.get());
         column->setContentsMargins(16, 16, 16, 16);
         card = new app::AIAnalysisSection(model, *model.ai(), finding, frame.get());
@@ -161,7 +163,7 @@ TEST_F(ScreenshotsOfTheAnalysisViews, AMegabyteWordAndAMegabyteError) {
 
 TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
     const Finding finding = findingInHome();
-    for (const Look& look : {Look{AppLanguage::en}, Look{AppLanguage::tr}}) {
+    for (const Look& look : looks()) {
         {
             service.script("/v1/analyze", ScriptedAnswer::hanging());
             auto model = modelFor(look, {.consent = true});

@@ -49,6 +49,25 @@ QColor drawnColor(QWidget& widget, QPoint point) {
     return image.pixelColor(0, 0);
 }
 
+bool drawsColor(QWidget& widget, const QColor& color) {
+    QWidget& window = *widget.window();
+    const QImage image = window.grab(QRect(widget.mapTo(&window, QPoint()), widget.size())).toImage();
+    const QColor opaque = color.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixelColor(x, y), opaque)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void useInspectorBackground(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    widget.setBackgroundRole(QPalette::Base);
+}
+
 double boxContrast(QCheckBox& box) {
     QStyleOptionButton option;
     option.initFrom(&box);

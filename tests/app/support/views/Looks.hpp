@@ -19,6 +19,14 @@ namespace tovra::test {
 /// The colour drawn at `point` of `widget` (its own coordinates), with whatever shows through it.
 [[nodiscard]] QColor drawnColor(QWidget& widget, QPoint point);
 
+/// Whether `widget` draws `color` somewhere (within a few steps of each channel): the fully covered
+/// pixels of a text show its colour, whatever the edges blend it with.
+[[nodiscard]] bool drawsColor(QWidget& widget, const QColor& color);
+
+/// Gives `widget` the background of the main window's inspector, the Base colour, on which the widgets
+/// inside paint their texts with the Text role instead of WindowText.
+void useInspectorBackground(QWidget& widget);
+
 /// The strongest contrast of the check box's box, along its left edge, against the window colour around
 /// it: how plainly the box that must be ticked stands out.
 [[nodiscard]] double boxContrast(QCheckBox& box);

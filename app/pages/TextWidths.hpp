@@ -1,0 +1,50 @@
+#pragma once
+
+// One-line widths of many texts in one font, for laying out thousands of rows without shaping each
+// text: a row only needs to know whether its text fits on a line, so a width that is at most a few
+// pixels too wide does (a text that may not fit is measured exactly where it wraps).
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "TovraCore/execution/ExecutionReport.hpp"
+
+namespace tovra::app {
+
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font);
+
+    /// Never less than the width `text` takes on one line. A text of Latin letters, digits and
+    /// punctuation is the sum of its characters' advances (each measured once), with room for the
+    /// kerning that can widen a pair; any other text (control characters, other scripts) is shaped.
+    [[nodiscard]] int atLeast(const QString& text);
+
+private:
+    QFontMetricsF metrics_;
+    /// The advances of the characters below U+0300, then of those from U+2000 on, measured on first
+    /// use (negative until then).
+    std::array<qreal, 0x370> advances_{};
+};
+
+/// The texts of the item statuses ("status." and the stored text), each with a width measured once by
+/// `measure`: a list of thousands of rows shows four texts.
+class StatusTexts {
+public:
+    explicit StatusTexts(std::function<int(const QString&)> measure) : measure_(std::move(measure)) {}
+
+    /// The text of `status` and its width.
+    [[nodiscard]] const std::pair<QString, int>& of(ItemStatus status);
+
+private:
+    std::function<int(const QString&)> measure_;
+    std::map<ItemStatus, std::pair<QString, int>> known_;
+};
+
+}  // namespace tovra::app
