@@ -162,6 +162,53 @@ TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHol
                                                    longName.substr(0, 243) + ".3"}));
 }
 
+/// The path a descriptor of this process stands for.
+std::string pathOfDescriptor(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n < 0 ? "?" : std::string(target, static_cast<std::size_t>(n));
+}
+
+// A power loss right after a run must leave each moved item with its info file: the info file and its
+// folder are on the disk before the run's record names the place and before the item moves, and the
+// move is on the disk before the next item is looked at.
+TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfterIt) {
+    const std::string item = work + "/x";
+    writeFile(item, "data");
+    std::vector<std::string> calls;
+    test::ScriptedFileSystemCalls recording;
+    recording.onWrite = [&](int fd, const void* data, std::size_t size) {
+        calls.push_back("write " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().write(fd, data, size);
+    };
+    recording.onFsync = [&](int fd) {
+        calls.push_back("fsync " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().fsync(fd);
+    };
+    recording.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+        calls.push_back("rename " + pathOfDescriptor(from) + "/" + name + " " + pathOfDescriptor(to) + "/" +
+                        target);
+        return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+    };
+    SystemTrasher trasher(dataHome, recording);
+    const TrashResult result =
+        trasher.trash(item, identityOf(item), [&](const std::string& folder, const std::string& name) {
+            calls.push_back("record " + folder + "/files/" + name);
+            return true;
+        });
+    ASSERT_TRUE(result.isMoved());
+
+    const std::string trash = *FS::canonicalPath(trashFolder());
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "write " + trash + "/info/x.trashinfo",
+                         "fsync " + trash + "/info/x.trashinfo",
+                         "fsync " + trash + "/info",
+                         "record " + trashFolder() + "/files/x",
+                         "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/x",
+                         "fsync " + trash + "/files",
+                     }));
+}
+
 // Any program can leave a name with a huge suffix. A suffix no Trash could have reached by counting is
 // not ours to count from; one that a Trash can hold still is.
 TEST_F(SystemTrasherTest, SuffixesBeyondWhatATrashHoldsAreNotCountedFrom) {
@@ -434,6 +481,9 @@ TEST_F(SystemTrasherTest, SystemFailuresAtTheMoveAreReasonsAndLeaveTheItem) {
              calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
          },
          [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(ENOSPC); }},
+        {"ioErrorSyncingTheInfo",
+         [](auto& calls, const std::string&) { calls.onFsync = [](int) { return test::failWith(EIO); }; },
+         [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(EIO); }},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
