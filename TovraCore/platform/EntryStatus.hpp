@@ -1,8 +1,8 @@
 #pragma once
 
 // What statx tells of one file-system entry, read without following a symbolic link: its identity
-// (birth time included where the file system records one), the mount that holds it, its owner and
-// mode.
+// (birth time included where the file system records one, else the inode's generation of a regular
+// file or folder where the file system gives one), the mount that holds it, its owner and mode.
 
 #include <sys/types.h>
 

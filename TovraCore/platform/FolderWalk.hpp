@@ -108,7 +108,7 @@ private:
     MountTable::LazyTable table_;
 };
 
-/// Device, inode, kind and birth time of the entry `name` of `folder`, read without following a link;
+/// The identity of the entry `name` of `folder` (see `statusAt`), read without following a link;
 /// absent when statx fails, with its errno in `error`.
 [[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name,
                                                      int& error);

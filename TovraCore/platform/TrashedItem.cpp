@@ -147,8 +147,7 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
         return verdict(Verdict::infoNamesAnotherPlace);
     }
 
-    if (record.identity && (found->inode != record.identity->inode || found->kind != record.identity->kind ||
-                            !birthTimesAgree(found->birthTime, record.identity->birthTime))) {
+    if (record.identity && !isSameObjectOnAnyDevice(*record.identity, *found)) {
         return verdict(Verdict::identityChanged);
     }
     // Without a recorded identity nothing tells a planted link from what was moved: only the plain kinds.

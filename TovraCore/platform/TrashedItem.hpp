@@ -41,7 +41,7 @@ enum class TrashedItemVerdict {
     noInfoFile,
     /// The info file names another place, or no place that can be read.
     infoNamesAnotherPlace,
-    /// The entry is not the recorded object: another inode, kind or birth time. The device is not
+    /// The entry is not the recorded object: another inode, kind, birth time or generation. The device is not
     /// compared, so a volume that now has another device number still matches. Without a recorded
     /// identity, an entry that is neither a regular file nor a real folder (a link, a pipe, ...).
     identityChanged,
