@@ -142,19 +142,6 @@ Executor::Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const Co
 
 ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
-                                  const Progress& progress, std::stop_token stop) const {
-    return execute(plan, protectedEntries, progress, Recording{}, std::move(stop));
-}
-
-ExecutionReport Executor::execute(const CleanupPlan& plan,
-                                  const std::vector<ProtectedEntry>& protectedEntries,
-                                  const Progress& progress, const ItemFinished& itemFinished,
-                                  std::stop_token stop) const {
-    return execute(plan, protectedEntries, progress, Recording{itemFinished, {}}, std::move(stop));
-}
-
-ExecutionReport Executor::execute(const CleanupPlan& plan,
-                                  const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, const Recording& recording,
                                   std::stop_token stop) const {
     ExecutionReport report;

@@ -193,7 +193,7 @@ TEST_F(ExecutorRun, EachResultIsHandedOverBeforeTheNextItemStarts) {
     const Executor::Progress progress = [&](std::int64_t done, std::int64_t total) {
         events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
     };
-    const ExecutionReport report = executor().execute(plan, {}, progress, journal, stop.get_token());
+    const ExecutionReport report = executor().execute(plan, {}, progress, {journal, {}}, stop.get_token());
 
     EXPECT_EQ(events, (std::vector<std::string>{
                           "finished succeeded trashed:1 listings:1",
@@ -241,7 +241,7 @@ TEST_F(ExecutorRun, ExpiredItemsAreHandedOverToo) {
     clock.set(plan.expiresAt);
     std::vector<ItemResult> finished;
     const ExecutionReport report = executor().execute(
-        plan, {}, record, [&](const ItemResult& result) { finished.push_back(result); }, {});
+        plan, {}, record, {[&](const ItemResult& result) { finished.push_back(result); }, {}}, {});
     EXPECT_EQ(finished, report.items);
     EXPECT_TRUE(reports.empty());
 }

@@ -137,7 +137,7 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
                             std::make_shared<test::FixedProcessListing>(),
                             std::make_shared<SystemTrasher>(fixture.home + "/.local/share"), fixture.home,
                             [] { return std::chrono::system_clock::now(); });
-    const ExecutionReport report = executor.execute(plan, {}, nullptr, nullptr, {});
+    const ExecutionReport report = executor.execute(plan, {}, nullptr, {}, {});
     for (const ItemResult& result : report.items) {
         EXPECT_EQ(result.status, ItemStatus::succeeded)
             << fixture.place(result.item.target.path.value_or("")) << " "

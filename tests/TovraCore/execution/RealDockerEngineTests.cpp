@@ -134,7 +134,7 @@ TEST(RealDockerEngine, TheUnusedImageGoesAndTheCacheIsPrunedAsTheToolSees) {
     ASSERT_EQ(plan.plan.items.size(), selected.size());
     const Executor executor(rules, SafetyPolicy(home), runner, std::make_shared<test::FixedProcessListing>(),
                             std::make_shared<SystemTrasher>(home + "/.local/share"), home, clock.clock());
-    const ExecutionReport report = executor.execute(plan.plan, {}, {}, {});
+    const ExecutionReport report = executor.execute(plan.plan, {}, {}, {}, {});
     for (const auto& result : report.items) {
         EXPECT_EQ(result.status, ItemStatus::succeeded)
             << result.item.findingID << ": " << (result.reason ? test::describe(*result.reason) : "");
