@@ -48,16 +48,18 @@ struct JournaledRun {
 
 /// Runs `plan` for `home` with the system's command runner, `listing` and `trasher`, as the application
 /// does: each move announced and each settled item journaled, synced each time, in the run's journal
-/// in `home`, which is removed afterwards. Absent when the journal cannot begin.
-inline std::optional<JournaledRun> executeJournaled(const RuleBook& rules, const CleanupPlan& plan,
-                                                    const std::string& home,
-                                                    std::shared_ptr<const ProcessListing> listing,
-                                                    std::shared_ptr<Trashing> trasher) {
+/// in `home` (written through `calls`), which is removed afterwards. Absent when the journal cannot
+/// begin.
+inline std::optional<JournaledRun> executeJournaled(
+    const RuleBook& rules, const CleanupPlan& plan, const std::string& home,
+    std::shared_ptr<const ProcessListing> listing, std::shared_ptr<Trashing> trasher,
+    const FileSystemCalls& calls = FileSystemCalls::system()) {
     const Executor executor(rules, SafetyPolicy::forEnvironment(home),
-                            std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit), std::move(listing),
-                            std::move(trasher), home, [] { return std::chrono::system_clock::now(); });
+                            std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit),
+                            std::move(listing), std::move(trasher), home,
+                            [] { return std::chrono::system_clock::now(); });
     const std::string journalPath = home + "/" + std::string(RunJournal::fileName);
-    auto journal = RunJournalFile::begin(journalPath, plan, std::chrono::system_clock::now());
+    auto journal = RunJournalFile::begin(journalPath, plan, std::chrono::system_clock::now(), calls);
     if (!journal) {
         return std::nullopt;
     }
@@ -79,8 +81,8 @@ inline long restoreEveryItem(const ExecutionReport& report, const std::string& d
     for (const auto& result : report.items) {
         if (result.trashedPath && result.item.target.path) {
             const auto outcome = TrashRestorer::restore(
-                {*result.trashedPath, *result.item.target.path, result.originalIdentity}, *result.item.target.path,
-                dataHome);
+                {*result.trashedPath, *result.item.target.path, result.originalIdentity},
+                *result.item.target.path, dataHome);
             restored += outcome.kind == RestoreOutcome::Kind::restored ? 1 : 0;
         }
     }

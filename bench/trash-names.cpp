@@ -4,8 +4,10 @@
 //   unique  "item-<i>", a name of their own each;
 //   same    "node_modules", all of them;
 //   stale   "node_modules", with M stale "node_modules.*" entries already in the Trash.
-// Prints one line: the wall time of the cleanup and of the restore, the names claimed per item, the
-// peak memory, and how the items ended.
+// Prints one line: the wall time of the cleanup and of the restore, the names claimed per item, where
+// an item's time goes (the check of the running processes right before it, the syncs of its Trash
+// record and of the run's journal, its rename, and the rest), the peak memory, and how the items
+// ended.
 //
 //   trash-names --home DIR --case unique|same|stale [--items N] [--stale M]
 //
@@ -34,7 +36,54 @@
 namespace {
 
 using Seconds = std::chrono::duration<double>;
+using Clock = std::chrono::steady_clock;
 constexpr const char* kRuleID = "files.large";
+
+/// Adds the time `call` takes to `total`; its result.
+template <class Call>
+auto timed(Seconds& total, const Call& call) {
+    const auto start = Clock::now();
+    auto result = call();
+    total += Clock::now() - start;
+    return result;
+}
+
+/// The system's file-system calls, with the time spent syncing and renaming added up.
+class TimedFileSystemCalls final : public tovra::FileSystemCalls {
+public:
+    mutable Seconds syncs{};
+    mutable Seconds renames{};
+
+    [[nodiscard]] int fsync(int fd) const override {
+        return timed(syncs, [&] { return system().fsync(fd); });
+    }
+    [[nodiscard]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                                unsigned int flags) const override {
+        return timed(renames, [&] { return system().renameat2(fromFolder, from, toFolder, to, flags); });
+    }
+};
+
+/// The system's process listing, with the time its listings take added up: the check of the running
+/// processes that the executor makes right before each item.
+class TimedProcessListing final : public tovra::ProcessListing {
+public:
+    mutable Seconds checks{};
+
+    [[nodiscard]] tovra::ProcessTable list() const override {
+        return timed(checks, [&] { return system_.list(); });
+    }
+    [[nodiscard]] tovra::ProcessTable list(const tovra::ProcessInterest& interest) const override {
+        return timed(checks, [&] { return system_.list(interest); });
+    }
+
+private:
+    tovra::SystemProcessListing system_;
+};
+
+/// Milliseconds per item.
+double perItem(Seconds total, long items) {
+    return total.count() * 1000.0 / static_cast<double>(items);
+}
 
 int usage() {
     std::fputs("usage: trash-names --home DIR --case unique|same|stale [--items N] [--stale M]\n", stderr);
@@ -138,10 +187,11 @@ int main(int argc, char** argv) {
     plan.createdAt = std::chrono::system_clock::now();
     plan.expiresAt = plan.createdAt + tovra::CleanupPlan::lifetime;
 
-    const auto trasher = std::make_shared<tovra::SystemTrasher>(dataHome);
+    const TimedFileSystemCalls calls;
+    const auto listing = std::make_shared<TimedProcessListing>();
+    const auto trasher = std::make_shared<tovra::SystemTrasher>(dataHome, calls);
     const auto cleanStart = std::chrono::steady_clock::now();
-    const auto run = tovra::bench::executeJournaled(rules, plan, home,
-                                                    std::make_shared<tovra::SystemProcessListing>(), trasher);
+    const auto run = tovra::bench::executeJournaled(rules, plan, home, listing, trasher, calls);
     if (!run) {
         std::fputs("trash-names: cannot begin the journal\n", stderr);
         return 1;
@@ -165,10 +215,13 @@ int main(int argc, char** argv) {
     for (const auto& [ending, count] : endings) {
         ended += " " + ending + "=" + std::to_string(count);
     }
-    std::printf("case=%s items=%ld stale=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
-                "peak_rss_kib=%ld restored=%ld%s\n",
-                which.c_str(), items, which == "stale" ? stale : 0L, cleaning.count(), restoring.count(),
-                static_cast<double>(trasher->names().claims()) / static_cast<double>(items), peakKiB(), restored,
-                ended.c_str());
+    const Seconds other = cleaning - listing->checks - calls.syncs - calls.renames;
+    std::printf(
+        "case=%s items=%ld stale=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
+        "item_ms: checks=%.3f syncs=%.3f rename=%.3f other=%.3f peak_rss_kib=%ld restored=%ld%s\n",
+        which.c_str(), items, which == "stale" ? stale : 0L, cleaning.count(), restoring.count(),
+        static_cast<double>(trasher->names().claims()) / static_cast<double>(items),
+        perItem(listing->checks, items), perItem(calls.syncs, items), perItem(calls.renames, items),
+        perItem(other, items), peakKiB(), restored, ended.c_str());
     return moved == items && restored == items ? 0 : 1;
 }

@@ -43,7 +43,39 @@ std::optional<UsageVerdict> runningApp(const ProcessTable& processes, const std:
     return UsageVerdict{ProtectionState::inUse, LocalizedText{"usage.appRunning", {id}}};
 }
 
+/// Which folders the owning application is looked for, by what.
+enum class OwnedFolder { none, updater, cacheFolder, reverseDomain };
+
+OwnedFolder ownedFolderKind(const std::string& path, const std::string& name, std::string_view cacheFolder) {
+    // An updater's folder names the application it updates, wherever it lies.
+    if (name.ends_with(kUpdaterSuffix)) {
+        return OwnedFolder::updater;
+    }
+    const std::string parent = FS::parentPath(path);
+    if (!name.empty() && !cacheFolder.empty() && parent == cacheFolder) {
+        return OwnedFolder::cacheFolder;
+    }
+    if (parent.ends_with("/Library/Caches") && isReverseDomainName(name)) {
+        return OwnedFolder::reverseDomain;
+    }
+    return OwnedFolder::none;
+}
+
 }  // namespace
+
+ProcessInterest interestOf(const std::optional<std::string>& path, std::string_view cacheFolder) {
+    ProcessInterest interest;
+    if (!path) {
+        return interest;
+    }
+    const std::string name = FS::lastPathComponent(*path);
+    const OwnedFolder kind = ownedFolderKind(*path, name, cacheFolder);
+    interest.applicationIDs = kind != OwnedFolder::none;
+    if (kind == OwnedFolder::cacheFolder) {
+        interest.executableNames.push_back(name);
+    }
+    return interest;
+}
 
 std::optional<UsageVerdict> owningAppRunning(const std::optional<std::string>& path,
                                              const ProcessTable& processes, std::string_view cacheFolder) {
@@ -51,21 +83,20 @@ std::optional<UsageVerdict> owningAppRunning(const std::optional<std::string>& p
         return std::nullopt;
     }
     const std::string name = FS::lastPathComponent(*path);
-    // An updater's folder names the application it updates, wherever it lies.
-    if (name.ends_with(kUpdaterSuffix)) {
+    const OwnedFolder kind = ownedFolderKind(*path, name, cacheFolder);
+    if (kind == OwnedFolder::updater) {
         const std::string id = name.substr(0, name.size() - kUpdaterSuffix.size());
         return runningApp(processes, id,
                           [&](const ProcessInfoSnapshot& p) { return p.bundleID && *p.bundleID == id; });
     }
-    const std::string parent = FS::parentPath(*path);
-    if (!name.empty() && !cacheFolder.empty() && parent == cacheFolder) {
+    if (kind == OwnedFolder::cacheFolder) {
         return runningApp(processes, name, [&](const ProcessInfoSnapshot& p) {
             const auto executable = p.executableName();
             return (p.bundleID && equalsIgnoringAsciiCase(*p.bundleID, name)) ||
                    (executable && equalsIgnoringAsciiCase(*executable, name));
         });
     }
-    if (parent.ends_with("/Library/Caches") && isReverseDomainName(name)) {
+    if (kind == OwnedFolder::reverseDomain) {
         return runningApp(processes, name, [&](const ProcessInfoSnapshot& p) {
             return p.bundleID && equalsIgnoringAsciiCase(*p.bundleID, name);
         });

@@ -23,4 +23,10 @@ namespace tovra::DynamicGuards {
                                                            const ProcessTable& processes,
                                                            std::string_view cacheFolder);
 
+/// What `owningAppRunning` needs to know of the processes for `path`: nothing for a path it does not
+/// look at; application ids for the folders it looks at, and the folder's name as an executable name
+/// for a folder directly in `cacheFolder`.
+[[nodiscard]] ProcessInterest interestOf(const std::optional<std::string>& path,
+                                         std::string_view cacheFolder);
+
 }  // namespace tovra::DynamicGuards

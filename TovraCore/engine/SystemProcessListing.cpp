@@ -8,4 +8,8 @@ ProcessTable SystemProcessListing::list() const {
     return ProcFS::readProcessTable("/proc");
 }
 
+ProcessTable SystemProcessListing::list(const ProcessInterest& interest) const {
+    return ProcFS::readProcessTable("/proc", interest);
+}
+
 }  // namespace tovra

@@ -9,6 +9,7 @@ namespace tovra {
 class SystemProcessListing final : public ProcessListing {
 public:
     [[nodiscard]] ProcessTable list() const override;
+    [[nodiscard]] ProcessTable list(const ProcessInterest& interest) const override;
 };
 
 }  // namespace tovra

@@ -25,6 +25,20 @@ std::optional<bool> isInProject(const ProcessInfoSnapshot& process, const std::s
 
 }  // namespace
 
+ProcessInterest UsageChecker::interestOf(const std::vector<ProcessGuard>& guards) {
+    ProcessInterest interest;
+    for (const ProcessGuard& guard : guards) {
+        switch (guard.match) {
+            case ProcessGuard::Match::bundleID: interest.applicationIDs = true; break;
+            case ProcessGuard::Match::executableName: interest.executableNames.push_back(guard.value); break;
+            case ProcessGuard::Match::executablePathContains:
+                interest.executablePathParts.push_back(guard.value);
+                break;
+        }
+    }
+    return interest;
+}
+
 bool UsageChecker::matches(const ProcessGuard& guard, const ProcessInfoSnapshot& process) {
     bool matched = false;
     switch (guard.match) {

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] UsageVerdict verdict(const std::vector<ProcessGuard>& guards,
                                        const std::optional<std::string>& projectRoot) const;
 
+    /// What `verdict` needs to know of the processes for `guards`: the executable names and path parts
+    /// they match, and application ids when one matches by id.
+    [[nodiscard]] static ProcessInterest interestOf(const std::vector<ProcessGuard>& guards);
+
     /// Whether the process matches the guard's property and, when the guard names an argument text and
     /// the process's arguments are known, has an argument containing it. Scope is not considered.
     [[nodiscard]] static bool matches(const ProcessGuard& guard, const ProcessInfoSnapshot& process);

@@ -115,19 +115,6 @@ Executor::Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const Co
 
 ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
-                                  const Progress& progress, std::stop_token stop) const {
-    return execute(plan, protectedEntries, progress, Recording{}, std::move(stop));
-}
-
-ExecutionReport Executor::execute(const CleanupPlan& plan,
-                                  const std::vector<ProtectedEntry>& protectedEntries,
-                                  const Progress& progress, const ItemFinished& itemFinished,
-                                  std::stop_token stop) const {
-    return execute(plan, protectedEntries, progress, Recording{itemFinished, {}}, std::move(stop));
-}
-
-ExecutionReport Executor::execute(const CleanupPlan& plan,
-                                  const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, const Recording& recording,
                                   std::stop_token stop) const {
     ExecutionReport report;
@@ -143,9 +130,10 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
         // Looked at first, so that after a stop every remaining item is cancelled, expired or not.
         const bool cancelled = stop.stop_requested();
         const bool expired = !cancelled && !(now_() < plan.expiresAt);
-        report.items.push_back(cancelled ? resultFor(item, ItemStatus::cancelled, text("exec.cancelled"))
-                               : expired ? resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired"))
-                                         : actOn(item, plan, protectedEntries, docker, recording.moveIntended, stop));
+        report.items.push_back(
+            cancelled ? resultFor(item, ItemStatus::cancelled, text("exec.cancelled"))
+            : expired ? resultFor(item, ItemStatus::skipped, text("exec.skip.planExpired"))
+                      : actOn(item, plan, protectedEntries, docker, recording.moveIntended, stop));
         const ItemResult& result = report.items.back();
         if (recording.itemFinished) {
             recording.itemFinished(result);
@@ -200,13 +188,17 @@ std::optional<LocalizedText> Executor::revalidate(const PlanItem& item, const Cl
             return text("exec.skip.userProtected");
         }
     }
-    const ProcessTable processes = processListing_->list();
+    // Listed afresh for every item, reading only the processes the rule and the owning application's
+    // folder can be about: a whole table's details at every item would cost more than the move.
+    const std::string& cacheHome = policy_.folders().real().cacheHome;
+    ProcessInterest interest = UsageChecker::interestOf(rule->guards);
+    interest.add(DynamicGuards::interestOf(item.target.path, cacheHome));
+    const ProcessTable processes = processListing_->list(interest);
     const UsageVerdict usage = UsageChecker(processes).verdict(rule->guards, item.ownerPath);
     if (usage.state != ProtectionState::inactiveVerified) {
         return usageReason(usage);
     }
-    if (const auto owner = DynamicGuards::owningAppRunning(item.target.path, processes,
-                                                           policy_.folders().real().cacheHome)) {
+    if (const auto owner = DynamicGuards::owningAppRunning(item.target.path, processes, cacheHome)) {
         return usageReason(*owner);
     }
     return std::nullopt;

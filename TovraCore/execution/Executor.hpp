@@ -72,6 +72,8 @@ public:
              std::string home, Clock now);
 
     /// Runs the plan and returns one result per plan item, in plan order, never failing as a whole.
+    /// Each result goes to `recording.itemFinished` (when given) before its progress report, and each
+    /// move to the Trash to `recording.moveIntended` before it happens.
     /// Before each item: a stop requested through `stop` makes it and every later item cancelled
     /// ("exec.cancelled"); a clock reading at or after the plan's expiry makes it skipped
     /// ("exec.skip.planExpired"). Neither reports progress. Otherwise the item is re-validated,
@@ -81,18 +83,6 @@ public:
     /// finished: a move completes, a Docker tool run is ended by the runner. An exception from a
     /// collaborator fails only its item ("exec.fail.unexpected" with its message). The disk readings
     /// are of the home folder's volume, absent when they fail.
-    [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
-                                          const std::vector<ProtectedEntry>& protectedEntries,
-                                          const Progress& progress, std::stop_token stop) const;
-
-    /// The same, handing each result to `itemFinished` (when given) before its progress report.
-    [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
-                                          const std::vector<ProtectedEntry>& protectedEntries,
-                                          const Progress& progress, const ItemFinished& itemFinished,
-                                          std::stop_token stop) const;
-
-    /// The same, handing each result to `recording.itemFinished` (when given) before its progress
-    /// report, and each move to the Trash to `recording.moveIntended` before it happens.
     [[nodiscard]] ExecutionReport execute(const CleanupPlan& plan,
                                           const std::vector<ProtectedEntry>& protectedEntries,
                                           const Progress& progress, const Recording& recording,

@@ -45,6 +45,12 @@ ExecutionReport RunJournal::report() const {
     return reportOf(*this, firstResults(results));
 }
 
+bool RunJournal::hasEnded() const {
+    const std::map<Uuid, const ItemResult*> settled = firstResults(results);
+    return std::all_of(items.begin(), items.end(),
+                       [&settled](const PlanItem& item) { return settled.contains(item.id); });
+}
+
 namespace run_journal {
 namespace {
 
@@ -92,6 +98,14 @@ std::optional<std::string> intentLine(const MoveIntent& intent) {
     });
 }
 
+std::optional<std::string> restoredLine(const Uuid& itemID, const std::string& path) {
+    return lineOf([&] {
+        json::Json line = json::Json::object();
+        line["restored"] = json::ObjectWriter{}.put("itemID", itemID).put("path", path).release();
+        return line;
+    });
+}
+
 std::optional<std::string> text(const RunJournal& journal) {
     auto bytes = headerLine(journal.planID, journal.startedAt, journal.items);
     const auto add = [&bytes](const std::optional<std::string>& line) {
@@ -107,12 +121,20 @@ std::optional<std::string> text(const RunJournal& journal) {
     for (const MoveIntent& intent : journal.intents) {
         add(intentLine(intent));
     }
+    for (const auto& [itemID, path] : journal.restored) {
+        add(restoredLine(itemID, path));
+    }
     return bytes;
 }
 
 ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath) {
     const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
     ExecutionReport report = reportOf(journal, settled);
+    if (journal.hasEnded()) {
+        // Its history could not be saved: each result is what the run found at the move, and what
+        // became of the item since is the Trash's to tell at put back.
+        return report;
+    }
     // The last place announced for each item counts: an earlier name may have turned out taken.
     std::map<Uuid, const MoveIntent*> lastIntents;
     for (const MoveIntent& intent : journal.intents) {
@@ -128,7 +150,9 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             // whether the rename happened.
             const MoveIntent& announced = *intent->second;
             const std::string trashedPath = announced.trashedPath();
-            if (checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity}, dataHomePath)
+            if (journal.restored.contains(result.item.id) ||
+                checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity},
+                                 dataHomePath)
                     .isOurs()) {
                 result.status = ItemStatus::succeeded;
                 result.reason.reset();
@@ -140,12 +164,14 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             }
             continue;
         }
-        if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash) {
+        if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash ||
+            journal.restored.contains(result.item.id)) {
             continue;
         }
         const bool confirmed =
             result.trashedPath && result.item.target.path &&
-            checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity}, dataHomePath)
+            checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity},
+                             dataHomePath)
                 .isOurs();
         if (!confirmed) {
             result.status = ItemStatus::failed;
@@ -183,13 +209,16 @@ std::optional<RunJournal> parse(std::string_view bytes) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         try {
             const json::Json line = json::Json::parse(lines[i]);
-            if (line.is_object() && line.contains("intent")) {
+            if (line.is_object() && line.contains("restored")) {
+                const json::ObjectReader reader(line.at("restored"));
+                journal.restored.insert_or_assign(reader.required<Uuid>("itemID"),
+                                                  reader.required<std::string>("path"));
+            } else if (line.is_object() && line.contains("intent")) {
                 const json::ObjectReader reader(line.at("intent"));
-                journal.intents.push_back(MoveIntent{reader.required<Uuid>("itemID"),
-                                                     reader.required<std::string>("trashFolder"),
-                                                     reader.required<std::string>("name"),
-                                                     reader.required<Date>("at"),
-                                                     reader.optional<std::int64_t>("bytes")});
+                journal.intents.push_back(
+                    MoveIntent{reader.required<Uuid>("itemID"), reader.required<std::string>("trashFolder"),
+                               reader.required<std::string>("name"), reader.required<Date>("at"),
+                               reader.optional<std::int64_t>("bytes")});
             } else {
                 journal.results.push_back(json::decode<ItemResult>(line));
             }

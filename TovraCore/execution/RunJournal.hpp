@@ -8,10 +8,12 @@
 // The file holds JSON lines: a header line {"items", "planID", "startedAt", "version"}, then one line
 // per item result (the result's form in history.json), and before each move to the Trash an intent
 // line {"intent": {"at", "bytes", "itemID", "name", "trashFolder"}} naming where the item is about to
-// go. Lines are appended one at a time, so a write cut short can only damage the last line; a line
-// that does not read is left out.
+// go. A journal kept after its run because the history could not be saved also takes a line
+// {"restored": {"itemID", "path"}} for each item put back meanwhile. Lines are appended one at a time,
+// so a write cut short can only damage the last line; a line that does not read is left out.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,12 @@ struct RunJournal {
     std::vector<ItemResult> results;
     /// The moves announced, in the order they were announced.
     std::vector<MoveIntent> intents;
+    /// Plan item id → where the item was put back while the history could not be saved (the last
+    /// put back of an item counts).
+    std::map<Uuid, std::string> restored;
+
+    /// Whether the run ended: every plan item has its result.
+    [[nodiscard]] bool hasEnded() const;
 
     /// The report of the run as far as it got: each plan item's first journaled result (a result of
     /// an item the plan does not hold is left out), every other item cancelled ("exec.cancelled").
@@ -76,22 +84,28 @@ namespace run_journal {
 /// One intent's line, ending in a line feed; absent when a text in it is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> intentLine(const MoveIntent& intent);
 
-/// The whole journal as its file holds it (the intents after the results); absent when a text in it is
-/// not valid UTF-8.
+/// The line of an item put back to `path`, ending in a line feed; absent when `path` is not valid UTF-8.
+[[nodiscard]] std::optional<std::string> restoredLine(const Uuid& itemID, const std::string& path);
+
+/// The whole journal as its file holds it (the intents after the results, the put backs last);
+/// absent when a text in it is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> text(const RunJournal& journal);
 
-/// The report of an interrupted run as the next start records it: `journal.report()`, with every
-/// Trash move the journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home
-/// Trash in `dataHomePath`). A journal is a record, not proof: a move whose item is not ours in the
-/// user's Trash as recorded, or that names no Trash location, becomes failed with
-/// "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes. An item with no result
-/// but an intent (the process died around its move) is succeeded, with the intent's place, time and
-/// bytes and its target's identity as `originalIdentity`, when the last place announced for it holds
-/// the item as ours by the same check; otherwise it stays cancelled.
+/// The report of the journal's run as the next start records it. A run that ended (its history could
+/// not be saved) is recorded as it ended: `journal.report()`, whatever became of its items since
+/// (put back checks the Trash anyway). For an interrupted run, `journal.report()` with every Trash
+/// move the journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home Trash
+/// in `dataHomePath`), unless the journal says it was put back since. A journal is a record, not
+/// proof: a move whose item is not ours in the user's Trash as recorded, or that names no Trash
+/// location, becomes failed with "exec.fail.notInTrash" and keeps neither its Trash location nor its
+/// bytes. An item with no result but an intent (the process died around its move) is succeeded, with
+/// the intent's place, time and bytes and its target's identity as `originalIdentity`, when the last
+/// place announced for it holds the item as ours by the same check, or when the journal says it was
+/// put back since; otherwise it stays cancelled.
 [[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
-/// later line that is neither a result nor an intent (a torn last write) is left out.
+/// later line that is neither a result, an intent nor a put back (a torn last write) is left out.
 [[nodiscard]] std::optional<RunJournal> parse(std::string_view bytes);
 
 }  // namespace run_journal

@@ -1,6 +1,7 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,27 @@ bool RunJournalFile::append(const ItemResult& result) {
 
 bool RunJournalFile::appendIntent(const MoveIntent& intent) {
     return appendLine(run_journal::intentLine(intent));
+}
+
+std::optional<RunJournalFile> RunJournalFile::reopen(const std::string& path, const FileSystemCalls& calls) {
+    FileDescriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    RunJournalFile journal(std::move(file), st.st_size, calls);
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(journal.file_.get(), &last, 1, st.st_size - 1) != 1) {
+        return std::nullopt;
+    }
+    if (last != '\n' && !journal.appendLine(std::string("\n"))) {
+        return std::nullopt;
+    }
+    return journal;
+}
+
+bool RunJournalFile::appendRestored(const Uuid& itemID, const std::string& path) {
+    return appendLine(run_journal::restoredLine(itemID, path));
 }
 
 bool RunJournalFile::appendLine(const std::optional<std::string>& line) {

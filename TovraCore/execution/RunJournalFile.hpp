@@ -2,8 +2,9 @@
 
 // The run journal's file: begun when a run starts (a run that cannot begin one does not start), an
 // intent appended and synced before each move to the Trash, one result before the next item is looked
-// at, removed once the run's report is safely in the history. What is left of it at
-// the next start-up is the record of a run whose process died.
+// at, removed once the run's report is safely in the history. While the history cannot be saved it
+// stays, and each item put back meanwhile is appended to it. What is left of it at the next start-up
+// is the record of a run whose process died, or whose history could not be saved.
 
 #include <sys/types.h>
 
@@ -33,6 +34,16 @@ public:
 
     /// Appends `intent` and syncs it, the same way; a move must not follow when this is false.
     [[nodiscard]] bool appendIntent(const MoveIntent& intent);
+
+    /// The journal at `path` opened again to append to it, once its run has ended; a last line cut
+    /// short (by a process that died while writing it) is ended first, so that the next line reads.
+    /// Absent when there is no journal there, or it cannot be opened or ended.
+    [[nodiscard]] static std::optional<RunJournalFile> reopen(
+        const std::string& path, const FileSystemCalls& calls = FileSystemCalls::system());
+
+    /// Appends that the item of the plan item `itemID` was put back at `path`, and syncs it, the same
+    /// way as a result.
+    bool appendRestored(const Uuid& itemID, const std::string& path);
 
     /// The journal at `path`, and whether it was missing or unreadable.
     [[nodiscard]] static StoreLoad<RunJournal> load(const std::string& path);

@@ -54,9 +54,9 @@ namespace TrashRestorer {
 ///   1. the record's item is not one of ours in the user's Trash (`checkTrashedItem`, with the home
 ///      Trash in `dataHomePath`): nothing at the trashed path, a path outside the user's Trash
 ///      folders, no info file, or one that names another place than the target's path: notInTrash;
-///      the trashed item's inode, kind or birth time differ from the recorded identity's:
-///      identityChanged (the device is not compared, so a volume that now has another device number
-///      still matches);
+///      the trashed item's inode, kind or birth time differ from the recorded identity's, or with no
+///      identity recorded it is neither a regular file nor a real folder: identityChanged (the device
+///      is not compared, so a volume that now has another device number still matches);
 ///   2. anything at the destination, a dangling link included, however its folder is reached:
 ///      destinationOccupied;
 ///   3. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing

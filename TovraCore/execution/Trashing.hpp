@@ -17,11 +17,11 @@ public:
     virtual ~Trashing() = default;
 
     /// Moves the item at the absolute `path` to the Trash, provided that at the moment of the move
-    /// it is still the item `expected` describes (`isSameObject`: device, inode, kind and birth time,
-    /// read without following a symbolic link), and that neither it nor a folder on its way is one of
-    /// `protectedFolders` ("trash.error.protectedFolder"). Never replaces anything, never copies, never
-    /// throws: every refusal is a result with a reason, and the item then stays where it was.
-    /// `beforeRename`, when given, is called with the Trash folder and the name claimed there right
+    /// it is still the item `expected` describes (`isSameObject`: device, inode, kind, birth time and
+    /// generation, read without following a symbolic link), and that neither it nor a folder on its way
+    /// is one of `protectedFolders` ("trash.error.protectedFolder"). Never replaces anything, never
+    /// copies, never throws: every refusal is a result with a reason, and the item then stays where it
+    /// was. `beforeRename`, when given, is called with the Trash folder and the name claimed there right
     /// before the item is renamed; the item stays where it was ("trash.error.notRecorded") when it
     /// returns false.
     [[nodiscard]] virtual TrashResult trash(const std::string& path, const FileIdentity& expected,

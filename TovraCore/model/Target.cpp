@@ -1,5 +1,7 @@
 #include "TovraCore/model/Target.hpp"
 
+#include <limits>
+
 #include "TovraCore/model/Json.hpp"
 
 namespace tovra {
@@ -50,13 +52,19 @@ Json Codec<FileIdentity>::encode(const FileIdentity& value) {
         .put("inode", value.inode)
         .put("kind", value.kind)
         .put("birthTime", value.birthTime)
+        .put("generation", value.generation ? std::optional<std::int64_t>(*value.generation) : std::nullopt)
         .release();
 }
 
 FileIdentity Codec<FileIdentity>::decode(const Json& j) {
     const ObjectReader r{j};
+    const auto generation = r.optional<std::int64_t>("generation");
+    if (generation && (*generation < 0 || *generation > std::numeric_limits<std::uint32_t>::max())) {
+        throw DecodeError("generation out of range");
+    }
     return FileIdentity{r.required<std::uint64_t>("device"), r.required<std::uint64_t>("inode"),
-                        r.required<FileKind>("kind"), r.optional<BirthTime>("birthTime")};
+                        r.required<FileKind>("kind"), r.optional<BirthTime>("birthTime"),
+                        generation ? std::optional<std::uint32_t>(*generation) : std::nullopt};
 }
 
 Json Codec<Target>::encode(const Target& value) {

@@ -33,8 +33,8 @@ struct Codec<BirthTime> {
     static Json encode(const BirthTime& value);
     static BirthTime decode(const Json& j);
 };
-/// "device", "inode" and "kind" are required; "birthTime" is optional (identities stored before it
-/// was kept have none).
+/// "device", "inode" and "kind" are required; "birthTime" and "generation" (0 to 4,294,967,295) are
+/// optional (identities stored before they were kept have none).
 template <>
 struct Codec<FileIdentity> {
     static Json encode(const FileIdentity& value);

@@ -1,13 +1,50 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "TovraCore/platform/FileDescriptor.hpp"
 
 namespace tovra {
 namespace {
+
+/// The inode generation of the entry `name` of `folder` (itself for an empty name), which statx found
+/// to be `found`, a regular file or folder. The entry is opened without following a link and without
+/// reading rights first (O_PATH, which has no effect on the object), compared with `found`, and only
+/// then opened for reading through that descriptor, so that nothing else is ever opened; absent when
+/// a step fails or the file system keeps no generation.
+std::optional<std::uint32_t> generationOf(int folder, const char* name, const struct statx& found) {
+    const FileDescriptor path(*name == '\0' ? -1 : ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const int object = *name == '\0' ? folder : path.get();
+    struct statx again {};
+    if (object < 0 ||
+        ::statx(object, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &again) != 0 ||
+        again.stx_ino != found.stx_ino || again.stx_dev_major != found.stx_dev_major ||
+        again.stx_dev_minor != found.stx_dev_minor ||
+        (again.stx_mode & S_IFMT) != (found.stx_mode & S_IFMT)) {
+        return std::nullopt;
+    }
+    // O_NONBLOCK: an open never waits for another program's lease on the file.
+    const std::string reopened = "/proc/self/fd/" + std::to_string(object);
+    const FileDescriptor readable(::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // The file systems write an int; room for a long in case one writes that.
+    unsigned char buffer[sizeof(long)] = {};
+    if (!readable.isOpen() || ::ioctl(readable.get(), FS_IOC_GETVERSION, buffer) != 0) {
+        return std::nullopt;
+    }
+    std::uint32_t generation = 0;
+    std::memcpy(&generation, buffer, sizeof generation);
+    return generation;
+}
+
 
 std::optional<EntryStatus> statusWithFlags(int folder, const char* name, int flags, int& error) {
     // An empty path names nothing, as for lstat; only a descriptor stands for itself.
@@ -27,6 +64,8 @@ std::optional<EntryStatus> statusWithFlags(int folder, const char* name, int fla
     status.identity.kind = fileKindOf(st.stx_mode);
     if ((st.stx_mask & STATX_BTIME) != 0) {
         status.identity.birthTime = BirthTime{st.stx_btime.tv_sec, st.stx_btime.tv_nsec};
+    } else if (status.identity.kind != FileKind::other) {
+        status.identity.generation = generationOf(folder, name, st);
     }
     if ((st.stx_mask & STATX_MNT_ID) != 0) {
         status.mountID = st.stx_mnt_id;

@@ -1,8 +1,8 @@
 #pragma once
 
 // What statx tells of one file-system entry, read without following a symbolic link: its identity
-// (birth time included where the file system records one), the mount that holds it, its owner and
-// mode.
+// (birth time included where the file system records one, else the inode's generation of a regular
+// file or folder where the file system gives one), the mount that holds it, its owner and mode.
 
 #include <sys/types.h>
 
@@ -35,7 +35,7 @@ struct EntryStatus {
 /// The same for what `name` leads to: a final symbolic link is followed.
 [[nodiscard]] std::optional<EntryStatus> statusThroughLinkAt(int folder, const char* name, int& error);
 
-/// Device, inode, kind and birth time of the entry `name` of `folder`, read without following a link;
+/// The identity of the entry `name` of `folder` (see `statusAt`), read without following a link;
 /// absent when statx fails, with its errno in `error`.
 [[nodiscard]] std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::string& name,
                                                      int& error);

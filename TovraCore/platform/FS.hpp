@@ -22,8 +22,8 @@ namespace tovra::FS {
 /// The kind of an object from its `stat` record: directory, regular file, or other (links included).
 [[nodiscard]] FileKind fileKind(const struct stat& st);
 
-/// Device, inode, kind and (where the file system records one) birth time, read without following a
-/// link; absent when that fails. The device keeps all 64 bits.
+/// Device, inode, kind and (where the file system records one) birth time, else generation (see
+/// `FileIdentity`), read without following a link; absent when that fails. The device keeps all 64 bits.
 [[nodiscard]] std::optional<FileIdentity> identity(const std::string& path);
 
 /// The same for what `path` leads to, a final symbolic link followed.

@@ -48,12 +48,28 @@ bool isAppIDCharacter(char c) {
            c == '_' || c == '-';
 }
 
-ProcessInfoSnapshot snapshotOf(const std::string& procRoot, std::int32_t pid) {
-    const std::string base = procRoot + "/" + std::to_string(pid);
+/// One process read as `interest` asks (everything when there is none).
+ProcessInfoSnapshot snapshotOf(const std::string& procRoot, std::int32_t pid,
+                               const ProcessInterest* interest) {
     ProcessInfoSnapshot snapshot;
     snapshot.pid = pid;
+    if (interest != nullptr && interest->isEmpty()) {
+        return snapshot;
+    }
+    const std::string base = procRoot + "/" + std::to_string(pid);
     if (const auto exe = readLink(base + "/exe")) {
         snapshot.executablePath = FS::replacingInvalidUtf8(executablePathFromLink(*exe));
+    }
+    // The file lies in the process's own root; the reader refuses links, FIFOs and oversized files.
+    if (interest == nullptr || interest->applicationIDs) {
+        if (const auto info = FS::readDataFile(base + "/root/.flatpak-info", kMaxFlatpakInfoBytes)) {
+            snapshot.bundleID = parseFlatpakAppID(*info);
+        }
+    }
+    const bool wanted = interest == nullptr || snapshot.bundleID ||
+                        (snapshot.executablePath && interest->wantsExecutable(*snapshot.executablePath));
+    if (!wanted) {
+        return snapshot;
     }
     if (const auto cmdline = FS::readDataFile(base + "/cmdline", kMaxCommandLineBytes)) {
         snapshot.arguments = parseCommandLine(*cmdline);
@@ -61,16 +77,10 @@ ProcessInfoSnapshot snapshotOf(const std::string& procRoot, std::int32_t pid) {
     if (const auto cwd = readLink(base + "/cwd")) {
         snapshot.workingDirectory = FS::replacingInvalidUtf8(*cwd);
     }
-    // The file lies in the process's own root; the reader refuses links, FIFOs and oversized files.
-    if (const auto info = FS::readDataFile(base + "/root/.flatpak-info", kMaxFlatpakInfoBytes)) {
-        snapshot.bundleID = parseFlatpakAppID(*info);
-    }
     return snapshot;
 }
 
-}  // namespace
-
-ProcessTable readProcessTable(const std::string& procRoot) {
+ProcessTable readTable(const std::string& procRoot, const ProcessInterest* interest) {
     ProcessTable table;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot.c_str()), &::closedir);
     if (!dir) {
@@ -99,9 +109,19 @@ ProcessTable readProcessTable(const std::string& procRoot) {
     }
     table.processes.reserve(pids.size());
     for (const std::int32_t pid : pids) {
-        table.processes.push_back(snapshotOf(procRoot, pid));
+        table.processes.push_back(snapshotOf(procRoot, pid, interest));
     }
     return table;
+}
+
+}  // namespace
+
+ProcessTable readProcessTable(const std::string& procRoot) {
+    return readTable(procRoot, nullptr);
+}
+
+ProcessTable readProcessTable(const std::string& procRoot, const ProcessInterest& interest) {
+    return readTable(procRoot, &interest);
 }
 
 std::vector<std::string> parseCommandLine(std::string_view bytes) {

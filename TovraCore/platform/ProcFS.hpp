@@ -18,6 +18,9 @@ namespace tovra::ProcFS {
 /// always holds at least the caller.
 [[nodiscard]] ProcessTable readProcessTable(const std::string& procRoot);
 
+/// The same, reading of each process only what `interest` asks for (see `ProcessInterest`).
+[[nodiscard]] ProcessTable readProcessTable(const std::string& procRoot, const ProcessInterest& interest);
+
 /// The arguments in the bytes of a `cmdline` file: the strings between NUL bytes. A last string without
 /// its NUL is kept (a process that rewrote its title leaves none); invalid UTF-8 is replaced.
 [[nodiscard]] std::vector<std::string> parseCommandLine(std::string_view bytes);

@@ -21,15 +21,17 @@ namespace tovra {
 namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+/// For the "files" and "info" folders, which are synced: fsync needs a descriptor opened for reading.
+constexpr int kSyncedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-/// The entry `name` of `parent` opened as a folder, provided it is a real folder (not a link)
-/// owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
+/// The entry `name` of `parent` opened as a folder (with `flags`), provided it is a real folder (not a
+/// link) owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
 std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid,
-                                            bool create) {
+                                            bool create, int flags = kFolderFlags) {
     if (create && ::mkdirat(parent.get(), name, 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }
-    FileDescriptor folder(::openat(parent.get(), name, kFolderFlags));
+    FileDescriptor folder(::openat(parent.get(), name, flags));
     struct stat st {};
     if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
         return std::nullopt;
@@ -128,8 +130,8 @@ TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder,
             return trash_reason::trashNotMade(joinPath(path, name));
         }
     }
-    auto files = openOwnFolder(folder, "files", uid, false);
-    auto info = openOwnFolder(folder, "info", uid, false);
+    auto files = openOwnFolder(folder, "files", uid, false, kSyncedFolderFlags);
+    auto info = openOwnFolder(folder, "info", uid, false, kSyncedFolderFlags);
     if (!files || !info) {
         return trash_reason::trashUnusable(path);
     }
@@ -179,16 +181,13 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     return openContents(*own, std::move(path), uid);
 }
 
-TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
-                                   const std::string& itemPath, const std::string& infoPath,
-                                   const FileIdentity& expected, Date deletionDate,
-                                   const FileSystemCalls& calls, const TrashMoveHooks& hooks) const {
-    const std::string content = trashInfoText(infoPath, deletionDate);
-    TrashNames* const names = hooks.names;
-    std::int64_t attempt = names ? names->firstAttempt(path_, name) : 1;
-    for (int tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {
-        const std::string candidate = trashCandidateName(name, attempt);
-        const std::string infoName = candidate + std::string(kTrashInfoSuffix);
+std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimName(
+    const std::string& name, NameSearch& search, const std::string& itemPath, TrashNames* names) const {
+    while (search.tries < kMaxNameAttempts) {
+        const std::int64_t attempt = search.attempt++;
+        ++search.tries;
+        std::string candidate = trashCandidateName(name, attempt);
+        std::string infoName = candidate + std::string(kTrashInfoSuffix);
 
         // The info file is the claim on the name: whoever creates it first owns the name.
         if (names) {
@@ -196,42 +195,80 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         }
         FileDescriptor infoFile(::openat(info_.get(), infoName.c_str(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!infoFile.isOpen()) {
-            const int claimError = errno;
-            if (claimError == EEXIST) {
-                if (names) {
-                    // Read the Trash's names once, at its first taken name, instead of probing
-                    // one name after another.
-                    names->taken(path_, name, attempt);
-                    if (!names->hasRead(path_)) {
-                        names->read(path_, info_);
-                    }
-                    attempt = names->firstAttempt(path_, name) - 1;
-                }
-                continue;
+        if (infoFile.isOpen()) {
+            if (names) {
+                names->taken(path_, name, attempt);
             }
-            return TrashResult::refused(isPermissionError(claimError)
-                                            ? trash_reason::trashUnusable(path_)
-                                            : trash_reason::moveFailed(itemPath, claimError));
+            return ClaimedName{std::move(candidate), std::move(infoName), std::move(infoFile)};
         }
-        const auto giveUp = [&](LocalizedText reason) {
-            ::unlinkat(info_.get(), infoName.c_str(), 0);
-            return TrashResult::refused(std::move(reason));
-        };
-        // A short write to a new regular file only happens when the disk is full.
-        const ssize_t written = calls.write(infoFile.get(), content.data(), content.size());
-        if (written != static_cast<ssize_t>(content.size())) {
-            const int error = written < 0 ? errno : ENOSPC;
-            (void)infoFile.close();
-            return giveUp(trash_reason::moveFailed(itemPath, error));
-        }
-        if (const int closeError = infoFile.close(); closeError != 0) {
-            return giveUp(trash_reason::moveFailed(itemPath, closeError));
+        const int claimError = errno;
+        if (claimError != EEXIST) {
+            return isPermissionError(claimError) ? trash_reason::trashUnusable(path_)
+                                                 : trash_reason::moveFailed(itemPath, claimError);
         }
         if (names) {
+            // Read the Trash's names once, at its first taken name, instead of probing one name
+            // after another.
             names->taken(path_, name, attempt);
+            if (!names->hasRead(path_)) {
+                names->read(path_, info_);
+            }
+            search.attempt = names->firstAttempt(path_, name);
         }
-        if (hooks.beforeRename && !hooks.beforeRename(path_, candidate)) {
+    }
+    return trash_reason::noFreeName(itemPath);
+}
+
+std::optional<int> TrashDirectory::writeInfo(ClaimedName& claim, const std::string& content,
+                                             const FileSystemCalls& calls) const {
+    // A short write to a new regular file only happens when the disk is full.
+    const ssize_t written = calls.write(claim.infoFile.get(), content.data(), content.size());
+    if (written != static_cast<ssize_t>(content.size())) {
+        const int error = written < 0 ? errno : ENOSPC;
+        (void)claim.infoFile.close();
+        return error;
+    }
+    // The record must be on the disk, its name in the folder included, before anything names it or
+    // the item moves: after a power loss an item in "files" with an empty or missing info file can
+    // neither be put back nor be found by the journal's check.
+    if (calls.fsync(claim.infoFile.get()) != 0) {
+        const int error = errno;
+        (void)claim.infoFile.close();
+        return error;
+    }
+    if (const int closeError = claim.infoFile.close(); closeError != 0) {
+        return closeError;
+    }
+    if (calls.fsync(info_.get()) != 0) {
+        return errno;
+    }
+    return std::nullopt;
+}
+
+void TrashDirectory::release(const ClaimedName& claim) const {
+    ::unlinkat(info_.get(), claim.infoName.c_str(), 0);
+}
+
+TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
+                                   const std::string& itemPath, const std::string& infoPath,
+                                   const FileIdentity& expected, Date deletionDate,
+                                   const FileSystemCalls& calls, const TrashMoveHooks& hooks) const {
+    const std::string content = trashInfoText(infoPath, deletionDate);
+    NameSearch search{hooks.names ? hooks.names->firstAttempt(path_, name) : 1};
+    while (true) {
+        auto claimed = claimName(name, search, itemPath, hooks.names);
+        if (auto* refusal = std::get_if<LocalizedText>(&claimed)) {
+            return TrashResult::refused(std::move(*refusal));
+        }
+        ClaimedName& claim = std::get<ClaimedName>(claimed);
+        const auto giveUp = [&](LocalizedText reason) {
+            release(claim);
+            return TrashResult::refused(std::move(reason));
+        };
+        if (const auto error = writeInfo(claim, content, calls)) {
+            return giveUp(trash_reason::moveFailed(itemPath, *error));
+        }
+        if (hooks.beforeRename && !hooks.beforeRename(path_, claim.name)) {
             return giveUp(trash_reason::notRecorded(itemPath));
         }
 
@@ -246,37 +283,38 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return giveUp(trash_reason::identityChanged(itemPath));
         }
 
-        if (calls.renameat2(parent.get(), name.c_str(), files_.get(), candidate.c_str(), RENAME_NOREPLACE) !=
+        if (calls.renameat2(parent.get(), name.c_str(), files_.get(), claim.name.c_str(), RENAME_NOREPLACE) !=
             0) {
-            const int renameError = errno;
-            if (renameError == EEXIST) {
+            switch (const int renameError = errno) {
                 // An item without an info file holds the name in files/; try the next name.
-                ::unlinkat(info_.get(), infoName.c_str(), 0);
-                continue;
+                case EEXIST: release(claim); continue;
+                case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
+                case ENOENT: return giveUp(trash_reason::missing(itemPath));
+                default: return giveUp(trash_reason::moveFailed(itemPath, renameError));
             }
-            if (renameError == EXDEV) {
-                return giveUp(trash_reason::crossDevice(itemPath));
-            }
-            if (renameError == ENOENT) {
-                return giveUp(trash_reason::missing(itemPath));
-            }
-            return giveUp(trash_reason::moveFailed(itemPath, renameError));
         }
-
-        // Between the check and the rename another entry may have taken the item's place; what was
-        // moved must be the item that was checked.
-        const auto moved = identityAt(files_, candidate, error);
-        if (!moved || !isSameObject(expected, *moved)) {
-            if (calls.renameat2(files_.get(), candidate.c_str(), parent.get(), name.c_str(),
-                                RENAME_NOREPLACE) == 0) {
-                ::unlinkat(info_.get(), infoName.c_str(), 0);
-            }
-            // When it cannot go back, it stays in the Trash with its info file, so it can be restored.
-            return TrashResult::refused(trash_reason::identityChanged(itemPath));
-        }
-        return TrashResult::moved(joinPath(path_, "files/" + candidate));
+        // The move is done whatever the sync says; a failing device loses it only with the rest.
+        (void)calls.fsync(files_.get());
+        return verifyMoved(parent, name, claim, expected, itemPath, calls);
     }
-    return TrashResult::refused(trash_reason::noFreeName(itemPath));
+}
+
+TrashResult TrashDirectory::verifyMoved(const FileDescriptor& parent, const std::string& name,
+                                        const ClaimedName& claim, const FileIdentity& expected,
+                                        const std::string& itemPath, const FileSystemCalls& calls) const {
+    // Between the check and the rename another entry may have taken the item's place; what was moved
+    // must be the item that was checked.
+    int error = 0;
+    const auto moved = identityAt(files_, claim.name, error);
+    if (!moved || !isSameObject(expected, *moved)) {
+        if (calls.renameat2(files_.get(), claim.name.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            release(claim);
+        }
+        // When it cannot go back, it stays in the Trash with its info file, so it can be restored.
+        return TrashResult::refused(trash_reason::identityChanged(itemPath));
+    }
+    return TrashResult::moved(joinPath(path_, "files/" + claim.name));
 }
 
 }  // namespace tovra

@@ -3,9 +3,22 @@
 // One Trash directory of the freedesktop.org Trash specification: "files/" holds the trashed items,
 // "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
 // folder swapped for a link after opening is never written through.
+//
+// The Trash in ten files, on two floors:
+//   platform/  TrashDirectory  one Trash folder: opening or making it, and moving one item in
+//              TrashMove       which Trash an item goes to (home or its mount's), and the checks before
+//              TrashNames      free names: what one run learnt of the names each Trash holds
+//              TrashLayout     the names outside code must recognise (".trashinfo", ".Trash-$uid")
+//              TrashReasons    the "trash.error." texts of every refusal
+//              TrashResult     the outcome of one move
+//              TrashedItem     whether a recorded Trash location holds our item (put back, recovery)
+//   execution/ Trashing        the interface the executor moves through
+//              SystemTrasher   its production form over `moveToTrash`, keeping a run's names
+//              TrashRestorer   putting one item back
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,15 +73,17 @@ public:
     /// The Trash directory's path (the folder holding "files/" and "info/").
     [[nodiscard]] const std::string& path() const { return path_; }
 
-    /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/":
-    /// claims a free name by creating its info file exclusively (with "Path=" set to `infoPath`,
-    /// percent-encoded, and the local `deletionDate`), calls `hooks.beforeRename` (refused with
-    /// "trash.error.notRecorded" when it says no), re-checks through `parent` that the entry is still
-    /// `expected`, then renames it with RENAME_NOREPLACE. A taken name moves on to the next
+    /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/", in four
+    /// steps: claims a free name by creating its info file exclusively; writes the info ("Path=" set
+    /// to `infoPath`, percent-encoded, and the local `deletionDate`) and syncs the file and the
+    /// "info" folder; calls `hooks.beforeRename` (refused with "trash.error.notRecorded" when it says
+    /// no), re-checks through `parent` that the entry is still `expected`, renames it with
+    /// RENAME_NOREPLACE and syncs the "files" folder; checks the item in the Trash against
+    /// `expected` once more and puts it back if it differs. A taken name moves on to the next
     /// ("NAME.2", "NAME.3", ...; with `hooks.names`, from the first one not known to be taken);
-    /// after `kMaxNameAttempts` taken names the move is refused. Any failure removes the info file it
-    /// claimed. After the move the item in the Trash is checked against `expected` once more and put
-    /// back if it differs. The info file is written and the item renamed through `calls`.
+    /// after `kMaxNameAttempts` taken names the move is refused. Any failure before the rename removes
+    /// the info file it claimed. The info file is written and synced, the folders synced and the item
+    /// renamed through `calls`.
     [[nodiscard]] TrashResult moveIn(const FileDescriptor& parent, const std::string& name,
                                      const std::string& itemPath, const std::string& infoPath,
                                      const FileIdentity& expected, Date deletionDate,
@@ -79,6 +94,34 @@ public:
     static constexpr int kMaxNameAttempts = 100'000;
 
 private:
+    /// A name claimed for one move: its info file, still empty, is this move's.
+    struct ClaimedName {
+        std::string name;
+        std::string infoName;
+        FileDescriptor infoFile;
+    };
+    /// Where the search for a free name stands: the next attempt ("NAME" is 1), and how many were made.
+    struct NameSearch {
+        std::int64_t attempt = 1;
+        int tries = 0;
+    };
+
+    /// The first free name for `name` from `search` on, claimed; the refusal when none is found.
+    [[nodiscard]] std::variant<ClaimedName, LocalizedText> claimName(const std::string& name,
+                                                                     NameSearch& search,
+                                                                     const std::string& itemPath,
+                                                                     TrashNames* names) const;
+    /// Writes `content` into the claimed info file, then syncs it and the "info" folder; the errno of
+    /// the step that failed, or nothing.
+    [[nodiscard]] std::optional<int> writeInfo(ClaimedName& claim, const std::string& content,
+                                               const FileSystemCalls& calls) const;
+    /// Gives the claimed name up again: removes its info file.
+    void release(const ClaimedName& claim) const;
+    /// The outcome of a rename done: moved when "files/<claim>" is the `expected` item, else put back.
+    [[nodiscard]] TrashResult verifyMoved(const FileDescriptor& parent, const std::string& name,
+                                          const ClaimedName& claim, const FileIdentity& expected,
+                                          const std::string& itemPath, const FileSystemCalls& calls) const;
+
     TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)
         : path_(std::move(path)), files_(std::move(files)), info_(std::move(info)) {}
 

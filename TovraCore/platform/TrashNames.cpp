@@ -16,6 +16,10 @@ namespace tovra {
 namespace {
 
 constexpr std::size_t kTrashNameMax = 255;
+/// More entries than any Trash folder holds (a file system numbers its objects in 32 bits or, where
+/// more, never fills one folder with that many): a higher suffix was not reached by counting, so it
+/// is no name of ours to count from, and every attempt stays far from the end of `int64_t`.
+constexpr std::int64_t kMostTrashEntries = 4'294'967'295;
 /// Enough for any suffix an `int64_t` attempt gives.
 constexpr int kLongestSuffixDigits = 19;
 
@@ -28,7 +32,8 @@ std::string trashNameStem(const std::string& name, std::size_t suffixSize) {
     return name.substr(0, keep);
 }
 
-/// The attempt an entry name stands for after its stem: "NAME.n" with n from 2 and no leading zero.
+/// The attempt an entry name stands for after its stem: "NAME.n" with n from 2 to `kMostTrashEntries`
+/// and no leading zero.
 std::optional<std::pair<std::string_view, std::int64_t>> suffixedAttempt(std::string_view entry) {
     const auto dot = entry.rfind('.');
     if (dot == std::string_view::npos || dot + 1 >= entry.size() || entry[dot + 1] == '0') {
@@ -37,7 +42,7 @@ std::optional<std::pair<std::string_view, std::int64_t>> suffixedAttempt(std::st
     std::int64_t attempt = 0;
     const char* end = entry.data() + entry.size();
     const auto [stop, error] = std::from_chars(entry.data() + dot + 1, end, attempt);
-    if (error != std::errc{} || stop != end || attempt < 2) {
+    if (error != std::errc{} || stop != end || attempt < 2 || attempt > kMostTrashEntries) {
         return std::nullopt;
     }
     return std::pair(entry.substr(0, dot), attempt);

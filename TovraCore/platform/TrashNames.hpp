@@ -3,8 +3,9 @@
 // What one run learns of the names in the Trash folders it moves items into, so that choosing a free
 // name costs a few claims however many items of that name a Trash already holds: the suffix to try
 // next for each name, and, read once per Trash on its first taken name, the highest suffix of each
-// name its "info" folder already holds. Only a hint: a name is still claimed exclusively, and a
-// taken one still moves on to the next.
+// name its "info" folder already holds (a suffix beyond what a Trash can hold, which only another
+// program can have left, is not counted from). Only a hint: a name is still claimed exclusively, and
+// a taken one still moves on to the next.
 
 #include <cstdint>
 #include <map>

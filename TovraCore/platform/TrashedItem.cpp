@@ -30,7 +30,8 @@ TrashedItemCheck verdict(Verdict verdict, int error = 0) {
 
 /// The check that a walk or a look at an entry failing with `error` gives.
 TrashedItemCheck failedLook(int error) {
-    return error == ENOENT || error == ENOTDIR ? verdict(Verdict::missing) : verdict(Verdict::unreadable, error);
+    return error == ENOENT || error == ENOTDIR ? verdict(Verdict::missing)
+                                               : verdict(Verdict::unreadable, error);
 }
 
 /// The status of `folder` itself, when it is a real folder of `uid`.
@@ -149,8 +150,11 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
         return verdict(Verdict::infoNamesAnotherPlace);
     }
 
-    if (record.identity && (found->inode != record.identity->inode || found->kind != record.identity->kind ||
-                            !birthTimesAgree(found->birthTime, record.identity->birthTime))) {
+    if (record.identity && !isSameObjectOnAnyDevice(*record.identity, *found)) {
+        return verdict(Verdict::identityChanged);
+    }
+    // Without a recorded identity nothing tells a planted link from what was moved: only the plain kinds.
+    if (!record.identity && found->kind == FileKind::other) {
         return verdict(Verdict::identityChanged);
     }
     return OpenTrashedItem{descent.releaseLast(), name, std::move(info), *found};

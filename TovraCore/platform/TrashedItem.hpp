@@ -44,8 +44,9 @@ enum class TrashedItemVerdict {
     noInfoFile,
     /// The info file names another place, or no place that can be read.
     infoNamesAnotherPlace,
-    /// The entry is not the recorded object: another inode, kind or birth time. The device is not
-    /// compared, so a volume that now has another device number still matches.
+    /// The entry is not the recorded object: another inode, kind, birth time or generation. The device is not
+    /// compared, so a volume that now has another device number still matches. Without a recorded
+    /// identity, an entry that is neither a regular file nor a real folder (a link, a pipe, ...).
     identityChanged,
     /// A folder on the way, the entry or its info file could not be examined; `error` says why.
     unreadable,
@@ -81,8 +82,8 @@ struct OpenTrashedItem {
 };
 
 /// The same check, giving the opened item when it is ours and the failed check otherwise.
-[[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
-                                                                              const std::string& dataHomePath);
+[[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(
+    const TrashedItemRecord& record, const std::string& dataHomePath);
 
 /// Many records checked at once, for showing whether each still lies in the Trash (a history of
 /// thousands of items): each Trash folder is found, checked and listed once, the first time a record

@@ -283,8 +283,9 @@ private:
     [[nodiscard]] std::vector<std::string> readHomeForms() const;
     [[nodiscard]] std::vector<std::string> defaultRoots() const;
     void startMonitor();
-    /// Turns the journal of a run whose process died into its report in the history (unless the
-    /// history already holds it), then removes the journal; a journal that does not read is kept aside.
+    /// Turns the journal of a run whose process died, or whose history could not be saved, into its
+    /// report in the history (unless the history already holds it) with the put backs it carries,
+    /// then removes the journal once the history is saved; a journal that does not read is kept aside.
     void recoverInterruptedRun();
 
     // Writers of the published values: each announces a real change only.
@@ -308,12 +309,12 @@ private:
     void applyExecutionProgress(std::int64_t done);
     /// Applies the report the run left in `finishedReport_`, if it is still there.
     void finishExecution();
-    /// Records the report in the history and saves it; once it is saved, the run's journal goes.
+    /// Records the report in the history and saves it; once the history is saved, the run's journal goes.
     void recordReport(ExecutionReport report);
     /// Where a run keeps its journal: in the data folder.
     [[nodiscard]] std::string runJournalPath() const;
     void assignHistory(HistoryLog history);
-    /// Saves the history and publishes whether that worked.
+    /// Saves the history and publishes whether that worked; once it worked, a kept journal goes.
     bool saveHistory();
     /// Keeps the store files whose start-up load (settings, session, history) found them unreadable
     /// aside now, and notes each for the user.
@@ -335,6 +336,9 @@ private:
     ExecutionState execution_ = ExecutionNone{};
     HistoryLog history_;
     bool historySaved_ = true;
+    /// Whether the last run's journal is kept as its record because the history holding its report
+    /// has not been saved yet.
+    bool journalKept_ = false;
     std::vector<SetAsideFile> setAsideFiles_;
     std::optional<DiskMetrics> disk_;
     std::optional<SidebarItem> sidebar_ = SidebarItem::summary;

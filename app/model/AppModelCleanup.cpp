@@ -73,8 +73,8 @@ void AppModel::execute(const CleanupPlan& plan) {
     }
     if (!journal) {
         const auto* reviewing = std::get_if<ExecutionReviewing>(&execution_);
-        setExecution(ExecutionReviewing{plan, reviewing ? reviewing->rejections : std::vector<PlanRejection>{},
-                                        true});
+        setExecution(
+            ExecutionReviewing{plan, reviewing ? reviewing->rejections : std::vector<PlanRejection>{}, true});
         return;
     }
     executing_ = true;
@@ -173,13 +173,16 @@ void AppModel::recordReport(ExecutionReport report) {
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
     // Until the history is saved, the journal is the run's only record on the disk.
-    if (saveHistory()) {
-        RunJournalFile::remove(runJournalPath());
-    }
+    journalKept_ = true;
+    saveHistory();
 }
 
 bool AppModel::saveHistory() {
     publish(*this, historySaved_, stores_.history->save(history_), &AppModel::historySavedChanged);
+    if (historySaved_ && journalKept_) {
+        RunJournalFile::remove(runJournalPath());
+        journalKept_ = false;
+    }
     return historySaved_;
 }
 
@@ -213,12 +216,18 @@ void AppModel::recoverInterruptedRun() {
             stores_.session->save(*session_);
         }
         history_.record(std::move(report), settings_.historyRetentionDays, environment_.now());
-        if (!saveHistory()) {
-            // The journal stays the record; the report is saved with the next change of the history.
-            return;
-        }
     }
-    RunJournalFile::remove(path);
+    // Put back while the history could not be saved: the history may not have them yet.
+    for (const auto& [itemID, restoredPath] : journal.value->restored) {
+        history_.noteRestored(itemID, restoredPath);
+    }
+    if (recorded && journal.value->restored.empty()) {
+        RunJournalFile::remove(path);
+        return;
+    }
+    // The journal stays the record until the history is saved, here or with its next change.
+    journalKept_ = true;
+    saveHistory();
 }
 
 void AppModel::assignHistory(HistoryLog history) {
@@ -239,7 +248,12 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);
         assignHistory(std::move(history));
-        saveHistory();
+        if (!saveHistory() && journalKept_) {
+            // The kept journal carries the put back to the next start, which records it with the run.
+            if (auto journal = RunJournalFile::reopen(runJournalPath())) {
+                (void)journal->appendRestored(item.item.id, *outcome.restoredPath);
+            }
+        }
     }
     return restoreResultFor(outcome);
 }

@@ -133,7 +133,7 @@ PlanItem ExecutorTest::buildCacheItem() const {
 ExecutionReport ExecutorTest::run(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Executor::Progress& progress, std::stop_token stop) const {
-    return executor().execute(plan, protectedEntries, progress, std::move(stop));
+    return executor().execute(plan, protectedEntries, progress, {}, std::move(stop));
 }
 
 std::string ExecutorTest::outcome(const ItemResult& result) {

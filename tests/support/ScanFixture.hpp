@@ -45,16 +45,37 @@ struct ScanFixtureOptions {
 /// The output's finding with this id; null when there is none.
 [[nodiscard]] const Finding* findingWithID(const AdapterOutput& output, const std::string& id);
 
-/// Answers with `tables` in turn, the last one again once they run out; counts its calls.
+/// Answers with `tables` in turn, the last one again once they run out; counts its calls. Asked with
+/// an interest, it keeps of each process only what a listing that reads no more than asked has
+/// (see `ProcessInterest`), and notes the interest.
 class FixedProcessListing final : public ProcessListing {
 public:
     std::vector<ProcessTable> tables{ProcessTable{}};
     mutable std::size_t calls = 0;
+    mutable std::vector<ProcessInterest> interests;
 
     [[nodiscard]] ProcessTable list() const override {
         const std::size_t index = std::min(calls, tables.size() - 1);
         ++calls;
         return tables[index];
+    }
+
+    [[nodiscard]] ProcessTable list(const ProcessInterest& interest) const override {
+        interests.push_back(interest);
+        ProcessTable table = list();
+        for (ProcessInfoSnapshot& process : table.processes) {
+            ProcessInfoSnapshot kept{process.pid, {}, {}, {}, {}};
+            if (!interest.isEmpty()) {
+                kept.executablePath = process.executablePath;
+                kept.bundleID = interest.applicationIDs ? process.bundleID : std::nullopt;
+            }
+            if (kept.bundleID || (kept.executablePath && interest.wantsExecutable(*kept.executablePath))) {
+                kept.arguments = process.arguments;
+                kept.workingDirectory = process.workingDirectory;
+            }
+            process = std::move(kept);
+        }
+        return table;
     }
 };
 

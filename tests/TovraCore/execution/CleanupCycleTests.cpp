@@ -114,7 +114,7 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
                             home, [] { return std::chrono::system_clock::now(); });
     std::vector<std::int64_t> progress;
     const ExecutionReport report = executor.execute(
-        plan, protections, [&](std::int64_t done, std::int64_t) { progress.push_back(done); }, {});
+        plan, protections, [&](std::int64_t done, std::int64_t) { progress.push_back(done); }, {}, {});
 
     ASSERT_EQ(report.items.size(), 3u);
     EXPECT_EQ(report.count(ItemStatus::succeeded), 2u);
@@ -149,8 +149,7 @@ TEST(CleanupCycle, PlanRunRecordAndRestore) {
 
     // Restore the project's dependencies to where they were.
     const ItemResult& moved = stored->reports[0].items[0];
-    const RestoreOutcome outcome =
-        TrashRestorer::restore(recordOf(moved), *moved.item.target.path, dataHome);
+    const RestoreOutcome outcome = TrashRestorer::restore(recordOf(moved), *moved.item.target.path, dataHome);
     ASSERT_EQ(outcome, RestoreOutcome::restored(modules));
     EXPECT_EQ(readFile(modules + "/left-pad/index.js"), "module.exports = 1;\n");
     EXPECT_EQ(test::identityOf(modules), *moved.originalIdentity);
@@ -206,7 +205,7 @@ TEST(CleanupCycle, FromARealScanToARestore) {
     const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(), processes,
                             std::make_shared<SystemTrasher>(), home,
                             [] { return std::chrono::system_clock::now(); });
-    const ExecutionReport report = executor.execute(plan, {}, {}, {});
+    const ExecutionReport report = executor.execute(plan, {}, {}, {}, {});
     ASSERT_EQ(report.items.size(), plan.items.size());
     for (const auto& result : report.items) {
         const std::string& original = *result.item.target.path;

@@ -373,7 +373,8 @@ TEST_F(ExecutorTrash, ADeepItemMovesUnderALowDescriptorLimit) {
         }
         const RestoreOutcome back = TrashRestorer::restore(
             {*result.trashedPath, deep + "/cache", result.originalIdentity}, deep + "/cache", dataHome);
-        return moved + " " + (back == RestoreOutcome::restored(deep + "/cache") ? "restored" : "not restored");
+        return moved + " " +
+               (back == RestoreOutcome::restored(deep + "/cache") ? "restored" : "not restored");
     });
     ASSERT_TRUE(seen) << "the child with the low limit failed";
     EXPECT_EQ(*seen, "succeeded 0 restored");
@@ -1120,7 +1121,7 @@ TEST_F(ExecutorDocker, StopWhileTheToolRunsFailsThatItemAndCancelsTheRest) {
     const CleanupPlan plan = planOf({imageItem(kActionImage, 10), pathItem(rule_id::cache, work + "/x")});
     std::vector<std::int64_t> done;
     const ExecutionReport report = stopping.execute(
-        plan, {}, [&](std::int64_t d, std::int64_t) { done.push_back(d); }, stop.get_token());
+        plan, {}, [&](std::int64_t d, std::int64_t) { done.push_back(d); }, {}, stop.get_token());
     EXPECT_EQ(outcomes(report),
               (std::vector<std::string>{"failed exec.fail.tool|cancelled", "cancelled exec.cancelled"}));
     EXPECT_EQ(done, std::vector<std::int64_t>{1});
@@ -1148,7 +1149,7 @@ TEST_F(ExecutorDocker, StopDuringTheChecksCancelsTheItemWithoutProgress) {
         const ExecutionReport report = stopping.execute(
             planOf({item, pathItem(rule_id::analysis, work + "/b")}), {},
             [&](std::int64_t d, std::int64_t) { done.push_back(d); },
-            [&](const ItemResult& result) { finished.push_back(outcome(result)); }, stop.get_token());
+            {[&](const ItemResult& result) { finished.push_back(outcome(result)); }, {}}, stop.get_token());
         const std::vector<std::string> expected{"cancelled exec.cancelled", "cancelled exec.cancelled"};
         EXPECT_EQ(outcomes(report), expected);
         EXPECT_EQ(finished, expected);

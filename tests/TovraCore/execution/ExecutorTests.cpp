@@ -193,7 +193,7 @@ TEST_F(ExecutorRun, EachResultIsHandedOverBeforeTheNextItemStarts) {
     const Executor::Progress progress = [&](std::int64_t done, std::int64_t total) {
         events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
     };
-    const ExecutionReport report = executor().execute(plan, {}, progress, journal, stop.get_token());
+    const ExecutionReport report = executor().execute(plan, {}, progress, {journal, {}}, stop.get_token());
 
     EXPECT_EQ(events, (std::vector<std::string>{
                           "finished succeeded trashed:1 listings:1",
@@ -212,11 +212,13 @@ TEST_F(ExecutorRun, EachResultIsHandedOverBeforeTheNextItemStarts) {
 TEST_F(ExecutorRun, EachMoveIsAnnouncedBeforeItHappensOrNotMade) {
     test::writeFile(work + "/a", "a");
     test::writeFile(work + "/b", "bb");
-    const CleanupPlan plan = planOf({pathItem(rule_id::cache, work + "/a"), pathItem(rule_id::cache, work + "/b")});
+    const CleanupPlan plan =
+        planOf({pathItem(rule_id::cache, work + "/a"), pathItem(rule_id::cache, work + "/b")});
     std::vector<std::string> announced;
     Executor::Recording recording;
     recording.moveIntended = [&](const MoveIntent& intent) {
-        announced.push_back(intent.trashedPath() + " moved:" + std::to_string(!test::pathExists(work + "/a")));
+        announced.push_back(intent.trashedPath() +
+                            " moved:" + std::to_string(!test::pathExists(work + "/a")));
         EXPECT_EQ(intent.at, clock.now());
         EXPECT_TRUE(intent.bytes.has_value());
         return intent.itemID == plan.items[0].id;
@@ -225,8 +227,10 @@ TEST_F(ExecutorRun, EachMoveIsAnnouncedBeforeItHappensOrNotMade) {
 
     const std::string trash = dataHome + "/Trash";
     EXPECT_EQ(announced, (std::vector<std::string>{trash + "/files/a moved:0", trash + "/files/b moved:1"}));
-    EXPECT_EQ(outcomes(report), (std::vector<std::string>{"succeeded", "failed exec.fail.trash|" +
-                                 Localizer::shared().string(LocalizedText{"trash.error.notRecorded", {work + "/b"}})}));
+    EXPECT_EQ(outcomes(report),
+              (std::vector<std::string>{
+                  "succeeded", "failed exec.fail.trash|" + Localizer::shared().string(LocalizedText{
+                                                               "trash.error.notRecorded", {work + "/b"}})}));
     EXPECT_EQ(report.items[0].trashedPath, trash + "/files/a");
     EXPECT_EQ(test::readFile(work + "/b"), "bb");
     EXPECT_FALSE(test::pathExists(trash + "/info/b.trashinfo"));
@@ -237,7 +241,7 @@ TEST_F(ExecutorRun, ExpiredItemsAreHandedOverToo) {
     clock.set(plan.expiresAt);
     std::vector<ItemResult> finished;
     const ExecutionReport report = executor().execute(
-        plan, {}, record, [&](const ItemResult& result) { finished.push_back(result); }, {});
+        plan, {}, record, {[&](const ItemResult& result) { finished.push_back(result); }, {}}, {});
     EXPECT_EQ(finished, report.items);
     EXPECT_TRUE(reports.empty());
 }
@@ -409,6 +413,31 @@ TEST_F(ExecutorRevalidation, FirstFailingTestGivesTheReason) {
 
         const auto reason = executor().revalidate(item, plan, entries);
         EXPECT_EQ(reason ? describe(*reason) : "", c.reason) << c.name;
+    }
+}
+
+// The processes are listed afresh for every item, but of a process read further only when the rule's
+// guards or the owning application's folder can be about it.
+TEST_F(ExecutorRevalidation, AsksOfTheProcessesOnlyWhatTheRuleAndTheFolderCanBeAbout) {
+    struct Case {
+        const char* ruleID;
+        std::string path;
+        ProcessInterest expected;
+    };
+    const std::string cache = home + "/.cache";
+    const std::vector<Case> cases{
+        {rule_id::cache, work + "/x", {}},
+        {rule_id::guarded, work + "/x", {{"node", "watcher"}, {}, false}},
+        {rule_id::cache, cache + "/thunderbird", {{"thunderbird"}, {}, true}},
+        {rule_id::guarded, cache + "/node", {{"node", "watcher", "node"}, {}, true}},
+        {rule_id::cache, cache + "/thunderbird/cache2", {}},
+        {rule_id::cache, home + "/Library/Caches/com.example.Editor", {{}, {}, true}},
+        {rule_id::cache, work + "/com.example.Editor.ShipIt", {{}, {}, true}},
+    };
+    for (const Case& c : cases) {
+        processes->interests.clear();
+        (void)executor().revalidate(pathItem(c.ruleID, c.path), planOf({}), {});
+        EXPECT_EQ(processes->interests, std::vector<ProcessInterest>{c.expected}) << c.path;
     }
 }
 

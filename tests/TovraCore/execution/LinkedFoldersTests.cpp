@@ -143,7 +143,7 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
                             std::make_shared<test::FixedProcessListing>(),
                             std::make_shared<SystemTrasher>(fixture.home + "/.local/share"), fixture.home,
                             [] { return std::chrono::system_clock::now(); });
-    const ExecutionReport report = executor.execute(plan, {}, nullptr, nullptr, {});
+    const ExecutionReport report = executor.execute(plan, {}, nullptr, {}, {});
     for (const ItemResult& result : report.items) {
         EXPECT_EQ(result.status, ItemStatus::succeeded)
             << fixture.place(result.item.target.path.value_or("")) << " "
@@ -240,7 +240,7 @@ std::string scanPlanAndRun(const std::string& home, const std::vector<std::strin
         for (const PlanRejection& rejection : rejections) {
             outcome += "rejected " + rejection.findingID + " " + test::describe(rejection.reason) + "\n";
         }
-        for (const ItemResult& result : executor.execute(plan, {}, nullptr, nullptr, {}).items) {
+        for (const ItemResult& result : executor.execute(plan, {}, nullptr, {}, {}).items) {
             if ((result.status == ItemStatus::succeeded) != shouldMove) {
                 outcome += std::string(shouldMove ? "not moved " : "moved ") +
                            placed(result.item.target.path.value_or(""), places) + " " +

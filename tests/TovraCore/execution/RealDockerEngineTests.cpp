@@ -193,7 +193,7 @@ TEST(RealDockerEngine, TheUnusedImageGoesAndTheCacheIsPrunedAsTheToolSees) {
 
     const Executor executor(rules, SafetyPolicy(home), runner, std::make_shared<test::FixedProcessListing>(),
                             std::make_shared<SystemTrasher>(home + "/.local/share"), home, clock.clock());
-    const ExecutionReport report = executor.execute(plan.plan, {}, {}, {});
+    const ExecutionReport report = executor.execute(plan.plan, {}, {}, {}, {});
     std::map<std::string, std::string> outcomes;
     for (const auto& result : report.items) {
         outcomes[result.item.findingID] =

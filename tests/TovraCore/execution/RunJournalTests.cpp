@@ -46,7 +46,7 @@ CleanupPlan planOf(std::vector<PlanItem> items) {
 }
 
 RunJournal journalOf(const CleanupPlan& plan, std::vector<ItemResult> results) {
-    return RunJournal{plan.id, kStart, plan.items, std::move(results), {}};
+    return RunJournal{plan.id, kStart, plan.items, std::move(results), {}, {}};
 }
 
 std::vector<ItemStatus> statuses(const ExecutionReport& report) {
@@ -111,9 +111,10 @@ TEST(RunJournal, TextReadsBackEqual) {
     journal.intents = {intentOf(plan.items[1], "/home/al/.local/share/Trash", "b"),
                        intentOf(plan.items[0], "/media/disk/.Trash-1000", "a.2")};
     journal.intents[1].bytes.reset();
+    journal.restored = {{plan.items[1].id, "/home/al/b restored"}};
     const auto bytes = run_journal::text(journal);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), '\n'), 4);
+    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), '\n'), 5);
     EXPECT_EQ(run_journal::parse(*bytes), journal);
     EXPECT_EQ(journal.intents[1].trashedPath(), "/media/disk/.Trash-1000/files/a.2");
 
@@ -123,6 +124,7 @@ TEST(RunJournal, TextReadsBackEqual) {
     ItemResult result = succeeded(plan.items[0], kStart);
     result.trashedPath = "/home/al/\xff";
     EXPECT_FALSE(run_journal::resultLine(result));
+    EXPECT_FALSE(run_journal::restoredLine(plan.items[0].id, "/home/al/\xff"));
 }
 
 TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
@@ -131,6 +133,7 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
     const std::string a = *run_journal::resultLine(succeeded(plan.items[0], kStart));
     const std::string b = *run_journal::resultLine(succeeded(plan.items[1], kStart));
     const std::string intent = *run_journal::intentLine(intentOf(plan.items[1], "/t", "b"));
+    const std::string restored = *run_journal::restoredLine(plan.items[0].id, "/home/al/a");
     const std::string otherVersion = [&] {
         std::string text = header;
         text.replace(text.find("\"version\":1"), 11, "\"version\":2");
@@ -142,6 +145,7 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
         std::string bytes;
         std::optional<std::size_t> results;  // absent: the journal does not read
         std::size_t intents = 0;
+        std::size_t restored = 0;
     };
     const std::vector<Case> cases{
         {"headerOnly", header, 0},
@@ -151,8 +155,13 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
         {"emptyLine", header + "\n" + a, 1},
         {"intentBetweenResults", header + a + intent + b, 2, 1},
         {"tornIntent", header + a + intent.substr(0, intent.size() / 2), 1},
-        {"intentWithoutName", header + "{\"intent\":{\"itemID\":\"" + plan.items[0].id.text() +
-                                  "\",\"trashFolder\":\"/t\",\"at\":\"2026-12-14T09:30:00Z\"}}\n" + a,
+        {"putBackAfterTheResults", header + a + intent + b + restored, 2, 1, 1},
+        {"tornPutBack", header + a + restored.substr(0, restored.size() / 2), 1},
+        {"putBackWithoutPath",
+         header + "{\"restored\":{\"itemID\":\"" + plan.items[0].id.text() + "\"}}\n" + a, 1},
+        {"intentWithoutName",
+         header + "{\"intent\":{\"itemID\":\"" + plan.items[0].id.text() +
+             "\",\"trashFolder\":\"/t\",\"at\":\"2026-12-14T09:30:00Z\"}}\n" + a,
          1},
         {"empty", "", std::nullopt},
         {"tornHeader", header.substr(0, header.size() / 2), std::nullopt},
@@ -169,6 +178,7 @@ TEST(RunJournal, DamagedLinesAreLeftOutAndADamagedHeaderReadsAsNothing) {
             EXPECT_EQ(journal->items, plan.items);
             EXPECT_EQ(journal->results.size(), *c.results);
             EXPECT_EQ(journal->intents.size(), c.intents);
+            EXPECT_EQ(journal->restored.size(), c.restored);
         }
     }
 }
@@ -205,8 +215,8 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
     };
     ASSERT_TRUE(trasher.trash(*moved.target.path, *moved.target.identity, {}, announce(moved)).isMoved());
     // Killed before the rename: its name was claimed, nothing went.
-    test::writeFile(trash + "/info/claimedOnly.trashinfo",
-                    "[Trash Info]\nPath=" + *claimedOnly.target.path + "\nDeletionDate=2026-12-14T09:30:00\n");
+    test::writeFile(trash + "/info/claimedOnly.trashinfo", "[Trash Info]\nPath=" + *claimedOnly.target.path +
+                                                               "\nDeletionDate=2026-12-14T09:30:00\n");
     journal.intents.push_back(intentOf(claimedOnly, trash, "claimedOnly"));
     // The announced place holds an item that came from another place.
     test::writeFile(dir / "other/fromElsewhere", "other");
@@ -225,7 +235,8 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
 
     const ExecutionReport report = run_journal::recoveredReport(journal, dataHome);
     using enum ItemStatus;
-    EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{succeeded, cancelled, cancelled, failed, succeeded}));
+    EXPECT_EQ(statuses(report),
+              (std::vector<ItemStatus>{succeeded, cancelled, cancelled, failed, succeeded}));
     EXPECT_EQ(report.items[0].trashedPath, trash + "/files/moved");
     EXPECT_EQ(report.items[0].bytesMovedToTrash, 4'096);
     EXPECT_EQ(report.items[0].finishedAt, kStart + std::chrono::seconds(5));
@@ -240,6 +251,65 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
         EXPECT_FALSE(report.items[n].trashedPath) << n;
     }
     EXPECT_EQ(report.items[3], settledResult);
+}
+
+// A run whose history could not be saved left its journal whole; an item put back meanwhile, or emptied
+// from the Trash, does not make it a run that failed. Only an interrupted run is checked against the
+// Trash, and what the journal says was put back since stays as it went.
+TEST(RunJournal, AnEndedRunIsRecoveredAsItEndedAndAnInterruptedOneAsTheTrashAndItsPutBacksSay) {
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    SystemTrasher trasher(dataHome);
+    const auto moved = [&](const std::string& name, MoveIntent* intent = nullptr) {
+        const std::string path = dir / ("work/" + name);
+        test::writeFile(path, name);
+        PlanItem item = planItem(name);
+        item.findingID = "test.cache:" + path;
+        item.target = Target::forPath(path, test::identityOf(path));
+        const TrashResult result =
+            trasher.trash(path, *item.target.identity, {}, [&](const auto& folder, const auto& at) {
+                if (intent != nullptr) {
+                    *intent = intentOf(item, folder, at);
+                }
+                return true;
+            });
+        ItemResult settled = succeeded(item, kStart);
+        settled.trashedPath = result.trashedPath;
+        settled.originalIdentity = item.target.identity;
+        return settled;
+    };
+    const auto putBack = [](const ItemResult& result) {
+        const std::string to = *result.item.target.path + " restored";
+        std::rename(result.trashedPath->c_str(), to.c_str());
+        return to;
+    };
+
+    // Ended: a put back, and b emptied from the Trash; both went as the run recorded.
+    const ItemResult a = moved("a");
+    const ItemResult b = moved("b");
+    RunJournal ended = journalOf(planOf({a.item, b.item}), {a, b});
+    ended.restored = {{a.item.id, putBack(a)}};
+    std::remove(b.trashedPath->c_str());
+    EXPECT_EQ(run_journal::recoveredReport(ended, dataHome).items, (std::vector<ItemResult>{a, b}));
+
+    // Interrupted: c put back, d emptied; e was put back after the first recovery found it by its
+    // intent; f never started.
+    const ItemResult c = moved("c");
+    const ItemResult d = moved("d");
+    MoveIntent intent;
+    const ItemResult e = moved("e", &intent);
+    PlanItem f = planItem("f");
+    RunJournal interrupted = journalOf(planOf({c.item, d.item, e.item, f}), {c, d});
+    interrupted.intents = {intent};
+    interrupted.restored = {{c.item.id, putBack(c)}, {e.item.id, putBack(e)}};
+    std::remove(d.trashedPath->c_str());
+    const ExecutionReport report = run_journal::recoveredReport(interrupted, dataHome);
+    using enum ItemStatus;
+    EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{succeeded, failed, succeeded, cancelled}));
+    EXPECT_EQ(report.items[0], c);
+    EXPECT_EQ(report.items[1].reason, (LocalizedText{"exec.fail.notInTrash", {}}));
+    EXPECT_EQ(report.items[2].trashedPath, e.trashedPath);
+    EXPECT_EQ(report.items[2].bytesMovedToTrash, intent.bytes);
 }
 
 class RunJournalFileTest : public ::testing::Test {
@@ -309,6 +379,28 @@ TEST_F(RunJournalFileTest, IntentsAreAppendedLikeResults) {
     ASSERT_TRUE(journal->append(a));
     RunJournal expected = journalOf(plan, {a});
     expected.intents = {first};
+    EXPECT_EQ(RunJournalFile::load(path).value, expected);
+}
+
+TEST_F(RunJournalFileTest, PutBacksAreAppendedToAJournalKeptAfterItsRun) {
+    EXPECT_FALSE(RunJournalFile::reopen(path));
+    const ItemResult a = succeeded(plan.items[0], kStart);
+    {
+        auto journal = RunJournalFile::begin(path, plan, kStart);
+        ASSERT_TRUE(journal);
+        ASSERT_TRUE(journal->append(a));
+    }
+    // The process that wrote it died in the middle of a line.
+    const std::string torn = *run_journal::resultLine(succeeded(plan.items[1], kStart));
+    test::writeFile(path, test::readFile(path) + torn.substr(0, torn.size() / 2));
+
+    auto journal = RunJournalFile::reopen(path);
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->appendRestored(plan.items[0].id, "/home/al/a"));
+    EXPECT_FALSE(journal->appendRestored(plan.items[0].id, "/home/al/\xff"));
+    EXPECT_TRUE(journal->appendRestored(plan.items[2].id, "/home/al/c"));
+    RunJournal expected = journalOf(plan, {a});
+    expected.restored = {{plan.items[0].id, "/home/al/a"}, {plan.items[2].id, "/home/al/c"}};
     EXPECT_EQ(RunJournalFile::load(path).value, expected);
 }
 

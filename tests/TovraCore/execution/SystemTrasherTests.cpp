@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -118,7 +119,8 @@ TEST_F(SystemTrasherTest, TakenNamesMoveOnToTheNextFreeOne) {
 // Many items of one name, in a Trash that already holds many of that name: each move claims one name
 // on average, past any count of stale entries, and a later run reads the Trash's names once.
 TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHolds) {
-    for (const std::string& stale : {std::string("n"), std::string("n.100000"), std::string("n.x"), std::string("n.07")}) {
+    for (const std::string& stale :
+         {std::string("n"), std::string("n.100000"), std::string("n.x"), std::string("n.07")}) {
         writeFile(trashFolder() + "/info/" + stale + ".trashinfo", "[Trash Info]\nPath=/old\n");
     }
     for (int n = 2; n <= 300; ++n) {
@@ -129,7 +131,8 @@ TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHol
         for (int n = first; n < first + count; ++n) {
             const std::string item = work + "/p" + std::to_string(n) + "/n";
             writeFile(item, "item");
-            names.push_back(FS::lastPathComponent(trasher.trash(item, identityOf(item)).trashedPath.value_or("?")));
+            names.push_back(
+                FS::lastPathComponent(trasher.trash(item, identityOf(item)).trashedPath.value_or("?")));
         }
         return names;
     };
@@ -152,10 +155,94 @@ TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHol
     for (int n = 0; n < 3; ++n) {
         const std::string item = work + "/long" + std::to_string(n) + "/" + longName;
         writeFile(item, "item");
-        longNames.push_back(FS::lastPathComponent(run.trash(item, identityOf(item)).trashedPath.value_or("?")));
+        longNames.push_back(
+            FS::lastPathComponent(run.trash(item, identityOf(item)).trashedPath.value_or("?")));
     }
     EXPECT_EQ(longNames, (std::vector<std::string>{longName.substr(0, 245), longName.substr(0, 243) + ".2",
                                                    longName.substr(0, 243) + ".3"}));
+}
+
+/// The path a descriptor of this process stands for.
+std::string pathOfDescriptor(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n < 0 ? "?" : std::string(target, static_cast<std::size_t>(n));
+}
+
+// A power loss right after a run must leave each moved item with its info file: the info file and its
+// folder are on the disk before the run's record names the place and before the item moves, and the
+// move is on the disk before the next item is looked at.
+TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfterIt) {
+    const std::string item = work + "/x";
+    writeFile(item, "data");
+    std::vector<std::string> calls;
+    test::ScriptedFileSystemCalls recording;
+    recording.onWrite = [&](int fd, const void* data, std::size_t size) {
+        calls.push_back("write " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().write(fd, data, size);
+    };
+    recording.onFsync = [&](int fd) {
+        calls.push_back("fsync " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().fsync(fd);
+    };
+    recording.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+        calls.push_back("rename " + pathOfDescriptor(from) + "/" + name + " " + pathOfDescriptor(to) + "/" +
+                        target);
+        return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+    };
+    SystemTrasher trasher(dataHome, recording);
+    const TrashResult result =
+        trasher.trash(item, identityOf(item), {}, [&](const std::string& folder, const std::string& name) {
+            calls.push_back("record " + folder + "/files/" + name);
+            return true;
+        });
+    ASSERT_TRUE(result.isMoved());
+
+    const std::string trash = *FS::canonicalPath(trashFolder());
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "write " + trash + "/info/x.trashinfo",
+                         "fsync " + trash + "/info/x.trashinfo",
+                         "fsync " + trash + "/info",
+                         "record " + trashFolder() + "/files/x",
+                         "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/x",
+                         "fsync " + trash + "/files",
+                     }));
+}
+
+// Any program can leave a name with a huge suffix. A suffix no Trash could have reached by counting is
+// not ours to count from; one that a Trash can hold still is.
+TEST_F(SystemTrasherTest, SuffixesBeyondWhatATrashHoldsAreNotCountedFrom) {
+    struct Case {
+        const char* stale;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> fromTwo{"n.2", "n.3", "n.4"};
+    const std::vector<Case> cases{
+        {"n.9223372036854775806", fromTwo},
+        {"n.9223372036854775807", fromTwo},
+        {"n.9223372036854775808", fromTwo},
+        {"n.18446744073709551615", fromTwo},
+        {"n.99999999999999999999999", fromTwo},
+        {"n.4294967296", fromTwo},
+        {"n.4294967295", {"n.4294967296", "n.4294967297", "n.4294967298"}},
+    };
+    int project = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stale);
+        std::filesystem::remove_all(trashFolder());
+        for (const std::string stale : {"n", c.stale}) {
+            writeFile(trashFolder() + "/info/" + stale + ".trashinfo", "[Trash Info]\nPath=/old\n");
+        }
+        SystemTrasher run(dataHome);
+        std::vector<std::string> names;
+        for (int n = 0; n < 3; ++n) {
+            const std::string item = work + "/p" + std::to_string(++project) + "/n";
+            writeFile(item, "item");
+            names.push_back(
+                FS::lastPathComponent(run.trash(item, identityOf(item)).trashedPath.value_or("?")));
+        }
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 TEST_F(SystemTrasherTest, LongNamesAreShortenedBetweenCharacters) {
@@ -394,6 +481,9 @@ TEST_F(SystemTrasherTest, SystemFailuresAtTheMoveAreReasonsAndLeaveTheItem) {
              calls.onWrite = [](int, const void*, std::size_t) { return test::failWith(ENOSPC); };
          },
          [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(ENOSPC); }},
+        {"ioErrorSyncingTheInfo",
+         [](auto& calls, const std::string&) { calls.onFsync = [](int) { return test::failWith(EIO); }; },
+         [&](auto& item) { return "trash.error.moveFailed|" + item + "|" + message(EIO); }},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -696,13 +786,14 @@ TEST(SystemTrasherMounts, ABindMountWithoutAUsableTrashLeavesTheItemWithAReason)
     test::makeDirs(dataHome);
     giveAway(dataHome);
     test::makeDirs(bound);
-    const std::string seen =
-        test::runWithBindMount(dir / "source", bound, [&] {
-            const std::string item = bound + "/proj/x";
-            const FileIdentity identity = identityOf(item);
-            return test::runUnprivileged([&] { return describe(SystemTrasher(dataHome).trash(item, identity)); })
-                .value_or("<unprivileged child failed>");
-        }).value_or("<child failed>");
+    const std::string seen = test::runWithBindMount(dir / "source", bound, [&] {
+                                 const std::string item = bound + "/proj/x";
+                                 const FileIdentity identity = identityOf(item);
+                                 return test::runUnprivileged([&] {
+                                            return describe(SystemTrasher(dataHome).trash(item, identity));
+                                        })
+                                     .value_or("<unprivileged child failed>");
+                             }).value_or("<child failed>");
     EXPECT_EQ(seen, "trash.error.noTrashOnDevice|" + bound);
     EXPECT_EQ(readFile(dir / "source/proj/x"), "stays");
 }

@@ -192,6 +192,14 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
              return RestoreRequest{other.trashedPath, t.original, std::nullopt};
          },
          "notInTrash"},
+        {"forgedWithoutIdentityALinkInItsPlace",
+         [](const Trashed& t, auto& w) {
+             writeFile(w + "/secret", "not trashed");
+             std::remove(t.trashedPath.c_str());
+             makeLink(w + "/secret", t.trashedPath);
+             return RestoreRequest{t.trashedPath, t.original, std::nullopt};
+         },
+         "identityChanged"},
         {"otherFileUnderTheTrashedName",
          [](const Trashed& t, auto&) {
              // Made before the trashed file goes, so it cannot reuse its inode number.
@@ -278,9 +286,8 @@ TEST(TrashRestorer, EachRefusalIsAnOutcomeAndChangesNothing) {
         if (const auto at = expected.find("%dest%"); at != std::string::npos) {
             expected.replace(at, 6, request.destination);
         }
-        const RestoreOutcome outcome =
-            TrashRestorer::restore({request.trashedPath, trashed.original, request.identity}, request.destination,
-                                   dir / "data");
+        const RestoreOutcome outcome = TrashRestorer::restore(
+            {request.trashedPath, trashed.original, request.identity}, request.destination, dir / "data");
         EXPECT_EQ(describe(outcome), expected) << c.name;
 
         if (outcome.kind == OutcomeKind::restored) {
@@ -350,9 +357,8 @@ TEST(TrashRestorer, SystemFailuresAtTheMoveBackAreOutcomes) {
         if (const auto at = expected.find("%dest%"); at != std::string::npos) {
             expected.replace(at, 6, trashed.original);
         }
-        EXPECT_EQ(
-            describe(TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", calls)),
-            expected);
+        EXPECT_EQ(describe(TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", calls)),
+                  expected);
         if (pathExists(trashed.trashedPath)) {
             EXPECT_EQ(test::readFile(trashed.trashedPath), "data");
             EXPECT_TRUE(pathExists(info));
@@ -379,8 +385,8 @@ TEST(TrashRestorer, SystemRefusalsAreFailures) {
     }
     const auto ownItem = test::runUnprivileged([&] {
         const Trashed trashed = trashFile(data, dir / "work/mine");
-        return describe(TrashRestorer::restore(recordOf(trashed), closed + "/mine", data)) +
-               " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
+        return describe(TrashRestorer::restore(recordOf(trashed), closed + "/mine", data)) + " " +
+               std::to_string(pathExists(trashed.trashedPath)) + " " +
                std::to_string(pathExists(infoFileOf(trashed.trashedPath)));
     });
     ASSERT_TRUE(ownItem);
@@ -404,8 +410,8 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
     const Trashed trashed = trashFile(dir / "data", dir / "work/x");
     test::makeDirs(dir / "device");
     const auto seen = test::runWithOwnDeviceAt(dir / "device", [&] {
-        return describe(TrashRestorer::restore(recordOf(trashed), dir / "device/x", dir / "data")) +
-               " " + std::to_string(pathExists(trashed.trashedPath)) + " " +
+        return describe(TrashRestorer::restore(recordOf(trashed), dir / "device/x", dir / "data")) + " " +
+               std::to_string(pathExists(trashed.trashedPath)) + " " +
                std::to_string(pathExists(dir / "device/x"));
     });
     ASSERT_TRUE(seen);

@@ -99,6 +99,14 @@ TEST(JsonForm, AnIdentityKeepsItsBirthTimeAndOneWithoutItStaysAsItWas) {
     EXPECT_EQ(json::encode(old), stored);
 }
 
+TEST(JsonForm, AnIdentityKeepsItsGeneration) {
+    const FileIdentity withGeneration{2049, 77, FileKind::directory, std::nullopt, 4'294'967'295};
+    const Json encoded = json::encode(withGeneration);
+    EXPECT_EQ(encoded,
+              Json::parse(R"({"device":2049,"generation":4294967295,"inode":77,"kind":"directory"})"));
+    EXPECT_EQ(json::decode<FileIdentity>(encoded), withGeneration);
+}
+
 // One document per row: does it read as the record?
 struct DocumentCase {
     const char* name;
@@ -139,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                      R"("birthTime":{"seconds":-5,"nanoseconds":999999999}}})",
                      true},
         DocumentCase{"nullBirthTime",
-                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","birthTime":null}})", true},
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","birthTime":null}})",
+                     true},
         DocumentCase{"birthTimeNanosecondsTooLarge",
                      R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file",)"
                      R"("birthTime":{"seconds":5,"nanoseconds":1000000000}}})",
@@ -151,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"birthTimeWithoutSeconds",
                      R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file",)"
                      R"("birthTime":{"nanoseconds":1}}})",
+                     false},
+        DocumentCase{"withGeneration",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"directory","generation":0}})",
+                     true},
+        DocumentCase{"nullGeneration",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","generation":null}})",
+                     true},
+        DocumentCase{
+            "generationTooLarge",
+            R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","generation":4294967296}})",
+            false},
+        DocumentCase{"generationNegative",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","generation":-1}})",
+                     false},
+        DocumentCase{"generationAsText",
+                     R"({"kind":"path","identity":{"device":1,"inode":2,"kind":"file","generation":"7"}})",
                      false},
         DocumentCase{"truncated", R"({"kind":"path","pa)", false},
         DocumentCase{"notAnObject", R"(["path"])", false},

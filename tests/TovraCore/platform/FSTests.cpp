@@ -6,7 +6,9 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MemoryAdvice.hpp"
+#include "TovraCore/platform/TrashMove.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/LoopImage.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -157,6 +159,62 @@ TEST(FS, ABirthTimeTellsAFolderMadeAgainUnderItsNameAndInode) {
     stored.kind = FileKind::file;
     EXPECT_FALSE(isSameObject(stored, remade));
     EXPECT_FALSE(FS::identity(""));
+}
+
+// A generation, like a birth time, tells objects apart only where both identities know one.
+TEST(FS, GenerationsAreComparedWhereBothIdentitiesKnowOne) {
+    struct Case {
+        std::optional<std::uint32_t> recorded;
+        std::optional<std::uint32_t> current;
+        bool same;
+    };
+    for (const Case& c : {Case{7, 7, true}, Case{7, 8, false}, Case{0, 1, false}, Case{7, std::nullopt, true},
+                          Case{std::nullopt, 7, true}, Case{std::nullopt, std::nullopt, true}}) {
+        const FileIdentity recorded{1, 2, FileKind::directory, std::nullopt, c.recorded};
+        const FileIdentity current{1, 2, FileKind::directory, std::nullopt, c.current};
+        EXPECT_EQ(isSameObject(recorded, current), c.same)
+            << c.recorded.value_or(99) << " " << c.current.value_or(99);
+        FileIdentity moved = current;
+        moved.device = 3;
+        EXPECT_EQ(isSameObjectOnAnyDevice(recorded, moved), c.same);
+        EXPECT_FALSE(isSameObject(recorded, moved));
+    }
+}
+
+// ext4 with 128-byte inodes (as ext2 and ext3) keeps no birth time; the inode's generation, which
+// the file system draws afresh for each object it makes, tells the folder made again instead.
+TEST(FS, AGenerationTellsAFolderMadeAgainWhereThereIsNoBirthTime) {
+    test::TempDir dir;
+    const std::string image = dir / "small-inodes.img";
+    const std::string mounted = dir / "mnt";
+    test::makeDirs(mounted);
+    if (::geteuid() != 0 || !test::makeExt4Image(image, 16, {"-I", "128"})) {
+        GTEST_SKIP() << "making an ext4 image needs root and mkfs.ext4";
+    }
+    const auto outcome = test::runWithImageMounted(image, mounted, [&]() -> std::string {
+        const std::string folder = mounted + "/work/build";
+        test::makeDirs(folder);
+        const FileIdentity recorded = test::identityOf(folder);
+        if (recorded.birthTime) {
+            return "a birth time on 128-byte inodes";
+        }
+        if (!remakeFolderWithItsInode(folder)) {
+            return "skip: the file system gave the new folder another inode number";
+        }
+        const FileIdentity remade = test::identityOf(folder);
+        // The mover re-checks the recorded identity at the moment of the move.
+        const TrashResult moved = moveToTrash(folder, recorded, {}, dir / "data");
+        return std::string(isSameObject(recorded, remade) ? "same object" : "another object") + ", " +
+               (moved.isMoved() ? std::string("moved") : moved.failure->key) + ", " +
+               (FS::identity(folder) == remade ? "left in place" : "gone");
+    });
+    if (!outcome) {
+        GTEST_SKIP() << "this system cannot mount an image through a loop device";
+    }
+    if (outcome->starts_with("skip: ")) {
+        GTEST_SKIP() << outcome->substr(6);
+    }
+    EXPECT_EQ(*outcome, "another object, trash.error.identityChanged, left in place");
 }
 
 }  // namespace

@@ -86,6 +86,69 @@ TEST(ProcFS, ReadsAFakeProcessTree) {
     EXPECT_EQ(*find(table, 77), (ProcessInfoSnapshot{77, "/app/bin/chat", Args{}, {}, "org.example.Chat"}));
 }
 
+// A listing for one item's check: of a process whose executable none of the names asked for matches,
+// only the executable is read; a sandboxed application's id only when ids are asked for.
+TEST(ProcFS, ReadsOfEachProcessOnlyWhatTheInterestAsksFor) {
+    test::TempDir dir;
+    const std::string proc = dir / "proc";
+    const auto addProcess = [&](int pid, const std::string& exe, const std::string& cwd) {
+        test::writeFile(proc + "/" + std::to_string(pid) + "/cmdline", exe + "\0--flag\0"s);
+        ASSERT_EQ(::symlink(exe.c_str(), (proc + "/" + std::to_string(pid) + "/exe").c_str()), 0);
+        ASSERT_EQ(::symlink(cwd.c_str(), (proc + "/" + std::to_string(pid) + "/cwd").c_str()), 0);
+    };
+    addProcess(1, "/usr/lib/systemd/systemd", "/");
+    addProcess(10, "/usr/bin/node", "/work/app");
+    addProcess(20, "/opt/Thunderbird/THUNDERBIRD", "/home");
+    addProcess(30, "/usr/lib/python3.11/bin/python3", "/tmp");
+    addProcess(77, "/app/bin/chat", "/app");
+    test::writeFile(dir / "sandbox/.flatpak-info", "[Application]\nname=org.example.Chat\n");
+    ASSERT_EQ(::symlink((dir / "sandbox").c_str(), (proc + "/77/root").c_str()), 0);
+
+    const auto whole = [](int pid, const std::string& exe, const std::string& cwd,
+                          std::optional<std::string> id = {}) {
+        return ProcessInfoSnapshot{pid, exe, Args{exe, "--flag"}, cwd, std::move(id)};
+    };
+    const auto exeOnly = [](int pid, const std::string& exe) {
+        return ProcessInfoSnapshot{pid, exe, {}, {}, {}};
+    };
+    struct Case {
+        const char* name;
+        ProcessInterest interest;
+        std::vector<ProcessInfoSnapshot> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing",
+         {},
+         {{1, {}, {}, {}, {}},
+          {10, {}, {}, {}, {}},
+          {20, {}, {}, {}, {}},
+          {30, {}, {}, {}, {}},
+          {77, {}, {}, {}, {}}}},
+        {"aName",
+         {{"node"}, {}, false},
+         {exeOnly(1, "/usr/lib/systemd/systemd"), whole(10, "/usr/bin/node", "/work/app"),
+          exeOnly(20, "/opt/Thunderbird/THUNDERBIRD"), exeOnly(30, "/usr/lib/python3.11/bin/python3"),
+          exeOnly(77, "/app/bin/chat")}},
+        {"aNameInAnotherCaseAndAPathPart",
+         {{"thunderbird"}, {"/python"}, false},
+         {exeOnly(1, "/usr/lib/systemd/systemd"), exeOnly(10, "/usr/bin/node"),
+          whole(20, "/opt/Thunderbird/THUNDERBIRD", "/home"),
+          whole(30, "/usr/lib/python3.11/bin/python3", "/tmp"), exeOnly(77, "/app/bin/chat")}},
+        {"applicationIDs",
+         {{}, {}, true},
+         {exeOnly(1, "/usr/lib/systemd/systemd"), exeOnly(10, "/usr/bin/node"),
+          exeOnly(20, "/opt/Thunderbird/THUNDERBIRD"), exeOnly(30, "/usr/lib/python3.11/bin/python3"),
+          whole(77, "/app/bin/chat", "/app", "org.example.Chat")}},
+    };
+    for (const Case& c : cases) {
+        ProcessTable table = ProcFS::readProcessTable(proc, c.interest);
+        EXPECT_TRUE(table.listed) << c.name;
+        std::sort(table.processes.begin(), table.processes.end(),
+                  [](const auto& a, const auto& b) { return a.pid < b.pid; });
+        EXPECT_EQ(table.processes, c.expected) << c.name;
+    }
+}
+
 TEST(ProcFS, ATableThatCannotBeReadIsNotAnEmptyOne) {
     test::TempDir dir;
     test::makeDirs(dir / "empty/net");

@@ -101,7 +101,8 @@ TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
          "notInUsersTrash"},
         {"aUserTrashNameAwayFromAMountsTop",
          [](auto r, auto& d) {
-             r.trashedPath = layOutTrash(d + "/work/.Trash-" + std::to_string(::geteuid()), "y", r.originalPath);
+             r.trashedPath =
+                 layOutTrash(d + "/work/.Trash-" + std::to_string(::geteuid()), "y", r.originalPath);
              r.identity.reset();
              return r;
          },
@@ -166,6 +167,31 @@ TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
              return r;
          },
          "identityChanged"},
+        // Without a recorded identity only a regular file or a real folder can be what was moved.
+        {"noIdentityAFolder",
+         [](auto r, auto&) {
+             std::remove(r.trashedPath.c_str());
+             test::makeDirs(r.trashedPath);
+             r.identity.reset();
+             return r;
+         },
+         "ours"},
+        {"noIdentityALinkInItsPlace",
+         [](auto r, auto& d) {
+             std::remove(r.trashedPath.c_str());
+             makeLink(d + "/work", r.trashedPath);
+             r.identity.reset();
+             return r;
+         },
+         "identityChanged"},
+        {"noIdentityAPipeInItsPlace",
+         [](auto r, auto&) {
+             std::remove(r.trashedPath.c_str());
+             ::mkfifo(r.trashedPath.c_str(), 0600);
+             r.identity.reset();
+             return r;
+         },
+         "identityChanged"},
         {"homeTrashOfAnotherUser",
          [](auto r, auto& d) {
              test::giveAwayTree(d + "/data/Trash");
@@ -218,26 +244,28 @@ TEST(TrashedItem, ATrashAtAMountsTopIsOursOnlyForThisUser) {
     test::makeDirs(device);
     const std::string uid = std::to_string(::geteuid());
     const std::string otherUid = std::to_string(::geteuid() + 1);
-    const std::string seen = test::runWithOwnDeviceAt(device, [&] {
-        const std::string original = device + "/proj/x";
-        std::string text;
-        const auto check = [&](const std::string& label, const std::string& trashedPath,
-                               const std::string& originalPath) {
-            text += label + " " + describe(checkTrashedItem({trashedPath, originalPath, {}}, dir / "data")) + "\n";
-        };
-        const TrashedItemRecord moved = trashed(original, dir / "data");
-        check("moved", moved.trashedPath, original);
-        check("movedNamingAnotherPlace", moved.trashedPath, device + "/proj/y");
-        check("otherUsers", layOutTrash(device + "/.Trash-" + otherUid, "y", original), original);
-        check("notAtTheTop", layOutTrash(device + "/proj/.Trash-" + uid, "y", original), original);
-        test::makeDirs(device + "/.Trash");
-        const std::string shared = layOutTrash(device + "/.Trash/" + uid, "y", original);
-        check("sharedNotSticky", shared, original);
-        test::changeMode(device + "/.Trash", 01777);
-        check("sharedSticky", shared, original);
-        check("sharedOtherUsers", layOutTrash(device + "/.Trash/" + otherUid, "y", original), original);
-        return text;
-    }).value_or("<child failed>");
+    const std::string seen =
+        test::runWithOwnDeviceAt(device, [&] {
+            const std::string original = device + "/proj/x";
+            std::string text;
+            const auto check = [&](const std::string& label, const std::string& trashedPath,
+                                   const std::string& originalPath) {
+                text += label + " " +
+                        describe(checkTrashedItem({trashedPath, originalPath, {}}, dir / "data")) + "\n";
+            };
+            const TrashedItemRecord moved = trashed(original, dir / "data");
+            check("moved", moved.trashedPath, original);
+            check("movedNamingAnotherPlace", moved.trashedPath, device + "/proj/y");
+            check("otherUsers", layOutTrash(device + "/.Trash-" + otherUid, "y", original), original);
+            check("notAtTheTop", layOutTrash(device + "/proj/.Trash-" + uid, "y", original), original);
+            test::makeDirs(device + "/.Trash");
+            const std::string shared = layOutTrash(device + "/.Trash/" + uid, "y", original);
+            check("sharedNotSticky", shared, original);
+            test::changeMode(device + "/.Trash", 01777);
+            check("sharedSticky", shared, original);
+            check("sharedOtherUsers", layOutTrash(device + "/.Trash/" + otherUid, "y", original), original);
+            return text;
+        }).value_or("<child failed>");
     EXPECT_EQ(seen,
               "moved ours\n"
               "movedNamingAnotherPlace infoNamesAnotherPlace\n"

@@ -128,9 +128,10 @@ protected:
     /// `holdAt`-th move (see the test main's "--run-until-held"); true when it was killed there.
     [[nodiscard]] bool killRunAt(int holdAt, const char* where) const {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
-                     QString::fromStdString(env.dataFolder), QString::number(holdAt), QString::fromUtf8(where)});
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--run-until-held"), QString::fromStdString(env.home),
+             QString::fromStdString(env.dataFolder), QString::number(holdAt), QString::fromUtf8(where)});
         const bool held = child.waitForReadyRead(kWaitMs) && child.readLine().trimmed() == QByteArray("held");
         EXPECT_TRUE(held) << child.readAllStandardError().toStdString();
         child.kill();
@@ -237,6 +238,40 @@ TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
     EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 }
 
+// The history could not be saved after a run that ended. Meanwhile one item is put back and another
+// emptied from the Trash: the next start records the run as it ended, with the put back.
+TEST_F(CleanupTest, ARunThatEndedIsRecoveredAsItEndedWithWhatWasPutBackMeanwhile) {
+    (void)modelWithFiles({"a", "b"});
+    app::AppEnvironment environment = env.make();
+    environment.openStores = [open = environment.openStores](const std::string& folder) {
+        app::AppStores stores = open(folder);
+        stores.history = std::make_unique<UnsavableHistory>(folder + "/" + std::string(HistoryLog::fileName));
+        return stores;
+    };
+    ExecutionReport report;
+    {
+        AppModel model(environment);
+        model.setSelection(model.visibleFindings(), true);
+        model.execute(reviewedPlan(model));
+        report = awaitReport(model);
+        ASSERT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
+        EXPECT_EQ(model.restore(report.items[0], std::nullopt),
+                  RestoreResult::success(QString::fromStdString(work + "/a")));
+        EXPECT_FALSE(model.isHistorySaved());
+    }
+    const std::string emptied = report.items[1].trashedPath.value_or("");
+    std::filesystem::remove(emptied);
+    std::filesystem::remove(FS::parentPath(FS::parentPath(emptied)) + "/info/b.trashinfo");
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().reports.size(), 1u);
+    EXPECT_EQ(model->history().reports.front().items, report.items);
+    EXPECT_EQ(model->history().restored,
+              (std::map<Uuid, std::string>{{report.items[0].item.id, work + "/a"}}));
+    EXPECT_EQ(historyOnDisk(), model->history());
+    EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+}
+
 /// Fills the file system that holds `folder` with one file, until it takes no more bytes.
 void fillDisk(const std::string& folder) {
     FileDescriptor file(::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
@@ -258,10 +293,10 @@ TEST_F(CleanupTest, ARunWhoseRecordCannotBeBegunDoesNotStart) {
         const CleanupPlan plan = reviewedPlan(model);
         model.execute(plan);
         const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
-        return std::string(reviewing == nullptr                ? "not reviewing"
-                           : reviewing->plan != plan           ? "another plan"
-                           : reviewing->recordUnwritable       ? "recordUnwritable"
-                                                               : "reviewing") +
+        return std::string(reviewing == nullptr          ? "not reviewing"
+                           : reviewing->plan != plan     ? "another plan"
+                           : reviewing->recordUnwritable ? "recordUnwritable"
+                                                         : "reviewing") +
                (model.isExecuting() ? " executing" : "") + (pathExists(work + "/a") ? " a" : "") +
                (pathExists(work + "/b") ? " b" : "") +
                (pathExists(env.home + "/.local/share/Trash/files") ? " trash" : "") +
@@ -482,7 +517,8 @@ TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
         const char* where;
         ItemStatus second;
     };
-    for (const Case& c : {Case{"beforeRename", ItemStatus::cancelled}, Case{"afterRename", ItemStatus::succeeded}}) {
+    for (const Case& c :
+         {Case{"beforeRename", ItemStatus::cancelled}, Case{"afterRename", ItemStatus::succeeded}}) {
         SCOPED_TRACE(c.where);
         std::filesystem::remove_all(env.home + "/.local/share/Trash");
         std::filesystem::remove(env.dataFolder + "/" + std::string(HistoryLog::fileName));
@@ -492,7 +528,8 @@ TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
         const auto model = makeModel();
         ASSERT_EQ(model->history().reports.size(), 1u);
         const ExecutionReport report = model->history().reports.front();
-        EXPECT_EQ(statuses(report), (std::vector<ItemStatus>{ItemStatus::succeeded, c.second, ItemStatus::cancelled}));
+        EXPECT_EQ(statuses(report),
+                  (std::vector<ItemStatus>{ItemStatus::succeeded, c.second, ItemStatus::cancelled}));
         EXPECT_EQ(historyOnDisk(), model->history());
         const ItemResult& second = report.items[1];
         const std::string trashed = env.home + "/.local/share/Trash/files/b";
@@ -505,7 +542,8 @@ TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
         EXPECT_EQ(second.trashedPath, trashed);
         EXPECT_EQ(second.bytesMovedToTrash, report.items[0].bytesMovedToTrash);
         EXPECT_FALSE(sessionIDs(*model).contains(second.item.findingID));
-        EXPECT_EQ(model->restore(second, std::nullopt), RestoreResult::success(QString::fromStdString(work + "/b")));
+        EXPECT_EQ(model->restore(second, std::nullopt),
+                  RestoreResult::success(QString::fromStdString(work + "/b")));
         EXPECT_EQ(readFile(work + "/b"), "cache of b");
     }
 }
@@ -521,7 +559,7 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     item.target = Target::forPath(work + "/a", std::nullopt);
     item.operation = OperationKind::moveToTrash;
     plan.items = {item};
-    RunJournal interrupted{plan.id, env.now, plan.items, {}, {}};
+    RunJournal interrupted{plan.id, env.now, plan.items, {}, {}, {}};
     HistoryLog history;
     history.reports = {interrupted.report()};
     history.reports.front().items.front().status = ItemStatus::failed;
@@ -567,7 +605,8 @@ ItemResult movedResult(const std::string& target, const std::string& trashedPath
 /// Records that name what this program never put in the user's Trash, as an edited history or
 /// journal would: a file outside any Trash, one in another user's Trash laid out as ours, and an item
 /// in the user's Trash that came from another place. Each names `target` as where it came from.
-std::vector<ItemResult> forgedResults(const std::string& target, const std::string& home, const std::string& dir) {
+std::vector<ItemResult> forgedResults(const std::string& target, const std::string& home,
+                                      const std::string& dir) {
     writeFile(dir + "/etc/passwd", "root:x:0:0");
     writeFile(dir + "/bob/.local/share/Trash/files/y", "bob's");
     writeFile(dir + "/bob/.local/share/Trash/info/y.trashinfo",
@@ -581,25 +620,27 @@ std::vector<ItemResult> forgedResults(const std::string& target, const std::stri
 }
 
 TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
-    // One item really moved before the process died, and three forged ones.
+    // One item really moved before the process died, three forged ones, and one it never reached.
     writeFile(work + "/a", "cache of a");
     const FileIdentity identity = identityOf(work + "/a");
     const TrashResult moved = SystemTrasher(env.home + "/.local/share").trash(work + "/a", identity);
     ASSERT_TRUE(moved.trashedPath);
     std::vector<ItemResult> results = forgedResults(work + "/b", env.home, env.dir.path());
     results.insert(results.begin(), movedResult(work + "/a", *moved.trashedPath, identity));
-    RunJournal journal{Uuid::random(), env.now, {}, {}, {}};
+    RunJournal journal{Uuid::random(), env.now, {}, {}, {}, {}};
     for (ItemResult& result : results) {
         result.finishedAt = env.now;
         journal.items.push_back(result.item);
     }
     journal.results = results;
+    journal.items.push_back(movedResult(work + "/c", "", std::nullopt).item);
     writeFile(env.dataFolder + "/" + std::string(RunJournal::fileName), run_journal::text(journal).value());
 
     const auto model = makeModel();
     ASSERT_EQ(model->history().reports.size(), 1u);
     const ExecutionReport& report = model->history().reports.front();
-    ASSERT_EQ(report.items.size(), 4u);
+    ASSERT_EQ(report.items.size(), 5u);
+    EXPECT_EQ(report.items[4].status, ItemStatus::cancelled);
     EXPECT_EQ(report.items[0], results[0]);
     for (std::size_t n = 1; n < 4; ++n) {
         SCOPED_TRACE(n);
@@ -718,7 +759,8 @@ TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
 }
 
 TEST_F(RestoreTest, AForgedHistoryPutsNothingBack) {
-    const auto notInTrash = RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash")));
+    const auto notInTrash =
+        RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash")));
     ExecutionReport report;
     report.planID = Uuid::random();
     report.startedAt = report.finishedAt = env.now;

@@ -164,6 +164,8 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
     ItemResult dangling;
     dangling.item.target =
         Target::forPath(env.home + "/work/dangling", FS::identity(env.home + "/work/dangling"));
+    // As the executor records it: a link is put back only by its recorded identity.
+    dangling.originalIdentity = dangling.item.target.identity;
     dangling.status = ItemStatus::succeeded;
     dangling.trashedPath = SystemTrasher(dataHome)
                                .trash(env.home + "/work/dangling", *dangling.item.target.identity)

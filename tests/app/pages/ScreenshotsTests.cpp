@@ -196,7 +196,7 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
     }
     // A run's journal whose report cannot be saved: the history and the result say so.
     writeFile(env.dataFolder + "/" + std::string(RunJournal::fileName),
-              run_journal::text(RunJournal{Uuid::random(), env.now - 1h, {}, {}, {}}).value());
+              run_journal::text(RunJournal{Uuid::random(), env.now - 1h, {}, {}, {}, {}}).value());
     env.counts->failSavesOf(std::string(HistoryLog::fileName));
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
