@@ -338,7 +338,17 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         return verdict(Verdict::noInfoFile);
     }
     if (!record.identity) {
-        return verdict(Verdict::ours);
+        // As for the full check: without a recorded identity only a plain file or a real folder is ours.
+        std::optional<FileKind> kind = listed != nullptr ? kindListed(listed->type) : std::nullopt;
+        if (!kind) {
+            if (!found) {
+                if (const auto failed = readIdentity()) {
+                    return *failed;
+                }
+            }
+            kind = found->kind;
+        }
+        return *kind == FileKind::other ? verdict(Verdict::identityChanged) : verdict(Verdict::ours);
     }
     const FileIdentity& recorded = *record.identity;
     if (listed != nullptr && listed->inode == recorded.inode && kindListed(listed->type) == recorded.kind) {

@@ -380,6 +380,22 @@ TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFil
              return r;
          },
          "identityChanged"},
+        {"noIdentityALinkInItsPlace",
+         [](auto r, auto& d) {
+             std::remove(r.trashedPath.c_str());
+             makeLink(d + "/work", r.trashedPath);
+             r.identity.reset();
+             return r;
+         },
+         "identityChanged"},
+        {"noIdentityAPipeInItsPlace",
+         [](auto r, auto&) {
+             std::remove(r.trashedPath.c_str());
+             ::mkfifo(r.trashedPath.c_str(), 0600);
+             r.identity.reset();
+             return r;
+         },
+         "identityChanged"},
     };
     test::TempDir dir;
     const std::string data = dir / "data";
