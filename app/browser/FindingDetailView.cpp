@@ -483,7 +483,12 @@ void FindingDetailView::refreshReasons() {
         auto* bullet = plainLabel(QStringLiteral("•"), TextStyle::callout, line);
         setTextTone(*bullet, TextTone::tertiary);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        auto* text = paneLabel(core(reason), TextStyle::callout, line);
+        // Evidence names folders by their real paths; shown, they read from the home like every path.
+        LocalizedText shown = reason;
+        for (std::string& arg : shown.args) {
+            arg = PathText::abbreviatingHome(arg, model_.homeForms());
+        }
+        auto* text = paneLabel(core(shown), TextStyle::callout, line);
         text->setObjectName(QStringLiteral("reason"));
         row->addWidget(text, 1);
         reasons_->addWidget(line);

@@ -84,7 +84,8 @@ TEST_F(InspectorNamesTest, EvidenceWrapsInsideLongWordsAndSelectableTextsTakeTab
 
     const app::OutsideTextLabel* evidence = nullptr;
     for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
-        if (reason->text().contains(QString::fromStdString(folder))) {
+        // Shown from the home, as every path is.
+        if (reason->text().contains(QStringLiteral("~/Code/") + QString(120, u'p'))) {
             evidence = reason;
         }
     }

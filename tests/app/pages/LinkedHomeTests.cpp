@@ -1,6 +1,7 @@
 // A home reached through a symbolic link: the scan names items by their real paths, and every page that
 // shows a path writes either form of the home as "~".
 
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,24 @@ TEST_F(LinkedHome, TheInspectorShowsThePathFromTheHomeAndTheFullPathAsItsTip) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
     EXPECT_EQ(path->toolTip(), QString::fromStdString(real + "/proj/node_modules"));
+}
+
+TEST_F(LinkedHome, TheInspectorsEvidenceNamesFoldersFromTheHome) {
+    Finding finding = sampleFinding("a");
+    finding.evidence = {LocalizedText{"evidence.dotnet.project", {real + "/proj"}},
+                        LocalizedText{"evidence.docker.path", {env.home + "/img"}},
+                        LocalizedText{"evidence.dotnet.project", {real + "ly/proj"}}};
+    const auto model = makeModel(std::vector{finding});
+    app::FindingDetailView view(*model, *model->finding("a"), browserEnvironment());
+    QStringList shown;
+    for (const auto* line : view.findChildren<QLabel*>(QStringLiteral("reason"))) {
+        shown << line->text();
+    }
+    // Only a whole leading folder is the home: "real-homely" is another folder.
+    EXPECT_TRUE(shown.contains(QStringLiteral(".NET project at ~/proj."))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Found at ~/img."))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(".NET project at " + real + "ly/proj.")))
+        << shown.join(u'|').toStdString();
 }
 
 TEST_F(LinkedHome, TheProtectedPageShowsEntriesAndProjectsFromTheHome) {
