@@ -228,6 +228,8 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfALinkedHome) {
     Finding finding = make("linked", FindingCategory::nodeModules, 1'840'000'000, "node_modules · web-shop",
                            "node_modules", "web-shop");
     finding.targets = {Target::forPath(real + "/code/web-shop/node_modules", std::nullopt)};
+    finding.evidence.insert(finding.evidence.begin(),
+                            LocalizedText{"evidence.node.packageJson", {real + "/code/web-shop"}});
     for (const Look& look : allLooks()) {
         applyLook(look);
         AppSettings settings = configuredSettings();
