@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
@@ -59,11 +60,14 @@ struct CheckCase {
     /// Given the record of a freshly trashed file (work/folder/x, home Trash in `data`), the record to check.
     std::function<TrashedItemRecord(const TrashedItemRecord&, const std::string& dir)> record;
     std::string expected;
+    /// What a `TrashSurvey` says where it differs: it does not read the info file's text.
+    std::optional<std::string> surveyed = std::nullopt;
     bool needsRoot = false;
 };
 
-TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
-    const std::vector<CheckCase> cases{
+/// Every way a record can stand to the Trash, with what the full check says of it.
+std::vector<CheckCase> checkCases() {
+    return {
         {"asRecorded", [](const auto& r, auto&) { return r; }, "ours"},
         {"noIdentityRecorded",
          [](auto r, auto&) {
@@ -126,13 +130,19 @@ TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
              r.originalPath = d + "/work/folder/elsewhere";
              return r;
          },
-         "infoNamesAnotherPlace"},
+         "infoNamesAnotherPlace", "ours"},
         {"infoNamesTheFolderAbove",
          [](auto r, auto&) {
              r.originalPath = FS::parentPath(r.originalPath);
              return r;
          },
-         "infoNamesAnotherPlace"},
+         "infoNamesAnotherPlace", "ours"},
+        {"aFolderOnTheWayIsMissing",
+         [](auto r, auto& d) {
+             r.trashedPath = d + "/gone/Trash/files/x";
+             return r;
+         },
+         "missing"},
         {"noInfoFile",
          [](auto r, auto& d) {
              std::remove((d + "/data/Trash/info/x.trashinfo").c_str());
@@ -197,9 +207,14 @@ TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
              test::giveAwayTree(d + "/data/Trash");
              return r;
          },
-         "notInUsersTrash", true},
+         "notInUsersTrash",
+         {},
+         true},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(TrashedItem, OnlyAnItemInTheUsersTrashFromTheRecordedPlaceIsOurs) {
+    for (const auto& c : checkCases()) {
         if (c.needsRoot && ::geteuid() != 0) {
             continue;
         }
@@ -276,139 +291,23 @@ TEST(TrashedItem, ATrashAtAMountsTopIsOursOnlyForThisUser) {
               "sharedOtherUsers notInUsersTrash\n");
 }
 
-struct SurveyCase {
-    const char* name;
-    /// Given the record of a freshly trashed file (work/NAME, home Trash in `data`), the record to check.
-    std::function<TrashedItemRecord(TrashedItemRecord, const std::string& dir)> record;
-    std::string expected;
-    /// Whether `checkTrashedItem`, which reads the info file, says the same.
-    bool sameAsFullCheck = true;
-};
-
-// One survey answers for every record of a Trash it listed once, as the full check would, but for what
-// it does not read.
+// One survey answers for every record of a Trash it listed once, as the full check would, but for the
+// info file's text, which it does not read: each case beside records of its neighbours in one Trash.
 TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFilesText) {
-    const std::vector<SurveyCase> cases{
-        {"asRecorded", [](auto r, auto&) { return r; }, "ours"},
-        {"noIdentityRecorded",
-         [](auto r, auto&) {
-             r.identity.reset();
-             return r;
-         },
-         "ours"},
-        {"otherDeviceNumberStillMatches",
-         [](auto r, auto&) {
-             r.identity->device += 1;
-             return r;
-         },
-         "ours"},
-        {"infoNamesAnotherPlace",
-         [](auto r, auto& d) {
-             r.originalPath = d + "/work/elsewhere";
-             return r;
-         },
-         "ours", false},
-        {"aFileOutsideAnyTrash",
-         [](auto r, auto& d) {
-             writeFile(d + "/work/secret", "not trashed");
-             r.trashedPath = d + "/work/secret";
-             r.identity.reset();
-             return r;
-         },
-         "notInUsersTrash"},
-        {"anotherDataHomesTrash",
-         [](auto r, auto& d) {
-             r.trashedPath = layOutTrash(d + "/other/.local/share/Trash", "y", r.originalPath);
-             r.identity.reset();
-             return r;
-         },
-         "notInUsersTrash"},
-        {"notDirectlyInFiles",
-         [](auto r, auto& d) {
-             writeFile(d + "/data/Trash/files/dir/inner", "inside a trashed folder");
-             r.trashedPath = d + "/data/Trash/files/dir/inner";
-             return r;
-         },
-         "notInUsersTrash"},
-        {"theTrashReachedThroughALink",
-         [](auto r, auto& d) {
-             if (!std::filesystem::is_symlink(d + "/linkedData")) {
-                 makeLink(d + "/data", d + "/linkedData");
-             }
-             r.trashedPath = d + "/linkedData/Trash/files/" + FS::lastPathComponent(r.trashedPath);
-             return r;
-         },
-         "missing"},
-        {"aFolderOnTheWayIsMissing",
-         [](auto r, auto& d) {
-             r.trashedPath = d + "/gone/Trash/files/x";
-             return r;
-         },
-         "missing"},
-        {"noInfoFile",
-         [](auto r, auto& d) {
-             std::remove(
-                 (d + "/data/Trash/info/" + FS::lastPathComponent(r.trashedPath) + ".trashinfo").c_str());
-             return r;
-         },
-         "noInfoFile"},
-        {"infoFileIsALink",
-         [](auto r, auto& d) {
-             const std::string name = FS::lastPathComponent(r.trashedPath);
-             const std::string info = d + "/data/Trash/info/" + name + ".trashinfo";
-             std::rename(info.c_str(), (d + "/" + name + ".trashinfo").c_str());
-             makeLink(d + "/" + name + ".trashinfo", info);
-             return r;
-         },
-         "noInfoFile"},
-        {"trashEmptied",
-         [](auto r, auto&) {
-             std::remove(r.trashedPath.c_str());
-             return r;
-         },
-         "missing"},
-        {"anotherObjectUnderTheName",
-         [](auto r, auto&) {
-             writeFile(r.trashedPath + ".tmp", "impostor");
-             std::rename((r.trashedPath + ".tmp").c_str(), r.trashedPath.c_str());
-             return r;
-         },
-         "identityChanged"},
-        {"sameInodeOtherKind",
-         [](auto r, auto&) {
-             r.identity->kind = FileKind::directory;
-             return r;
-         },
-         "identityChanged"},
-        {"noIdentityALinkInItsPlace",
-         [](auto r, auto& d) {
-             std::remove(r.trashedPath.c_str());
-             makeLink(d + "/work", r.trashedPath);
-             r.identity.reset();
-             return r;
-         },
-         "identityChanged"},
-        {"noIdentityAPipeInItsPlace",
-         [](auto r, auto&) {
-             std::remove(r.trashedPath.c_str());
-             ::mkfifo(r.trashedPath.c_str(), 0600);
-             r.identity.reset();
-             return r;
-         },
-         "identityChanged"},
-    };
-    test::TempDir dir;
-    const std::string data = dir / "data";
-    std::vector<TrashedItemRecord> records;
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        records.push_back(cases[n].record(trashed(dir / ("work/x" + std::to_string(n)), data), dir.path()));
-    }
-    TrashSurvey survey(data);
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        const std::string verdict = describe(survey.check(records[n]));
-        EXPECT_EQ(verdict, cases[n].expected) << cases[n].name;
-        EXPECT_EQ(verdict == describe(checkTrashedItem(records[n], data)), cases[n].sameAsFullCheck)
-            << cases[n].name;
+    for (const auto& c : checkCases()) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const TrashedItemRecord before = trashed(dir / "work/a", data);
+        const TrashedItemRecord moved = trashed(dir / "work/folder/x", data);
+        const TrashedItemRecord after = trashed(dir / "work/z", data);
+        const TrashedItemRecord record = c.record(moved, dir.path());
+        TrashSurvey survey(data);
+        EXPECT_EQ(describe(survey.check(before)), describe(checkTrashedItem(before, data))) << c.name;
+        EXPECT_EQ(describe(survey.check(record)), c.surveyed.value_or(c.expected)) << c.name;
+        EXPECT_EQ(describe(survey.check(after)), describe(checkTrashedItem(after, data))) << c.name;
     }
 }
 
