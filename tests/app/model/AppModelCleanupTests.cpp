@@ -195,14 +195,19 @@ private:
     JSONFileStore<HistoryLog> file_;
 };
 
-TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
-    (void)modelWithFiles({"a", "b"});
-    app::AppEnvironment environment = env.make();
+/// `environment` with a history store that reads but never saves.
+app::AppEnvironment withUnsavableHistory(app::AppEnvironment environment) {
     environment.openStores = [open = environment.openStores](const std::string& folder) {
         app::AppStores stores = open(folder);
         stores.history = std::make_unique<UnsavableHistory>(folder + "/" + std::string(HistoryLog::fileName));
         return stores;
     };
+    return environment;
+}
+
+TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
+    (void)modelWithFiles({"a", "b"});
+    app::AppEnvironment environment = withUnsavableHistory(env.make());
     ExecutionReport report;
     {
         AppModel model(environment);
@@ -242,12 +247,7 @@ TEST_F(CleanupTest, AReportThatCouldNotBeSavedIsRecoveredFromTheJournal) {
 // emptied from the Trash: the next start records the run as it ended, with the put back.
 TEST_F(CleanupTest, ARunThatEndedIsRecoveredAsItEndedWithWhatWasPutBackMeanwhile) {
     (void)modelWithFiles({"a", "b"});
-    app::AppEnvironment environment = env.make();
-    environment.openStores = [open = environment.openStores](const std::string& folder) {
-        app::AppStores stores = open(folder);
-        stores.history = std::make_unique<UnsavableHistory>(folder + "/" + std::string(HistoryLog::fileName));
-        return stores;
-    };
+    app::AppEnvironment environment = withUnsavableHistory(env.make());
     ExecutionReport report;
     {
         AppModel model(environment);
