@@ -102,6 +102,34 @@ TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLangua
     EXPECT_EQ(window.size(), QSize(600, 470));
 }
 
+TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus) {
+    const auto model = makeSettingsModel();
+    const AppSettings before = model->settings();
+    auto views = std::make_shared<app::ViewSlots>();
+    views->settings = [this](app::AppModel& shown, QWidget* parent) {
+        return new SettingsView(shown, services(), parent);
+    };
+    app::SettingsWindow window(*model, nullptr, views);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& key : keys) {
+        for (const bool inSpinBox : {false, true}) {
+            window.present();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            QWidget* control = inSpinBox ? static_cast<QWidget*>(window.findChild<QAbstractSpinBox*>())
+                                         : &child<QComboBox>(window, QStringLiteral("languagePicker"));
+            ASSERT_NE(control, nullptr);
+            control->setFocus();
+            QTest::keyClick(control, key.key, key.modifiers);
+            settle();
+            EXPECT_FALSE(window.isVisible()) << key.key << (inSpinBox ? " in a spin box" : " in the picker");
+        }
+    }
+    EXPECT_EQ(model->settings(), before);
+}
+
 TEST_F(SettingsViewTest, TabReachesEveryControlOfTheScanTab) {
     AppSettings settings = configuredSettings();
     settings.selectedRoots = {"/data/a", "/data/b"};
