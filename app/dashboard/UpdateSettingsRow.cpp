@@ -12,7 +12,7 @@ UpdateSettingsRow::UpdateSettingsRow(Updater& updater, QWidget* parent)
     : QWidget(parent),
       updater_(updater),
       automatic_(new QCheckBox(L10n::text(QStringLiteral("update.auto")), this)),
-      check_(new QPushButton(L10n::text(QStringLiteral("update.check")), this)) {
+      check_(new QPushButton(this)) {
     setObjectName(QStringLiteral("updateSettingsRow"));
     automatic_->setObjectName(QStringLiteral("updateAutomatic"));
     check_->setObjectName(QStringLiteral("updateCheck"));
@@ -34,7 +34,10 @@ UpdateSettingsRow::UpdateSettingsRow(Updater& updater, QWidget* parent)
 void UpdateSettingsRow::refresh() {
     const QSignalBlocker quiet(automatic_);
     automatic_->setChecked(updater_.automaticallyChecks());
+    // A check cannot start while one runs: the button says so until it ends.
     check_->setEnabled(updater_.canCheck());
+    check_->setText(
+        L10n::text(updater_.canCheck() ? QStringLiteral("update.check") : QStringLiteral("update.checking")));
 }
 
 }  // namespace tovra::app

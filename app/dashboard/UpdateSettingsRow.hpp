@@ -1,7 +1,7 @@
 #pragma once
 
 // The update checker's settings: the automatic-check switch, which shows the checker's own value after
-// every change, and "check now", enabled while a check can start.
+// every change, and "check now", enabled while a check can start; while one runs it reads "checking".
 
 #include <QCheckBox>
 #include <QPushButton>

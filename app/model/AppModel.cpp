@@ -42,8 +42,12 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     setAsideUnreadableStores({settings.status, session.status, history.status});
     recoverInterruptedRun();
     disk_ = environment_.readDisk();
+    bool changed = followLoginItem();
     if (settings_.selectedRoots.empty()) {
         settings_.selectedRoots = defaultRoots();
+        changed = true;
+    }
+    if (changed) {
         stores_.settings->save(settings_);
     }
     resetFindingLists();

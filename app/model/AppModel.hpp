@@ -245,6 +245,7 @@ public:
 
     /// Registers or unregisters the login item and saves the settings. True when the system took the
     /// change, which `launchAtLogin` then holds; after a refusal it holds what the system reports.
+    /// (At start-up, too, `launchAtLogin` is set to what the system reports, and saved when it changed.)
     bool setLaunchAtLogin(bool enabled);
     /// Switches every text to `language` and saves it.
     void setLanguage(AppLanguage language);
@@ -282,6 +283,8 @@ private:
     // Start-up.
     [[nodiscard]] std::vector<std::string> readHomeForms() const;
     [[nodiscard]] std::vector<std::string> defaultRoots() const;
+    /// Sets the stored `launchAtLogin` to whether the login item is enabled now; true when it changed.
+    bool followLoginItem();
     void startMonitor();
     /// Turns the journal of a run whose process died, or whose history could not be saved, into its
     /// report in the history (unless the history already holds it) with the put backs it carries,

@@ -23,6 +23,13 @@ bool AppModel::setLaunchAtLogin(bool enabled) {
     return changed;
 }
 
+bool AppModel::followLoginItem() {
+    // The entry may have been removed, hidden or rewritten while the app was not running (an
+    // uninstall, the desktop's start-up settings): the flag says what the system will do at login.
+    const bool enabled = environment_.loginItem != nullptr && environment_.loginItem->isEnabled();
+    return std::exchange(settings_.launchAtLogin, enabled) != enabled;
+}
+
 void AppModel::setLanguage(AppLanguage language) {
     assertMainThread();
     L10n::apply(language);

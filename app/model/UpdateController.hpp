@@ -31,8 +31,11 @@ struct AvailableUpdate {
 
 /// Why a check found no trustworthy answer.
 enum class UpdateFailure {
-    /// The feed could not be reached: no connection, no such host, refused, or no answer in time.
+    /// The feed could not be reached: no connection, no such host, refused.
     unreachable,
+    /// The feed, or the way to it, stalled: nothing came for the checker's time-out, before its answer or
+    /// in the middle of it.
+    timedOut,
     /// The feed was reached but its answer was refused: an HTTP error, an answer too large, a missing or
     /// bad signature, a feed that does not read, or an address that may not be fetched.
     rejected,

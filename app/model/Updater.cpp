@@ -32,6 +32,7 @@ Updater::~Updater() = default;
 void Updater::checkForUpdates() {
     if (controller_ != nullptr) {
         userCheckPending_ = true;
+        emit checkRequested();
         controller_->checkForUpdates();
     }
 }

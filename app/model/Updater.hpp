@@ -3,8 +3,8 @@
 // The app model's wrapper of the update checker. It has a controller only when the build names a
 // secure feed ("https://" exactly, as written) and a public signing key; otherwise every value is off
 // and every change is dropped. It publishes the controller's values with a signal of each, and the end
-// of every check with whether the user asked for it (the views show the outcome of those, and of an
-// automatic check only a newer version).
+// of every check with whether the user asked for it (the views show that such a check runs and what it
+// came to, and of an automatic check only a newer version).
 
 #include <QObject>
 
@@ -39,14 +39,16 @@ public:
     [[nodiscard]] const std::optional<AvailableUpdate>& availableUpdate() const { return availableUpdate_; }
     [[nodiscard]] std::optional<UpdateFailure> lastFailure() const { return lastFailure_; }
 
-    /// Asks the controller to check, for the user; nothing without one. A check already running counts
-    /// as the one asked for.
+    /// Asks the controller to check, for the user, after announcing `checkRequested`; nothing without
+    /// one. A check already running counts as the one asked for.
     void checkForUpdates();
     /// Sets the controller's switch and then announces `automaticallyChecksChanged` whatever came of
     /// it, so a bound switch shows the controller's value again. Dropped without a controller.
     void setAutomaticallyChecks(bool enabled);
 
 signals:
+    /// The user asked for a check (the `checkFinished` with `requestedByUser` follows when it ends).
+    void checkRequested();
     void canCheckChanged();
     void automaticallyChecksChanged();
     void availableUpdateChanged();

@@ -26,9 +26,15 @@ std::optional<QUrl> fetchableFeed(const QString& text) {
     return std::nullopt;
 }
 
-/// Why a fetch that ended without a usable body failed: a feed that answered, or whose answer could not
-/// be trusted or understood, was reached; anything else means it could not be reached.
+/// Why a fetch that ended without a usable body failed: a transfer that stalled timed out (the only
+/// cancellation left once an answer too long is told apart: the transfer time-out's); a feed that
+/// answered, or whose answer could not be trusted or understood, was reached; anything else means it
+/// could not be reached.
 UpdateFailure failureOf(const QNetworkReply& reply) {
+    if (reply.error() == QNetworkReply::OperationCanceledError ||
+        reply.error() == QNetworkReply::TimeoutError) {
+        return UpdateFailure::timedOut;
+    }
     if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return UpdateFailure::rejected;
     }
@@ -45,11 +51,12 @@ UpdateFailure failureOf(const QNetworkReply& reply) {
 }  // namespace
 
 FeedUpdateController::FeedUpdateController(const AppInfo& info, const std::string& dataFolder,
-                                           QObject* parent)
+                                           std::chrono::milliseconds transferTimeout, QObject* parent)
     : UpdateController(parent),
       feed_(fetchableFeed(info.updateFeedURL)),
       publicKey_(info.updatePublicKey),
       runningVersion_(info.version),
+      transferTimeout_(transferTimeout),
       store_(dataFolder + "/" + kPreferencesFileName),
       preferences_(store_.load().value_or(UpdatePreferences{})),
       network_(new QNetworkAccessManager(this)) {
@@ -119,7 +126,7 @@ void FeedUpdateController::setAutomaticallyChecks(bool enabled) {
 
 void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(kTransferTimeout.count()));
+    request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
     auto body = std::make_shared<QByteArray>();

@@ -45,7 +45,10 @@ public:
 
     /// The checker of `info`'s feed and key for the version `info.version`, with its switch in
     /// `dataFolder`. A feed address other than https (or plain http to this machine) fails every check.
-    FeedUpdateController(const AppInfo& info, const std::string& dataFolder, QObject* parent = nullptr);
+    /// A fetch during which nothing arrives for `transferTimeout` ends the check as timed out.
+    FeedUpdateController(const AppInfo& info, const std::string& dataFolder,
+                         std::chrono::milliseconds transferTimeout = kTransferTimeout,
+                         QObject* parent = nullptr);
     ~FeedUpdateController() override;
 
     [[nodiscard]] bool canCheck() const override { return !checking_; }
@@ -58,14 +61,16 @@ public:
 private:
     using Fetched = std::function<void(std::variant<QByteArray, UpdateFailure>)>;
 
-    /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; otherwise `unreachable` when
-    /// no answer came, `rejected` for any other answer.
+    /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; otherwise `timedOut` when the
+    /// transfer stalled for `transferTimeout_`, `unreachable` when no answer came, `rejected` for any
+    /// other answer.
     void fetch(const QUrl& url, Fetched done);
     void finish(std::optional<AvailableUpdate> offer, std::optional<UpdateFailure> failure);
 
     std::optional<QUrl> feed_;
     QString publicKey_;
     QString runningVersion_;
+    std::chrono::milliseconds transferTimeout_;
     JSONFileStore<UpdatePreferences> store_;
     UpdatePreferences preferences_;
     QNetworkAccessManager* network_;

@@ -1,5 +1,6 @@
 #include "app/shell/SettingsWindow.hpp"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -17,6 +18,12 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is as large as its content, which keeps one size whichever tab is shown.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Escape and Ctrl+W close it, as they close the desktop's other such windows; closing hides it.
+    auto* closeWindow = new QAction(this);
+    closeWindow->setObjectName(QStringLiteral("closeSettingsAction"));
+    closeWindow->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
     // In the next turn of the event loop: the change may come from a control of the content itself
     // (the language picker), which must outlive its own signal.
     connect(

@@ -2,6 +2,7 @@
 
 // The settings window: a window of its own, as large as its content, which is built anew (in the next
 // turn of the event loop) when the language changes. The window keeps its place and size meanwhile.
+// Escape and Ctrl+W close (hide) it.
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "app/shell/UpdateDialog.hpp"
 
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -26,6 +27,9 @@ struct Look {
 
 Look lookOf(UpdateDialog::Kind kind) {
     switch (kind) {
+        case UpdateDialog::Kind::checking:
+            return {QStringLiteral("arrow.triangle.2.circlepath"), NamedTint::blue,
+                    QStringLiteral("update.checking.title")};
         case UpdateDialog::Kind::available:
             return {QStringLiteral("icloud.and.arrow.down"), NamedTint::blue,
                     QStringLiteral("update.available.title")};
@@ -38,21 +42,42 @@ Look lookOf(UpdateDialog::Kind kind) {
             QStringLiteral("update.failed.title")};
 }
 
+QString failureKey(UpdateFailure failure) {
+    switch (failure) {
+        case UpdateFailure::rejected: return QStringLiteral("update.failed.rejected");
+        case UpdateFailure::timedOut: return QStringLiteral("update.failed.timeout");
+        case UpdateFailure::unreachable: break;
+    }
+    return QStringLiteral("update.failed.unreachable");
+}
+
+UpdateDialog::Kind kindOf(const std::optional<AvailableUpdate>& update,
+                          std::optional<UpdateFailure> failure) {
+    return update    ? UpdateDialog::Kind::available
+           : failure ? UpdateDialog::Kind::failed
+                     : UpdateDialog::Kind::upToDate;
+}
+
+QString bodyOf(const std::optional<AvailableUpdate>& update, std::optional<UpdateFailure> failure,
+               const QString& runningVersion) {
+    if (update) {
+        return L10n::format(QStringLiteral("update.available.body"), {update->version, runningVersion});
+    }
+    if (failure) {
+        return L10n::text(failureKey(*failure));
+    }
+    return L10n::format(QStringLiteral("update.upToDate.body"), {runningVersion});
+}
+
 }  // namespace
 
-UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::optional<UpdateFailure> failure,
-                           const QString& runningVersion, std::function<void(const QUrl&)> openURL,
-                           QWidget* parent)
-    : QDialog(parent),
-      kind_(update    ? Kind::available
-            : failure ? Kind::failed
-                      : Kind::upToDate) {
+UpdateDialog::UpdateDialog(Kind kind, const QString& body, QWidget* parent)
+    : QDialog(parent), kind_(kind), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("updateDialog"));
     setWindowTitle(L10n::text(QStringLiteral("update.title")));
     setFixedWidth(kWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(14);
 
     const Look look = lookOf(kind_);
     auto* header = new QHBoxLayout;
@@ -65,31 +90,33 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::op
     title_ = new OutsideTextLabel(L10n::text(look.titleKey), TextStyle::title3, this, QFont::DemiBold);
     title_->setObjectName(QStringLiteral("updateTitle"));
     texts->addWidget(title_);
-    QString body;
-    switch (kind_) {
-        case Kind::available:
-            body = L10n::format(QStringLiteral("update.available.body"), {update->version, runningVersion});
-            break;
-        case Kind::upToDate:
-            body = L10n::format(QStringLiteral("update.upToDate.body"), {runningVersion});
-            break;
-        case Kind::failed:
-            body =
-                L10n::text(failure == UpdateFailure::rejected ? QStringLiteral("update.failed.rejected")
-                                                              : QStringLiteral("update.failed.unreachable"));
-            break;
-    }
     body_ = new OutsideTextLabel(boundedText(body, kMaxBodyCharacters), TextStyle::body, this);
     body_->setObjectName(QStringLiteral("updateBody"));
     texts->addWidget(body_);
     header->addLayout(texts, 1);
-    column->addLayout(header);
+    column_->addLayout(header);
+}
 
+UpdateDialog::UpdateDialog(Checking, QWidget* parent)
+    : UpdateDialog(Kind::checking, L10n::text(QStringLiteral("update.checking.body")), parent) {
+    busy_ = new QProgressBar(this);
+    busy_->setObjectName(QStringLiteral("updateBusy"));
+    busy_->setRange(0, 0);  // no steps to count: a bar that only moves
+    busy_->setTextVisible(false);
+    busy_->setAccessibleName(title_->text());
+    column_->addWidget(busy_);
+    addButtons(QStringLiteral("action.close"));
+}
+
+UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::optional<UpdateFailure> failure,
+                           const QString& runningVersion, std::function<void(const QUrl&)> openURL,
+                           QWidget* parent)
+    : UpdateDialog(kindOf(update, failure), bodyOf(update, failure, runningVersion), parent) {
     const QString notes = update ? update->notes(L10n::language()) : QString();
     if (!notes.isEmpty()) {
         QLabel* notesTitle =
             plainLabel(L10n::text(QStringLiteral("update.notes")), TextStyle::callout, this, QFont::DemiBold);
-        column->addWidget(notesTitle);
+        column_->addWidget(notesTitle);
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("updateNotesArea"));
         scroll->setWidgetResizable(true);
@@ -100,29 +127,34 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::op
         notes_->setSelectable(true);
         notes_->setContentsMargins(8, 8, 8, 8);
         scroll->setWidget(notes_);
-        column->addWidget(scroll);
+        column_->addWidget(scroll);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    close_ = new QPushButton(
-        L10n::text(update ? QStringLiteral("action.close") : QStringLiteral("action.ok")), this);
-    close_->setObjectName(QStringLiteral("closeButton"));
-    buttons->addWidget(close_);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     // Only ever a web page, and only over https: the feed's address is never handed to anything else.
     if (update && update->downloadURL.scheme() == QLatin1String("https")) {
         download_ = new QPushButton(L10n::text(QStringLiteral("update.download")), this);
         download_->setObjectName(QStringLiteral("downloadButton"));
-        buttons->addWidget(download_);
         connect(download_, &QPushButton::clicked, this,
                 [this, url = update->downloadURL, openURL = std::move(openURL)] {
                     openURL(url);
                     accept();
                 });
     }
-    column->addLayout(buttons);
-    QPushButton* main = download_ != nullptr ? download_ : close_;
+    addButtons(update ? QStringLiteral("action.close") : QStringLiteral("action.ok"), download_);
+}
+
+void UpdateDialog::addButtons(const QString& closeKey, QPushButton* more) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    close_ = new QPushButton(L10n::text(closeKey), this);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    buttons->addWidget(close_);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    if (more != nullptr) {
+        buttons->addWidget(more);
+    }
+    column_->addLayout(buttons);
+    QPushButton* main = more != nullptr ? more : close_;
     main->setDefault(true);
     main->setFocus();
     // As high as the wrapped texts need at the fixed width: a window sized by its hints alone would

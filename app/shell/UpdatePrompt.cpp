@@ -14,6 +14,8 @@ UpdatePrompt::UpdatePrompt(Updater& updater, QString runningVersion, std::functi
       runningVersion_(std::move(runningVersion)),
       openURL_(std::move(openURL)),
       host_(host) {
+    connect(&updater_, &Updater::checkRequested, this,
+            [this] { present(new UpdateDialog(UpdateDialog::Checking{}, dialogParent())); });
     connect(&updater_, &Updater::checkFinished, this, &UpdatePrompt::checkFinished);
 }
 
@@ -22,17 +24,22 @@ void UpdatePrompt::checkFinished(bool requestedByUser) {
     if (!requestedByUser && !update) {
         return;
     }
+    present(new UpdateDialog(update, updater_.lastFailure(), runningVersion_, openURL_, dialogParent()));
+}
+
+QWidget* UpdatePrompt::dialogParent() const {
     QWidget* parent = QApplication::activeWindow();
     if (parent != nullptr && parent == dialog_) {
         parent = dialog_->parentWidget();
     }
-    if (parent == nullptr) {
-        parent = &host_;
-    }
+    return parent != nullptr ? parent : &host_;
+}
+
+void UpdatePrompt::present(UpdateDialog* dialog) {
     if (dialog_ != nullptr) {
         dialog_->close();  // deletes it
     }
-    dialog_ = new UpdateDialog(update, updater_.lastFailure(), runningVersion_, openURL_, parent);
+    dialog_ = dialog;
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->show();
     dialog_->raise();

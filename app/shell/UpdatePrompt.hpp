@@ -1,9 +1,10 @@
 #pragma once
 
-// Shows the outcome of each check for updates: for a check the user asked for (the Help menu, the
-// settings) whatever it found, for one the checker started by itself only a newer version. One
-// dialog at a time: a new outcome replaces an open one. The dialog sits over the application's window
-// that is active when the check ends, else over the host.
+// Shows the checks for updates: for a check the user asked for (the Help menu, the settings) that it
+// runs, from the moment it is asked for, and then whatever it found; for one the checker started by
+// itself only a newer version. One dialog at a time: a new one replaces an open one (the outcome
+// replaces the running check's). The dialog sits over the application's window that is active when it
+// opens, else over the host.
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,10 @@ public:
 
 private:
     void checkFinished(bool requestedByUser);
+    /// Shows `dialog` in place of the open one.
+    void present(UpdateDialog* dialog);
+    /// Where a new dialog goes: the active window of the application other than the open dialog.
+    [[nodiscard]] QWidget* dialogParent() const;
 
     Updater& updater_;
     QString runningVersion_;

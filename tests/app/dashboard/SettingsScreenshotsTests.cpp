@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,37 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
             view.setCurrentIndex(index);
             settle();
             EXPECT_TRUE(saveScreenshot(view, kSettingsArea, kTabNames[static_cast<std::size_t>(index)], look))
+                << look.suffix().toStdString();
+        }
+    }
+}
+
+// The login switch as the start-up finds the autostart entry: there, or gone although the stored flag
+// was on (an uninstall, the desktop's own start-up settings); in the second, a check for updates runs.
+TEST_F(ScreenshotsOfTheSettings, GeneralTabWithTheLoginSwitchOnAndOff) {
+    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+    env.info.updatePublicKey = QStringLiteral("key");
+    env.makeUpdateController = [](const app::AppInfo&) { return std::make_unique<FakeUpdateController>(); };
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        for (const bool entryThere : {true, false}) {
+            env.loginItem->registered = entryThere;
+            AppSettings settings = configuredSettings();
+            settings.language = look.language;
+            settings.launchAtLogin = true;
+            const auto model = makeSettingsModel(settings);
+            SettingsView view(*model, services());
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            if (!entryThere) {
+                child<QPushButton>(view, QStringLiteral("updateCheck")).click();
+            }
+            settle();
+            EXPECT_EQ(child<QCheckBox>(view, QStringLiteral("launchAtLoginToggle")).isChecked(), entryThere);
+            EXPECT_TRUE(saveScreenshot(view, kSettingsArea,
+                                       entryThere ? QStringLiteral("general-login-on")
+                                                  : QStringLiteral("general-login-off-update-checking"),
+                                       look))
                 << look.suffix().toStdString();
         }
     }

@@ -10,6 +10,7 @@
 
 #include "app/dashboard/SettingsView.hpp"
 #include "app/shell/SettingsWindow.hpp"
+#include "app/shell/UpdatePrompt.hpp"
 #include "app/support/FakeUpdateController.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
@@ -102,6 +103,34 @@ TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLangua
     EXPECT_EQ(window.size(), QSize(600, 470));
 }
 
+TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus) {
+    const auto model = makeSettingsModel();
+    const AppSettings before = model->settings();
+    auto views = std::make_shared<app::ViewSlots>();
+    views->settings = [this](app::AppModel& shown, QWidget* parent) {
+        return new SettingsView(shown, services(), parent);
+    };
+    app::SettingsWindow window(*model, nullptr, views);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& key : keys) {
+        for (const bool inSpinBox : {false, true}) {
+            window.present();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            QWidget* control = inSpinBox ? static_cast<QWidget*>(window.findChild<QAbstractSpinBox*>())
+                                         : &child<QComboBox>(window, QStringLiteral("languagePicker"));
+            ASSERT_NE(control, nullptr);
+            control->setFocus();
+            QTest::keyClick(control, key.key, key.modifiers);
+            settle();
+            EXPECT_FALSE(window.isVisible()) << key.key << (inSpinBox ? " in a spin box" : " in the picker");
+        }
+    }
+    EXPECT_EQ(model->settings(), before);
+}
+
 TEST_F(SettingsViewTest, TabReachesEveryControlOfTheScanTab) {
     AppSettings settings = configuredSettings();
     settings.selectedRoots = {"/data/a", "/data/b"};
@@ -172,6 +201,45 @@ TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
     controller->refuses = false;
     automatic.click();
     EXPECT_TRUE(automatic.isChecked());
+}
+
+TEST_F(SettingsViewTest, ACheckStartedHereShowsThatItRunsUntilItEnds) {
+    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+    env.info.updatePublicKey = QStringLiteral("key");
+    FakeUpdateController* controller = nullptr;
+    env.makeUpdateController = [&controller](const app::AppInfo&) {
+        auto made = std::make_unique<FakeUpdateController>();
+        controller = made.get();
+        return made;
+    };
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        AppSettings settings = configuredSettings();
+        settings.language = language;
+        const auto model = makeSettingsModel(settings);
+        SettingsView view(*model, services());
+        // The application's prompt, which shows what every check the user asks for comes to.
+        app::UpdatePrompt prompt(model->updater(), QStringLiteral("1.2.0"), {}, view);
+        auto& check = child<QPushButton>(view, QStringLiteral("updateCheck"));
+        const QString idle = language == AppLanguage::en ? QStringLiteral("Check for Updates…")
+                                                         : QStringLiteral("Güncellemeleri Denetle…");
+        ASSERT_EQ(check.text(), idle);
+
+        check.click();
+        settle();
+        EXPECT_FALSE(check.isEnabled());
+        EXPECT_EQ(check.text(), language == AppLanguage::en ? QStringLiteral("Checking for Updates…")
+                                                            : QStringLiteral("Güncellemeler Denetleniyor…"));
+        ASSERT_NE(prompt.dialog(), nullptr);
+        EXPECT_EQ(prompt.dialog()->kind(), app::UpdateDialog::Kind::checking);
+
+        controller->finishCheck(std::nullopt, app::UpdateFailure::timedOut);
+        settle();
+        EXPECT_TRUE(check.isEnabled());
+        EXPECT_EQ(check.text(), idle);
+        ASSERT_NE(prompt.dialog(), nullptr);
+        EXPECT_EQ(prompt.dialog()->kind(), app::UpdateDialog::Kind::failed);
+        prompt.dialog()->close();
+    }
 }
 
 }  // namespace

@@ -55,6 +55,62 @@ TEST_F(SystemServicesTest, TheStoredLoginFlagFollowsWhatTheSystemReports) {
     EXPECT_FALSE(withoutItem.settings().launchAtLogin);
 }
 
+// The entry may have gone while the app was not running (an uninstall, the desktop's own start-up
+// settings), or come back: the stored flag is brought in line at start-up, and saved only then.
+TEST_F(SystemServicesTest, AtStartUpTheLoginFlagFollowsTheEntry) {
+    struct Row {
+        const char* name;
+        bool stored;
+        bool entryEnabled;
+    };
+    const Row rows[] = {
+        {"entry removed or hidden", true, false},
+        {"entry there", false, true},
+        {"both on", true, true},
+        {"both off", false, false},
+    };
+    for (const Row& row : rows) {
+        FakeEnvironment fresh;
+        AppSettings settings = configuredSettings();
+        settings.selectedRoots = {fresh.home};
+        settings.launchAtLogin = row.stored;
+        writeFile(fresh.dataFolder + "/settings.json", json::encodeDocument(settings).value());
+        fresh.loginItem->registered = row.entryEnabled;
+
+        AppModel model(fresh.make());
+
+        EXPECT_EQ(model.settings().launchAtLogin, row.entryEnabled) << row.name;
+        const auto saved = JSONFileStore<AppSettings>(fresh.dataFolder + "/settings.json").load();
+        ASSERT_TRUE(saved.has_value()) << row.name;
+        EXPECT_EQ(saved->launchAtLogin, row.entryEnabled) << row.name;
+        EXPECT_EQ(fresh.counts->savesOf(app::AppStores::kSettingsFileName),
+                  row.stored == row.entryEnabled ? 0 : 1)
+            << row.name;
+    }
+
+    // Without a login item nothing starts at login.
+    AppSettings settings = configuredSettings();
+    settings.launchAtLogin = true;
+    store(app::AppStores::kSettingsFileName, settings);
+    app::AppEnvironment environment = env.make();
+    environment.loginItem = nullptr;
+    AppModel withoutItem(std::move(environment));
+    EXPECT_FALSE(withoutItem.settings().launchAtLogin);
+}
+
+TEST_F(SystemServicesTest, AfterTheEntryWentTheSwitchReadsOffAndTurningItOnWritesItAgain) {
+    AppSettings settings = configuredSettings();
+    settings.launchAtLogin = true;
+    store(app::AppStores::kSettingsFileName, settings);
+    env.loginItem->registered = false;
+
+    const auto model = makeModel();
+    ASSERT_FALSE(model->settings().launchAtLogin);
+    EXPECT_TRUE(model->setLaunchAtLogin(true));
+    EXPECT_TRUE(env.loginItem->registered);
+    EXPECT_TRUE(settingsOnDisk().launchAtLogin);
+}
+
 TEST_F(SystemServicesTest, SwitchingToTurkishChangesEveryTextAndIsSaved) {
     const auto model = configuredModel();
     const LocalizedText coreText{"exec.cancelled", {}};

@@ -112,8 +112,14 @@ TEST(Updater, TellsTheEndOfEachCheckAndWhetherTheUserAskedForIt) {
         ends.emplace_back(requestedByUser, updater.availableUpdate());
     });
 
+    // Told before the check starts, so a view shows it running before anything of it arrives.
+    std::vector<int> requestedAtCheck;
+    QObject::connect(&updater, &Updater::checkRequested,
+                     [&] { requestedAtCheck.push_back(controller->checks); });
+
     controller->finishCheck(std::nullopt);  // the checker's own
     updater.checkForUpdates();
+    EXPECT_EQ(requestedAtCheck, std::vector<int>{0});
     controller->finishCheck(offer);
     controller->finishCheck(offer);  // the checker's own again
     EXPECT_EQ(controller->checks, 1);

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "TovraCore/platform/ProcFS.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DesktopEntry.hpp"
 #include "support/TestSupport.hpp"
@@ -131,6 +134,42 @@ TEST_F(AutostartFolderTest, AnEntryHiddenByHandReadsAsOff) {
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setRegistered(true)) << "registering again writes a fresh entry";
     EXPECT_TRUE(item.isEnabled());
+}
+
+// What the switch reads at start-up: this program's entry in $XDG_CONFIG_HOME/autostart as the file
+// is found there, whoever wrote it last.
+TEST(AutostartLoginItem, ThisProgramsEntryReadsOnOnlyWhileItIsThereShownAndStartsThisProgram) {
+    TempDir dir;
+    const tovra::test::ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+    const std::string self = ProcFS::ownExecutablePath().value();
+    const std::string entryPath = dir / "config/autostart/tovra.desktop";
+    const AutostartLoginItem item = AutostartLoginItem::forThisProgram();
+    ASSERT_EQ(item.entryPath(), entryPath);
+    EXPECT_FALSE(item.isEnabled()) << "no entry yet";
+
+    const std::string written = *autostartEntryText(self);
+    std::string switchedOff = written;
+    switchedOff.replace(switchedOff.find("X-GNOME-Autostart-enabled=true"), 30,
+                        "X-GNOME-Autostart-enabled=false");
+    const struct {
+        const char* name;
+        std::string text;
+        bool enabled;
+    } rows[] = {
+        {"as this program writes it", written, true},
+        {"hidden by the desktop", written + "Hidden=true\n", false},
+        {"switched off by the desktop", switchedOff, false},
+        {"another program", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n", false},
+        {"another program handed this one",
+         "[Desktop Entry]\nType=Application\nExec=env " + *desktop_entry::execValue(self) + "\n", false},
+    };
+    for (const auto& row : rows) {
+        tovra::test::writeFile(entryPath, row.text);
+        EXPECT_EQ(item.isEnabled(), row.enabled) << row.name;
+    }
+    // Removed, as an uninstall does.
+    ASSERT_EQ(::unlink(entryPath.c_str()), 0);
+    EXPECT_FALSE(item.isEnabled());
 }
 
 TEST_F(AutostartFolderTest, AProgramPathThatIsNotUtf8CannotBeRegistered) {

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -174,6 +175,30 @@ TEST_F(FeedUpdateControllerTest, AFeedThatCannotBeReachedIsToldApartFromOneThatR
         FeedUpdateController controller(info(row.feed), data.path());
         ASSERT_TRUE(check(controller)) << row.feed.toStdString();
         EXPECT_EQ(controller.lastFailure(), row.failure) << row.feed.toStdString();
+        EXPECT_EQ(controller.availableUpdate(), std::nullopt);
+    }
+}
+
+// A feed that takes the connection and then stalls, before its answer or halfway through it, has not
+// answered in time: neither unreachable nor a refused answer.
+TEST_F(FeedUpdateControllerTest, AFeedThatAcceptsAndThenSendsNothingTimesOut) {
+    for (const QByteArray& sent :
+         {QByteArray(), QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{")}) {
+        QTcpServer stalling;
+        ASSERT_TRUE(stalling.listen(QHostAddress::LocalHost, 0));
+        int accepted = 0;
+        QObject::connect(&stalling, &QTcpServer::newConnection, &stalling, [&] {
+            while (QTcpSocket* socket = stalling.nextPendingConnection()) {
+                ++accepted;
+                socket->write(sent);  // and then nothing; the socket stays open with the server
+            }
+        });
+        FeedUpdateController controller(
+            info(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(stalling.serverPort())), data.path(),
+            std::chrono::milliseconds(200));
+        ASSERT_TRUE(check(controller)) << sent.size();
+        EXPECT_EQ(accepted, 1) << sent.size();
+        EXPECT_EQ(controller.lastFailure(), UpdateFailure::timedOut) << sent.size();
         EXPECT_EQ(controller.availableUpdate(), std::nullopt);
     }
 }

@@ -124,6 +124,19 @@ TEST_F(MainWindowTest, QuitAndCloseKeys) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(MainWindowTest, CtrlWInTheSettingsClosesOnlyThem) {
+    const auto model = makeModel();
+    MainWindow window(*model, [] { return false; });
+    activate(window);
+    press(window, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(window.settingsWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.settingsWindow()));
+
+    press(*window.settingsWindow(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.settingsWindow()->isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(MainWindowTest, SizesAndMenus) {
     const auto model = makeModel();
     MainWindow window(*model, [] { return false; });

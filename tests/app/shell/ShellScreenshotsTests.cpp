@@ -84,7 +84,8 @@ TEST_F(ScreenshotsOfTheShell, UpdateDialog) {
         {update, std::nullopt, QStringLiteral("update-available")},
         {std::nullopt, std::nullopt, QStringLiteral("update-up-to-date")},
         {std::nullopt, app::UpdateFailure::unreachable, QStringLiteral("update-failed")},
-        {std::nullopt, app::UpdateFailure::rejected, QStringLiteral("update-failed-rejected")}};
+        {std::nullopt, app::UpdateFailure::rejected, QStringLiteral("update-failed-rejected")},
+        {std::nullopt, app::UpdateFailure::timedOut, QStringLiteral("update-failed-timeout")}};
     for (const auto& look : allLooks()) {
         applyLook(look);
         for (const Shot& shot : shots) {
@@ -94,6 +95,12 @@ TEST_F(ScreenshotsOfTheShell, UpdateDialog) {
             settle();
             EXPECT_TRUE(saveScreenshot(dialog, kArea, shot.name, look)) << look.suffix().toStdString();
         }
+        app::UpdateDialog checking(app::UpdateDialog::Checking{});
+        checking.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&checking));
+        settle();
+        EXPECT_TRUE(saveScreenshot(checking, kArea, QStringLiteral("update-checking"), look))
+            << look.suffix().toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ TEST_F(UpdatePromptTest, ACheckTheUserAskedForAlwaysShowsItsOutcomeAnAutomaticOn
         {std::nullopt, app::UpdateFailure::rejected, Kind::failed, QStringLiteral("The update check failed"),
          QStringLiteral("Tovra reached its update feed but could not trust or read its answer, so it offers "
                         "nothing. Try again later.")},
+        // A feed that took the connection and then said nothing.
+        {std::nullopt, app::UpdateFailure::timedOut, Kind::failed, QStringLiteral("The update check failed"),
+         QStringLiteral("Tovra's update feed did not answer in time. Try again later.")},
         {offer(), std::nullopt, Kind::available, QStringLiteral("A new version of Tovra is available"),
          std::nullopt},
     };
@@ -135,7 +139,8 @@ TEST_F(UpdatePromptTest, NotesInTheAppsLanguageBoundedAndOnlyAnHttpsPageIsOffere
 TEST_F(UpdatePromptTest, AFailedChecksDialogIsAsHighAsItsWrappedTextNeeds) {
     for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
         app::L10n::apply(language);
-        for (const auto failure : {app::UpdateFailure::unreachable, app::UpdateFailure::rejected}) {
+        for (const auto failure :
+             {app::UpdateFailure::unreachable, app::UpdateFailure::rejected, app::UpdateFailure::timedOut}) {
             UpdateDialog dialog(std::nullopt, failure, QStringLiteral("1.2.0"), {});
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -144,6 +149,15 @@ TEST_F(UpdatePromptTest, AFailedChecksDialogIsAsHighAsItsWrappedTextNeeds) {
             EXPECT_LE(body.mapTo(&dialog, QPoint(0, body.height())).y(), dialog.height());
         }
     }
+    app::L10n::apply(AppLanguage::en);
+}
+
+TEST_F(UpdatePromptTest, TheTimedOutTextInTurkish) {
+    app::L10n::apply(AppLanguage::tr);
+    const UpdateDialog dialog(std::nullopt, app::UpdateFailure::timedOut, QStringLiteral("1.2.0"), {});
+    EXPECT_EQ(
+        dialog.bodyLabel().text(),
+        QStringLiteral("Tovra'nın güncelleme kaynağı zamanında yanıt vermedi. Daha sonra yeniden deneyin."));
     app::L10n::apply(AppLanguage::en);
 }
 
@@ -161,7 +175,19 @@ TEST_F(UpdatePromptTest, TheHelpMenuChecksWhileACheckCanStartAndShowsTheOutcome)
 
     check->trigger();
     EXPECT_EQ(controller->checks, 1);
+    // Until the check ends, a dialog says that it runs.
+    ASSERT_NE(window.updatePrompt()->dialog(), nullptr);
+    const QPointer<UpdateDialog> checking = window.updatePrompt()->dialog();
+    EXPECT_EQ(checking->kind(), Kind::checking);
+    EXPECT_EQ(checking->titleLabel().text(), QStringLiteral("Checking for updates…"));
+    EXPECT_TRUE(checking->isVisible());
+    EXPECT_FALSE(check->isEnabled());
+    settle();
+    EXPECT_EQ(window.updatePrompt()->dialog(), checking);
+
     controller->finishCheck(std::nullopt);
+    settle();
+    EXPECT_EQ(checking, nullptr) << "replaced by the outcome";
     ASSERT_NE(window.updatePrompt()->dialog(), nullptr);
     EXPECT_EQ(window.updatePrompt()->dialog()->kind(), Kind::upToDate);
     EXPECT_TRUE(window.updatePrompt()->dialog()->bodyLabel().text().contains(QStringLiteral("1.2.0")));

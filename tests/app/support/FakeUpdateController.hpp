@@ -12,7 +12,14 @@ namespace tovra::test {
 class FakeUpdateController final : public app::UpdateController {
 public:
     [[nodiscard]] bool canCheck() const override { return canCheck_; }
-    void checkForUpdates() override { ++checks; }
+    /// Counts the request; a check starts, as with the real checker, unless one runs.
+    void checkForUpdates() override {
+        ++checks;
+        if (canCheck_) {
+            canCheck_ = false;
+            emit changed();
+        }
+    }
     [[nodiscard]] bool automaticallyChecks() const override { return automatic_; }
     void setAutomaticallyChecks(bool enabled) override { automatic_ = enabled && !refuses; }
     [[nodiscard]] std::optional<app::AvailableUpdate> availableUpdate() const override { return update_; }
