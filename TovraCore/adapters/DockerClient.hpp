@@ -254,9 +254,6 @@ public:
     [[nodiscard]] static std::optional<std::int64_t> parseSize(std::optional<std::string_view> text);
     /// The size at the end of the first line beginning with "total" (any letter case).
     [[nodiscard]] static std::optional<std::int64_t> parsePrunedTotal(std::string_view text);
-    /// The first `count` user-perceived characters (grapheme clusters) of UTF-8 `text`; all of it when
-    /// shorter.
-    [[nodiscard]] static std::string leadingCharacters(std::string_view text, std::size_t count);
     /// What of the tool's standard error a user is shown: without a leading "DEPRECATED:" notice (up
     /// to its blank line), only the first line when the tool's usage text follows (a "Usage:" line or
     /// a "See 'docker ..." or "Run 'docker ..." hint), and without white space and line breaks at

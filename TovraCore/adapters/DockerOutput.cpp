@@ -9,12 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -331,30 +328,6 @@ std::string DockerClient::failureText(std::string_view standardError) {
         text = lines.front();
     }
     return std::string(trimmed(text, blanks));
-}
-
-std::string DockerClient::leadingCharacters(std::string_view text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        breaks->setText(utext.get(), status);
-    }
-    if (U_FAILURE(status)) {
-        return std::string(text.substr(0, count));  // ICU without its data: bytes are the best we can do
-    }
-    // Over UTF-8 text the iterator's boundaries are byte offsets.
-    std::int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) {
-            return std::string(text);
-        }
-        end = next;
-    }
-    return std::string(text.substr(0, static_cast<std::size_t>(end)));
 }
 
 std::string DockerClient::namesText(const std::vector<std::string>& names) {

@@ -12,6 +12,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
 namespace {
@@ -41,8 +42,8 @@ std::string errorText(const CommandError& error) {
 /// What a user is shown of a failed tool's standard error: its first characters, without the tool's
 /// usage text.
 std::string toolText(const CommandResult& run) {
-    return DockerClient::leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                                           Executor::toolFailureTextLength);
+    return leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                             Executor::toolFailureTextLength);
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
