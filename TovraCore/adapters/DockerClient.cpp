@@ -103,9 +103,10 @@ DockerClient::DockerClient(const CommandRunning& runner, std::string home, Docke
       socket_(addressedSocket(locations_)) {
 }
 
-bool DockerClient::hasDataRoot() const {
-    return std::any_of(locations_.dataRoots.begin(), locations_.dataRoots.end(),
-                       [](const std::string& folder) { return FS::exists(folder); });
+std::optional<std::string> DockerClient::dataRoot() const {
+    const auto found = std::find_if(locations_.dataRoots.begin(), locations_.dataRoots.end(),
+                                    [](const std::string& folder) { return FS::exists(folder); });
+    return found == locations_.dataRoots.end() ? std::nullopt : std::optional(*found);
 }
 
 std::vector<std::string> DockerClient::hostArguments() const {

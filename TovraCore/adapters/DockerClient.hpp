@@ -161,8 +161,9 @@ public:
     /// The socket every command addresses: the first location that existed (without following a
     /// final link) when the client was made, else the first location (never another engine's).
     [[nodiscard]] const DockerSocketLocation& socket() const { return socket_; }
-    /// Whether one of the data roots exists (without following a final link).
-    [[nodiscard]] bool hasDataRoot() const;
+    /// The first of the data roots that exists (without following a final link); absent when none
+    /// does.
+    [[nodiscard]] std::optional<std::string> dataRoot() const;
     /// "-H" and "unix://" + `socket().path`; they stand first in every command.
     [[nodiscard]] std::vector<std::string> hostArguments() const;
     /// The desktop engine's virtual disk image (the client never touches it).

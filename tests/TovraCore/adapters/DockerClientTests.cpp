@@ -91,7 +91,7 @@ TEST_F(DockerClientTest, DerivedPaths) {
     // No socket at all: commands still name the desktop engine's socket, never another engine.
     EXPECT_EQ(client().hostArguments(), (std::vector<std::string>{"-H", "unix://" + home / "desktop.sock"}));
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
-    EXPECT_FALSE(client().hasDataRoot());
+    EXPECT_EQ(client().dataRoot(), std::nullopt);
     makeSocket(home / "system.sock");
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "system.sock", DockerEngineKind::system}));
     // A client keeps the engine it was made for: one that starts later does not get its commands.
@@ -106,7 +106,9 @@ TEST_F(DockerClientTest, DerivedPaths) {
     EXPECT_EQ(ofTheSystemEngine.detectState({}),
               CommandOutcome<DockerState>(DockerState::available("27.3.1", home / "system.sock")));
     test::makeDirs(home / "system-data");
-    EXPECT_TRUE(client().hasDataRoot());
+    EXPECT_EQ(client().dataRoot(), home / "system-data");
+    test::makeDirs(home / "desktop-data");
+    EXPECT_EQ(client().dataRoot(), home / "desktop-data");
 }
 
 TEST_F(DockerClientTest, StateFromTheSocket) {
