@@ -330,6 +330,39 @@ std::string DockerClient::failureText(std::string_view standardError) {
     return std::string(trimmed(text, blanks));
 }
 
+void DockerClient::readRemoval(std::string_view output, const std::vector<std::string>& names,
+                               const std::string& id, DockerImageRemoval& removal) {
+    constexpr std::string_view untagged = "Untagged: ";
+    constexpr std::string_view deleted = "Deleted: ";
+    // The last of `names` untagged since the last deletion, and whether the line before was one.
+    std::optional<std::string> lastName;
+    bool deleting = false;
+    for (const auto raw : splitLines(output)) {
+        const std::string_view line = trimmed(raw, blanks);
+        if (line.starts_with(untagged)) {
+            deleting = false;
+            const std::string name(trimmed(line.substr(untagged.size()), blanks));
+            if (std::find(names.begin(), names.end(), name) != names.end() &&
+                std::find(removal.namesRemoved.begin(), removal.namesRemoved.end(), name) ==
+                    removal.namesRemoved.end()) {
+                removal.namesRemoved.push_back(name);
+                lastName = name;
+            }
+        } else if (line.starts_with(deleted)) {
+            const std::string_view image = trimmed(line.substr(deleted.size()), blanks);
+            if (!deleting && lastName && image != id) {
+                // The name stood for this other image when it went, not for `id`.
+                std::erase(removal.namesRemoved, *lastName);
+                removal.othersDeleted.push_back({*lastName, std::string(image)});
+            }
+            if (!deleting) {
+                lastName.reset();
+            }
+            deleting = true;
+        }
+    }
+}
+
 std::string DockerClient::namesText(const std::vector<std::string>& names) {
     // Joined only as far as can be shown: an image may have any number of names.
     constexpr std::size_t kJoinedBytes = namesTextLength * 8;
@@ -367,7 +400,12 @@ std::vector<std::string> DockerImageReferences::namesBeforeID() const {
                                                      : std::string_view();
     std::vector<std::string> names(tags.empty() ? tags.end() : tags.begin() + 1, tags.end());
     for (const auto& digest : digests) {
-        if (repositoryOf(digest) != kept) {
+        const std::string_view repository = repositoryOf(digest);
+        // A repository's digest names go with its last tag.
+        const bool goesWithATag = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return repositoryOf(tag) == repository;
+        });
+        if (repository != kept && !goesWithATag) {
             names.push_back(digest);
         }
     }
