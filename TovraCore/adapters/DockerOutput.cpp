@@ -334,7 +334,8 @@ void DockerClient::readRemoval(std::string_view output, const std::vector<std::s
                                const std::string& id, DockerImageRemoval& removal) {
     constexpr std::string_view untagged = "Untagged: ";
     constexpr std::string_view deleted = "Deleted: ";
-    // The last of `names` untagged since the last deletion, and whether the line before was one.
+    // The last of `names` untagged since the last deletion, and whether the lines since it are
+    // deletions (of one image and what went with it).
     std::optional<std::string> lastName;
     bool deleting = false;
     for (const auto raw : splitLines(output)) {
@@ -348,16 +349,14 @@ void DockerClient::readRemoval(std::string_view output, const std::vector<std::s
                 removal.namesRemoved.push_back(name);
                 lastName = name;
             }
-        } else if (line.starts_with(deleted)) {
+        } else if (line.starts_with(deleted) && !deleting) {
             const std::string_view image = trimmed(line.substr(deleted.size()), blanks);
-            if (!deleting && lastName && image != id) {
+            if (lastName && image != id) {
                 // The name stood for this other image when it went, not for `id`.
                 std::erase(removal.namesRemoved, *lastName);
                 removal.othersDeleted.push_back({*lastName, std::string(image)});
             }
-            if (!deleting) {
-                lastName.reset();
-            }
+            lastName.reset();
             deleting = true;
         }
     }

@@ -1,8 +1,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -880,6 +882,14 @@ TEST_F(ExecutorDocker, AnImageDeletedWithANameGivenToItInTheGapIsTold) {
                   c.reviewedAfter);
         // What remains of the gap: the new image is gone.
         EXPECT_FALSE(engine.images.contains(built));
+        // The gap is as narrow as the tool allows: one removal run, right after the image's look-up.
+        const auto removal = std::find_if(runner->calls.begin(), runner->calls.end(), [](const auto& call) {
+            return test::ScriptedRunner::keyOf(call.arguments) == "image rm";
+        });
+        ASSERT_NE(removal, runner->calls.begin());
+        EXPECT_EQ(runner->operandsOf("image rm").size(), 1u);
+        EXPECT_EQ(test::ScriptedRunner::keyOf(std::prev(removal)->arguments), "image inspect");
+        EXPECT_EQ(std::prev(removal)->arguments.back(), kActionImage);
     }
 }
 
