@@ -187,15 +187,25 @@ Finding imageFinding(const CleanupRule& rule, const DockerImageInfo& image, cons
 
 /// The issue of an engine that cannot be used, if any is due. Where nothing says that Docker is
 /// installed here (the disk image, an engine that listens on its socket, a data root), nothing is
-/// said: the tool alone may serve a remote engine.
-std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent, bool dataRootPresent) {
+/// said: the tool alone may serve a remote engine. Without the tool, the issue names what was found:
+/// the engine, else the disk image, else the data root.
+std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePresent,
+                                     const std::optional<std::string>& dataRoot) {
     switch (state.kind) {
         case DockerState::Kind::available: return std::nullopt;
         case DockerState::Kind::unsupportedVersion:
             return dockerIssue(ScanIssueKind::toolUnsupported, "issue.docker.unsupported", {state.version});
         case DockerState::Kind::toolMissing:
-            if (diskImagePresent || !state.socket.empty() || dataRootPresent) {
+            if (!state.socket.empty()) {
+                return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissingEngine",
+                                   {state.socket});
+            }
+            if (diskImagePresent) {
                 return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissing");
+            }
+            if (dataRoot) {
+                return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.cliMissingData",
+                                   {*dataRoot});
             }
             return std::nullopt;
         case DockerState::Kind::engineNotRunning:
@@ -203,7 +213,7 @@ std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePre
                 return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.engineSilent",
                                    {state.socket});
             }
-            if (diskImagePresent || dataRootPresent) {
+            if (diskImagePresent || dataRoot) {
                 return dockerIssue(ScanIssueKind::toolUnavailable, "issue.docker.notRunning");
             }
             return std::nullopt;
@@ -248,7 +258,7 @@ public:
         }
         state_ = std::move(state).value();
         if (!isAvailable()) {
-            if (auto issue = engineIssue(state_, diskImagePresent_, client_.hasDataRoot())) {
+            if (auto issue = engineIssue(state_, diskImagePresent_, client_.dataRoot())) {
                 output_.issues.push_back(std::move(*issue));
             }
             return true;

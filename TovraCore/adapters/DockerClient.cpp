@@ -103,9 +103,10 @@ DockerClient::DockerClient(const CommandRunning& runner, std::string home, Docke
       socket_(addressedSocket(locations_)) {
 }
 
-bool DockerClient::hasDataRoot() const {
-    return std::any_of(locations_.dataRoots.begin(), locations_.dataRoots.end(),
-                       [](const std::string& folder) { return FS::exists(folder); });
+std::optional<std::string> DockerClient::dataRoot() const {
+    const auto found = std::find_if(locations_.dataRoots.begin(), locations_.dataRoots.end(),
+                                    [](const std::string& folder) { return FS::exists(folder); });
+    return found == locations_.dataRoots.end() ? std::nullopt : std::optional(*found);
 }
 
 std::vector<std::string> DockerClient::hostArguments() const {
@@ -289,7 +290,7 @@ CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(co
 
 DockerImageRemoval DockerClient::removeImage(const DockerImageReferences& image, std::stop_token stop) const {
     DockerImageRemoval removal;
-    const std::vector<std::string> names = image.namesBeforeID();
+    std::vector<std::string> names = image.namesBeforeID();
     if (!isValidImageID(image.id)) {
         removal.last = CommandError::toolUntrusted(std::string(invalidImageIDText));
         return removal;
@@ -298,24 +299,23 @@ DockerImageRemoval DockerClient::removeImage(const DockerImageReferences& image,
         removal.last = CommandError::toolUntrusted(std::string(invalidImageNameText));
         return removal;
     }
-    for (const auto& name : names) {
-        // Looked up right before its removal: a name moved to another image meanwhile is not touched.
-        const auto current = inspectImage(name, stop);
+    if (!names.empty()) {
+        // Looked up right before the removal, which follows in one run: a name that went to another
+        // image until now is not named, and the moment in which one still can is as short as it gets.
+        const auto current = imageNames(image.id, stop);
         if (!current.hasValue()) {
             removal.last = current.error();
             return removal;
         }
-        if (!*current || (*current)->id != image.id) {
-            continue;
-        }
-        auto run = runDocker({"image", "rm", "--", name}, kImageRemoveSeconds, stop);
-        if (!run.hasValue() || run->exitStatus != 0 || run->timedOut) {
-            removal.last = std::move(run);
-            return removal;
-        }
-        removal.namesRemoved.push_back(name);
+        names = *current ? (*current)->namesBeforeID() : std::vector<std::string>{};
     }
-    removal.last = runDocker({"image", "rm", "--", image.id}, kImageRemoveSeconds, std::move(stop));
+    std::vector<std::string> arguments{"image", "rm", "--"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    arguments.push_back(image.id);
+    removal.last = runDocker(std::move(arguments), kImageRemoveSeconds, std::move(stop));
+    if (removal.last.hasValue()) {
+        readRemoval(removal.last->stdout, names, image.id, removal);
+    }
     return removal;
 }
 

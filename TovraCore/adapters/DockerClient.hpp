@@ -105,12 +105,25 @@ struct DockerState {
     friend bool operator==(const DockerState&, const DockerState&) = default;
 };
 
+/// Another image that a removal deleted: a name removed had been given to it after the look-up, and
+/// was its last name.
+struct DockerImageDeletedWithName {
+    /// The name removed.
+    std::string name;
+    /// The id of the image deleted with it.
+    std::string id;
+
+    friend bool operator==(const DockerImageDeletedWithName&, const DockerImageDeletedWithName&) = default;
+};
+
 /// What one image removal did.
 struct DockerImageRemoval {
-    /// The names the engine took off one by one before the removal by id, in order.
+    /// The names the engine took off this image before it came to the id, in order.
     std::vector<std::string> namesRemoved;
-    /// How the last step ended: the removal by id, or the step that ended the removal early (a name
-    /// the engine kept, a run that timed out, or the error that stopped it).
+    /// The other images deleted with a name the removal named, in order.
+    std::vector<DockerImageDeletedWithName> othersDeleted;
+    /// How it ended: the removal's run (its exit status fails when any name or the id failed), or
+    /// the look-up or check that ended it before that run.
     CommandOutcome<CommandResult> last = CommandError::cancelled();
 
     friend bool operator==(const DockerImageRemoval&, const DockerImageRemoval&) = default;
@@ -161,8 +174,9 @@ public:
     /// The socket every command addresses: the first location that existed (without following a
     /// final link) when the client was made, else the first location (never another engine's).
     [[nodiscard]] const DockerSocketLocation& socket() const { return socket_; }
-    /// Whether one of the data roots exists (without following a final link).
-    [[nodiscard]] bool hasDataRoot() const;
+    /// The first of the data roots that exists (without following a final link); absent when none
+    /// does.
+    [[nodiscard]] std::optional<std::string> dataRoot() const;
     /// "-H" and "unix://" + `socket().path`; they stand first in every command.
     [[nodiscard]] std::vector<std::string> hostArguments() const;
     /// The desktop engine's virtual disk image (the client never touches it).
@@ -198,10 +212,13 @@ public:
 
     /// Removes the image `image.id` by its id, never forced: the engine then checks first and refuses
     /// with nothing changed while a child image or a container needs it. The names it would not take
-    /// along (`namesBeforeID`) go first, one at a time, each looked up right before its own removal
-    /// and passed over when it no longer stands for `image.id`; a name the engine keeps ends the
-    /// removal there. An invalid id or name (`isValidImageName`) ends it before anything runs, with
-    /// `toolUntrusted(invalidImageIDText or invalidImageNameText)`. The last result is handed back
+    /// along (`namesBeforeID`) go first, in the same run: when `image` has such names, the image is
+    /// looked up again right before, and only the names it has then are named. The tool has no
+    /// "remove this name only while it names this id", so a name given to another image in the
+    /// moment between the look-up and the run goes from that image; when that takes the other image
+    /// along (its last name), the run's output shows it and the removal says so in `othersDeleted`.
+    /// An invalid id or name (`isValidImageName`) ends it before anything runs, with
+    /// `toolUntrusted(invalidImageIDText or invalidImageNameText)`. The run's result is handed back
     /// unchanged for the caller to judge (exit status, standard error and `timedOut`).
     [[nodiscard]] DockerImageRemoval removeImage(const DockerImageReferences& image,
                                                  std::stop_token stop) const;
@@ -254,9 +271,6 @@ public:
     [[nodiscard]] static std::optional<std::int64_t> parseSize(std::optional<std::string_view> text);
     /// The size at the end of the first line beginning with "total" (any letter case).
     [[nodiscard]] static std::optional<std::int64_t> parsePrunedTotal(std::string_view text);
-    /// The first `count` user-perceived characters (grapheme clusters) of UTF-8 `text`; all of it when
-    /// shorter.
-    [[nodiscard]] static std::string leadingCharacters(std::string_view text, std::size_t count);
     /// What of the tool's standard error a user is shown: without a leading "DEPRECATED:" notice (up
     /// to its blank line), only the first line when the tool's usage text follows (a "Usage:" line or
     /// a "See 'docker ..." or "Run 'docker ..." hint), and without white space and line breaks at
@@ -290,6 +304,14 @@ private:
     /// answer that is not one JSON object whose names all pass `isValidImageName`.
     [[nodiscard]] CommandOutcome<std::optional<DockerImageReferences>> inspectImage(
         const std::string& reference, std::stop_token stop) const;
+
+    /// Reads what a removal of the image `id` with `names` before it printed ("Untagged: NAME",
+    /// "Deleted: ID", a line each) into `removal`: the names of `names` taken off this image, and the
+    /// other images deleted. Each deletion prints the image first, then the layers and unnamed parents
+    /// that went with it; so the first id after "Untagged:" lines that is not `id` is an image that
+    /// the last of `names` among those lines took along.
+    static void readRemoval(std::string_view output, const std::vector<std::string>& names,
+                            const std::string& id, DockerImageRemoval& removal);
 
     const CommandRunning* runner_;
     std::string home_;

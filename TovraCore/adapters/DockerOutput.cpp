@@ -9,12 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include "TovraCore/adapters/DockerClient.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -333,28 +330,36 @@ std::string DockerClient::failureText(std::string_view standardError) {
     return std::string(trimmed(text, blanks));
 }
 
-std::string DockerClient::leadingCharacters(std::string_view text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        breaks->setText(utext.get(), status);
-    }
-    if (U_FAILURE(status)) {
-        return std::string(text.substr(0, count));  // ICU without its data: bytes are the best we can do
-    }
-    // Over UTF-8 text the iterator's boundaries are byte offsets.
-    std::int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) {
-            return std::string(text);
+void DockerClient::readRemoval(std::string_view output, const std::vector<std::string>& names,
+                               const std::string& id, DockerImageRemoval& removal) {
+    constexpr std::string_view untagged = "Untagged: ";
+    constexpr std::string_view deleted = "Deleted: ";
+    // The last of `names` untagged since the last deletion, and whether the lines since it are
+    // deletions (of one image and what went with it).
+    std::optional<std::string> lastName;
+    bool deleting = false;
+    for (const auto raw : splitLines(output)) {
+        const std::string_view line = trimmed(raw, blanks);
+        if (line.starts_with(untagged)) {
+            deleting = false;
+            const std::string name(trimmed(line.substr(untagged.size()), blanks));
+            if (std::find(names.begin(), names.end(), name) != names.end() &&
+                std::find(removal.namesRemoved.begin(), removal.namesRemoved.end(), name) ==
+                    removal.namesRemoved.end()) {
+                removal.namesRemoved.push_back(name);
+                lastName = name;
+            }
+        } else if (line.starts_with(deleted) && !deleting) {
+            const std::string_view image = trimmed(line.substr(deleted.size()), blanks);
+            if (lastName && image != id) {
+                // The name stood for this other image when it went, not for `id`.
+                std::erase(removal.namesRemoved, *lastName);
+                removal.othersDeleted.push_back({*lastName, std::string(image)});
+            }
+            lastName.reset();
+            deleting = true;
         }
-        end = next;
     }
-    return std::string(text.substr(0, static_cast<std::size_t>(end)));
 }
 
 std::string DockerClient::namesText(const std::vector<std::string>& names) {
@@ -394,7 +399,12 @@ std::vector<std::string> DockerImageReferences::namesBeforeID() const {
                                                      : std::string_view();
     std::vector<std::string> names(tags.empty() ? tags.end() : tags.begin() + 1, tags.end());
     for (const auto& digest : digests) {
-        if (repositoryOf(digest) != kept) {
+        const std::string_view repository = repositoryOf(digest);
+        // A repository's digest names go with its last tag.
+        const bool goesWithATag = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return repositoryOf(tag) == repository;
+        });
+        if (repository != kept && !goesWithATag) {
             names.push_back(digest);
         }
     }

@@ -65,11 +65,12 @@ struct DockerImageReferences {
     /// "repository@sha256:..." names, in the tool's order.
     std::vector<std::string> digests;
 
-    /// The names a removal takes off one by one before it removes the image by its id. Without a
-    /// force the engine removes an image by id (checking first for children and containers) only
-    /// while it has at most one tag and names of one repository; so these are every tag after the
-    /// first, and each digest name of another repository than the first tag's (without tags, the
-    /// first digest name's). Empty for an image the engine removes by id as it is.
+    /// The names a removal takes off before it removes the image by its id. Without a force the
+    /// engine removes an image by id (checking first for children and containers) only while it has
+    /// at most one tag and names of one repository; so these are every tag after the first, and each
+    /// digest name of another repository than the first tag's (without tags, the first digest
+    /// name's) that has no tag here (a repository's digest names go with its last tag). Empty for an
+    /// image the engine removes by id as it is.
     [[nodiscard]] std::vector<std::string> namesBeforeID() const;
     /// Every tag and digest name.
     [[nodiscard]] std::vector<std::string> allNames() const;

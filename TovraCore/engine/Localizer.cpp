@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -80,8 +81,15 @@ std::shared_ptr<const Localizer::Table> Localizer::currentTable() const {
     return cachedTable_;
 }
 
+LocalizedText Localizer::plural(std::string_view stem, std::int64_t count, std::vector<std::string> args) {
+    return LocalizedText{std::string(stem) + (count == 1 ? ".one" : ".other"), std::move(args)};
+}
+
 std::string Localizer::render(const Table& table, const LocalizedText& text) {
-    const auto it = table.find(text.key);
+    auto it = table.find(text.key);
+    if (it == table.end()) {
+        it = table.find(text.key + ".other");
+    }
     const std::string& found = it == table.end() ? text.key : it->second;
     return text.args.empty() ? found : format(found, text.args);
 }

@@ -3,6 +3,7 @@
 // Renders the core's LocalizedText values with the string tables of the core resource bundle:
 // "<code>.lproj/Localizable.json", one JSON object of key -> text per language.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,12 @@ public:
     /// The text in `language` without touching the stored state or the cache; when that language
     /// has no usable table, the same as `string`.
     [[nodiscard]] std::string stringInLanguage(const LocalizedText& text, const std::string& language) const;
+
+    /// The tables' plural rule: the text of `stem` + ".one" when `count` is exactly 1, else of `stem` +
+    /// ".other" (also for 0), with `args`. A text whose key is a bare stem (a record stored before
+    /// its text took plural forms) renders as the ".other" form.
+    [[nodiscard]] static LocalizedText plural(std::string_view stem, std::int64_t count,
+                                              std::vector<std::string> args);
 
     /// Which conversions `format` fills: the core's texts have only "%@"; the application's also count
     /// with "%d", "%ld" and "%lld", whose arguments it renders itself.

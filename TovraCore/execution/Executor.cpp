@@ -12,6 +12,7 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
 namespace {
@@ -41,8 +42,8 @@ std::string errorText(const CommandError& error) {
 /// What a user is shown of a failed tool's standard error: its first characters, without the tool's
 /// usage text.
 std::string toolText(const CommandResult& run) {
-    return DockerClient::leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                                           Executor::toolFailureTextLength);
+    return leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                             Executor::toolFailureTextLength);
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
@@ -97,6 +98,92 @@ bool classUnchanged(const PlanItem& item, const CleanupRule& rule) {
 
 LocalizedText usageReason(const UsageVerdict& verdict) {
     return verdict.reason.value_or(text("exec.skip.inUse"));
+}
+
+/// The names of `image` that a removal took off and that it does not have now: those the removal
+/// names, and the digest names the engine dropped with their repository's last tag; not names passed
+/// over because they stood for another image already.
+std::vector<std::string> namesTakenOff(const DockerImageReferences& image,
+                                       const std::vector<std::string>& namesRemoved,
+                                       const std::vector<std::string>& remaining) {
+    const auto tookOff = [&](const std::string& name) {
+        const std::string_view repository = DockerImageReferences::repositoryOf(name);
+        const bool digest = name.find('@') != std::string::npos;
+        return std::find(remaining.begin(), remaining.end(), name) == remaining.end() &&
+               std::any_of(namesRemoved.begin(), namesRemoved.end(), [&](const std::string& removed) {
+                   return removed == name ||
+                          (digest && DockerImageReferences::repositoryOf(removed) == repository);
+               });
+    };
+    // A name the image got after it was checked, and lost in the removal, counts too.
+    std::vector<std::string> before = image.allNames();
+    std::copy_if(namesRemoved.begin(), namesRemoved.end(), std::back_inserter(before),
+                 [&](const std::string& name) {
+                     return std::find(before.begin(), before.end(), name) == before.end();
+                 });
+    std::vector<std::string> gone;
+    std::copy_if(before.begin(), before.end(), std::back_inserter(gone), tookOff);
+    return gone;
+}
+
+/// Why an image stayed, when the names `gone` went on the way and stay off: the tool's failure `why`
+/// alone when none did.
+LocalizedText namesGoneReason(const std::vector<std::string>& gone, const std::string& why) {
+    if (gone.empty()) {
+        return LocalizedText{"exec.fail.tool", {why}};
+    }
+    return Localizer::plural("exec.fail.imagePartlyRemoved", static_cast<std::int64_t>(gone.size()),
+                             {DockerClient::namesText(gone), why});
+}
+
+/// Why an image stayed whose names were put back as far as they could be (`putBack`); the engine at
+/// `socket` is named when it stopped answering meanwhile.
+LocalizedText putBackReason(const DockerNamesPutBack& putBack, const std::string& socket,
+                            const std::string& why) {
+    const auto count = [](const std::vector<std::string>& names) {
+        return static_cast<std::int64_t>(names.size());
+    };
+    if (putBack.timedOut) {
+        return Localizer::plural(
+            "exec.fail.imageNamesEngineSilent", count(putBack.left),
+            {DockerClient::namesText(putBack.left), FS::replacingInvalidUtf8(socket), why});
+    }
+    if (putBack.putBack.empty()) {
+        return namesGoneReason(putBack.left, why);
+    }
+    if (putBack.left.empty()) {
+        return Localizer::plural("exec.fail.imageNamesRestored", count(putBack.putBack),
+                                 {DockerClient::namesText(putBack.putBack), why});
+    }
+    return Localizer::plural(
+        "exec.fail.imagePartlyRestored", count(putBack.putBack),
+        {DockerClient::namesText(putBack.left), DockerClient::namesText(putBack.putBack), why});
+}
+
+/// That other images were deleted with names the removal named: after the image went (no `why`), or
+/// while it stayed for `why`. Every removal that took another image along says so, whatever else it
+/// did.
+LocalizedText othersDeletedReason(const std::vector<DockerImageDeletedWithName>& others,
+                                  const std::optional<std::string>& why = std::nullopt) {
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+    for (const auto& other : others) {
+        names.push_back(other.name);
+        ids.push_back(other.id.substr(0, 19));
+    }
+    std::vector<std::string> args{DockerClient::namesText(names), DockerClient::namesText(ids)};
+    if (why) {
+        args.push_back(*why);
+    }
+    return Localizer::plural(why ? "exec.fail.otherImageDeletedImageKept" : "exec.fail.otherImageDeleted",
+                             static_cast<std::int64_t>(others.size()), std::move(args));
+}
+
+/// Why an image stayed after a removal that took the names `namesLeftOff` off it for good.
+LocalizedText keptReason(const DockerImageRemoval& removal, const std::vector<std::string>& namesLeftOff,
+                         const std::string& why) {
+    return removal.othersDeleted.empty() ? namesGoneReason(namesLeftOff, why)
+                                         : othersDeletedReason(removal.othersDeleted, why);
 }
 
 }  // namespace
@@ -308,9 +395,6 @@ std::variant<DockerImageReferences, ItemResult> Executor::unusedImage(const Plan
 ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient& docker,
                                         const DockerImageReferences& image, const DockerImageRemoval& removal,
                                         DockerRun& run, std::stop_token stop) const {
-    const auto failed = [&](LocalizedText reason) {
-        return resultFor(item, ItemStatus::failed, std::move(reason));
-    };
     const CommandOutcome<CommandResult>& last = removal.last;
     const bool silent = last.hasValue() ? last->timedOut : timedOut(last.error());
     if (silent) {
@@ -320,66 +404,50 @@ ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient
     const std::string why = silent             ? std::string(DockerClient::timedOutText)
                             : !last.hasValue() ? FS::replacingInvalidUtf8(errorText(last.error()))
                                                : toolText(*last);
-    // The reason when the names `gone` went and stay off: the tool's failure alone when none went.
-    const auto namesGone = [&](const std::vector<std::string>& gone) {
-        return gone.empty()
-                   ? LocalizedText{"exec.fail.tool", {why}}
-                   : LocalizedText{"exec.fail.imagePartlyRemoved", {DockerClient::namesText(gone), why}};
+    const auto failed = [&](LocalizedText reason) {
+        return resultFor(item, ItemStatus::failed, std::move(reason));
     };
     // Nothing more is asked of an engine that did not answer, nor in a run that was stopped.
     if (!last.hasValue() || silent) {
-        return failed(namesGone(removal.namesRemoved));
+        return failed(keptReason(removal, removal.namesRemoved, why));
     }
-
-    ItemResult removed = resultFor(item, ItemStatus::succeeded, std::nullopt);
-    removed.toolReportedBytes = item.estimatedBytes;
     // What is left decides; when that cannot be learnt, the tool's own word.
     const auto left = docker.imageNames(image.id, stop);
-    if (left.hasValue() && !*left) {
+    if (left.hasValue() ? !*left : last->exitStatus == 0) {
+        ItemResult removed = removal.othersDeleted.empty()
+                                 ? resultFor(item, ItemStatus::succeeded, std::nullopt)
+                                 : failed(othersDeletedReason(removal.othersDeleted));
+        removed.toolReportedBytes = item.estimatedBytes;
         return removed;
     }
     if (!left.hasValue()) {
-        return last->exitStatus == 0 ? removed : failed(namesGone(removal.namesRemoved));
+        return failed(keptReason(removal, removal.namesRemoved, why));
     }
     const std::vector<std::string> remaining = (*left)->allNames();
-    if (last->exitStatus == 0) {
+    if (last->exitStatus == 0 && removal.othersDeleted.empty()) {
         return failed(textWith("exec.fail.imageStillPresent", remaining.empty()
                                                                   ? image.id.substr(0, 19)
                                                                   : DockerClient::namesText(remaining)));
     }
-    // The image stayed: what the removal took off is given back, unless it went to another image
-    // since. That is the names it removed and the digest names the engine dropped with their
-    // repository's last tag, not names passed over because they stood for another image already.
-    const auto tookOff = [&](const std::string& name) {
-        const std::string_view repository = DockerImageReferences::repositoryOf(name);
-        const bool digest = name.find('@') != std::string::npos;
-        return std::find(remaining.begin(), remaining.end(), name) == remaining.end() &&
-               std::any_of(removal.namesRemoved.begin(), removal.namesRemoved.end(),
-                           [&](const std::string& removed) {
-                               return removed == name ||
-                                      (digest && DockerImageReferences::repositoryOf(removed) == repository);
-                           });
-    };
-    const std::vector<std::string> before = image.allNames();
-    std::vector<std::string> gone;
-    std::copy_if(before.begin(), before.end(), std::back_inserter(gone), tookOff);
+    return failed(putNamesBack(docker, image, removal, remaining, why, run, stop));
+}
+
+LocalizedText Executor::putNamesBack(const DockerClient& docker, const DockerImageReferences& image,
+                                     const DockerImageRemoval& removal,
+                                     const std::vector<std::string>& remaining, const std::string& why,
+                                     DockerRun& run, std::stop_token stop) const {
+    const std::vector<std::string> gone = namesTakenOff(image, removal.namesRemoved, remaining);
     if (gone.empty()) {
-        return failed(namesGone(gone));
+        return keptReason(removal, gone, why);
     }
     const DockerNamesPutBack putBack = docker.putBackNames(image.id, gone, stop);
     if (putBack.timedOut) {
         run.silentEngine = silentEngine(docker.socket().path);
     }
-    if (putBack.putBack.empty()) {
-        return failed(namesGone(putBack.left));
+    if (!removal.othersDeleted.empty()) {
+        return keptReason(removal, putBack.left, why);
     }
-    if (putBack.left.empty()) {
-        return failed(
-            LocalizedText{"exec.fail.imageNamesRestored", {DockerClient::namesText(putBack.putBack), why}});
-    }
-    return failed(LocalizedText{
-        "exec.fail.imagePartlyRestored",
-        {DockerClient::namesText(putBack.left), DockerClient::namesText(putBack.putBack), why}});
+    return putBackReason(putBack, docker.socket().path, why);
 }
 
 ItemResult Executor::pruneBuildCache(const PlanItem& item, DockerRun& run, std::stop_token stop) const {

@@ -111,8 +111,8 @@ public:
 
     /// Removes a Docker image once the engine is available, the image still exists and no container,
     /// running or stopped, uses it: by its id and never forced (`DockerClient::removeImage`), so that
-    /// the engine refuses with nothing changed while a child image or a container needs it; only names
-    /// in several repositories go one by one before, each only while it still stands for the image.
+    /// the engine refuses with nothing changed while a child image or a container needs it; names in
+    /// several repositories go before, in the same run, as the image has them right before it.
     /// Skipped: "exec.skip.badTarget" (no well-formed id; nothing is run), "exec.skip.engineSilent"
     /// with the socket (the engine did not answer, now or earlier in the run: nothing is run),
     /// "exec.skip.dockerUnavailable", "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the
@@ -120,11 +120,17 @@ public:
     /// saying why in the error's or the tool's words (its `failureText`, first 300 characters;
     /// "timed out" for a run ended at its time limit): "exec.fail.tool" when it lost no name;
     /// when it did, those names are put back where they stand for no other image now, and the reason
-    /// says which: "exec.fail.imageNamesRestored" (all), "exec.fail.imagePartlyRestored" (those
-    /// gone, those put back), "exec.fail.imagePartlyRemoved" (none, or the engine stopped answering);
-    /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. A stop
-    /// while the removal runs gives the runner's "cancelled"; a stop during the checks before it
-    /// leaves the image untouched: cancelled ("exec.cancelled").
+    /// says which (plural forms by the names counted): "exec.fail.imageNamesRestored" (all),
+    /// "exec.fail.imagePartlyRestored" (those left off, those put back),
+    /// "exec.fail.imagePartlyRemoved" (none), "exec.fail.imageNamesEngineSilent" (those left off when
+    /// the engine stopped answering while they were put back, with its socket);
+    /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. When a
+    /// name had been given to another image right before the removal, which took that image along,
+    /// the item fails whatever became of the reviewed one: "exec.fail.otherImageDeleted" (the names
+    /// and the deleted images' ids; credited, since the image went) or
+    /// "exec.fail.otherImageDeletedImageKept" (with why it stayed). A stop while the removal runs
+    /// gives the runner's "cancelled"; a stop during the checks before it leaves the image untouched:
+    /// cancelled ("exec.cancelled").
     [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, DockerRun& run,
                                                std::stop_token stop) const;
 
@@ -159,12 +165,19 @@ private:
                                                                               const DockerClient& docker,
                                                                               DockerRun& run,
                                                                               std::stop_token stop) const;
-    /// The result of a removal of `image`, from what is left of it; puts back the names it lost when it
-    /// stayed.
+    /// The result of a removal of `image`, from what is left of it.
     [[nodiscard]] ItemResult imageRemovalResult(const PlanItem& item, const DockerClient& docker,
                                                 const DockerImageReferences& image,
                                                 const DockerImageRemoval& removal, DockerRun& run,
                                                 std::stop_token stop) const;
+    /// Puts back the names that a failed removal took off `image`, which is still there with the names
+    /// `remaining`, where no other image has them now; the reason of the failure (`why`, the tool's
+    /// words), saying which came back. An engine that stops answering meanwhile is kept in `run`.
+    [[nodiscard]] LocalizedText putNamesBack(const DockerClient& docker, const DockerImageReferences& image,
+                                             const DockerImageRemoval& removal,
+                                             const std::vector<std::string>& remaining,
+                                             const std::string& why, DockerRun& run,
+                                             std::stop_token stop) const;
     [[nodiscard]] std::optional<DiskMetrics> readDisk() const;
 
     RuleBook rules_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Small helpers on texts and path texts, one home for every floor of the core and the application.
-// Bytes are compared as bytes: nothing here knows about encodings or locales.
+// Bytes are compared as bytes: nothing here knows about locales, and only `leadingCharacters` reads
+// the text as UTF-8.
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,11 @@ template <std::size_t N>
 [[nodiscard]] constexpr bool contains(const std::array<std::string_view, N>& names, std::string_view value) {
     return std::find(names.begin(), names.end(), value) != names.end();
 }
+
+/// The first `count` user-perceived characters (grapheme clusters) of UTF-8 `text`; all of it when
+/// shorter. How outside text is bounded before it is shown or stored: a cut never splits a character
+/// from its combining marks, nor a flag or a joined emoji.
+[[nodiscard]] std::string leadingCharacters(std::string_view text, std::size_t count);
 
 /// `path` without its trailing slashes; "/" (and "//") stays "/", an empty path stays empty.
 [[nodiscard]] std::string_view withoutTrailingSlashes(std::string_view path);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <variant>
 
+#include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/platform/ChildProcess.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
@@ -165,6 +166,14 @@ std::unique_ptr<DockerEngine> DockerEngine::start(const std::string& folder, con
         if (::access(installation.dockerd.c_str(), X_OK) != 0 ||
             ::access(installation.cli.c_str(), X_OK) != 0) {
             continue;
+        }
+        // Run as root, an engine that another user could swap would run as root too; and the command
+        // runner refuses such a tool, so the test could not ask it anything.
+        for (const std::string& program : {installation.dockerd, installation.cli}) {
+            if (!ProcessCommandRunner::trustedExecutable(program)) {
+                whyNot = program + " is not used: it, or a folder on its way, may be changed by other users";
+                return nullptr;
+            }
         }
         const std::string path = installation.extraPath + "/usr/sbin:/usr/bin:/sbin:/bin";
         // The 20.10 engine writes a key to /etc/docker unless told where; later ones keep none.

@@ -31,8 +31,9 @@ public:
     /// Starts an engine listening on `socket`, keeping everything else below `folder` (an existing
     /// folder with a short path): the one `kDockerEngineVariable` names, else the machine's, else the
     /// unpacked one. Null, with the reason in `whyNot`, when this process is not root, no engine is
-    /// there, or none answered within a minute. An unpacked engine's buildx plugin, when it has one,
-    /// is offered to its tool.
+    /// there, the first one there is not safe to run (its engine or its tool could be changed by
+    /// another user, as the command runner judges a tool), or none answered within a minute. An unpacked
+    /// engine's buildx plugin, when it has one, is offered to its tool.
     [[nodiscard]] static std::unique_ptr<DockerEngine> start(const std::string& folder,
                                                              const std::string& socket, std::string& whyNot);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -136,6 +137,25 @@ public:
             }
         }
         return arguments;
+    }
+
+    /// What every call of `key` names after its "--", joined by spaces, in order (what each removal
+    /// took on).
+    [[nodiscard]] std::vector<std::string> operandsOf(const std::string& key) const {
+        std::vector<std::string> operands;
+        for (const auto& call : calls) {
+            if (keyOf(call.arguments) != key) {
+                continue;
+            }
+            const auto separator = std::find(call.arguments.begin(), call.arguments.end(), "--");
+            std::string joined;
+            for (auto it = separator == call.arguments.end() ? separator : separator + 1;
+                 it != call.arguments.end(); ++it) {
+                joined += (joined.empty() ? "" : " ") + *it;
+            }
+            operands.push_back(joined);
+        }
+        return operands;
     }
 
     /// The sub-command of a command line after its two host arguments, and its second word unless

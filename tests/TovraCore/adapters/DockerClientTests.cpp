@@ -91,7 +91,7 @@ TEST_F(DockerClientTest, DerivedPaths) {
     // No socket at all: commands still name the desktop engine's socket, never another engine.
     EXPECT_EQ(client().hostArguments(), (std::vector<std::string>{"-H", "unix://" + home / "desktop.sock"}));
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "desktop.sock", DockerEngineKind::desktop}));
-    EXPECT_FALSE(client().hasDataRoot());
+    EXPECT_EQ(client().dataRoot(), std::nullopt);
     makeSocket(home / "system.sock");
     EXPECT_EQ(client().socket(), (DockerSocketLocation{home / "system.sock", DockerEngineKind::system}));
     // A client keeps the engine it was made for: one that starts later does not get its commands.
@@ -106,7 +106,9 @@ TEST_F(DockerClientTest, DerivedPaths) {
     EXPECT_EQ(ofTheSystemEngine.detectState({}),
               CommandOutcome<DockerState>(DockerState::available("27.3.1", home / "system.sock")));
     test::makeDirs(home / "system-data");
-    EXPECT_TRUE(client().hasDataRoot());
+    EXPECT_EQ(client().dataRoot(), home / "system-data");
+    test::makeDirs(home / "desktop-data");
+    EXPECT_EQ(client().dataRoot(), home / "desktop-data");
 }
 
 TEST_F(DockerClientTest, StateFromTheSocket) {
@@ -219,6 +221,7 @@ TEST_F(DockerClientTest, StateFromTheVersionAnswer) {
 
 TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     makeSocket(home / "desktop.sock");
+    const std::string digestName = "registry:5000/team/app@sha256:" + kHex;
     // Another context selected by the user changes nothing.
     test::writeFile(home / ".docker/config.json", R"({"currentContext":"ci-remote"})");
     const test::ScopedEnv engine("DOCKER_HOST", "tcp://10.0.0.1:2375");
@@ -228,7 +231,7 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
         {"image ls", ok("")},
         {"container ls", ok(kHex + "\n" + std::string(64, 'c') + "\n")},
         {"container inspect", ok("")},
-        {"image inspect", ok(referencesLine(kImage, {"app:1", "team/app:1"}))},
+        {"image inspect", ok(referencesLine(kImage, {"app:1", "team/app:1"}, "[\"" + digestName + "\"]"))},
         {"image rm", ok("Deleted: " + kImage)},
         {"image tag", ok("")},
         {"buildx version", ok("github.com/docker/buildx v0.14.0\n")},
@@ -241,7 +244,6 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
     ASSERT_TRUE(c.listImages({}).hasValue());
     ASSERT_TRUE(c.imagesInUse({}).hasValue());
     ASSERT_TRUE(c.imageNames(kImage, {}).hasValue());
-    const std::string digestName = "registry:5000/team/app@sha256:" + kHex;
     ASSERT_TRUE(c.removeImage({kImage, {"app:1", "team/app:1"}, {digestName}}, {}).last.hasValue());
     runner.nextAnswers["image inspect"] = {kNoSuchImage};
     EXPECT_EQ(c.putBackNames(kImage, {"team/app:1"}, {}), (DockerNamesPutBack{{"team/app:1"}, {}, false}));
@@ -258,12 +260,10 @@ TEST_F(DockerClientTest, EveryCommandLineIsFixedAndAddressesTheLocalSocket) {
         {{"container", "ls", "-a", "-q", "--no-trunc"}, 30},
         {{"container", "inspect", "--format", "{{json .Image}}", "--", kHex, std::string(64, 'c')}, 60},
         {{"image", "inspect", "--format", names, "--", kImage}, 20},
-        // The names by-id removal would not take along go first, each looked up right before.
-        {{"image", "inspect", "--format", names, "--", "team/app:1"}, 20},
-        {{"image", "rm", "--", "team/app:1"}, 120},
-        {{"image", "inspect", "--format", names, "--", digestName}, 20},
-        {{"image", "rm", "--", digestName}, 120},
-        {{"image", "rm", "--", kImage}, 120},
+        // The names a removal by id would not take along go first, in the same run, right after the
+        // image is looked up again.
+        {{"image", "inspect", "--format", names, "--", kImage}, 20},
+        {{"image", "rm", "--", "team/app:1", digestName, kImage}, 120},
         {{"image", "inspect", "--format", names, "--", "team/app:1"}, 20},
         {{"image", "tag", "--", kImage, "team/app:1"}, 20},
         {{"buildx", "version"}, 15},
@@ -429,60 +429,75 @@ TEST_F(DockerClientTest, RemovalAndPruneHandBackTheResult) {
              {kImage, {"app:1", "app:1 two"}, "invalid image name"},
          }) {
         EXPECT_EQ(client().removeImage({id, names, {}}, {}),
-                  (DockerImageRemoval{{}, CommandError::toolUntrusted(error)}));
+                  (DockerImageRemoval{{}, {}, CommandError::toolUntrusted(error)}));
     }
     EXPECT_TRUE(runner.calls.empty());
 
     const CommandResult refused{1, "", "conflict: image is being used", false, false};
     runner.answers = {{"image rm", refused}, {"buildx prune", CommandError::cancelled()}};
-    EXPECT_EQ(client().removeImage({kImage, {"app:1"}, {}}, {}), (DockerImageRemoval{{}, refused}));
+    EXPECT_EQ(client().removeImage({kImage, {"app:1"}, {}}, {}), (DockerImageRemoval{{}, {}, refused}));
     EXPECT_EQ(client().pruneBuildCache(DockerPruneCommand::buildx, {}),
               CommandOutcome<CommandResult>(CommandError::cancelled()));
     EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::buildx), "docker buildx prune --all");
     EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::builder), "docker builder prune --all");
 }
 
-TEST_F(DockerClientTest, ARemovalStopsAtTheFirstNameThatDoesNotGo) {
-    const CommandResult refused{1, "", "conflict: unable to remove repository reference", false, false};
-    const CommandResult timedOut{143, "", "", false, true};
-    const auto theImage = ok(referencesLine(kImage, {}));
+TEST_F(DockerClientTest, NamesAndTheIdGoInOneRunRightAfterTheImageIsLookedUp) {
+    const CommandResult timedOut{143, "Untagged: b:1\n", "", false, true};
+    const std::string layer = "sha256:" + std::string(64, '7');
+    const auto removed = [&](std::string out) { return ok(std::move(out) + "Deleted: " + kImage + "\n"); };
     struct Case {
         const char* name;
-        /// Answers to the look-ups of "b:1" and "c:1", and to the removals, in order.
-        std::vector<CommandOutcome<CommandResult>> lookUps;
-        std::vector<CommandOutcome<CommandResult>> removals;
+        /// The look-up of the image right before the removal, and the removal.
+        CommandOutcome<CommandResult> lookUp;
+        std::vector<CommandOutcome<CommandResult>> removal;
         DockerImageRemoval expected;
-        /// The names and ids removed, in order.
-        std::vector<std::string> removed;
+        /// What the removal named, in order.
+        std::vector<std::string> operands;
     };
     const std::vector<Case> cases{
         {"all go",
-         {theImage, theImage},
-         {ok(""), ok(""), ok("Deleted")},
-         {{"b:1", "c:1"}, ok("Deleted")},
-         {"b:1", "c:1", kImage}},
-        // Gone already, or another image's now: passed over.
-        {"passed over",
-         {kNoSuchImage, ok(referencesLine(kOtherImage, {"c:1"}))},
-         {ok("Deleted")},
-         {{}, ok("Deleted")},
-         {kImage}},
-        {"a name kept", {theImage, theImage}, {ok(""), refused}, {{"b:1"}, refused}, {"b:1", "c:1"}},
-        {"a removal timed out", {theImage}, {timedOut}, {{}, timedOut}, {"b:1"}},
-        {"a look-up timed out",
-         {theImage, timedOut},
-         {ok("")},
-         {{"b:1"}, CommandError::launchFailed("timed out")},
-         {"b:1"}},
-        {"a look-up stopped", {CommandError::cancelled()}, {}, {{}, CommandError::cancelled()}, {}},
+         ok(referencesLine(kImage, {"a:1", "b:1", "c:1"})),
+         {removed("Untagged: b:1\nUntagged: c:1\nUntagged: a:1\n")},
+         {{"b:1", "c:1"}, {}, removed("Untagged: b:1\nUntagged: c:1\nUntagged: a:1\n")},
+         {"b:1 c:1 " + kImage}},
+        // Only the names the image has now are named.
+        {"a name moved before the look-up",
+         ok(referencesLine(kImage, {"a:1", "c:1"})),
+         {removed("Untagged: c:1\nUntagged: a:1\n")},
+         {{"c:1"}, {}, removed("Untagged: c:1\nUntagged: a:1\n")},
+         {"c:1 " + kImage}},
+        {"the image went before the look-up", kNoSuchImage, {kNoSuchImage}, {{}, {}, kNoSuchImage}, {kImage}},
+        // A name given to another image in the gap took that image along: the first id deleted after
+        // the name is not this image's. The layers after it, and this image's names, are told apart.
+        {"a name moved in the gap",
+         ok(referencesLine(kImage, {"a:1", "b:1", "c:1"})),
+         {removed("Untagged: b:1\nDeleted: " + kOtherImage + "\nDeleted: " + layer +
+                  "\nUntagged: c:1\nUntagged: a:1\n")},
+         {{"c:1"},
+          {{"b:1", kOtherImage}},
+          removed("Untagged: b:1\nDeleted: " + kOtherImage + "\nDeleted: " + layer +
+                  "\nUntagged: c:1\nUntagged: a:1\n")},
+         {"b:1 c:1 " + kImage}},
+        {"the removal timed out",
+         ok(referencesLine(kImage, {"a:1", "b:1", "c:1"})),
+         {timedOut},
+         {{"b:1"}, {}, timedOut},
+         {"b:1 c:1 " + kImage}},
+        {"the look-up timed out",
+         CommandResult{143, "", "", false, true},
+         {},
+         {{}, {}, CommandError::launchFailed("timed out")},
+         {}},
+        {"the look-up stopped", CommandError::cancelled(), {}, {{}, {}, CommandError::cancelled()}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runner.calls.clear();
-        runner.nextAnswers["image inspect"] = {c.lookUps.begin(), c.lookUps.end()};
-        runner.nextAnswers["image rm"] = {c.removals.begin(), c.removals.end()};
+        runner.nextAnswers["image inspect"] = {c.lookUp};
+        runner.nextAnswers["image rm"] = {c.removal.begin(), c.removal.end()};
         EXPECT_EQ(client().removeImage({kImage, {"a:1", "b:1", "c:1"}, {}}, {}), c.expected);
-        EXPECT_EQ(runner.lastArgumentsOf("image rm"), c.removed);
+        EXPECT_EQ(runner.operandsOf("image rm"), c.operands);
     }
 }
 

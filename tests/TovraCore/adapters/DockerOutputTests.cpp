@@ -124,6 +124,12 @@ TEST(DockerOutput, ImageReferencesAndTheNamesARemovalGives) {
          DockerImageReferences{
              kImageA, {"localhost:5000/app:1"}, {"localhost:5000/app" + digest, "mirror/app" + digest}},
          {"mirror/app" + digest}},
+        // A digest name goes with its repository's last tag, so only one of a repository without a tag
+        // is named.
+        {R"({"Id":")" + kImageA + R"(","RepoTags":["app:1","team/app:1"],"RepoDigests":["team/app)" +
+             digest + R"(","mirror/app)" + digest + R"("]})",
+         DockerImageReferences{kImageA, {"app:1", "team/app:1"}, {"team/app" + digest, "mirror/app" + digest}},
+         {"team/app:1", "mirror/app" + digest}},
         {R"({"Id":")" + kImageA + R"(","RepoTags":null,"RepoDigests":["app)" + digest + R"("]})",
          DockerImageReferences{kImageA, {}, {"app" + digest}},
          {}},

@@ -107,6 +107,20 @@ TEST_F(LocalizerTables, MissingKeysAndUnformattedTexts) {
     EXPECT_EQ(localizer.string({"only.en", {}}), "only.en");
 }
 
+TEST_F(LocalizerTables, PluralFormsFollowTheTablesRule) {
+    test::writeFile(bundle_ + "/en.lproj/Localizable.json",
+                    R"({"names.one": "the name %@ was kept", "names.other": "the names %@ were kept"})");
+    Localizer localizer{ResourceBundle{bundle_}};
+    const std::pair<std::int64_t, const char*> counts[] = {
+        {1, "the name a was kept"}, {2, "the names a were kept"}, {0, "the names a were kept"}};
+    for (const auto& [count, expected] : counts) {
+        EXPECT_EQ(localizer.string(Localizer::plural("names", count, {"a"})), expected) << count;
+    }
+    // A record stored before its text took plural forms names the bare key: the plural form shows.
+    EXPECT_EQ(localizer.string({"names", {"a, b"}}), "the names a, b were kept");
+    EXPECT_EQ(localizer.string({"names.one", {"a"}}), "the name a was kept");
+}
+
 TEST_F(LocalizerTables, TableIsCachedUntilTheLanguageChanges) {
     Localizer localizer{ResourceBundle{bundle_}};
     localizer.setLanguage("tr");

@@ -1,8 +1,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -642,8 +644,8 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
     const auto moveAfterTheChecks = [&](std::string name) {
         return moveBefore("container ls", "--no-trunc", std::move(name));
     };
-    const auto moveBeforeTheRemovalByID = [&](std::string name) {
-        return moveBefore("image rm", kActionImage, std::move(name));
+    const auto moveBeforeItIsPutBack = [&](std::string name) {
+        return moveBefore("image inspect", name, name);
     };
     struct Case {
         const char* name;
@@ -657,7 +659,7 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
         /// The names of the reviewed image afterwards ("gone" when it went), and of the other image.
         std::string reviewedAfter;
         std::string otherAfter;
-        /// The removals run, by what they name.
+        /// The removals run, each by what it names.
         std::vector<std::string> removals;
     };
     const std::vector<Case> cases{
@@ -670,7 +672,7 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
          "succeeded",
          "gone",
          "keep:1",
-         {"app:2", kActionImage}},
+         {"app:2 " + kActionImage}},
         {"names in two repositories",
          {"app:1", "team/app:1"},
          {"app" + digest},
@@ -679,7 +681,7 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
          "succeeded",
          "gone",
          "keep:1",
-         {"team/app:1", kActionImage}},
+         {"team/app:1 " + kActionImage}},
         // The engine refuses by id with nothing changed: the name the user builds from stays.
         {"a base image with a child",
          {"base:1"},
@@ -696,29 +698,29 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
          {},
          true,
          {},
-         "failed exec.fail.imageNamesRestored|team/base:1, base:2|" + childConflict,
+         "failed exec.fail.imageNamesRestored.other|team/base:1, base:2|" + childConflict,
          "base:1, team/base:1, base:2",
          "keep:1",
-         {"team/base:1", "base:2", kActionImage}},
+         {"team/base:1 base:2 " + kActionImage}},
         {"a digest name cannot be made again",
          {"base:1"},
          {"mirror/base" + digest},
          true,
          {},
-         "failed exec.fail.imagePartlyRemoved|mirror/base" + digest + "|" + childConflict,
+         "failed exec.fail.imagePartlyRemoved.one|mirror/base" + digest + "|" + childConflict,
          "base:1",
          "keep:1",
-         {"mirror/base" + digest, kActionImage}},
+         {"mirror/base" + digest + " " + kActionImage}},
         // A digest name goes with its repository's last tag, and comes back with nothing.
         {"a digest name that went with its tag",
          {"base:1", "team/base:1"},
          {"team/base" + digest},
          true,
          {},
-         "failed exec.fail.imagePartlyRestored|team/base" + digest + "|team/base:1|" + childConflict,
+         "failed exec.fail.imagePartlyRestored.one|team/base" + digest + "|team/base:1|" + childConflict,
          "base:1, team/base:1",
          "keep:1",
-         {"team/base:1", kActionImage}},
+         {"team/base:1 " + kActionImage}},
         // A name moved to another image after it was read is never removed from that one.
         {"its one name moved after the checks",
          {"app:1"},
@@ -743,28 +745,28 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
          {},
          true,
          moveAfterTheChecks("other/base:1"),
-         "failed exec.fail.imageNamesRestored|team/base:1|" + childConflict,
+         "failed exec.fail.imageNamesRestored.one|team/base:1|" + childConflict,
          "base:1, team/base:1",
          "keep:1, other/base:1",
-         {"team/base:1", kActionImage}},
+         {"team/base:1 " + kActionImage}},
         {"a name taken by another image before it could be put back",
          {"base:1", "team/base:1", "other/base:1"},
          {},
          true,
-         moveBeforeTheRemovalByID("other/base:1"),
-         "failed exec.fail.imagePartlyRestored|other/base:1|team/base:1|" + childConflict,
+         moveBeforeItIsPutBack("other/base:1"),
+         "failed exec.fail.imagePartlyRestored.one|other/base:1|team/base:1|" + childConflict,
          "base:1, team/base:1",
          "keep:1, other/base:1",
-         {"team/base:1", "other/base:1", kActionImage}},
+         {"team/base:1 other/base:1 " + kActionImage}},
         {"no name could be put back",
          {"base:1", "team/base:1"},
          {},
          true,
-         moveBeforeTheRemovalByID("team/base:1"),
-         "failed exec.fail.imagePartlyRemoved|team/base:1|" + childConflict,
+         moveBeforeItIsPutBack("team/base:1"),
+         "failed exec.fail.imagePartlyRemoved.one|team/base:1|" + childConflict,
          "base:1",
          "keep:1, team/base:1",
-         {"team/base:1", kActionImage}},
+         {"team/base:1 " + kActionImage}},
         // A container made after the checks keeps the image; the names taken off come back.
         {"a container made after the checks",
          {"app:1", "team/app:1"},
@@ -775,11 +777,11 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
                  engine.containers[container] = kActionImage;
              }
          },
-         "failed exec.fail.imageNamesRestored|team/app:1|Error response from daemon: conflict: unable to "
-         "delete cccccccccccc (must be forced) - image is being used by stopped container 111111111111",
+         "failed exec.fail.imageNamesRestored.one|team/app:1|Error response from daemon: conflict: unable "
+         "to delete cccccccccccc (must be forced) - image is being used by stopped container 111111111111",
          "app:1, team/app:1",
          "keep:1",
-         {"team/app:1", kActionImage}},
+         {"team/app:1 " + kActionImage}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -804,14 +806,90 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
                   c.reviewedAfter);
         EXPECT_EQ(namesLine(engine.images.at(other)), c.otherAfter);
         EXPECT_EQ(engine.images.contains(child), c.withChild);
-        EXPECT_EQ(runner->lastArgumentsOf("image rm"), c.removals);
+        EXPECT_EQ(runner->operandsOf("image rm"), c.removals);
         for (const auto& call : runner->calls) {
             if (test::ScriptedRunner::keyOf(call.arguments) == "image rm") {
-                // Never forced: one name or id after the separator.
-                EXPECT_EQ(call.arguments.size(), 6u);
+                // Never forced: nothing but names and the id after the separator.
                 EXPECT_EQ(call.arguments.at(4), "--");
             }
         }
+    }
+}
+
+// The tool cannot remove a name only while it still names a given image: a name given to another
+// image between the look-up and the removal goes from that image, and takes it along when it was its
+// only name. The item then says so and never counts as succeeded.
+TEST_F(ExecutorDocker, AnImageDeletedWithANameGivenToItInTheGapIsTold) {
+    using Image = test::SimulatedDockerEngine::Image;
+    const std::string built = test::imageID('b');
+    const std::string childConflict =
+        "Error response from daemon: conflict: unable to delete cccccccccccc "
+        "(cannot be forced) - image has dependent child images";
+    struct Case {
+        const char* name;
+        std::vector<std::string> tags;
+        bool withChild;
+        /// The name an image built meanwhile is tagged with, right before the first removal.
+        std::string moved;
+        std::string outcome;
+        std::optional<std::int64_t> toolReportedBytes;
+        /// The names of the reviewed image afterwards ("gone" when it went).
+        std::string reviewedAfter;
+    };
+    const std::vector<Case> cases{
+        {"the reviewed image went",
+         {"app:1", "team/app:1"},
+         false,
+         "team/app:1",
+         "failed exec.fail.otherImageDeleted.one|team/app:1|" + built.substr(0, 19),
+         5000,
+         "gone"},
+        // The name taken from the new image is not given to the reviewed one; its own names come back.
+        {"the reviewed image stayed",
+         {"base:1", "team/base:1", "other/base:1"},
+         true,
+         "team/base:1",
+         "failed exec.fail.otherImageDeletedImageKept.one|team/base:1|" + built.substr(0, 19) + "|" +
+             childConflict,
+         std::nullopt,
+         "base:1, other/base:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        processes->tables = {ProcessTable{}};
+        test::SimulatedDockerEngine engine;
+        engine.images[kActionImage] = Image{c.tags, {}, std::nullopt};
+        if (c.withChild) {
+            engine.images[test::imageID('f')] = Image{{"child:1"}, {}, kActionImage};
+        }
+        engine.meanwhile = [&, done = false](test::SimulatedDockerEngine& e, const std::string& key,
+                                             const std::vector<std::string>&) mutable {
+            if (key == "image rm" && !done) {
+                done = true;
+                e.images[built] = Image{};
+                e.tag(built, c.moved);
+            }
+        };
+        engine.attach(*runner);
+
+        const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
+        ASSERT_EQ(report.items.size(), 1u);
+        EXPECT_EQ(outcome(report.items[0]), c.outcome);
+        EXPECT_EQ(report.items[0].toolReportedBytes, c.toolReportedBytes);
+        EXPECT_EQ(engine.images.contains(kActionImage) ? namesLine(engine.images.at(kActionImage)) : "gone",
+                  c.reviewedAfter);
+        // What remains of the gap: the new image is gone.
+        EXPECT_FALSE(engine.images.contains(built));
+        // The gap is as narrow as the tool allows: one removal run, right after the image's look-up.
+        const auto removal = std::find_if(runner->calls.begin(), runner->calls.end(), [](const auto& call) {
+            return test::ScriptedRunner::keyOf(call.arguments) == "image rm";
+        });
+        ASSERT_NE(removal, runner->calls.begin());
+        EXPECT_EQ(runner->operandsOf("image rm").size(), 1u);
+        EXPECT_EQ(test::ScriptedRunner::keyOf(std::prev(removal)->arguments), "image inspect");
+        EXPECT_EQ(std::prev(removal)->arguments.back(), kActionImage);
     }
 }
 
@@ -822,10 +900,11 @@ TEST_F(ExecutorDocker, AnEngineThatStopsAnsweringWhileNamesArePutBackIsNotAskedA
     engine.attach(*runner);
     runner->nextAnswers["image tag"] = {timedOut()};
     const ExecutionReport report = run(planOf({imageItem(kActionImage, 10), buildCacheItem()}));
+    // The reason names the engine that went silent as why the name stayed off.
     EXPECT_EQ(outcomes(report), (std::vector<std::string>{
-                                    "failed exec.fail.imagePartlyRemoved|team/base:1|Error response from "
-                                    "daemon: conflict: unable to delete cccccccccccc (cannot be forced) - "
-                                    "image has dependent child images",
+                                    "failed exec.fail.imageNamesEngineSilent.one|team/base:1|" + socket() +
+                                        "|Error response from daemon: conflict: unable to delete "
+                                        "cccccccccccc (cannot be forced) - image has dependent child images",
                                     "skipped exec.skip.engineSilent|" + socket()}));
     EXPECT_EQ(runner->keys().back(), "image tag");
 }
@@ -844,7 +923,7 @@ TEST_F(ExecutorDocker, ReasonsBoundTheNamesTheyList) {
     ASSERT_EQ(report.items.size(), 1u);
     const auto& reason = report.items[0].reason;
     ASSERT_TRUE(reason);
-    EXPECT_EQ(reason->key, "exec.fail.imageNamesRestored");
+    EXPECT_EQ(reason->key, "exec.fail.imageNamesRestored.other");
     ASSERT_EQ(reason->args.size(), 2u);
     EXPECT_EQ(reason->args[0].size(), DockerClient::namesTextLength - 1 + std::string("\u2026").size());
     EXPECT_TRUE(reason->args[0].starts_with(tags[1] + ", team2/")) << reason->args[0].substr(0, 40);

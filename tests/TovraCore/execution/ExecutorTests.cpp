@@ -455,7 +455,7 @@ TEST_F(ExecutorRevalidation, AFolderOfTheRealCacheHomeIsInUseWhileItsApplication
 
 TEST(ExecutionTexts, EveryReasonReadsWellInBothLanguages) {
     // Each key the plan builder and the executor emit themselves, with the arguments they pass.
-    const std::vector<LocalizedText> texts{
+    std::vector<LocalizedText> texts{
         {"plan.rejected.notActionable", {}},
         {"plan.rejected.ruleChanged", {}},
         {"exec.cancelled", {}},
@@ -476,7 +476,22 @@ TEST(ExecutionTexts, EveryReasonReadsWellInBothLanguages) {
         {"exec.fail.tool", {"<why>"}},
         {"exec.fail.unexpected", {"<why>"}},
         {"usage.docker.buildRunning", {}},
+        {"exec.skip.engineSilent", {"<socket>"}},
+        {"exec.fail.imageStillPresent", {"<names>"}},
     };
+    // The Docker reasons that count names, in both plural forms.
+    for (const std::int64_t count : {1, 2}) {
+        for (const auto& [stem, args] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+                 {"exec.fail.imageNamesRestored", {"<put back>", "<why>"}},
+                 {"exec.fail.imagePartlyRemoved", {"<gone>", "<why>"}},
+                 {"exec.fail.imagePartlyRestored", {"<left>", "<put back>", "<why>"}},
+                 {"exec.fail.imageNamesEngineSilent", {"<left>", "<socket>", "<why>"}},
+                 {"exec.fail.otherImageDeleted", {"<names>", "<ids>"}},
+                 {"exec.fail.otherImageDeletedImageKept", {"<names>", "<ids>", "<why>"}},
+             }) {
+            texts.push_back(Localizer::plural(stem, count, args));
+        }
+    }
     const Localizer localizer{coreResourceBundle()};
     for (const char* language : {"en", "tr"}) {
         for (const auto& text : texts) {

@@ -204,7 +204,7 @@ TEST(RealDockerEngine, TheUnusedImageGoesAndTheCacheIsPrunedAsTheToolSees) {
         {"docker.image:" + moved, "succeeded"},
         // The engine refuses by id while a child needs the image; the names taken off come back.
         {"docker.image:" + base, "failed exec.fail.tool"},
-        {"docker.image:" + base2, "failed exec.fail.imageNamesRestored"},
+        {"docker.image:" + base2, "failed exec.fail.imageNamesRestored.one"},
     };
     if (hasBuildCache) {
         expected["docker.buildCache"] = "succeeded";

@@ -78,5 +78,38 @@ TEST(TextHelpers, PathTexts) {
     }
 }
 
+TEST(TextHelpers, LeadingCharactersCountsWhatTheUserSeesAsOneCharacter) {
+    const auto repeat = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += unit;
+        }
+        return text;
+    };
+    const std::string decomposedE = "e\xCC\x81";  // "e" and a combining acute accent: one character
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators: one character
+    const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ascii", repeat("x", 5), 3, "xxx"},
+        {"exactly the count", "abc", 3, "abc"},
+        {"shorter", "ab", 3, "ab"},
+        {"empty", "", 3, ""},
+        {"none wanted", "abc", 0, ""},
+        {"combining marks", repeat(decomposedE, 4), 3, repeat(decomposedE, 3)},
+        {"flags", repeat(flag, 3), 2, repeat(flag, 2)},
+        {"joined emoji", family + "x" + family, 2, family + "x"},
+        {"line end", "a\r\nb", 2, "a\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leadingCharacters(c.text, c.count), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tovra
