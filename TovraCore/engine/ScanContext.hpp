@@ -59,7 +59,7 @@ struct FactoryOutcome {
 };
 
 struct ScanContext {
-    /// The home folder as given (a link stays a link).
+    /// The home folder as given (a link stays a link), written with single slashes.
     std::string home;
     /// The user's folders, read once for the scan in their given and resolved forms: every location an
     /// adapter looks at lies in their real form (`UserFolders::real`), the form the run accepts.

@@ -51,6 +51,10 @@ TEST(SafetyPolicy, Normalize) {
         EXPECT_EQ(SafetyPolicy::normalize(input), expected) << input;
     }
     EXPECT_EQ(SafetyPolicy(kHome + "//").home(), kHome);
+    // A home written with doubled slashes is the same home.
+    EXPECT_EQ(SafetyPolicy("/home//al/"), SafetyPolicy(kHome));
+    EXPECT_TRUE(SafetyPolicy("//home/al").check(kHome + "/.npm/_cacache",
+                                                trashRule({"~/.npm"}, {"_cacache"}, 1), {}).isAllowed());
 }
 
 TEST(SafetyPolicy, IsCanonical) {
@@ -599,7 +603,7 @@ TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {
     const CleanupRule rule = trashRule({"/data"}, {"*"});
     test::TempDir dir;
     test::writeFile(dir / "file", "x");
-    for (const char* home : {"", "/", "//", "relative/home", "/home/../al", "/home//al"}) {
+    for (const char* home : {"", "/", "//", "relative/home", "/home/../al"}) {
         const SafetyPolicy policy(home);
         EXPECT_EQ(policy.check("/data/x", rule, {}), denied("policy.denied.invalidHome")) << home;
         EXPECT_EQ(policy.revalidate(dir / "file", std::nullopt), denied("policy.denied.invalidHome")) << home;

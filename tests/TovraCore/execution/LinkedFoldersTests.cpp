@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -114,11 +115,14 @@ struct LinkedHome {
 };
 
 /// What one scan of `folders` (as the user chose them) shows as cleanable, as "rule place", after the
-/// run of a plan of all of it; every item of that run must have been moved to the Trash.
-std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<std::string>& folders) {
+/// run of a plan of all of it; every item of that run must have been moved to the Trash. The home is
+/// given as `home` says, by default as the fixture names it.
+std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<std::string>& folders,
+                                   std::optional<std::string> givenHome = std::nullopt) {
+    const std::string home = givenHome.value_or(fixture.home);
     const RuleBook rules = RuleBook::load();
-    DiskScanner scanner = appScanner(DefaultAdapters::all(), rules,
-                                     std::make_shared<test::FixedProcessListing>(), fixture.home);
+    DiskScanner scanner =
+        appScanner(DefaultAdapters::all(), rules, std::make_shared<test::FixedProcessListing>(), home);
     scanner.runner = test::noToolRunner();
     const ScanSession session = scanner.scan(appScanOptions(folders, 50), {}, nullptr, {});
 
@@ -139,9 +143,9 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
     const auto [plan, rejections] =
         PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
     EXPECT_TRUE(rejections.empty());
-    const Executor executor(rules, SafetyPolicy::forEnvironment(fixture.home), test::noToolRunner(),
+    const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(),
                             std::make_shared<test::FixedProcessListing>(),
-                            std::make_shared<SystemTrasher>(fixture.home + "/.local/share"), fixture.home,
+                            std::make_shared<SystemTrasher>(home + "/.local/share"), home,
                             [] { return std::chrono::system_clock::now(); });
     const ExecutionReport report = executor.execute(plan, {}, nullptr, {}, {});
     for (const ItemResult& result : report.items) {
@@ -151,6 +155,12 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
     }
     return cleanable;
 }
+
+/// What a scan of the home folder of a `LinkedHome` shows as cleanable, whatever its layout: only what
+/// the rules name.
+const std::set<std::string> kCleanableFromTheHome{
+    "packages.cache ~/.npm/_cacache", "packages.cache ~/.cache/pip", "android.avd ~/.android/avd/Pixel.avd",
+    "files.installer ~/Downloads/setup.iso"};
 
 TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
     const test::DefaultXdgFolders defaults;
@@ -163,16 +173,13 @@ TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
     };
     // With the home as the scan folder only what the rules name is cleanable there; the data home and
     // a work folder as scan folders open their large files, never those of a protected folder.
-    const std::set<std::string> fromTheHome{"packages.cache ~/.npm/_cacache", "packages.cache ~/.cache/pip",
-                                            "android.avd ~/.android/avd/Pixel.avd",
-                                            "files.installer ~/Downloads/setup.iso"};
     const std::set<std::string> fromTheDataHomeAndWork{"files.large ~/work/movie.mkv",
                                                        "files.large ~/.local/share/games/world.bin",
                                                        "node.modules ~/work/app/node_modules"};
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         const LinkedHome fixture(layout);
-        EXPECT_EQ(scanAndClean(fixture, {fixture.home}), fromTheHome);
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home}), kCleanableFromTheHome);
         EXPECT_EQ(scanAndClean(fixture, {fixture.home + "/.local/share", fixture.home + "/work"}),
                   fromTheDataHomeAndWork);
         // Nothing protected moved, the Trash's own item included.
@@ -183,6 +190,15 @@ TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
               fixture.dataHome + "/keyrings/login.keyring"}) {
             EXPECT_TRUE(test::pathExists(kept)) << fixture.place(kept);
         }
+    }
+}
+
+TEST(LinkedFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
+    const test::DefaultXdgFolders defaults;
+    for (const char* written : {"//home/", "/home//"}) {
+        SCOPED_TRACE(written);
+        const LinkedHome fixture(Layout{"real"});
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home}, fixture.dir.path() + written), kCleanableFromTheHome);
     }
 }
 
