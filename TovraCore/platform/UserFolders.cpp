@@ -202,6 +202,11 @@ std::string resolvedFolderPath(std::string_view path) {
     }
 }
 
+std::string withResolvedParent(std::string_view path) {
+    const std::string text(path);
+    return joinPath(resolvedFolderPath(FS::parentPath(text)), FS::lastPathComponent(text));
+}
+
 std::vector<std::string> defaultScanFolders(const UserFolders& folders) {
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {

@@ -117,6 +117,10 @@ struct XdgBaseVariables {
 /// Unchanged when not even "/" resolves.
 [[nodiscard]] std::string resolvedFolderPath(std::string_view path);
 
+/// `path` (absolute) with every symbolic link on the way to its last component resolved
+/// (`resolvedFolderPath` of its folder), and that component as it is: a link there stays a link.
+[[nodiscard]] std::string withResolvedParent(std::string_view path);
+
 /// Those of the Desktop, Documents and Download folders that exist as folders (links to folders
 /// count), in that order: the scan folders of a user who has chosen none.
 [[nodiscard]] std::vector<std::string> defaultScanFolders(const UserFolders& folders);

@@ -23,6 +23,7 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
@@ -215,11 +216,12 @@ std::string placed(const std::string& path, const Places& places) {
 }
 
 /// A scan of `folders` for `home`, then two runs of what it found: a plan of every cleanable finding,
-/// all of which must move, and a plan that takes every other finding of a rule that moves to the Trash
-/// as cleanable (as a plan kept from an older version might), none of which may. One line "rule place"
-/// per cleanable finding, in order, then one per item that went the wrong way.
+/// all of which must move (and, with `putBack`, then go back where they were), and a plan that takes
+/// every other finding of a rule that moves to the Trash as cleanable (as a plan kept from an older
+/// version might), none of which may. One line "rule place" per cleanable finding, in order, then one
+/// per item that went the wrong way.
 std::string scanPlanAndRun(const std::string& home, const std::vector<std::string>& folders,
-                           const Places& places) {
+                           const Places& places, bool putBack = false) {
     const RuleBook rules = RuleBook::load();
     DiskScanner scanner =
         appScanner(DefaultAdapters::all(), rules, std::make_shared<test::FixedProcessListing>(), home);
@@ -257,10 +259,14 @@ std::string scanPlanAndRun(const std::string& home, const std::vector<std::strin
             outcome += "rejected " + rejection.findingID + " " + test::describe(rejection.reason) + "\n";
         }
         for (const ItemResult& result : executor.execute(plan, {}, nullptr, {}, {}).items) {
+            const std::string path = result.item.target.path.value_or("");
             if ((result.status == ItemStatus::succeeded) != shouldMove) {
-                outcome += std::string(shouldMove ? "not moved " : "moved ") +
-                           placed(result.item.target.path.value_or(""), places) + " " +
+                outcome += std::string(shouldMove ? "not moved " : "moved ") + placed(path, places) + " " +
                            (result.reason ? test::describe(*result.reason) : std::string()) + "\n";
+            } else if (shouldMove && putBack &&
+                       TrashRestorer::restore({result.trashedPath.value_or(""), path, result.originalIdentity},
+                                              path, home + "/.local/share") != RestoreOutcome::restored(path)) {
+                outcome += "not put back " + placed(path, places) + "\n";
             }
         }
     }
@@ -283,6 +289,47 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
         for (const std::string& path : kept) {
             EXPECT_TRUE(test::pathExists(path)) << path;
         }
+    }
+}
+
+TEST(LinkedFolders, ToolFoldersLinkedToADataDiskAreCleanedThereAndPutBack) {
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string disk = dir / "disk";
+    test::writeFile(disk + "/npm/_cacache/index", "npm");
+    test::writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
+    test::makeDirs(home);
+    test::makeLink(disk + "/npm", disk + "/npm-now");
+    test::makeLink(disk + "/npm-now", home + "/.npm");  // a link to a link
+    test::makeLink(disk + "/gradle", home + "/.gradle");
+
+    EXPECT_EQ(scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true),
+              "packages.cache /disk/gradle/caches\npackages.cache /disk/npm/_cacache\n");
+    EXPECT_EQ(test::readFile(disk + "/npm/_cacache/index"), "npm");
+    EXPECT_EQ(test::readFile(disk + "/gradle/caches/modules/a.jar"), "gradle");
+}
+
+TEST(LinkedFolders, ToolFoldersLinkedToTheHomeTheRootOrAKeyStoreOfferNothing) {
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    // Folders of the user's own that happen to bear a cache's name, where the links lead.
+    const std::vector<std::string> kept{home + "/_cacache/notes.txt", home + "/.ssh/caches/id_ed25519",
+                                        home + "/Documents/packages/report.odt"};
+    for (const std::string& file : kept) {
+        test::writeFile(file, "mine");
+    }
+    test::makeLink(home, home + "/.npm");
+    test::makeLink(home + "/.ssh", home + "/.gradle");
+    test::makeLink(home + "/Documents", home + "/.nuget");
+    test::makeLink("/", home + "/.android");
+    test::makeLink(dir / "gone", home + "/.ollama");
+    test::makeLink(home + "/.lmstudio", home + "/.lmstudio");
+
+    EXPECT_EQ(scanPlanAndRun(home, {home}, {{home, "~"}}), "");
+    for (const std::string& file : kept) {
+        EXPECT_EQ(test::readFile(file), "mine") << file;
     }
 }
 
