@@ -53,8 +53,9 @@ TEST(SafetyPolicy, Normalize) {
     EXPECT_EQ(SafetyPolicy(kHome + "//").home(), kHome);
     // A home written with doubled slashes is the same home.
     EXPECT_EQ(SafetyPolicy("/home//al/"), SafetyPolicy(kHome));
-    EXPECT_TRUE(SafetyPolicy("//home/al").check(kHome + "/.npm/_cacache",
-                                                trashRule({"~/.npm"}, {"_cacache"}, 1), {}).isAllowed());
+    EXPECT_TRUE(SafetyPolicy("//home/al")
+                    .check(kHome + "/.npm/_cacache", trashRule({"~/.npm"}, {"_cacache"}, 1), {})
+                    .isAllowed());
 }
 
 TEST(SafetyPolicy, IsCanonical) {
@@ -585,7 +586,10 @@ TEST(SafetyPolicy, RuleRootsInTheHomeAreAlsoPlacedWhereTheirLinksLead) {
          "policy.denied.protectedSubtree [" + home + "/.ssh]"},
         {"~/.m2", {home + "/.m2"}, home + "/.ssh/m2/x", "policy.denied.protectedSubtree [" + home + "/.ssh]"},
         {"~/.cargo", {home + "/.cargo"}, home + "/Documents/x", "policy.denied.outsideTrustedRoot"},
-        {"~/.android/avd", {home + "/.android/avd"}, disk + "/gone/avd/x", "policy.denied.outsideTrustedRoot"},
+        {"~/.android/avd",
+         {home + "/.android/avd"},
+         disk + "/gone/avd/x",
+         "policy.denied.outsideTrustedRoot"},
         {"~/.loop", {home + "/.loop"}, home + "/.loop/x", "allowed"},
     };
     for (const Row& row : rows) {

@@ -264,8 +264,9 @@ std::string scanPlanAndRun(const std::string& home, const std::vector<std::strin
                 outcome += std::string(shouldMove ? "not moved " : "moved ") + placed(path, places) + " " +
                            (result.reason ? test::describe(*result.reason) : std::string()) + "\n";
             } else if (shouldMove && putBack &&
-                       TrashRestorer::restore({result.trashedPath.value_or(""), path, result.originalIdentity},
-                                              path, home + "/.local/share") != RestoreOutcome::restored(path)) {
+                       TrashRestorer::restore(
+                           {result.trashedPath.value_or(""), path, result.originalIdentity}, path,
+                           home + "/.local/share") != RestoreOutcome::restored(path)) {
                 outcome += "not put back " + placed(path, places) + "\n";
             }
         }
@@ -292,22 +293,37 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
     }
 }
 
-TEST(LinkedFolders, ToolFoldersLinkedToADataDiskAreCleanedThereAndPutBack) {
-    const test::DefaultXdgFolders defaults;
-    test::TempDir dir;
-    const std::string home = dir / "home";
-    const std::string disk = dir / "disk";
+/// The package caches of npm and Gradle kept in `disk` by links from `home` (npm's through a second
+/// link): what the scan offers and what the runs and the put back did, then the caches as they are.
+std::string cleanLinkedToolFolders(const std::string& home, const std::string& disk) {
     test::writeFile(disk + "/npm/_cacache/index", "npm");
     test::writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
     test::makeDirs(home);
     test::makeLink(disk + "/npm", disk + "/npm-now");
-    test::makeLink(disk + "/npm-now", home + "/.npm");  // a link to a link
+    test::makeLink(disk + "/npm-now", home + "/.npm");
     test::makeLink(disk + "/gradle", home + "/.gradle");
+    return scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true) + "--\n" +
+           test::readFile(disk + "/npm/_cacache/index") + " " +
+           test::readFile(disk + "/gradle/caches/modules/a.jar");
+}
 
-    EXPECT_EQ(scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true),
-              "packages.cache /disk/gradle/caches\npackages.cache /disk/npm/_cacache\n");
-    EXPECT_EQ(test::readFile(disk + "/npm/_cacache/index"), "npm");
-    EXPECT_EQ(test::readFile(disk + "/gradle/caches/modules/a.jar"), "gradle");
+TEST(LinkedFolders, ToolFoldersLinkedToADataDiskAreCleanedThereAndPutBack) {
+    const test::DefaultXdgFolders defaults;
+    const std::string expected =
+        "packages.cache /disk/gradle/caches\npackages.cache /disk/npm/_cacache\n--\nnpm gradle";
+    {
+        const test::TempDir dir;
+        EXPECT_EQ(cleanLinkedToolFolders(dir / "home", dir / "disk"), expected);
+    }
+    // The disk as a file system of its own, whose items go to its own Trash.
+    const test::TempDir dir;
+    test::makeDirs(dir / "disk");
+    const auto onItsOwnDisk = test::runWithPrivateMount(
+        dir / "disk", [&] { return cleanLinkedToolFolders(dir / "home", dir / "disk"); });
+    if (!onItsOwnDisk) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
+    EXPECT_EQ(*onItsOwnDisk, expected);
 }
 
 TEST(LinkedFolders, ToolFoldersLinkedToTheHomeTheRootOrAKeyStoreOfferNothing) {

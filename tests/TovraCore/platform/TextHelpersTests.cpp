@@ -56,8 +56,12 @@ TEST(TextHelpers, PathTexts) {
         EXPECT_EQ(withoutTrailingSlashes(path), expected) << path;
     }
     const std::pair<std::string_view, std::string_view> single[] = {
-        {"//home//al/", "/home/al"}, {"/home///al", "/home/al"}, {"/home/al", "/home/al"},
-        {"///", "/"},                {"", ""},                   {"a//b/", "a/b"},
+        {"//home//al/", "/home/al"},
+        {"/home///al", "/home/al"},
+        {"/home/al", "/home/al"},
+        {"///", "/"},
+        {"", ""},
+        {"a//b/", "a/b"},
         {"/a/./b/../c", "/a/./b/../c"},
     };
     for (const auto& [path, expected] : single) {
