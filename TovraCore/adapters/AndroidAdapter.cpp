@@ -62,8 +62,7 @@ void scanDevices(const ScanContext& context, AdapterOutput& output) {
                                        : trustedDevicePath(pathValue->second).value_or(defaultFolder);
         // The tool writes the path by the home as it saw it, perhaps through a link; the run reaches an
         // item only by its real path.
-        deviceFolder =
-            resolvedFolderPath(FS::parentPath(deviceFolder)) + "/" + FS::lastPathComponent(deviceFolder);
+        deviceFolder = withResolvedParent(deviceFolder);
         // A stale "path" (the device was moved or deleted) falls back to the folder beside the file.
         if (!FS::isDirectory(deviceFolder)) {
             deviceFolder = defaultFolder;

@@ -136,8 +136,8 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     const auto turns = std::make_shared<LedgerTurns>(adapterCount);
 
     ScanContext context;
-    context.home = home;
     context.folders = readUserFolders(home);
+    context.home = context.folders.home;
     context.options = options;
     context.rules = rules;
     context.inventory =

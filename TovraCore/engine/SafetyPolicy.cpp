@@ -267,6 +267,13 @@ bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
     return identity && tooBroad_.contains(*identity);
 }
 
+bool SafetyPolicy::isUntrustedLinkTarget(const std::string& folder) const {
+    return isTooBroadToTrust(folder) ||
+           std::find(protectedRoots_.begin(), protectedRoots_.end(), folder) != protectedRoots_.end() ||
+           std::any_of(protectedSubtrees_.begin(), protectedSubtrees_.end(),
+                       [&](const std::string& subtree) { return isInside(folder, subtree); });
+}
+
 std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& path) const {
     if (knownRoots_.empty() && knownSubtrees_.empty()) {
         return std::nullopt;
@@ -366,6 +373,20 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
                std::find(protectedSubtrees_.begin(), protectedSubtrees_.end(), root) ==
                    protectedSubtrees_.end();
     };
+    // A root in the user's folders may be a link or lie below one (a tool's folder kept on a data disk
+    // by a link from the home): the scan names what it finds there by its real path, the only one the
+    // run accepts, so the root is trusted where it leads as well, unless it leads where no rule may
+    // clean in.
+    const auto addPlaced = [&](std::string root) {
+        if (!keep(root)) {
+            return;
+        }
+        std::string resolved = resolvedFolderPath(root);
+        addOnce(roots, std::move(root));
+        if (keep(resolved) && !isUntrustedLinkTarget(resolved)) {
+            addOnce(roots, std::move(resolved));
+        }
+    };
     for (const auto& entry : ruleRoots) {
         if (entry == "{selectedRoots}") {
             for (const auto& selected : selectedRoots) {
@@ -381,17 +402,15 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
         if (auto expansions = expandPlaceholder(entry); !expansions.empty()) {
             for (auto& expanded : expansions) {
                 // The user's own setting may name a folder far too wide to clean in, such as the home.
-                if (keep(expanded.root) && !isTooBroadToTrust(expanded.folder)) {
-                    addOnce(roots, std::move(expanded.root));
+                if (!isTooBroadToTrust(expanded.folder)) {
+                    addPlaced(std::move(expanded.root));
                 }
             }
             continue;
         }
         if (entry.starts_with("~/")) {
             for (const UserFolderPaths& form : forms_) {
-                if (std::string root = form.home + "/" + entry.substr(2); keep(root)) {
-                    addOnce(roots, std::move(root));
-                }
+                addPlaced(form.home + "/" + entry.substr(2));
             }
             continue;
         }

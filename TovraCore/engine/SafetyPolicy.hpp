@@ -94,7 +94,9 @@ public:
     /// anything else is normalised. Then dropped: roots that are not canonical, "/", roots equal to a
     /// protected subtree, and selected roots and user folders that are too broad to trust (equal to a
     /// system protected root, or the home folder in either form or a folder holding it; by path, or
-    /// by identity through whatever link or mount leads to them).
+    /// by identity through whatever link or mount leads to them). A root made from "~/" or a folder
+    /// placeholder is followed by its resolved form (`resolvedFolderPath`) when a link on its way
+    /// leads elsewhere, unless that is too broad to trust, a protected root or in a protected subtree.
     [[nodiscard]] std::vector<std::string> expandTrustedRoots(
         const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
 
@@ -139,6 +141,9 @@ private:
 
     [[nodiscard]] bool hasUsableHome() const;
     [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
+    /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
+    /// that is never a target itself (a user folder, a base folder), or in a protected subtree.
+    [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder) const;
     /// Reads the identities of the protected folders, and of those too broad to trust.
     void readIdentities();
     /// The denial of a path that is a protected root, or in a protected subtree, by identity.

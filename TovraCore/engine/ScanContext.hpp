@@ -59,7 +59,7 @@ struct FactoryOutcome {
 };
 
 struct ScanContext {
-    /// The home folder as given (a link stays a link).
+    /// The home folder as given (a link stays a link), written with single slashes.
     std::string home;
     /// The user's folders, read once for the scan in their given and resolved forms: every location an
     /// adapter looks at lies in their real form (`UserFolders::real`), the form the run accepts.
@@ -84,15 +84,19 @@ struct ScanContext {
     /// Set when the scan is cancelled; adapters and measurements stop at their next check.
     std::stop_token stop;
 
-    /// The real home folder + "/" + `relative`.
+    /// The folder `relative` to the home, by its real path: every link on the way resolved, the folder
+    /// itself included, so that what an adapter finds in it is named as the run will reach it.
     [[nodiscard]] std::string homePath(const std::string& relative) const {
-        return folders.real().home + "/" + relative;
+        return resolvedFolderPath(folders.real().home + "/" + relative);
     }
 
     /// Where a home-relative location of an adapter's table really lies for this user on this
-    /// platform; absent for one that has no meaning here.
+    /// platform, by its real path: a tool's folder kept elsewhere by a link (".npm" on a data disk)
+    /// is followed, the location itself is not (a link there stays a link, never a candidate). Absent
+    /// for a location that has no meaning here.
     [[nodiscard]] std::optional<std::string> location(std::string_view homeRelative) const {
-        return homeLocation(homeRelative, folders.real());
+        const auto path = homeLocation(homeRelative, folders.real());
+        return path ? std::optional<std::string>(withResolvedParent(*path)) : std::nullopt;
     }
 
     /// Builds the finding of one candidate: rule lookup, measurement, usage check, safety check, id,

@@ -8,20 +8,22 @@
 #include <cstdlib>
 #include <vector>
 
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
 
 std::string homeFolder() {
+    // Written once as one slash between names, so that every folder made from it is in plain form.
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return home;
+        return withSingleSlashes(home);
     }
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* result = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
         result->pw_dir != nullptr && result->pw_dir[0] == '/') {
-        return result->pw_dir;
+        return withSingleSlashes(result->pw_dir);
     }
     return "/";
 }

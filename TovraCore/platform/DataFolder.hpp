@@ -8,7 +8,8 @@
 
 namespace tovra {
 
-/// The user's home folder: $HOME when it is an absolute path, else the password database's entry.
+/// The user's home folder: $HOME when it is an absolute path, else the password database's entry;
+/// with single slashes and no trailing one (`withSingleSlashes`).
 [[nodiscard]] std::string homeFolder();
 
 /// The user's data home for the given XDG_DATA_HOME value and home folder (pure): the value when it

@@ -47,6 +47,17 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
     return path;
 }
 
+std::string withSingleSlashes(std::string_view path) {
+    std::string single;
+    single.reserve(path.size());
+    for (const char c : path) {
+        if (c != '/' || !single.ends_with('/')) {
+            single += c;
+        }
+    }
+    return std::string(withoutTrailingSlashes(single));
+}
+
 std::string joinPath(std::string_view folder, std::string_view name) {
     std::string path(folder == "/" ? std::string_view() : folder);
     path.reserve(path.size() + 1 + name.size());

@@ -35,6 +35,11 @@ template <std::size_t N>
 /// `path` without its trailing slashes; "/" (and "//") stays "/", an empty path stays empty.
 [[nodiscard]] std::string_view withoutTrailingSlashes(std::string_view path);
 
+/// `path` with every run of slashes written as one and no trailing slash: how a folder given from
+/// outside ($HOME, an XDG variable) is written once it is read. "/" stays "/", an empty path stays
+/// empty, "." and ".." stay as they are and nothing is resolved.
+[[nodiscard]] std::string withSingleSlashes(std::string_view path);
+
 /// The path of `name` in `folder`: "folder/name", or "/name" when the folder is "/".
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 

@@ -136,7 +136,7 @@ std::optional<std::string> runtimeFolderFromEnvironment() {
 
 std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback) {
     if (value && value->starts_with('/')) {
-        return std::string(withoutTrailingSlashes(*value));
+        return withSingleSlashes(*value);
     }
     return fallback;
 }
@@ -156,7 +156,7 @@ std::optional<std::string> userDirsFolder(std::string_view text, std::string_vie
 
 UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& variables,
                            std::string_view userDirs) {
-    const std::string home(withoutTrailingSlashes(homeFolder));
+    const std::string home = withSingleSlashes(homeFolder);
     const auto below = [&](std::string_view relative) { return home + "/" + std::string(relative); };
     const auto userFolder = [&](std::string_view key, std::string_view fallback) {
         return userDirsFolder(userDirs, key, home).value_or(below(fallback));
@@ -175,8 +175,7 @@ UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& 
 
 UserFolders readUserFolders(std::string_view home) {
     const XdgBaseVariables variables = XdgBaseVariables::fromEnvironment();
-    const std::string configHome =
-        xdgBaseFolder(variables.configHome, std::string(withoutTrailingSlashes(home)) + "/.config");
+    const std::string configHome = xdgBaseFolder(variables.configHome, withSingleSlashes(home) + "/.config");
     const auto userDirs = readSmallFile(configHome + "/user-dirs.dirs");
     UserFolders folders = userFoldersFor(home, variables, userDirs.value_or(std::string()));
     folders.resolved = resolvedPaths(folders);
@@ -201,6 +200,11 @@ std::string resolvedFolderPath(std::string_view path) {
         missing.insert(0, existing.substr(slash));
         existing.resize(slash);
     }
+}
+
+std::string withResolvedParent(std::string_view path) {
+    const std::string text(path);
+    return joinPath(resolvedFolderPath(FS::parentPath(text)), FS::lastPathComponent(text));
 }
 
 std::vector<std::string> defaultScanFolders(const UserFolders& folders) {

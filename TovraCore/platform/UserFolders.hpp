@@ -87,8 +87,9 @@ struct XdgBaseVariables {
 /// otherwise (unset, empty or relative).
 [[nodiscard]] std::optional<std::string> runtimeFolderFromEnvironment();
 
-/// `value` without its trailing slashes when it is an absolute path; otherwise (unset, empty or
-/// relative, all of which the XDG Base Directory specification says to ignore) `fallback`.
+/// `value` with single slashes and no trailing one (`withSingleSlashes`) when it is an absolute path;
+/// otherwise (unset, empty or relative, all of which the XDG Base Directory specification says to
+/// ignore) `fallback`.
 [[nodiscard]] std::string xdgBaseFolder(const std::optional<std::string>& value, std::string fallback);
 
 /// The folder that the line of `key` (such as "XDG_DOWNLOAD_DIR") in the text of a user-dirs.dirs
@@ -101,6 +102,8 @@ struct XdgBaseVariables {
 
 /// The folders of `home` (pure, nothing resolved): the base folders from `variables`, the user folders
 /// from the text of the user-dirs.dirs file in the configuration folder (empty when there is none).
+/// The home is written with single slashes and no trailing one, however it was given: "/home//al/" is
+/// the home "/home/al".
 [[nodiscard]] UserFolders userFoldersFor(std::string_view home, const XdgBaseVariables& variables,
                                          std::string_view userDirs);
 
@@ -113,6 +116,10 @@ struct XdgBaseVariables {
 /// that does not exist (yet), its deepest existing folder resolved with the rest of the path after it.
 /// Unchanged when not even "/" resolves.
 [[nodiscard]] std::string resolvedFolderPath(std::string_view path);
+
+/// `path` (absolute) with every symbolic link on the way to its last component resolved
+/// (`resolvedFolderPath` of its folder), and that component as it is: a link there stays a link.
+[[nodiscard]] std::string withResolvedParent(std::string_view path);
 
 /// Those of the Desktop, Documents and Download folders that exist as folders (links to folders
 /// count), in that order: the scan folders of a user who has chosen none.

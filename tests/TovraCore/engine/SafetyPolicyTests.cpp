@@ -51,6 +51,11 @@ TEST(SafetyPolicy, Normalize) {
         EXPECT_EQ(SafetyPolicy::normalize(input), expected) << input;
     }
     EXPECT_EQ(SafetyPolicy(kHome + "//").home(), kHome);
+    // A home written with doubled slashes is the same home.
+    EXPECT_EQ(SafetyPolicy("/home//al/"), SafetyPolicy(kHome));
+    EXPECT_TRUE(SafetyPolicy("//home/al")
+                    .check(kHome + "/.npm/_cacache", trashRule({"~/.npm"}, {"_cacache"}, 1), {})
+                    .isAllowed());
 }
 
 TEST(SafetyPolicy, IsCanonical) {
@@ -533,6 +538,67 @@ TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLea
     }
 }
 
+TEST(SafetyPolicy, RuleRootsInTheHomeAreAlsoPlacedWhereTheirLinksLead) {
+    // Tool folders kept on a data disk by links from the home, and links that lead nowhere a rule
+    // may clean: the home itself, "/", a key store or a user folder, nothing, or round in a loop.
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string disk = dir / "disk";
+    test::makeDirs(home + "/.ssh/m2");
+    test::makeDirs(home + "/Documents");
+    test::makeDirs(home + "/.cache");
+    for (const char* folder : {"npm", "gradle", "hf"}) {
+        test::makeDirs(disk + "/" + folder);
+    }
+    test::makeLink(disk + "/npm", disk + "/npm-now");
+    test::makeLink(disk + "/npm-now", home + "/.npm");  // a link to a link
+    test::makeLink(disk + "/gradle", home + "/.gradle");
+    test::makeLink(disk + "/hf", home + "/.cache/huggingface");
+    test::makeLink(home, home + "/.nuget");
+    test::makeLink("/", home + "/.ollama");
+    test::makeLink(home + "/.ssh", home + "/.lmstudio");
+    test::makeLink(home + "/.ssh/m2", home + "/.m2");
+    test::makeLink(home + "/Documents", home + "/.cargo");
+    test::makeLink(disk + "/gone", home + "/.android");
+    test::makeLink(home + "/.loop", home + "/.loop");
+    const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+
+    struct Row {
+        std::string ruleRoot;
+        std::vector<std::string> expected;
+        /// A path where the link leads, and the verdict of a rule of that one root for it.
+        std::string path;
+        std::string verdict;
+    };
+    const std::vector<Row> rows{
+        {"~/.npm", {home + "/.npm", disk + "/npm"}, disk + "/npm/_cacache", "allowed"},
+        {"~/.gradle", {home + "/.gradle", disk + "/gradle"}, disk + "/gradle/caches", "allowed"},
+        {"{cacheHome}/huggingface",
+         {home + "/.cache/huggingface", disk + "/hf"},
+         disk + "/hf/hub",
+         "allowed"},
+        {"~/.nuget", {home + "/.nuget"}, home + "/packages", "policy.denied.outsideTrustedRoot"},
+        {"~/.ollama", {home + "/.ollama"}, "/models", "policy.denied.outsideTrustedRoot"},
+        {"~/.lmstudio",
+         {home + "/.lmstudio"},
+         home + "/.ssh/models",
+         "policy.denied.protectedSubtree [" + home + "/.ssh]"},
+        {"~/.m2", {home + "/.m2"}, home + "/.ssh/m2/x", "policy.denied.protectedSubtree [" + home + "/.ssh]"},
+        {"~/.cargo", {home + "/.cargo"}, home + "/Documents/x", "policy.denied.outsideTrustedRoot"},
+        {"~/.android/avd",
+         {home + "/.android/avd"},
+         disk + "/gone/avd/x",
+         "policy.denied.outsideTrustedRoot"},
+        {"~/.loop", {home + "/.loop"}, home + "/.loop/x", "allowed"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(policy.expandTrustedRoots({row.ruleRoot}, {}), row.expected) << row.ruleRoot;
+        EXPECT_EQ(describe(policy.check(row.path, trashRule({row.ruleRoot}, {"*"}, 1), {})), row.verdict)
+            << row.path;
+    }
+}
+
 TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
     // The home lies in "disk/home/al"; bind-mounted on "home", it is the home by another path that no
     // resolving shows. Both must give what the real home gives, with the home written as "~".
@@ -599,7 +665,7 @@ TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {
     const CleanupRule rule = trashRule({"/data"}, {"*"});
     test::TempDir dir;
     test::writeFile(dir / "file", "x");
-    for (const char* home : {"", "/", "//", "relative/home", "/home/../al", "/home//al"}) {
+    for (const char* home : {"", "/", "//", "relative/home", "/home/../al"}) {
         const SafetyPolicy policy(home);
         EXPECT_EQ(policy.check("/data/x", rule, {}), denied("policy.denied.invalidHome")) << home;
         EXPECT_EQ(policy.revalidate(dir / "file", std::nullopt), denied("policy.denied.invalidHome")) << home;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
@@ -114,11 +116,14 @@ struct LinkedHome {
 };
 
 /// What one scan of `folders` (as the user chose them) shows as cleanable, as "rule place", after the
-/// run of a plan of all of it; every item of that run must have been moved to the Trash.
-std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<std::string>& folders) {
+/// run of a plan of all of it; every item of that run must have been moved to the Trash. The home is
+/// given as `home` says, by default as the fixture names it.
+std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<std::string>& folders,
+                                   std::optional<std::string> givenHome = std::nullopt) {
+    const std::string home = givenHome.value_or(fixture.home);
     const RuleBook rules = RuleBook::load();
-    DiskScanner scanner = appScanner(DefaultAdapters::all(), rules,
-                                     std::make_shared<test::FixedProcessListing>(), fixture.home);
+    DiskScanner scanner =
+        appScanner(DefaultAdapters::all(), rules, std::make_shared<test::FixedProcessListing>(), home);
     scanner.runner = test::noToolRunner();
     const ScanSession session = scanner.scan(appScanOptions(folders, 50), {}, nullptr, {});
 
@@ -139,9 +144,9 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
     const auto [plan, rejections] =
         PlanBuilder::build(session, selected, rules, {}, std::chrono::system_clock::now());
     EXPECT_TRUE(rejections.empty());
-    const Executor executor(rules, SafetyPolicy::forEnvironment(fixture.home), test::noToolRunner(),
+    const Executor executor(rules, SafetyPolicy::forEnvironment(home), test::noToolRunner(),
                             std::make_shared<test::FixedProcessListing>(),
-                            std::make_shared<SystemTrasher>(fixture.home + "/.local/share"), fixture.home,
+                            std::make_shared<SystemTrasher>(home + "/.local/share"), home,
                             [] { return std::chrono::system_clock::now(); });
     const ExecutionReport report = executor.execute(plan, {}, nullptr, {}, {});
     for (const ItemResult& result : report.items) {
@@ -151,6 +156,12 @@ std::set<std::string> scanAndClean(const LinkedHome& fixture, const std::vector<
     }
     return cleanable;
 }
+
+/// What a scan of the home folder of a `LinkedHome` shows as cleanable, whatever its layout: only what
+/// the rules name.
+const std::set<std::string> kCleanableFromTheHome{
+    "packages.cache ~/.npm/_cacache", "packages.cache ~/.cache/pip", "android.avd ~/.android/avd/Pixel.avd",
+    "files.installer ~/Downloads/setup.iso"};
 
 TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
     const test::DefaultXdgFolders defaults;
@@ -163,16 +174,13 @@ TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
     };
     // With the home as the scan folder only what the rules name is cleanable there; the data home and
     // a work folder as scan folders open their large files, never those of a protected folder.
-    const std::set<std::string> fromTheHome{"packages.cache ~/.npm/_cacache", "packages.cache ~/.cache/pip",
-                                            "android.avd ~/.android/avd/Pixel.avd",
-                                            "files.installer ~/Downloads/setup.iso"};
     const std::set<std::string> fromTheDataHomeAndWork{"files.large ~/work/movie.mkv",
                                                        "files.large ~/.local/share/games/world.bin",
                                                        "node.modules ~/work/app/node_modules"};
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         const LinkedHome fixture(layout);
-        EXPECT_EQ(scanAndClean(fixture, {fixture.home}), fromTheHome);
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home}), kCleanableFromTheHome);
         EXPECT_EQ(scanAndClean(fixture, {fixture.home + "/.local/share", fixture.home + "/work"}),
                   fromTheDataHomeAndWork);
         // Nothing protected moved, the Trash's own item included.
@@ -183,6 +191,15 @@ TEST(LinkedFolders, TheReviewAndTheRunSeeWhatARealHomeShows) {
               fixture.dataHome + "/keyrings/login.keyring"}) {
             EXPECT_TRUE(test::pathExists(kept)) << fixture.place(kept);
         }
+    }
+}
+
+TEST(LinkedFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
+    const test::DefaultXdgFolders defaults;
+    for (const char* written : {"//home/", "/home//"}) {
+        SCOPED_TRACE(written);
+        const LinkedHome fixture(Layout{"real"});
+        EXPECT_EQ(scanAndClean(fixture, {fixture.home}, fixture.dir.path() + written), kCleanableFromTheHome);
     }
 }
 
@@ -199,11 +216,12 @@ std::string placed(const std::string& path, const Places& places) {
 }
 
 /// A scan of `folders` for `home`, then two runs of what it found: a plan of every cleanable finding,
-/// all of which must move, and a plan that takes every other finding of a rule that moves to the Trash
-/// as cleanable (as a plan kept from an older version might), none of which may. One line "rule place"
-/// per cleanable finding, in order, then one per item that went the wrong way.
+/// all of which must move (and, with `putBack`, then go back where they were), and a plan that takes
+/// every other finding of a rule that moves to the Trash as cleanable (as a plan kept from an older
+/// version might), none of which may. One line "rule place" per cleanable finding, in order, then one
+/// per item that went the wrong way.
 std::string scanPlanAndRun(const std::string& home, const std::vector<std::string>& folders,
-                           const Places& places) {
+                           const Places& places, bool putBack = false) {
     const RuleBook rules = RuleBook::load();
     DiskScanner scanner =
         appScanner(DefaultAdapters::all(), rules, std::make_shared<test::FixedProcessListing>(), home);
@@ -241,10 +259,15 @@ std::string scanPlanAndRun(const std::string& home, const std::vector<std::strin
             outcome += "rejected " + rejection.findingID + " " + test::describe(rejection.reason) + "\n";
         }
         for (const ItemResult& result : executor.execute(plan, {}, nullptr, {}, {}).items) {
+            const std::string path = result.item.target.path.value_or("");
             if ((result.status == ItemStatus::succeeded) != shouldMove) {
-                outcome += std::string(shouldMove ? "not moved " : "moved ") +
-                           placed(result.item.target.path.value_or(""), places) + " " +
+                outcome += std::string(shouldMove ? "not moved " : "moved ") + placed(path, places) + " " +
                            (result.reason ? test::describe(*result.reason) : std::string()) + "\n";
+            } else if (shouldMove && putBack &&
+                       TrashRestorer::restore(
+                           {result.trashedPath.value_or(""), path, result.originalIdentity}, path,
+                           home + "/.local/share") != RestoreOutcome::restored(path)) {
+                outcome += "not put back " + placed(path, places) + "\n";
             }
         }
     }
@@ -267,6 +290,62 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
         for (const std::string& path : kept) {
             EXPECT_TRUE(test::pathExists(path)) << path;
         }
+    }
+}
+
+/// The package caches of npm and Gradle kept in `disk` by links from `home` (npm's through a second
+/// link): what the scan offers and what the runs and the put back did, then the caches as they are.
+std::string cleanLinkedToolFolders(const std::string& home, const std::string& disk) {
+    test::writeFile(disk + "/npm/_cacache/index", "npm");
+    test::writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
+    test::makeDirs(home);
+    test::makeLink(disk + "/npm", disk + "/npm-now");
+    test::makeLink(disk + "/npm-now", home + "/.npm");
+    test::makeLink(disk + "/gradle", home + "/.gradle");
+    return scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true) + "--\n" +
+           test::readFile(disk + "/npm/_cacache/index") + " " +
+           test::readFile(disk + "/gradle/caches/modules/a.jar");
+}
+
+TEST(LinkedFolders, ToolFoldersLinkedToADataDiskAreCleanedThereAndPutBack) {
+    const test::DefaultXdgFolders defaults;
+    const std::string expected =
+        "packages.cache /disk/gradle/caches\npackages.cache /disk/npm/_cacache\n--\nnpm gradle";
+    {
+        const test::TempDir dir;
+        EXPECT_EQ(cleanLinkedToolFolders(dir / "home", dir / "disk"), expected);
+    }
+    // The disk as a file system of its own, whose items go to its own Trash.
+    const test::TempDir dir;
+    test::makeDirs(dir / "disk");
+    const auto onItsOwnDisk = test::runWithPrivateMount(
+        dir / "disk", [&] { return cleanLinkedToolFolders(dir / "home", dir / "disk"); });
+    if (!onItsOwnDisk) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
+    EXPECT_EQ(*onItsOwnDisk, expected);
+}
+
+TEST(LinkedFolders, ToolFoldersLinkedToTheHomeTheRootOrAKeyStoreOfferNothing) {
+    const test::DefaultXdgFolders defaults;
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    // Folders of the user's own that happen to bear a cache's name, where the links lead.
+    const std::vector<std::string> kept{home + "/_cacache/notes.txt", home + "/.ssh/caches/id_ed25519",
+                                        home + "/Documents/packages/report.odt"};
+    for (const std::string& file : kept) {
+        test::writeFile(file, "mine");
+    }
+    test::makeLink(home, home + "/.npm");
+    test::makeLink(home + "/.ssh", home + "/.gradle");
+    test::makeLink(home + "/Documents", home + "/.nuget");
+    test::makeLink("/", home + "/.android");
+    test::makeLink(dir / "gone", home + "/.ollama");
+    test::makeLink(home + "/.lmstudio", home + "/.lmstudio");
+
+    EXPECT_EQ(scanPlanAndRun(home, {home}, {{home, "~"}}), "");
+    for (const std::string& file : kept) {
+        EXPECT_EQ(test::readFile(file), "mine") << file;
     }
 }
 

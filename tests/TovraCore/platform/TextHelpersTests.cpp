@@ -55,6 +55,18 @@ TEST(TextHelpers, PathTexts) {
     for (const auto& [path, expected] : slashes) {
         EXPECT_EQ(withoutTrailingSlashes(path), expected) << path;
     }
+    const std::pair<std::string_view, std::string_view> single[] = {
+        {"//home//al/", "/home/al"},
+        {"/home///al", "/home/al"},
+        {"/home/al", "/home/al"},
+        {"///", "/"},
+        {"", ""},
+        {"a//b/", "a/b"},
+        {"/a/./b/../c", "/a/./b/../c"},
+    };
+    for (const auto& [path, expected] : single) {
+        EXPECT_EQ(withSingleSlashes(path), expected) << path;
+    }
 
     struct Join {
         std::string_view folder;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/HomeLocations.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "support/FileFixtures.hpp"
@@ -25,6 +26,7 @@ TEST(UserFolders, BaseFoldersFollowOnlyAbsoluteSettings) {
         {"~/cache", "/fallback"},
         {"/data/cache", "/data/cache"},
         {"/data/cache//", "/data/cache"},
+        {"//data//cache", "/data/cache"},
         {"/", "/"},
     };
     for (const auto& [value, expected] : rows) {
@@ -113,6 +115,25 @@ TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
     ::rmdir((home / "Desktop").c_str());
     EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
               std::vector<std::string>{home / "Default config"});
+}
+
+TEST(UserFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
+    const test::DefaultXdgFolders defaults;
+    for (const char* written : {"/home//al", "//home/al/", "/home/al//", "/home///al///"}) {
+        EXPECT_EQ(UserFolders::defaultsFor(written), UserFolders::defaultsFor(kUserHome)) << written;
+        const test::ScopedEnv home("HOME", written);
+        EXPECT_EQ(homeFolder(), kUserHome) << written;
+    }
+    test::TempDir dir;
+    const UserFolders read = readUserFolders(dir.path() + "//");
+    EXPECT_EQ(read.home, dir.path());
+    EXPECT_EQ(read.forms(), std::vector<UserFolderPaths>{UserFolders::defaultsFor(dir.path())});
+
+    // Nothing else is made of it: ".." keeps its own handling, and "/" is still no home.
+    EXPECT_EQ(UserFolders::defaultsFor("/home/../al").home, "/home/../al");
+    EXPECT_EQ(UserFolders::defaultsFor("//").home, "/");
+    const test::ScopedEnv root("HOME", "//");
+    EXPECT_EQ(homeFolder(), "/");
 }
 
 TEST(UserFolders, ReadInTheirGivenAndResolvedForms) {

@@ -711,6 +711,45 @@ TEST_F(CleanupTest, OnALinkedHomeTheRunCleansWhatTheScanOffersAndNothingProtecte
     EXPECT_EQ(readFile(real + "/.gnupg/private-keys.bin"), "key");
 }
 
+// The package caches of npm and Gradle kept on a data disk by links from the home (npm's through a
+// second link): the review offers them by their real paths, the run cleans them and they go back.
+TEST_F(CleanupTest, LinkedToolFoldersAreCleanedWhereTheyLeadAndPutBack) {
+    const test::DefaultXdgFolders defaults;
+    const std::string disk = env.dir / "disk";
+    writeFile(disk + "/npm/_cacache/index", "npm");
+    writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
+    makeLink(disk + "/npm", disk + "/npm-now");
+    makeLink(disk + "/npm-now", env.home + "/.npm");
+    makeLink(disk + "/gradle", env.home + "/.gradle");
+    env.rules = RuleBook::load();
+    env.trasher = std::make_shared<SystemTrasher>(env.home + "/.local/share");
+
+    DiskScanner scanner = appScanner(DefaultAdapters::all(), env.rules, env.processes, env.home);
+    scanner.runner = noToolRunner();
+    ScanSession session = scanner.scan(appScanOptions({env.home}, 50), {}, nullptr, {});
+    std::erase_if(session.findings, [](const Finding& finding) { return !finding.isCleanable(); });
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    store(app::AppStores::kSessionFileName, session);
+    const auto model = makeModel();
+    model->setSelection(model->visibleFindings(), true);
+
+    model->execute(reviewedPlan(*model));
+    const ExecutionReport report = awaitReport(*model);
+    std::set<std::string> outcomes;
+    for (const ItemResult& result : report.items) {
+        outcomes.insert(result.item.target.path.value_or("") + " " + std::string(storedText(result.status)));
+    }
+    EXPECT_EQ(outcomes,
+              (std::set<std::string>{disk + "/npm/_cacache succeeded", disk + "/gradle/caches succeeded"}));
+    EXPECT_FALSE(pathExists(disk + "/npm/_cacache"));
+    for (const ItemResult& result : report.items) {
+        const QString path = QString::fromStdString(result.item.target.path.value_or(""));
+        EXPECT_EQ(model->restore(result, std::nullopt), RestoreResult::success(path));
+    }
+    EXPECT_EQ(readFile(disk + "/npm/_cacache/index"), "npm");
+    EXPECT_EQ(readFile(disk + "/gradle/caches/modules/a.jar"), "gradle");
+}
+
 class RestoreTest : public CleanupTest {
 protected:
     /// Runs a plan of one file through the real Trash and returns its item result.

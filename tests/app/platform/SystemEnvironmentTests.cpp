@@ -43,5 +43,19 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     L10n::apply(AppLanguage::en);
 }
 
+TEST(SystemEnvironment, AHomeWrittenWithDoubledSlashesIsThePlainHome) {
+    test::TempDir dir;
+    test::makeDirs(dir / "home");
+    const test::ScopedEnv home("HOME", dir.path() + "//home//");
+    const test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+    const AppEnvironment environment = systemEnvironment();
+    EXPECT_EQ(environment.home, dir / "home");
+    EXPECT_EQ(environment.dataHome, dir / "home/.local/share");
+    EXPECT_EQ(environment.dataFolder, dir / "home/.local/share/tovra");
+    EXPECT_EQ(environment.userFolders().home, dir / "home");
+}
+
 }  // namespace
 }  // namespace tovra::app
