@@ -14,6 +14,7 @@
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
+#include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/IconTile.hpp"
