@@ -1,9 +1,11 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
 // search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
-// of one whose evidence names a long path, the category sheet; English and Turkish, the recommendations,
-// inspectors and sheet also dark.
+// of one whose evidence names a long path, of one whose texts are a megabyte each, the category
+// sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
 
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -217,6 +219,34 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
         app::CategorySheet sheet(
             *model, FindingCategory::nodeModules, [] {}, browserEnvironment());
         shoot(sheet, QStringLiteral("category-sheet"), look, app::CategorySheet::kStartSize);
+    }
+    applyLook({});
+}
+
+// A finding whose texts are each a megabyte of one word, as a stored session can hold, shows them cut.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
+    const auto megabyte = [](const std::string& start) { return start + std::string(1'000'000, 'x'); };
+    Finding outsized = make("outsized", FindingCategory::largeFile, 3'000'000'000, megabyte("recording-"),
+                            megabyte("sha256:"));
+    outsized.dataClass = DataClass::userData;
+    outsized.targets = {Target::forPath("/home/user/Videos/" + megabyte("take-"), std::nullopt)};
+    outsized.uncertainty = {LocalizedText{megabyte("uncertain-"), {}}};
+    outsized.details = {DetailRow{LocalizedText{"detail.version", {}}, megabyte("build-")}};
+    outsized.evidence = {
+        LocalizedText{"evidence.node.packageJson", {"/home/user/code/" + megabyte("shop-")}}};
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{outsized}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("outsized"), browserEnvironment());
+        inspector.technicalDetails().show();
+        shoot(inspector, QStringLiteral("inspector-outsized-texts"), look, {380, 900});
+        // Its end: the cut detail value.
+        QScrollBar& bar =
+            *inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->verticalScrollBar();
+        bar.setValue(bar.maximum());
+        shoot(inspector, QStringLiteral("inspector-outsized-texts-end"), look, {380, 900});
     }
     applyLook({});
 }
