@@ -19,6 +19,7 @@
 #include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -181,6 +182,35 @@ TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
             return cut(text, QString::fromLatin1(start), app::kLineCharacters);
         })) << start;
     }
+}
+
+// Tab reaches a selectable text, and the text shows that it holds the focus, on a light and a dark page.
+TEST_F(InspectorNamesTest, ASelectableTextShowsTheFocusWhenTabReachesIt) {
+    for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {
+        applyLook({AppLanguage::en, scheme});
+        const auto model = makeModel(std::vector{sampleFinding("f")});
+        const auto view = inspect(*model, "f");
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        auto* name = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"));
+        ASSERT_NE(name, nullptr);
+        // Just outside the text's left edge: the ring takes no room from the text.
+        const QPoint edge(-2, name->height() / 2);
+        const QColor unfocused = drawnColor(*name, edge);
+
+        for (int step = 0; step < 10 && QApplication::focusWidget() != name; ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(),
+                            Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        EXPECT_GE(contrastRatio(drawnColor(*name, edge), unfocused), 3.0) << static_cast<int>(scheme);
+
+        // Gone when the focus moves on.
+        QTest::keyClick(name, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), name);
+        EXPECT_EQ(drawnColor(*name, edge), unfocused) << static_cast<int>(scheme);
+    }
+    applyLook({});
 }
 
 TEST_F(InspectorNamesTest, TheAddButtonLooksProminent) {

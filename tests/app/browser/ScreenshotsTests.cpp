@@ -1,8 +1,9 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
 // search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
-// of one whose evidence names a long path, of one whose texts are a megabyte each, the category
-// sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
+// of one whose evidence names a long path, of one whose texts are a megabyte each, of one whose name Tab
+// reached, the category sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
 
+#include <QApplication>
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,6 +248,27 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
             *inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->verticalScrollBar();
         bar.setValue(bar.maximum());
         shoot(inspector, QStringLiteral("inspector-outsized-texts-end"), look, {380, 900});
+    }
+    applyLook({});
+}
+
+// A selectable name that Tab reached shows its focus.
+TEST_F(ScreenshotsOfTheBrowser, InspectorWithAFocusedName) {
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::FindingDetailView inspector(*model, *model->finding("n1"), browserEnvironment());
+        inspector.resize(380, 420);
+        inspector.show();
+        inspector.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+        auto* name = inspector.findChild<QWidget*>(QStringLiteral("detailTechnicalName"));
+        for (int step = 0; step < 10 && QApplication::focusWidget() != name; ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &inspector,
+                            Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        settle();
+        EXPECT_TRUE(saveScreenshot(inspector, kArea, QStringLiteral("inspector-focused-name"), look));
     }
     applyLook({});
 }
