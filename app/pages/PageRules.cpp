@@ -141,7 +141,7 @@ QString restoredName(const ItemResult& result) {
     const std::string path = result.item.target.path.value_or(result.item.technicalName);
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return QString::fromStdString(name) + QStringLiteral(" (restored)");
+    return boundedName(name) + QStringLiteral(" (restored)");
 }
 
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {

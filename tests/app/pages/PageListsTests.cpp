@@ -311,6 +311,9 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         EXPECT_TRUE(cut(row.reason, line, app::kLineCharacters));
         EXPECT_TRUE(cut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
         EXPECT_LE(static_cast<std::size_t>(row.restoredTo.size()), app::kLineCharacters);
+        // The name a put-back is offered under when its place is taken.
+        EXPECT_TRUE(cut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
+                        QStringLiteral("folder-"), app::kNameCharacters));
     }
     {
         Finding busy = sampleFinding("busy");
