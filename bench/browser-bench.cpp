@@ -5,9 +5,13 @@
 // - populate: building the large-files page and the recommendations page (every block open) up to their
 //   first full paint;
 // - scroll: each of 50 steps from the top to the bottom of the recommendations page, painted;
-// - keystrokes: typing a three-letter search and clearing it, each refresh painted.
+// - keystrokes: typing a three-letter search and clearing it, each refresh painted;
+// - outsized inspector: the inspector of a finding whose title, technical name, uncertainty, detail value
+//   and evidence are each 1 MB of one word (as a stored session or a scanned file can hold), up to its
+//   first full paint with the technical details open.
 // Prints the best, median and worst in milliseconds (the worst scroll step and keystroke of each run).
-// Targets: each page within 100 ms; every scroll step and keystroke within 16 ms (one frame at 60 Hz).
+// Targets: each page and the inspector within 100 ms; every scroll step and keystroke within 16 ms (one
+// frame at 60 Hz).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include <QApplication>
@@ -27,10 +31,13 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "app/browser/Confirmer.hpp"
+#include "app/browser/FindingDetailView.hpp"
 #include "app/browser/FindingListView.hpp"
 #include "app/browser/RecommendationsView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/platform/FileViewer.hpp"
 #include "app/shell/AppStyle.hpp"
 #include "bench/BenchHome.hpp"
 #include "bench/Figures.hpp"
@@ -48,6 +55,30 @@ using bench::timed;
 void settleAndPaint(QWidget& page) {
     QCoreApplication::processEvents();
     page.repaint();
+}
+
+/// What the inspector would ask the user or the file manager; nothing here presses its buttons.
+class NoConfirmer final : public app::Confirmer {
+public:
+    void ask(QWidget&, const app::Confirmation&, std::function<void()>) override {}
+};
+
+class NoFileViewer final : public app::FileViewer {
+public:
+    void reveal(const std::string&) override {}
+    void showTrash(const std::string&) override {}
+};
+
+/// `finding` with its title, technical name, uncertainty, detail value and evidence each a megabyte of
+/// one word.
+Finding outsized(Finding finding) {
+    const auto megabyte = [](const std::string& start) { return start + std::string(1'000'000, 'x'); };
+    finding.title = LocalizedText{megabyte("title-"), {}};
+    finding.technicalName = megabyte("name-");
+    finding.uncertainty = {LocalizedText{megabyte("uncertain-"), {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, megabyte("value-")}};
+    finding.evidence = {LocalizedText{"evidence.node.packageJson", {megabyte("/project-")}}};
+    return finding;
 }
 
 }  // namespace
@@ -84,7 +115,10 @@ int main(int argc, char** argv) {
     std::printf("the model's first search over the session: %.2f ms\n",
                 std::chrono::duration<double, std::milli>(folding).count());
 
-    Figures largeFiles, recommendations, scroll, keystroke;
+    NoConfirmer confirmer;
+    NoFileViewer fileViewer;
+    const Finding outsizedFinding = outsized(model.visibleFindings().front());
+    Figures largeFiles, recommendations, scroll, keystroke, inspector;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {
             app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
@@ -124,11 +158,20 @@ int main(int argc, char** argv) {
         keystroke.add(worstKey);
         page.reset();
         model.setExpandedGroups({});
+
+        inspector.add(timed([&] {
+            app::FindingDetailView view(model, outsizedFinding, {confirmer, fileViewer});
+            view.technicalDetails().show();
+            view.resize(380, 900);
+            view.show();
+            settleAndPaint(view);
+        }));
     }
     largeFiles.print("populate large files", 40, 100);
     recommendations.print("populate recommendations (all open)", 40, 100);
     scroll.print("worst scroll step (50 steps)", 40, 16);
     keystroke.print("worst keystroke (3 letters, clear)", 40, 16);
+    inspector.print("inspector of five 1 MB texts", 40, 100);
     std::filesystem::remove_all(place.root);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/browser/FindingText.hpp"
+#include "app/shell/MiddleElision.hpp"
 
 namespace tovra::app {
 
@@ -30,11 +31,10 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    if (maximumLines_ == 1) {
-        return fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
-    }
     if (!shown_ || shown_->width != width() || shown_->font != font()) {
-        shown_ = Shown{width(), font(), endElided(text_, font(), width(), maximumLines_)};
+        shown_ = Shown{width(), font(),
+                       maximumLines_ == 1 ? middleElided(text_, font(), width(), 1)
+                                          : endElided(text_, font(), width(), maximumLines_)};
     }
     return shown_->text;
 }

@@ -46,7 +46,7 @@ private:
     /// The lines `shownText` takes at the current width.
     [[nodiscard]] int shownLines() const;
 
-    /// What `shownText` gave for more than one line, at the width and in the font it was laid out in.
+    /// What `shownText` gave, at the width and in the font it was laid out in.
     struct Shown {
         int width;
         QFont font;

@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 #include <QStyleOptionButton>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/Ranking.hpp"
 #include "app/browser/Badges.hpp"
 #include "app/browser/Confirmer.hpp"
@@ -17,6 +16,7 @@
 #include "app/browser/ListCard.hpp"
 #include "app/browser/ManualCleanupSection.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/platform/FileViewer.hpp"
@@ -47,10 +47,6 @@ protected:
         option->features |= QStyleOptionButton::DefaultButton;
     }
 };
-
-QString core(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
-}
 
 Pill* pillOf(const Badge& badge, QWidget* parent) {
     auto* pill = new Pill(L10n::text(badge.key), badge.symbol, toneColor(badge.tone), parent);
@@ -168,14 +164,15 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
     auto* consequenceColumn = new QVBoxLayout(consequence);
     consequenceColumn->setContentsMargins(0, 0, 0, 0);
     consequenceColumn->setSpacing(8);
-    consequenceColumn->addWidget(paneLabel(core(finding_.consequence), TextStyle::callout, consequence));
+    consequenceColumn->addWidget(
+        paneLabel(boundedLine(finding_.consequence), TextStyle::callout, consequence));
     consequenceColumn->addWidget(pillOf(reversibilityBadge(finding_.operation), consequence), 0,
                                  Qt::AlignLeft);
     sections->addWidget(buildExplanation(QStringLiteral("detail.consequence"),
                                          symbolOfOperation(finding_.operation), consequence));
-    sections->addWidget(buildExplanation(QStringLiteral("detail.reuse"),
-                                         QStringLiteral("arrow.uturn.backward"),
-                                         paneLabel(core(finding_.reuse), TextStyle::callout, content)));
+    sections->addWidget(
+        buildExplanation(QStringLiteral("detail.reuse"), QStringLiteral("arrow.uturn.backward"),
+                         paneLabel(boundedLine(finding_.reuse), TextStyle::callout, content)));
     manual_ = new ManualCleanupSection(model_, finding_, environment_.confirmer, content);
     sections->addWidget(manual_);
     analysisSlot_ = new QWidget(content);
@@ -203,7 +200,7 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         for (const LocalizedText& entry : finding_.uncertainty) {
-            column->addWidget(paneLabel(core(entry), TextStyle::callout, uncertain));
+            column->addWidget(paneLabel(boundedLine(entry), TextStyle::callout, uncertain));
         }
         auto* section = buildExplanation(QStringLiteral("detail.uncertainty"),
                                          QStringLiteral("questionmark.circle"), uncertain);
@@ -236,7 +233,6 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
          {&AppModel::selectionChanged, &AppModel::manualOverridesChanged, &AppModel::settingsChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
-    refreshReasons();
     refresh();
 }
 
@@ -253,7 +249,7 @@ QWidget* FindingDetailView::buildHeader() {
     auto* title = paneLabel(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
     texts->addWidget(title);
-    auto* technical = paneLabel(QString::fromStdString(finding_.technicalName), TextStyle::callout, header);
+    auto* technical = paneLabel(technicalNameText(finding_), TextStyle::callout, header);
     technical->setObjectName(QStringLiteral("detailTechnicalName"));
     QFont mono = technical->font();
     mono.setStyleHint(QFont::Monospace);
@@ -263,15 +259,14 @@ QWidget* FindingDetailView::buildHeader() {
     setTextTone(*technical, TextTone::secondary);
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
-        const QString shown =
-            oneLine(QString::fromStdString(PathText::abbreviatingHome(*path, model_.homeForms())));
+        const QString shown = oneLine(boundedValue(PathText::abbreviatingHome(*path, model_.homeForms())));
         auto* line = paneLabel(shown, TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
         line->setAccessibleName(shown);
         line->setMaximumLines(2);
         line->setSelectable(true);
         setTextTone(*line, TextTone::tertiary);
-        line->setToolTip(plainToolTip(QString::fromStdString(*path)));
+        line->setToolTip(plainToolTip(boundedValue(*path)));
         texts->addWidget(line);
     }
     row->addLayout(texts, 1);
@@ -314,7 +309,7 @@ QWidget* FindingDetailView::buildBanner() {
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     row->addWidget(symbolIcon(badge.symbol, color, 18, banner), 0, Qt::AlignTop);
-    row->addWidget(paneLabel(core(*finding_.protectionReason), TextStyle::callout, banner), 1);
+    row->addWidget(paneLabel(boundedLine(*finding_.protectionReason), TextStyle::callout, banner), 1);
     return banner;
 }
 
@@ -380,16 +375,15 @@ QWidget* FindingDetailView::buildTechnical() {
     addRow(L10n::text(QStringLiteral("detail.size.measuredAt")), formattedDateTime(finding_.size.measuredAt),
            QStringLiteral("detailMeasuredAt"));
     for (const DetailRow& detail : finding_.details) {
-        addRow(core(detail.label), QString::fromStdString(detail.value), QStringLiteral("detailRow"));
+        addRow(boundedLine(detail.label), boundedValue(detail.value), QStringLiteral("detailRow"));
     }
     addRow(L10n::text(QStringLiteral("detail.rule")),
-           QString::fromStdString(finding_.ruleID) + QStringLiteral(" v") +
-               QString::number(finding_.ruleVersion),
+           boundedName(finding_.ruleID) + QStringLiteral(" v") + QString::number(finding_.ruleVersion),
            QStringLiteral("detailRule"));
-    addRow(L10n::text(QStringLiteral("detail.source")), QString::fromStdString(finding_.adapterID),
+    addRow(L10n::text(QStringLiteral("detail.source")), boundedName(finding_.adapterID),
            QStringLiteral("detailSource"));
     for (const LocalizedText& note : finding_.size.notes) {
-        auto* shown = paneLabel(core(note), TextStyle::caption, technical_);
+        auto* shown = paneLabel(boundedLine(note), TextStyle::caption, technical_);
         setTextTone(*shown, TextTone::secondary);
         rows->addWidget(shown, line++, 0, 1, 2);
     }
@@ -488,7 +482,7 @@ void FindingDetailView::refreshReasons() {
         for (std::string& arg : shown.args) {
             arg = PathText::abbreviatingHome(arg, model_.homeForms());
         }
-        auto* text = paneLabel(core(shown), TextStyle::callout, line);
+        auto* text = paneLabel(boundedLine(shown), TextStyle::callout, line);
         text->setObjectName(QStringLiteral("reason"));
         row->addWidget(text, 1);
         reasons_->addWidget(line);

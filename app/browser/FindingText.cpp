@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTextDocument>
 
-#include "TovraCore/engine/Localizer.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/SelectionRules.hpp"
 #include "app/shell/DiskFigures.hpp"
@@ -44,19 +44,23 @@ QString oneLine(const QString& text) {
 }
 
 QString titleText(const Finding& finding) {
-    return QString::fromStdString(Localizer::shared().string(finding.title));
+    return boundedName(finding.title);
+}
+
+QString technicalNameText(const Finding& finding) {
+    return boundedName(finding.technicalName);
 }
 
 QString subtitleText(const Finding& finding) {
-    QString subtitle = QString::fromStdString(finding.technicalName);
+    QString subtitle = technicalNameText(finding);
     if (finding.owner && *finding.owner != finding.technicalName) {
-        subtitle += kSeparator + QString::fromStdString(*finding.owner);
+        subtitle += kSeparator + boundedName(*finding.owner);
     }
     return subtitle;
 }
 
 QString displayName(const Finding& finding) {
-    const QString name = QString::fromStdString(finding.technicalName);
+    const QString name = technicalNameText(finding);
     const bool digest = name.startsWith(QStringLiteral("sha256:"));
     const bool uuidShaped = name.size() == 36 && name.count(QLatin1Char('-')) == 4;
     if (!digest && !uuidShaped) {
@@ -73,7 +77,7 @@ QString ownerList(const FindingRefs& items) {
     QStringList entries;
     for (const Finding* finding : items) {
         if (finding->owner) {
-            appendDistinct(entries, QString::fromStdString(*finding->owner));
+            appendDistinct(entries, boundedName(*finding->owner));
             if (entries.size() == kEnough) {
                 break;
             }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The texts the browser shows of findings. Titles, names, owners and paths come from outside (file
-// names, tool output): they are only ever drawn as plain text, and one-line texts show control
-// characters (line breaks included) as U+FFFD so a name cannot break or fake a line.
+// names, tool output): they are only ever drawn as plain text, cut to a name's length (`boundedName`),
+// and one-line texts show control characters (line breaks included) as U+FFFD so a name cannot break or
+// fake a line.
 
 #include <QString>
 
@@ -20,6 +21,9 @@ namespace tovra::app {
 
 /// The finding's title in the core's language.
 [[nodiscard]] QString titleText(const Finding& finding);
+
+/// The technical name.
+[[nodiscard]] QString technicalNameText(const Finding& finding);
 
 /// The technical name, and " · " and the owner when there is one that differs from it.
 [[nodiscard]] QString subtitleText(const Finding& finding);

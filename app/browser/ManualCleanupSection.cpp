@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/Confirmer.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/ListCard.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
@@ -126,8 +126,8 @@ void ManualCleanupSection::refresh() {
 void ManualCleanupSection::askToUnlock() {
     const QString title =
         L10n::format(QStringLiteral("manual.unlock.confirmTitle"), {oneLine(titleText(finding_))});
-    const QString message = QString::fromStdString(Localizer::shared().string(finding_.consequence)) +
-                            QStringLiteral("\n\n") + L10n::text(QStringLiteral("manual.unlock.confirmBody"));
+    const QString message = boundedLine(finding_.consequence) + QStringLiteral("\n\n") +
+                            L10n::text(QStringLiteral("manual.unlock.confirmBody"));
     confirmer_.ask(*this, {title, message, L10n::text(QStringLiteral("manual.unlock.button"))},
                    [this] { model_.unlockManualCleanup(finding_); });
 }

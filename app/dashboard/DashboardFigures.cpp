@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <variant>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/model/Saturating.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 
 namespace tovra::app {
@@ -106,7 +106,7 @@ std::vector<QString> listedIssueMessages(const std::vector<ScanIssue>& issues) {
     std::vector<QString> messages;
     const std::size_t listed = std::min(issues.size(), kListedIssues);
     for (std::size_t index = 0; index < listed; ++index) {
-        messages.push_back(QString::fromStdString(Localizer::shared().string(issues[index].message)));
+        messages.push_back(boundedLine(issues[index].message));
     }
     return messages;
 }

@@ -87,7 +87,7 @@ struct SuggestedFigures {
 
 /// The status card lists this many issues at most.
 inline constexpr std::size_t kListedIssues = 10;
-/// The messages of the first ten issues, in the current language.
+/// The messages of the first ten issues, in the current language, each cut as a line (`boundedLine`).
 [[nodiscard]] std::vector<QString> listedIssueMessages(const std::vector<ScanIssue>& issues);
 
 }  // namespace tovra::app

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QToolButton>
 
 #include <utility>
@@ -13,6 +12,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -20,30 +20,6 @@ namespace tovra::app {
 namespace {
 
 constexpr int kFolderIconSize = 16;
-
-/// One line of plain text, shortened in the middle when it does not fit: the start and the end of a
-/// path tell it apart best.
-class MiddleElidedLabel final : public QLabel {
-public:
-    MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, event->size().width()));
-    }
-
-private:
-    QString full_;
-};
 
 QWidget* folderRow(const std::string& path, const std::vector<std::string>& homes, QWidget* parent,
                    std::function<void()> remove) {
@@ -55,7 +31,11 @@ QWidget* folderRow(const std::string& path, const std::vector<std::string>& home
 
     layout->addWidget(symbolLabel(QStringLiteral("folder"), kFolderIconSize, row));
 
-    auto* text = new MiddleElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)), row);
+    // One line: the start and the end of a path tell it apart best, so it loses its middle.
+    auto* text = new OutsideTextLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)),
+                                      TextStyle::body, row);
+    text->setMaximumLines(1);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text->setObjectName(QStringLiteral("folderPath"));
     text->setToolTip(full);
     layout->addWidget(text, 1);

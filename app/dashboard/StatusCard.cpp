@@ -11,6 +11,7 @@
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
 
 namespace tovra::app {
@@ -80,10 +81,9 @@ void StatusCard::refresh() {
         list->setObjectName(QStringLiteral("issueList"));
         list->contentLayout()->setSpacing(8);
         for (const QString& message : listedIssueMessages(issues)) {
-            // Issue messages hold paths and tool output: plain text only.
-            auto* row = plainLabel(message, TextStyle::caption, list);
+            // Issue messages hold paths and tool output: plain text only, wrapped inside a long word.
+            auto* row = paneLabel(message, TextStyle::caption, list);
             row->setObjectName(QStringLiteral("issueRow"));
-            row->setWordWrap(true);
             setTextTone(*row, TextTone::secondary);
             list->contentLayout()->addWidget(row);
         }

@@ -1,15 +1,47 @@
 #pragma once
 
-// `boundedText` for a QString: outside text cut to a length that is cheap to lay out.
+// `boundedText` for a QString, and the one cut of each kind of outside text the views show: a finding's
+// or a session's texts come from file names, tool output and stored files, and one very long word of
+// them must not stall the window (a text layout breaks one long word in time that grows far faster than
+// the word). Every view cuts such a text with one of these before any label or painter lays it out.
+//
+// Each keeps the start of its text: a name's start tells what it is (a file's name, a digest's kind), a
+// sentence's start says what it reports, and a path's start says where it lies. Texts given as bytes or
+// as a core text are cut before they are converted or rendered, so a megabyte is never copied whole.
 
 #include <QString>
 
 #include <cstddef>
+#include <string_view>
+
+#include "TovraCore/platform/LocalizedText.hpp"
 
 namespace tovra::app {
 
-/// `text` itself when it has at most `limit` characters (code points); otherwise its first `limit - 1`
-/// characters followed by "…".
+/// `text` itself when it has at most `limit` characters (code points); otherwise its start followed by
+/// "…", `limit` characters at most in all, cut between two graphemes (a letter and its marks, a flag, a
+/// joined emoji stay whole; only a single grapheme longer than the limit is cut inside).
 [[nodiscard]] QString boundedText(const QString& text, std::size_t limit);
+
+/// How long each kind of outside text may be.
+inline constexpr std::size_t kNameCharacters = 1000;
+/// A path the system can name (at most 4,095 bytes) is never cut.
+inline constexpr std::size_t kLineCharacters = 4096;
+inline constexpr std::size_t kValueCharacters = 4096;
+
+/// A title or a name: a finding's title, technical name or owner, an item's title, an id.
+[[nodiscard]] QString boundedName(const QString& text);
+[[nodiscard]] QString boundedName(std::string_view utf8);
+/// A core text in the core's language, cut as a name.
+[[nodiscard]] QString boundedName(const LocalizedText& text);
+
+/// A line of text: a reason, an evidence line, an uncertainty, a consequence, a note, an issue.
+[[nodiscard]] QString boundedLine(const QString& text);
+/// A core text in the core's language, cut as a line.
+[[nodiscard]] QString boundedLine(const LocalizedText& text);
+
+/// A value: a detail's value, a path.
+[[nodiscard]] QString boundedValue(const QString& text);
+[[nodiscard]] QString boundedValue(std::string_view utf8);
 
 }  // namespace tovra::app

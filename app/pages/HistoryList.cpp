@@ -12,8 +12,10 @@
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
+#include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/IconTile.hpp"
@@ -158,20 +160,20 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .item = n,
                                .category = result.item.category,
                                .state = historyRowState(result, history, survey),
-                               .title = localizedText(result.item.title),
-                               .target = QString::fromStdString(targetLine(result.item)),
+                               .title = boundedName(result.item.title),
+                               .target = boundedValue(targetLine(result.item)),
                                .status = statuses.of(result.status).first,
                                .statusWidth = statuses.of(result.status).second};
             row.shows = historyRowShows(result, row.state);
             if (result.reason) {
-                row.reason = localizedText(*result.reason);
+                row.reason = boundedLine(*result.reason);
                 row.reasonWidth = reason.atLeast(row.reason);
             }
             row.titleWidth = title.atLeast(row.title);
             if (const auto restored = history.restored.find(result.id());
                 restored != history.restored.end()) {
-                row.restoredTo = L10n::format(QStringLiteral("history.restoredTo"),
-                                              {QString::fromStdString(restored->second)});
+                row.restoredTo = boundedLine(L10n::format(QStringLiteral("history.restoredTo"),
+                                                          {QString::fromStdString(restored->second)}));
             }
             rows.push_back({.item = items.size(), .first = n == 0, .last = n + 1 == report.items.size()});
             items.push_back(std::move(row));

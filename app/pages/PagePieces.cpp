@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/NoticeCard.hpp"
 #include "app/shell/SymbolIcons.hpp"
@@ -58,10 +57,6 @@ QFont locationFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(textFont(TextStyle::caption).pointSizeF());
     return font;
-}
-
-QString localizedText(const LocalizedText& text) {
-    return QString::fromStdString(Localizer::shared().string(text));
 }
 
 QWidget* historyNotSavedNotice(const std::string& dataFolder, QWidget* parent) {

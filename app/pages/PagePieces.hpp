@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "TovraCore/platform/LocalizedText.hpp"
 #include "app/shell/Labels.hpp"
 
 namespace tovra::app {
@@ -36,9 +35,6 @@ namespace tovra::app {
 
 /// The monospaced font of location lines.
 [[nodiscard]] QFont locationFont();
-
-/// A core text in the chosen language.
-[[nodiscard]] QString localizedText(const LocalizedText& text);
 
 /// The notice that the history could not be saved in the data folder `dataFolder` (the result page
 /// and the history page show it), named "historyNotSaved".

@@ -8,6 +8,7 @@
 #include "TovraCore/model/Enumerations.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/shell/DiskFigures.hpp"
@@ -140,12 +141,12 @@ QString restoredName(const ItemResult& result) {
     const std::string path = result.item.target.path.value_or(result.item.technicalName);
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return QString::fromStdString(name) + QStringLiteral(" (restored)");
+    return boundedName(name) + QStringLiteral(" (restored)");
 }
 
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {
     if (entry.kind == ProtectedEntry::Kind::category) {
-        return L10n::text(QStringLiteral("category.") + QString::fromStdString(entry.value));
+        return L10n::text(QStringLiteral("category.") + boundedName(entry.value));
     }
     std::string_view value = entry.value;
     if (value.starts_with("path:")) {
@@ -154,10 +155,10 @@ QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::
     // A finding id ("rule:/home/al/p") carries the path after its rule id.
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
-        return QString::fromStdString(std::string(value.substr(0, slash)) +
-                                      PathText::abbreviatingHome(value.substr(slash), homes));
+        return boundedValue(std::string(value.substr(0, slash)) +
+                            PathText::abbreviatingHome(value.substr(slash), homes));
     }
-    return QString::fromStdString(PathText::abbreviatingHome(value, homes));
+    return boundedValue(PathText::abbreviatingHome(value, homes));
 }
 
 std::vector<Finding> busyFindings(const std::vector<Finding>& findings) {

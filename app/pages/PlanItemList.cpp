@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/Localizer.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
@@ -43,8 +43,8 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
         (item.operation == OperationKind::moveToTrash ? trash : tool).push_back(items.size());
         items.push_back(
             {.category = item.category,
-             .title = QString::fromStdString(Localizer::shared().string(item.title)),
-             .location = QString::fromStdString(locationLine(item, homes)),
+             .title = boundedName(item.title),
+             .location = boundedValue(locationLine(item, homes)),
              .size = byteText(item.estimatedBytes),
              .manual = item.manualOverride,
              .irreversible = reversibility(item.operation) == Reversibility::irreversibleToolAction});

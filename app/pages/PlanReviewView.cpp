@@ -5,6 +5,7 @@
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
@@ -181,9 +182,8 @@ void PlanReviewView::rebuildBody() {
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
-        const QString name =
-            finding ? localizedText(finding->title) : QString::fromStdString(rejection.findingID);
-        rejections << name + QStringLiteral(" \u2014 ") + localizedText(rejection.reason);
+        const QString name = finding ? boundedName(finding->title) : boundedName(rejection.findingID);
+        rejections << name + QStringLiteral(" \u2014 ") + boundedLine(rejection.reason);
     }
     list_->itemsModel().setPlan(plan, rejections, model_.homeForms());
 }

@@ -8,6 +8,7 @@
 #include "app/browser/PageHeader.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
@@ -163,8 +164,7 @@ void ProtectedView::refresh() {
         addEmptyText(active, QStringLiteral("protected.activeNone"));
     }
     for (const auto& path : settings.activeProjects) {
-        auto* label =
-            new ElidedLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)), TextStyle::body);
+        auto* label = new ElidedLabel(boundedValue(PathText::abbreviatingHome(path, homes)), TextStyle::body);
         label->setObjectName(QStringLiteral("activeProject"));
         active->contentLayout()->addWidget(
             removableRow(label, active, [this, path] { model_.toggleActiveProject(path); }));
@@ -186,9 +186,9 @@ void ProtectedView::refresh() {
         layout->addWidget(new IconTile(symbolName(finding.category), tint(finding.category), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new ElidedLabel(localizedText(finding.title), TextStyle::body, row));
+        texts->addWidget(new ElidedLabel(boundedName(finding.title), TextStyle::body, row));
         if (finding.protectionReason) {
-            const QString text = localizedText(*finding.protectionReason);
+            const QString text = boundedLine(*finding.protectionReason);
             auto* reason = new ElidedLabel(text, TextStyle::caption, row);
             reason->setObjectName(QStringLiteral("busyReason"));
             reason->setMaximumLines(2);

@@ -9,10 +9,12 @@
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/FindingText.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
+#include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
@@ -66,17 +68,16 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
     for (const ItemResult& result : report.items) {
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
-                              .title = oneLine(localizedText(result.item.title)),
-                              .location = QString::fromStdString(locationLine(result.item, homes)),
+                              .title = oneLine(boundedName(result.item.title)),
+                              .location = boundedValue(locationLine(result.item, homes)),
                               .statusText = statuses.of(result.status).first,
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
-            texts.detail = localizedText(*result.reason);
+            texts.detail = boundedLine(*result.reason);
             texts.detailIsReason = true;
             texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {
-            texts.detail =
-                oneLine(QString::fromStdString(PathText::abbreviatingHome(*result.item.target.path, homes)));
+            texts.detail = oneLine(boundedValue(PathText::abbreviatingHome(*result.item.target.path, homes)));
         }
         if (const auto bytes =
                 result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {

@@ -1,7 +1,5 @@
 #include "app/pages/TextWidths.hpp"
 
-#include "app/model/L10n.hpp"
-
 #include <cmath>
 #include <optional>
 
@@ -46,15 +44,6 @@ int TextWidths::atLeast(const QString& text) {
         sum += advance;
     }
     return static_cast<int>(std::ceil(sum + kerningRoom(sum)));
-}
-
-const std::pair<QString, int>& StatusTexts::of(ItemStatus status) {
-    auto [at, made] = known_.try_emplace(status);
-    if (made) {
-        at->second.first = L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(status)));
-        at->second.second = measure_(at->second.first);
-    }
-    return at->second;
 }
 
 }  // namespace tovra::app

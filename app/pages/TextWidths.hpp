@@ -9,11 +9,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
-#include <map>
-#include <utility>
-
-#include "TovraCore/execution/ExecutionReport.hpp"
 
 namespace tovra::app {
 
@@ -31,20 +26,6 @@ private:
     /// The advances of the characters below U+0300, then of those from U+2000 on, measured on first
     /// use (negative until then).
     std::array<qreal, 0x370> advances_{};
-};
-
-/// The texts of the item statuses ("status." and the stored text), each with a width measured once by
-/// `measure`: a list of thousands of rows shows four texts.
-class StatusTexts {
-public:
-    explicit StatusTexts(std::function<int(const QString&)> measure) : measure_(std::move(measure)) {}
-
-    /// The text of `status` and its width.
-    [[nodiscard]] const std::pair<QString, int>& of(ItemStatus status);
-
-private:
-    std::function<int(const QString&)> measure_;
-    std::map<ItemStatus, std::pair<QString, int>> known_;
 };
 
 }  // namespace tovra::app

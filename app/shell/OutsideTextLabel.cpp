@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/model/L10n.hpp"
+#include "app/shell/FocusRing.hpp"
 
 namespace tovra::app {
 namespace {
@@ -75,7 +76,9 @@ OutsideTextLabel::OutsideTextLabel(const QString& text, TextStyle style, QWidget
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-OutsideTextLabel::~OutsideTextLabel() = default;
+OutsideTextLabel::~OutsideTextLabel() {
+    delete ring_;
+}
 
 void OutsideTextLabel::setSelectable(bool selectable) {
     selectable_ = selectable;
@@ -87,6 +90,7 @@ void OutsideTextLabel::setSelectable(bool selectable) {
         anchor_ = cursor_ = 0;
         update();
     }
+    followFocus();
 }
 
 void OutsideTextLabel::setMaximumLines(int lines) {
@@ -279,6 +283,16 @@ void OutsideTextLabel::paintEvent(QPaintEvent* event) {
     layout.draw(&painter, textOrigin(), selections, QRectF(event->rect()));
 }
 
+void OutsideTextLabel::followFocus() {
+    // As the style shows the focus of every other control: once the keyboard has moved it in the window.
+    const bool shows = selectable_ && hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (shows && ring_ == nullptr) {
+        ring_ = new FocusRing(*this);
+    } else if (!shows) {
+        delete ring_;
+    }
+}
+
 void OutsideTextLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -386,10 +400,12 @@ void OutsideTextLabel::contextMenuEvent(QContextMenuEvent* event) {
 // QLabel's own focus handling would build its text document, which this label never uses.
 void OutsideTextLabel::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    followFocus();
 }
 
 void OutsideTextLabel::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    followFocus();
     // As a text field does: a selection goes when the focus moves on, not when a menu or another window
     // takes it for a while.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&

@@ -5,7 +5,7 @@
 // boundaries and, where one word is longer than the line, anywhere inside it, so no text can make it
 // wider than its place. It lays its text out once (per width) and paints only the lines in view. A
 // selectable one takes the mouse (drag to select, double-click for a word), Ctrl+A, Ctrl+C, a context
-// menu with copy and select all, and the keyboard focus (Tab reaches it).
+// menu with copy and select all, and the keyboard focus (Tab reaches it, and a ring shows it).
 //
 // Two options: at most a number of lines, eliding the middle of the text (for paths, whose start and
 // end both matter; a copy of a selection across the "…" gives the characters it stands for), and a
@@ -17,12 +17,14 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "app/shell/FocusRing.hpp"
 #include "app/shell/MiddleElision.hpp"
 #include "app/shell/TextStyles.hpp"
 
@@ -103,7 +105,12 @@ private:
     [[nodiscard]] int inText(int shownPosition) const;
     [[nodiscard]] int inShown(int textPosition, bool end) const;
     void copySelection(QClipboard::Mode mode) const;
+    /// Shows the focus ring while the label is selectable and holds the focus that the keyboard moved;
+    /// takes it away otherwise.
+    void followFocus();
 
+    /// The focus ring while it shows; it lies in a parent, which may delete it first.
+    QPointer<FocusRing> ring_;
     bool selectable_ = false;
     bool dragging_ = false;
     int maximumLines_ = 0;

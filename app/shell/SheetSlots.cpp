@@ -7,8 +7,8 @@
 
 #include <variant>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/IconTile.hpp"
@@ -108,8 +108,7 @@ QWidget* makeInspectorContent(const ViewSlots* views, AppModel& model, const Fin
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
-    auto* title = plainLabel(QString::fromStdString(Localizer::shared().string(finding.title)),
-                             TextStyle::title3, content, QFont::DemiBold);
+    auto* title = plainLabel(boundedName(finding.title), TextStyle::title3, content, QFont::DemiBold);
     title->setObjectName(QStringLiteral("inspectorTitle"));
     title->setWordWrap(true);
     column->addWidget(title);

@@ -8,13 +8,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -114,6 +119,98 @@ TEST_F(InspectorNamesTest, EvidenceWrapsInsideLongWordsAndSelectableTextsTakeTab
             << name;
         menu->close();
     }
+}
+
+// A finding's texts come from file names, tool output and stored sessions; one long word of them takes a
+// text layout far longer than its length. Each is cut to its kind's length before any label lays it out,
+// keeping its start.
+TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
+    const auto outsized = [](const std::string& start) { return start + std::string(10'000, 'x'); };
+    const std::string folder = env.home + "/code/" + outsized("project-");
+    Finding finding = sampleFinding("o");
+    finding.title = LocalizedText{outsized("title-"), {}};
+    finding.technicalName = outsized("name-");
+    finding.targets = {Target{TargetKind::path, folder + "/node_modules", std::nullopt, std::nullopt}};
+    finding.protection = ProtectionState::usageUncertain;
+    finding.protectionReason = LocalizedText{outsized("protection-"), {}};
+    finding.consequence = LocalizedText{outsized("consequence-"), {}};
+    finding.reuse = LocalizedText{outsized("reuse-"), {}};
+    finding.evidence = {LocalizedText{"evidence.node.packageJson", {folder}}};
+    finding.uncertainty = {LocalizedText{outsized("uncertain-"), {}}};
+    finding.details = {DetailRow{LocalizedText{outsized("label-"), {}}, outsized("value-")}};
+    finding.size.notes = {LocalizedText{outsized("note-"), {}}};
+    const auto model = makeModel(std::vector{finding});
+    const auto view = inspect(*model, "o");
+    view->technicalDetails().show();
+    settle();
+
+    const auto cut = [](const QString& text, const QString& start, std::size_t limit) {
+        return text.startsWith(start) && text.endsWith(QStringLiteral("…")) &&
+               static_cast<std::size_t>(text.size()) <= limit;
+    };
+    const auto named = [&](const char* name) {
+        const auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("none");
+    };
+    EXPECT_TRUE(cut(named("detailTitle"), QStringLiteral("title-"), app::kNameCharacters));
+    EXPECT_TRUE(cut(named("detailTechnicalName"), QStringLiteral("name-"), app::kNameCharacters));
+    EXPECT_TRUE(cut(named("detailRow"), QStringLiteral("value-"), app::kValueCharacters));
+    EXPECT_TRUE(cut(named("detailPath"), QStringLiteral("~/code/project-"), app::kValueCharacters));
+    auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(
+        cut(path->toolTip(), QString::fromStdString(env.home + "/code/project-"), app::kValueCharacters));
+    // The evidence line, up to where its folder's name starts.
+    const QString evidence = QString::fromStdString(
+        Localizer::shared().string(LocalizedText{"evidence.node.packageJson", {"~/code/project-"}}));
+    const QString evidenceStart = evidence.left(evidence.indexOf(QStringLiteral("project-")) + 8);
+    QStringList reasons;
+    for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
+        reasons << reason->text();
+    }
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const QString& reason) {
+        return cut(reason, evidenceStart, app::kLineCharacters);
+    })) << evidenceStart.toStdString();
+    // The rest are lines: the protection, the consequence, the reuse, the uncertainty, the row's label, the
+    // note.
+    QStringList texts;
+    for (const auto* label : view->findChildren<app::OutsideTextLabel*>()) {
+        texts << label->text();
+    }
+    for (const char* start : {"protection-", "consequence-", "reuse-", "uncertain-", "label-", "note-"}) {
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
+            return cut(text, QString::fromLatin1(start), app::kLineCharacters);
+        })) << start;
+    }
+}
+
+// Tab reaches a selectable text, and the text shows that it holds the focus, on a light and a dark page.
+TEST_F(InspectorNamesTest, ASelectableTextShowsTheFocusWhenTabReachesIt) {
+    for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {
+        applyLook({AppLanguage::en, scheme});
+        const auto model = makeModel(std::vector{sampleFinding("f")});
+        const auto view = inspect(*model, "f");
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        auto* name = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"));
+        ASSERT_NE(name, nullptr);
+        // Just outside the text's left edge: the ring takes no room from the text.
+        const QPoint edge(-2, name->height() / 2);
+        const QColor unfocused = drawnColor(*name, edge);
+
+        for (int step = 0; step < 10 && QApplication::focusWidget() != name; ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(),
+                            Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        EXPECT_GE(contrastRatio(drawnColor(*name, edge), unfocused), 3.0) << static_cast<int>(scheme);
+
+        // Gone when the focus moves on.
+        QTest::keyClick(name, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), name);
+        EXPECT_EQ(drawnColor(*name, edge), unfocused) << static_cast<int>(scheme);
+    }
+    applyLook({});
 }
 
 TEST_F(InspectorNamesTest, TheAddButtonLooksProminent) {

@@ -1,9 +1,12 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
 // search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
-// of one whose evidence names a long path, the category sheet; English and Turkish, the recommendations,
-// inspectors and sheet also dark.
+// of one whose evidence names a long path, of one whose texts are a megabyte each, of one whose name Tab
+// reached, the category sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
 
+#include <QApplication>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -217,6 +220,55 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorAndCategorySheet) {
         app::CategorySheet sheet(
             *model, FindingCategory::nodeModules, [] {}, browserEnvironment());
         shoot(sheet, QStringLiteral("category-sheet"), look, app::CategorySheet::kStartSize);
+    }
+    applyLook({});
+}
+
+// A finding whose texts are each a megabyte of one word, as a stored session can hold, shows them cut.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
+    const auto megabyte = [](const std::string& start) { return start + std::string(1'000'000, 'x'); };
+    Finding outsized = make("outsized", FindingCategory::largeFile, 3'000'000'000, megabyte("recording-"),
+                            megabyte("sha256:"));
+    outsized.dataClass = DataClass::userData;
+    outsized.targets = {Target::forPath("/home/user/Videos/" + megabyte("take-"), std::nullopt)};
+    outsized.uncertainty = {LocalizedText{megabyte("uncertain-"), {}}};
+    outsized.details = {DetailRow{LocalizedText{"detail.version", {}}, megabyte("build-")}};
+    outsized.evidence = {
+        LocalizedText{"evidence.node.packageJson", {"/home/user/code/" + megabyte("shop-")}}};
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{outsized}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("outsized"), browserEnvironment());
+        inspector.technicalDetails().show();
+        shoot(inspector, QStringLiteral("inspector-outsized-texts"), look, {380, 900});
+        // Its end: the cut detail value.
+        QScrollBar& bar =
+            *inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->verticalScrollBar();
+        bar.setValue(bar.maximum());
+        shoot(inspector, QStringLiteral("inspector-outsized-texts-end"), look, {380, 900});
+    }
+    applyLook({});
+}
+
+// A selectable name that Tab reached shows its focus.
+TEST_F(ScreenshotsOfTheBrowser, InspectorWithAFocusedName) {
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::FindingDetailView inspector(*model, *model->finding("n1"), browserEnvironment());
+        inspector.resize(380, 420);
+        inspector.show();
+        inspector.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+        auto* name = inspector.findChild<QWidget*>(QStringLiteral("detailTechnicalName"));
+        for (int step = 0; step < 10 && QApplication::focusWidget() != name; ++step) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &inspector,
+                            Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        settle();
+        EXPECT_TRUE(saveScreenshot(inspector, kArea, QStringLiteral("inspector-focused-name"), look));
     }
     applyLook({});
 }

@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -62,6 +63,30 @@ TEST_F(ScreenshotsOfTheDashboard, HeroAndCards) {
         }
         env.access = true;
         std::filesystem::remove(env.dataFolder + "/" + app::AppStores::kSessionFileName);
+    }
+}
+
+// The status card with its issues shown: one names a folder, one is a megabyte of one word.
+TEST_F(ScreenshotsOfTheDashboard, StatusCardWithItsIssuesShown) {
+    ScanSession session = sampleSession(dashboardFindings(), 1);
+    for (const std::string& message :
+         {std::string("Could not read /srv/shared/projects"), "/home/user/" + std::string(1'000'000, 'x')}) {
+        ScanIssue issue;
+        issue.adapterID = "files";
+        issue.message = LocalizedText{message, {}};
+        session.issues.push_back(issue);
+    }
+    store(app::AppStores::kSessionFileName, session);
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        const auto model = makeSettingsModel(settingsIn(look));
+        app::SummaryView view(*model, activation);
+        showAt(view, kPageSize);
+        auto* card = view.findChild<QWidget*>(QStringLiteral("statusCard"));
+        ASSERT_NE(card, nullptr);
+        card->findChild<QToolButton*>(QString())->click();
+        settle();
+        EXPECT_TRUE(saveScreenshot(*card, kArea, QStringLiteral("status-issues"), look));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/dashboard/ScanButton.hpp"
 #include "app/dashboard/StorageCard.hpp"
 #include "app/dashboard/SummaryView.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/PageFactory.hpp"
@@ -104,6 +105,30 @@ TEST_F(SummaryViewTest, TheStatusCardCountsProtectedFindingsAllIssuesAndListsTen
     EXPECT_EQ(lineText(child<QWidget>(child<QWidget>(view, QStringLiteral("statusCard")),
                                       QStringLiteral("accessLine"))),
               text(QStringLiteral("fda.granted")));
+}
+
+// An issue names a path or repeats a tool's error: one long word of it is cut before it is laid out and
+// wraps inside the card.
+TEST_F(SummaryViewTest, AnOutsizedIssueIsCutAndWrapsInsideTheCard) {
+    ScanSession session = sampleSession(dashboardFindings(), 1);
+    ScanIssue issue;
+    issue.adapterID = "files";
+    issue.message = LocalizedText{"unreadable-" + std::string(10'000, 'x'), {}};
+    session.issues = {issue};
+    store(app::AppStores::kSessionFileName, session);
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    showAt(view, {1000, 900});
+    child<QToolButton>(child<QWidget>(view, QStringLiteral("statusCard")), QString()).click();
+    settle();
+
+    auto& row = child<QLabel>(view, QStringLiteral("issueRow"));
+    EXPECT_TRUE(row.text().startsWith(QStringLiteral("unreadable-x")));
+    EXPECT_TRUE(row.text().endsWith(QStringLiteral("…")));
+    EXPECT_LE(static_cast<std::size_t>(row.text().size()), app::kLineCharacters);
+    // Wrapped inside the word: many lines, none past the page's edge.
+    EXPECT_GE(row.height(), 3 * row.fontMetrics().lineSpacing());
+    EXPECT_LE(row.mapTo(&view, QPoint(row.width(), 0)).x(), 1000);
 }
 
 // A stored file that could not be read is named on the summary page, with where its copy lies, as

@@ -38,5 +38,50 @@ TEST(BoundedText, CutsAtACharacterAndEndsInAnEllipsis) {
               QString::fromUtf8("a\U0001F600\u2026"));
 }
 
+// A QString is cut between graphemes: what the eye reads as one character is kept whole or left out.
+TEST(BoundedText, AQStringIsCutBetweenGraphemes) {
+    const auto utf8 = [](const char* text) { return QString::fromUtf8(text); };
+    struct Row {
+        QString text;
+        std::size_t limit;
+        QString expected;
+    };
+    const Row rows[] = {
+        // A letter and its combining accent.
+        {utf8("abe\u0301cd"), 4, utf8("ab\u2026")},
+        {utf8("ab\u00e9cd"), 4, utf8("ab\u00e9\u2026")},
+        // A flag is two regional indicators; a family, two people and a joiner between them.
+        {utf8("a\U0001F1F9\U0001F1F7\U0001F1F9\U0001F1F7"), 3, utf8("a\u2026")},
+        {utf8("a\U0001F469\u200D\U0001F467bc"), 4, utf8("a\u2026")},
+        {utf8("a\U0001F469\u200D\U0001F467bc"), 5, utf8("a\U0001F469\u200D\U0001F467\u2026")},
+        // One grapheme longer than the limit is cut inside rather than shown as nothing.
+        {QLatin1Char('e') + QString(10, QChar(0x0301)), 4,
+         QLatin1Char('e') + QString(2, QChar(0x0301)) + QChar(0x2026)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(boundedText(row.text, row.limit), row.expected)
+            << row.text.toStdString() << " at " << row.limit;
+    }
+}
+
+// Bytes and core texts are cut before they are converted or rendered; what shows is the same as cutting
+// the whole text. A path the system can name shows whole.
+TEST(BoundedText, EachKindCutsBytesAndCoreTextsAsItCutsTheWholeText) {
+    const std::string accentAtTheCut =
+        std::string(kNameCharacters - 2, 'a') + "e\u0301" + std::string(50, 'b');
+    for (const std::string& text : {accentAtTheCut, std::string(1'000'000, 'n'), std::string("short")}) {
+        const QString whole = QString::fromStdString(text);
+        EXPECT_EQ(boundedName(text), boundedName(whole)) << text.substr(0, 20);
+        EXPECT_EQ(boundedName(LocalizedText{text, {}}), boundedName(whole)) << text.substr(0, 20);
+    }
+    EXPECT_TRUE(boundedName(accentAtTheCut).endsWith(QStringLiteral("a\u2026")));
+    // An argument is cut before it is put into its sentence.
+    const QString line = boundedLine(LocalizedText{"Found %@ here.", {std::string(1'000'000, 'p')}});
+    EXPECT_EQ(line, QStringLiteral("Found ") + QString(kLineCharacters - 7, u'p') + QStringLiteral("\u2026"));
+
+    const std::string longestPath = "/" + std::string(4094, 'd');
+    EXPECT_EQ(boundedValue(longestPath), QString::fromStdString(longestPath));
+}
+
 }  // namespace
 }  // namespace tovra::app

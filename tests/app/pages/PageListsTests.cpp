@@ -7,6 +7,7 @@
 
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -237,6 +238,112 @@ TEST_F(PageLists, TheProtectedPagesEmptyListsReadAsEmptyStatesAndAReasonKeepsToT
     EXPECT_TRUE(reason->shownText().endsWith(QStringLiteral("…")));
     EXPECT_EQ(reason->toolTip(), QString::fromStdString(busy.protectionReason->key));
     EXPECT_EQ(page.findChildren<QLabel*>(QStringLiteral("emptyText")).size(), 2);
+}
+
+// The texts of a plan, a report, the history and the protections come from file names, tool output and
+// stored files. Each is cut to its kind's length before a row or a label lays it out, keeping its start.
+TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
+    const auto outsized = [](const std::string& start) { return start + std::string(10'000, 'x'); };
+    const std::string path = env.home + "/" + outsized("folder-");
+    const auto cut = [](const QString& text, const QString& start, std::size_t limit) {
+        return text.startsWith(start) && text.endsWith(QStringLiteral("…")) &&
+               static_cast<std::size_t>(text.size()) <= limit;
+    };
+    const QString name = QStringLiteral("title-");
+    const QString line = QStringLiteral("reason-");
+    const QString value = QStringLiteral("~/folder-");
+
+    ItemResult result;
+    result.item.id = Uuid::random();
+    result.item.title = LocalizedText{outsized("title-"), {}};
+    result.item.target = Target::forPath(path, std::nullopt);
+    result.status = ItemStatus::failed;
+    result.reason = LocalizedText{outsized("reason-"), {}};
+    ItemResult withoutReason = result;
+    withoutReason.item.id = Uuid::random();
+    withoutReason.reason.reset();
+
+    {
+        CleanupPlan plan;
+        plan.items = {result.item};
+        app::PlanItemList list;
+        list.itemsModel().setPlan(plan, {}, {env.home});
+        const app::PlanItemTexts& row = list.itemsModel().item(list.model()->index(0, 0));
+        EXPECT_TRUE(cut(row.title, name, app::kNameCharacters));
+        EXPECT_TRUE(cut(row.location, value, app::kValueCharacters));
+    }
+    {
+        const auto model = modelReviewing({"a"});
+        auto reviewing = std::get<ExecutionReviewing>(model->execution());
+        reviewing.rejections = {PlanRejection{outsized("gone-"), LocalizedText{outsized("reason-"), {}}}};
+        app::PlanReviewView page(*model, reviewing);
+        const auto& rows = page.list().itemsModel();
+        const QString rejection = rows.row(rows.rowCount() - 2).line->text;
+        const QStringList parts = rejection.split(QStringLiteral(" \u2014 "));
+        ASSERT_EQ(parts.size(), 2) << rejection.left(40).toStdString();
+        EXPECT_TRUE(cut(parts[0], QStringLiteral("gone-"), app::kNameCharacters));
+        EXPECT_TRUE(cut(parts[1], line, app::kLineCharacters));
+    }
+    {
+        ExecutionReport report;
+        report.items = {result, withoutReason};
+        app::ResultItemList list;
+        list.itemsModel().setReport(report, {env.home});
+        const app::ResultItemTexts& first = list.itemsModel().item(list.model()->index(0, 0));
+        const app::ResultItemTexts& second = list.itemsModel().item(list.model()->index(1, 0));
+        EXPECT_TRUE(cut(first.title, name, app::kNameCharacters));
+        EXPECT_TRUE(cut(first.detail, line, app::kLineCharacters));
+        EXPECT_TRUE(cut(first.location, value, app::kValueCharacters));
+        EXPECT_TRUE(cut(second.detail, value, app::kValueCharacters));
+    }
+    {
+        HistoryLog history;
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        report.items = {result};
+        history.reports = {report};
+        history.restored[result.id()] = path;
+        app::HistoryListModel model;
+        model.setHistory(history, env.home + "/.local/share");
+        const app::HistoryItemRow& row = model.item(model.indexOf(0, 0));
+        EXPECT_TRUE(cut(row.title, name, app::kNameCharacters));
+        EXPECT_TRUE(cut(row.reason, line, app::kLineCharacters));
+        EXPECT_TRUE(cut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
+        EXPECT_LE(static_cast<std::size_t>(row.restoredTo.size()), app::kLineCharacters);
+        // The name a put-back is offered under when its place is taken.
+        EXPECT_TRUE(cut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
+                        QStringLiteral("folder-"), app::kNameCharacters));
+    }
+    {
+        Finding busy = sampleFinding("busy");
+        busy.title = LocalizedText{outsized("title-"), {}};
+        busy.protection = ProtectionState::inUse;
+        busy.protectionReason = LocalizedText{outsized("reason-"), {}};
+        AppSettings settings = configuredSettings();
+        settings.protectedEntries = {ProtectedEntry{ProtectedEntry::Kind::target, "path:" + path}};
+        settings.activeProjects = {path};
+        const auto model = makeModel(std::vector{busy}, settings);
+        app::ProtectedView page(*model);
+        page.resize(500, 1200);
+        page.show();
+        settle();
+        QStringList shown;
+        for (const auto* label : page.findChildren<app::ElidedLabel*>()) {
+            shown << label->text();
+            EXPECT_LE(static_cast<std::size_t>(label->toolTip().size()), app::kLineCharacters);
+        }
+        for (const QString& start : {name, line, value, value}) {
+            const auto found = std::find_if(shown.begin(), shown.end(), [&](const QString& text) {
+                return cut(text, start,
+                           start == name   ? app::kNameCharacters
+                           : start == line ? app::kLineCharacters
+                                           : app::kValueCharacters);
+            });
+            ASSERT_NE(found, shown.end()) << start.toStdString();
+            shown.erase(found);
+        }
+    }
 }
 
 }  // namespace
