@@ -192,6 +192,22 @@ std::optional<std::string> mountPointHolding(const std::string& path) {
     return entry ? std::optional<std::string>(entry->mountPoint) : std::nullopt;
 }
 
+std::vector<std::string> pathsShowing(const std::string& path) {
+    const auto real = FS::canonicalPath(path);
+    const auto identity = real ? FS::identity(*real) : std::nullopt;
+    if (!identity) {
+        return {};
+    }
+    std::vector<std::string> paths;
+    for (std::string& reaching : pathsReaching(*real, readMountInfo())) {
+        // A path below a mount point that something is mounted over leads elsewhere.
+        if (const auto seen = FS::identity(reaching); seen && isSameObject(*identity, *seen)) {
+            paths.push_back(std::move(reaching));
+        }
+    }
+    return paths;
+}
+
 std::optional<std::uint64_t> LazyTable::idHolding(const std::string& canonicalPath) {
     if (!read_) {
         entries_ = readMountInfo();

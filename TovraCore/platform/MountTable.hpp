@@ -62,6 +62,12 @@ struct MountEntry {
 /// be resolved or the mount table cannot be read.
 [[nodiscard]] std::optional<std::string> mountPointHolding(const std::string& path);
 
+/// Every path at which the mounts of this process show the folder that `path` leads to (links on its
+/// way followed): its real path first, then those of `pathsReaching` that lead to that very folder (a
+/// bind mount of it or of a folder above it shows it where no link leads). Empty when `path` leads
+/// nowhere.
+[[nodiscard]] std::vector<std::string> pathsShowing(const std::string& path);
+
 /// The table of this process's mount namespace, read once, when first asked: for looking up many
 /// paths of one walk.
 class LazyTable {

@@ -200,7 +200,9 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         for (const LocalizedText& entry : finding_.uncertainty) {
-            column->addWidget(paneLabel(boundedLine(entry), TextStyle::callout, uncertain));
+            // A refusal of the safety policy names the protected folder by its path.
+            column->addWidget(paneLabel(boundedLine(PathText::withPathsFromHome(entry, model_.homeForms())),
+                                        TextStyle::callout, uncertain));
         }
         auto* section = buildExplanation(QStringLiteral("detail.uncertainty"),
                                          QStringLiteral("questionmark.circle"), uncertain);
@@ -478,11 +480,8 @@ void FindingDetailView::refreshReasons() {
         setTextTone(*bullet, TextTone::tertiary);
         row->addWidget(bullet, 0, Qt::AlignTop);
         // Evidence names folders by their real paths; shown, they read from the home like every path.
-        LocalizedText shown = reason;
-        for (std::string& arg : shown.args) {
-            arg = PathText::abbreviatingHome(arg, model_.homeForms());
-        }
-        auto* text = paneLabel(boundedLine(shown), TextStyle::callout, line);
+        auto* text = paneLabel(boundedLine(PathText::withPathsFromHome(reason, model_.homeForms())),
+                               TextStyle::callout, line);
         text->setObjectName(QStringLiteral("reason"));
         row->addWidget(text, 1);
         reasons_->addWidget(line);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TovraCore/engine/CommandRunning.hpp"
 #include "TovraCore/engine/ProcessListing.hpp"
@@ -60,6 +61,11 @@ struct AppEnvironment {
     /// folders of a user who has chosen none, and whose forms name the home's other paths (a home
     /// reached through a link). May be empty: no default folders, and the home only as given.
     std::function<UserFolders()> userFolders;
+    /// Every path at which the mounts show the folder a path leads to (`MountTable::pathsShowing`): where
+    /// a bind mount of the home, or of a folder above it, shows the home at a path no link leads to,
+    /// which a scan of that mount names items by. Read once at start-up. May be empty: the home only in
+    /// the forms of `userFolders`.
+    std::function<std::vector<std::string>(const std::string& path)> pathsShowing;
     /// A runner for one scan. May be empty: no scan ever starts.
     std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;
     /// The collaborators of one cleanup run, made afresh for each: the command runner of the Docker

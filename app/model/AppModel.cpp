@@ -112,10 +112,20 @@ void AppModel::assertMainThread() const {
 
 std::vector<std::string> AppModel::readHomeForms() const {
     std::vector<std::string> forms{environment_.home};
+    const auto add = [&forms](const std::string& form) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.push_back(form);
+        }
+    };
     if (environment_.userFolders) {
         for (const UserFolderPaths& folders : environment_.userFolders().forms()) {
-            if (std::find(forms.begin(), forms.end(), folders.home) == forms.end()) {
-                forms.push_back(folders.home);
+            add(folders.home);
+        }
+    }
+    if (environment_.pathsShowing) {
+        for (const std::string& form : std::vector<std::string>(forms)) {
+            for (const std::string& path : environment_.pathsShowing(form)) {
+                add(path);
             }
         }
     }

@@ -137,7 +137,8 @@ public:
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] const std::string& home() const { return environment_.home; }
     /// The home folder in every form a path may name it by: as given, then where it really lies when a
-    /// link leads there (read at start-up). Shown paths and the analysis payload write each as "~".
+    /// link leads there, then wherever a mount shows it too (read at start-up). Shown paths and the
+    /// analysis payload write each as "~".
     [[nodiscard]] const std::vector<std::string>& homeForms() const { return homeForms_; }
     /// The folder of the stores and the run's journal.
     [[nodiscard]] const std::string& dataFolder() const { return environment_.dataFolder; }

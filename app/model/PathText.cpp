@@ -77,4 +77,11 @@ std::string abbreviatingHomeInText(std::string_view text, const std::vector<std:
     return result.append(text.substr(copied));
 }
 
+LocalizedText withPathsFromHome(LocalizedText text, const std::vector<std::string>& homes) {
+    for (std::string& arg : text.args) {
+        arg = abbreviatingHome(arg, homes);
+    }
+    return text;
+}
+
 }  // namespace tovra::app::PathText

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TovraCore/platform/LocalizedText.hpp"
+
 namespace tovra::app::PathText {
 
 /// What follows the home folder in `path` when one of the `homes` is a whole leading path of it: ""
@@ -35,5 +37,9 @@ namespace tovra::app::PathText {
 /// one that counts is written as "~".
 [[nodiscard]] std::string abbreviatingHomeInText(std::string_view text,
                                                  const std::vector<std::string>& homes);
+
+/// `text` with each of its arguments that is a path written from the home (`abbreviatingHome`): the
+/// folders that evidence, doubts and refusals name, shown like every other path.
+[[nodiscard]] LocalizedText withPathsFromHome(LocalizedText text, const std::vector<std::string>& homes);
 
 }  // namespace tovra::app::PathText

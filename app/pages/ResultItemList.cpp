@@ -73,7 +73,8 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
                               .statusText = statuses.of(result.status).first,
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
-            texts.detail = boundedLine(*result.reason);
+            // A refusal at run time names the protected folder by its path.
+            texts.detail = boundedLine(PathText::withPathsFromHome(*result.reason, homes));
             texts.detailIsReason = true;
             texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {

@@ -12,6 +12,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
@@ -34,6 +35,7 @@ AppEnvironment systemEnvironment() {
     };
     environment.loadRules = [] { return RuleBook::load(); };
     environment.userFolders = [home = environment.home] { return readUserFolders(home); };
+    environment.pathsShowing = MountTable::pathsShowing;
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
     environment.makeCommandRunner = [] {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);

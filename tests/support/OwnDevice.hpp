@@ -2,7 +2,9 @@
 
 // A second device for tests that need one (moves between devices, a device's own Trash), made as a
 // tmpfs in a private mount namespace of a forked child, so that nothing outside the child sees it;
-// and, the same way, a bind mount (a second mount of a device that is already mounted).
+// and, the same way, a bind mount (a second mount of a device that is already mounted). Widget tests,
+// which a forked child cannot run (Qt's thread pools do not survive a fork), run again as a process of
+// their own that starts in a private mount namespace.
 
 #include <functional>
 #include <optional>
@@ -27,6 +29,20 @@ namespace tovra::test {
 /// returned, or absent when the mount could not be made or the child failed.
 [[nodiscard]] std::optional<std::string> runWithReadOnlyFolder(const std::string& folder,
                                                                const std::function<std::string()>& body);
+
+/// Whether this process is the run that `expectToPassInOwnMountNamespace` started, in a mount namespace
+/// of its own.
+[[nodiscard]] bool inOwnMountNamespace();
+
+/// Runs the current test again: this program, with only that test, in a process of its own that
+/// starts in a mount namespace of its own (private propagation), where `inOwnMountNamespace` holds; and
+/// expects it to pass there. Skips the test when such a namespace cannot be made here (it needs root).
+void expectToPassInOwnMountNamespace();
+
+/// Bind-mounts `source` on the existing folder `target` (as `mount --bind`) when this process
+/// `inOwnMountNamespace`, so that the mount never reaches any other process; false otherwise, or when
+/// the mount fails.
+[[nodiscard]] bool bindMountInOwnNamespace(const std::string& source, const std::string& target);
 
 /// Whether this process may make such mounts (root with the capability to mount).
 [[nodiscard]] bool canMakeOwnDevice();

@@ -170,26 +170,30 @@ std::optional<std::string> runInChild(const std::function<bool()>& prepare,
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string out;
+    ChildEnd end = awaitChild(pid, fds[0]);
+    if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) {
+        return std::nullopt;
+    }
+    return std::move(end.output);
+}
+
+ChildEnd awaitChild(pid_t pid, int fd) {
+    ChildEnd end;
     char buffer[4096];
     while (true) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        out.append(buffer, static_cast<std::size_t>(n));
+        end.output.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    ::close(fd);
+    while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::nullopt;
-    }
-    return out;
+    return end;
 }
 
 std::optional<std::string> runWithPrivateMount(const std::string& mountPoint,

@@ -54,6 +54,14 @@ void writeSparseFile(const std::string& path, std::uint64_t size);
 [[nodiscard]] std::optional<std::string> runInChild(const std::function<bool()>& prepare,
                                                     const std::function<std::string()>& body);
 
+/// What a child wrote into a pipe whose read end is `fd`, read to the end (`fd` is then closed), and the
+/// child's wait status once it has ended.
+struct ChildEnd {
+    std::string output;
+    int status = 0;
+};
+[[nodiscard]] ChildEnd awaitChild(pid_t pid, int fd);
+
 /// Runs `body` in a forked child. When this process is root the child first drops to the unprivileged
 /// user, so permission bits apply. Returns what `body` returned, or absent when the child failed.
 [[nodiscard]] std::optional<std::string> runUnprivileged(const std::function<std::string()>& body);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
@@ -70,6 +72,38 @@ TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
         EXPECT_EQ(MountTable::pathsReaching(path, entries), expected) << path;
     }
     EXPECT_EQ(MountTable::pathsReaching("/home/al", {}), std::vector<std::string>{"/home/al"});
+}
+
+TEST(MountTable, PathsShowingAFolderAreItsRealPathAndEveryMountThatLeadsToIt) {
+    test::TempDir dir;
+    const std::string kept = dir / "disk/home/u";
+    const std::string home = dir / "home";
+    test::makeDirs(kept);
+    test::makeDirs(home);
+    test::makeLink(kept, dir / "link");
+    const auto lines = [](const std::vector<std::string>& paths) {
+        std::string text;
+        for (const std::string& path : paths) {
+            text += path + "\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(lines(MountTable::pathsShowing(dir / "link")), kept + "\n");
+    EXPECT_TRUE(MountTable::pathsShowing(dir / "missing").empty());
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    const auto shown = test::runWithBindMount(kept, home, [&] {
+        std::string text = lines(MountTable::pathsShowing(home)) + "--\n" +
+                           lines(MountTable::pathsShowing(dir / "link")) + "--\n";
+        // With another file system mounted over "disk/home", the disk's path leads to another folder.
+        if (::mount("tovra-test", (dir / "disk/home").c_str(), "tmpfs", 0, "size=1m") != 0) {
+            return std::string("no tmpfs");
+        }
+        test::makeDirs(kept);
+        return text + lines(MountTable::pathsShowing(home));
+    });
+    EXPECT_EQ(shown, home + "\n" + kept + "\n--\n" + kept + "\n" + home + "\n--\n" + home + "\n");
 }
 
 TEST(MountTable, TheEntryHoldingAPath) {

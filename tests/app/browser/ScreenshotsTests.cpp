@@ -147,6 +147,19 @@ protected:
         EXPECT_TRUE(saveScreenshot(widget, kArea, name, look)) << name.toStdString();
     }
 
+    /// The inspector of `finding`, the one finding of the session, in every look.
+    void shootInspector(const Finding& finding, const QString& name, QSize size) {
+        for (const Look& look : allLooks()) {
+            applyLook(look);
+            AppSettings settings = configuredSettings();
+            settings.language = look.language;
+            const auto model = makeModel(std::vector{finding}, settings);
+            app::FindingDetailView inspector(*model, *model->finding(finding.id), browserEnvironment());
+            shoot(inspector, name, look, size);
+        }
+        applyLook({});
+    }
+
     static std::vector<Look> looks() {
         return {{AppLanguage::en, app::ColorScheme::light}, {AppLanguage::tr, app::ColorScheme::light}};
     }
@@ -282,15 +295,29 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfALinkedHome) {
     finding.targets = {Target::forPath(real + "/code/web-shop/node_modules", std::nullopt)};
     finding.evidence.insert(finding.evidence.begin(),
                             LocalizedText{"evidence.node.packageJson", {real + "/code/web-shop"}});
-    for (const Look& look : allLooks()) {
-        applyLook(look);
-        AppSettings settings = configuredSettings();
-        settings.language = look.language;
-        const auto model = makeModel(std::vector{finding}, settings);
-        app::FindingDetailView inspector(*model, *model->finding("linked"), browserEnvironment());
-        shoot(inspector, QStringLiteral("inspector-linked-home"), look, {380, 700});
-    }
-    applyLook({});
+    shootInspector(finding, QStringLiteral("inspector-linked-home"), {380, 700});
+}
+
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfAMountedHome) {
+    // The home is kept at "/data/home/u" and mounted on $HOME; a scan of "/data" names a large file in
+    // the home by that path, which the safety policy keeps out of reach.
+    const std::string kept = "/data/home/u";
+    env.pathsShowing = [this, kept](const std::string& path) {
+        return path == env.home ? std::vector<std::string>{path, kept} : std::vector{path};
+    };
+    Finding finding = sampleFinding("mounted", FindingCategory::largeFile, 2'400'000'000);
+    finding.title = LocalizedText{"rule.files.large.title", {}};
+    finding.technicalName = "keyring-backup.tar";
+    finding.targets = {Target::forPath(kept + "/.gnupg/keyring-backup.tar", std::nullopt)};
+    finding.dataClass = DataClass::userData;
+    finding.operation = OperationKind::analyzeOnly;
+    finding.consequence = LocalizedText{"rule.files.large.consequence", {}};
+    finding.reuse = LocalizedText{"rule.files.large.reuse", {}};
+    finding.evidence = {};
+    finding.lastModified = *parseIso8601("2026-03-02T10:00:00Z");
+    finding.uncertainty = {LocalizedText{"uncertainty.personalFile", {}},
+                           LocalizedText{"policy.denied.protectedSubtree", {kept + "/.gnupg"}}};
+    shootInspector(finding, QStringLiteral("inspector-mounted-home"), {380, 800});
 }
 
 TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {

@@ -10,6 +10,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/support/ModelFixture.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 
 namespace tovra::test {
 namespace {
@@ -249,10 +250,42 @@ TEST_F(StartupTest, TheHomesFormsAreTheGivenPathThenTheRealOne) {
     EXPECT_EQ(makeModel()->homeForms(), std::vector<std::string>{given});
     const std::string real = env.linkHome();
     EXPECT_EQ(makeModel()->homeForms(), (std::vector<std::string>{given, real}));
-    // Without the user's folders, the home as given.
+    // Without the user's folders and the mounts, the home as given.
     app::AppEnvironment bare = env.make();
     bare.userFolders = nullptr;
+    bare.pathsShowing = nullptr;
     EXPECT_EQ(AppModel(std::move(bare)).homeForms(), std::vector<std::string>{given});
+}
+
+TEST_F(StartupTest, TheHomesFormsHoldThePathsAMountShowsItAt) {
+    // A home reached through a link, at "/data/home/u", that a mount also shows at "/srv/u".
+    UserFolders folders = UserFolders::defaultsFor(env.home);
+    folders.resolved = UserFolders::defaultsFor("/data/home/u");
+    env.userFolders = folders;
+    std::vector<std::string> asked;
+    env.pathsShowing = [&asked](const std::string& path) {
+        asked.push_back(path);
+        return std::vector<std::string>{"/data/home/u", "/srv/u"};
+    };
+    EXPECT_EQ(makeModel()->homeForms(), (std::vector<std::string>{env.home, "/data/home/u", "/srv/u"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{env.home, "/data/home/u"}));
+
+    // A home kept on another disk and bind-mounted on $HOME, as this process's mounts show it.
+    env.userFolders.reset();
+    env.pathsShowing = MountTable::pathsShowing;
+    if (!canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    const std::string kept = env.homeToMount();
+    const auto forms = runWithBindMount(kept, env.home, [&] {
+        const auto model = makeModel();
+        std::string lines;
+        for (const std::string& form : model->homeForms()) {
+            lines += form + "\n";
+        }
+        return lines;
+    });
+    EXPECT_EQ(forms, env.home + "\n" + kept + "\n");
 }
 
 TEST_F(StartupTest, MonitorTicksOnItsTimer) {

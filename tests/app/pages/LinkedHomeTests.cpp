@@ -1,5 +1,6 @@
-// A home reached through a symbolic link: the scan names items by their real paths, and every page that
-// shows a path writes either form of the home as "~".
+// A home reached through a symbolic link, or shown by a mount at another path too: the scan names items
+// by their real paths, or by the mount's path, and every page that shows a path writes each form of the
+// home as "~".
 
 #include <QLabel>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "app/pages/ProtectedView.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/pages/ResultView.hpp"
+#include "support/OwnDevice.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -102,6 +104,29 @@ TEST_F(LinkedHome, TheInspectorsEvidenceNamesFoldersFromTheHome) {
         << shown.join(u'|').toStdString();
 }
 
+TEST_F(LinkedHome, TheInspectorsUncertaintyNamesFoldersFromTheHome) {
+    Finding finding = sampleFinding("a");
+    finding.uncertainty = {LocalizedText{"policy.denied.protectedSubtree", {env.home + "/.ssh"}},
+                           LocalizedText{"policy.denied.protectedSubtree", {real + "/.gnupg"}},
+                           LocalizedText{"policy.denied.protectedComponent", {real + "ly"}}};
+    const auto model = makeModel(std::vector{finding});
+    const app::FindingDetailView view(*model, *model->finding("a"), browserEnvironment());
+    const auto* section = view.findChild<QWidget*>(QStringLiteral("uncertaintySection"));
+    ASSERT_NE(section, nullptr);
+    QStringList shown;
+    for (const auto* line : section->findChildren<QLabel*>()) {
+        if (!line->text().isEmpty()) {
+            shown << line->text();
+        }
+    }
+    // Only a whole leading folder is the home: "real-homely" is another folder.
+    EXPECT_EQ(shown.join(u'\n').toStdString(), "Not sure about\n"
+                                                "Inside the protected folder ~/.ssh.\n"
+                                                "Inside the protected folder ~/.gnupg.\n"
+                                                "The path contains the protected item " +
+                                                    real + "ly.");
+}
+
 TEST_F(LinkedHome, TheProtectedPageShowsEntriesAndProjectsFromTheHome) {
     AppSettings settings = configuredSettings();
     settings.protectedEntries = {ProtectedEntry{ProtectedEntry::Kind::target, "path:" + real + "/keep"},
@@ -120,6 +145,118 @@ TEST_F(LinkedHome, TheProtectedPageShowsEntriesAndProjectsFromTheHome) {
               (QStringList{QStringLiteral("~/keep"), QStringLiteral("rule:~/app")}));
     EXPECT_EQ(shown(QStringLiteral("activeProject")),
               (QStringList{QStringLiteral("~/site"), QStringLiteral("~/shop")}));
+}
+
+/// A home kept on another disk, at "disk/home/u", and bind-mounted on the path $HOME gives: a scan of a
+/// folder of that disk names what lies in the home by the disk's path, which no link leads to.
+class MountedHome : public PagesFixture {
+protected:
+    /// What the inspector, the plan, the result rows and the protected page show of items named by
+    /// `other`, a path at which the home is seen, one line each.
+    std::string shownTexts(const std::string& other) {
+        Finding finding = sampleFinding("a");
+        finding.targets = {Target::forPath(other + "/projects/app/node_modules", std::nullopt)};
+        finding.evidence = {LocalizedText{"evidence.dotnet.project", {other + "/projects/app"}}};
+        finding.uncertainty = {LocalizedText{"policy.denied.protectedSubtree", {other + "/.ssh"}}};
+        AppSettings settings = configuredSettings();
+        settings.protectedEntries = {ProtectedEntry{ProtectedEntry::Kind::target, "path:" + other + "/keep"}};
+        // Only a whole leading folder is the home: "u2" is another folder.
+        settings.activeProjects = {other + "/site", other + "2/site"};
+        const auto model = makeModel(std::vector{finding}, settings);
+        QStringList shown;
+
+        const app::FindingDetailView inspector(*model, *model->finding("a"), browserEnvironment());
+        // The first reasons, replaced at once, go on the next turn.
+        settle();
+        for (const auto* label : inspector.findChildren<QWidget*>(QStringLiteral("detailPath"))) {
+            shown << label->accessibleName();
+        }
+        for (const auto* line : inspector.findChildren<QLabel*>(QStringLiteral("reason"))) {
+            shown << line->text();
+        }
+        if (const auto* uncertain = inspector.findChild<QWidget*>(QStringLiteral("uncertaintySection"))) {
+            for (const auto* line : uncertain->findChildren<QLabel*>()) {
+                shown << line->text();
+            }
+        }
+
+        CleanupPlan plan;
+        plan.id = Uuid::random();
+        ExecutionReport report;
+        report.planID = plan.id;
+        for (const std::string& path : {other + "/.docker/buildx", other + "/.ssh/id"}) {
+            PlanItem item;
+            item.id = Uuid::random();
+            item.findingID = "cache:" + path;
+            item.target = Target::forPath(path, std::nullopt);
+            plan.items.push_back(item);
+            ItemResult result;
+            result.item = item;
+            result.status = ItemStatus::succeeded;
+            report.items.push_back(result);
+        }
+        report.items.back().status = ItemStatus::skipped;
+        report.items.back().reason = LocalizedText{"policy.denied.protectedSubtree", {other + "/.ssh"}};
+        model->setExecution(app::ExecutionReviewing{plan, {}});
+        const app::PlanReviewView review(*model, std::get<app::ExecutionReviewing>(model->execution()));
+        if (const auto* items = review.findChild<app::PlanItemList*>(QStringLiteral("planItems"))) {
+            shown << itemTexts(*items, &app::PlanItemTexts::location);
+        }
+        const app::ResultView result(*model, report, fileViewer);
+        if (const auto* items = result.findChild<app::ResultItemList*>(QStringLiteral("resultItems"))) {
+            shown << itemTexts(*items, &app::ResultItemTexts::location)
+                  << itemTexts(*items, &app::ResultItemTexts::detail);
+        }
+
+        const app::ProtectedView page(*model);
+        for (const QString& name : {QStringLiteral("protectedEntry"), QStringLiteral("activeProject")}) {
+            for (const auto* label : page.findChildren<app::ElidedLabel*>(name)) {
+                shown << label->text();
+            }
+        }
+        return shown.join(u'\n').toStdString();
+    }
+
+    /// Every line `shownTexts` gives, each path from "~".
+    void expectShownFromTheHome(const std::string& shown, const std::string& other) const {
+        const std::string expected = "~/projects/app/node_modules\n"
+                                     ".NET project at ~/projects/app.\n"
+                                     "Not sure about\n"
+                                     "Inside the protected folder ~/.ssh.\n"
+                                     "~/.docker/buildx\n~/.ssh/id\n"
+                                     "~/.docker/buildx\n~/.ssh/id\n"
+                                     "~/.docker/buildx\nInside the protected folder ~/.ssh.\n"
+                                     "~/keep\n~/site\n" +
+                                     other + "2/site";
+        // The reasons also hold the finding's data class and age; only these lines name folders.
+        std::string named;
+        for (const QString& line : QString::fromStdString(shown).split(u'\n')) {
+            if (line.contains(u'/') || line == QStringLiteral("Not sure about")) {
+                named += (named.empty() ? "" : "\n") + line.toStdString();
+            }
+        }
+        EXPECT_EQ(named, expected);
+        for (const std::string& form : {env.home, other}) {
+            EXPECT_EQ(shown.find(form + "/"), std::string::npos) << form << " in\n" << shown;
+        }
+    }
+};
+
+TEST_F(MountedHome, EveryPageWritesThePathsTheMountsShowTheHomeAtFromTheHome) {
+    env.pathsShowing = [this](const std::string& path) {
+        return path == env.home ? std::vector<std::string>{path, "/srv/disk/home/u"} : std::vector{path};
+    };
+    expectShownFromTheHome(shownTexts("/srv/disk/home/u"), "/srv/disk/home/u");
+}
+
+TEST_F(MountedHome, EveryPageWritesABindMountedHomeFromTheHome) {
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    const std::string kept = env.homeToMount();
+    ASSERT_TRUE(bindMountInOwnNamespace(kept, env.home));
+    expectShownFromTheHome(shownTexts(kept), kept);
 }
 
 }  // namespace

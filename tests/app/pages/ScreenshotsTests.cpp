@@ -44,8 +44,16 @@ PlanItem planItem(const std::string& finding, FindingCategory category, const st
 class ScreenshotsOfThePages : public PagesFixture {
 protected:
     /// The home is reached through a link, and some items are named by their real paths, as a scan
-    /// of such a home names them: every path still shows from "~".
+    /// of such a home names them, or by "/data/home/u", where a mount shows the home too, as a scan of
+    /// "/data" names them: every path still shows from "~".
     const std::string real = env.linkHome();
+    const std::string mounted = "/data/home/u";
+
+    ScreenshotsOfThePages() {
+        env.pathsShowing = [this](const std::string& path) {
+            return path == real ? std::vector<std::string>{path, mounted} : std::vector{path};
+        };
+    }
 
     std::unique_ptr<app::AppModel> modelFor(const Look& look,
                                             std::optional<std::vector<Finding>> findings = {},
@@ -73,7 +81,7 @@ protected:
         plan.previewIsExact = false;
         plan.items = {
             planItem("n1", FindingCategory::nodeModules, "node_modules · web-shop",
-                     Target::forPath(env.home + "/code/web-shop/node_modules", std::nullopt),
+                     Target::forPath(mounted + "/code/web-shop/node_modules", std::nullopt),
                      OperationKind::moveToTrash, 1'840'000'000),
             planItem("yarn", FindingCategory::packageCache, "Yarn cache",
                      Target::forPath(real + "/.cache/yarn", std::nullopt), OperationKind::moveToTrash,
@@ -232,8 +240,9 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         {ProtectedEntry::Kind::target, "path:" + env.home + "/code/shop/node_modules", env.now},
         {ProtectedEntry::Kind::project, real + "/code/shop", env.now},
         {ProtectedEntry::Kind::category, "xcodeDerivedData", env.now},
+        {ProtectedEntry::Kind::target, "path:" + mounted + "/.docker/buildx", env.now},
     };
-    settings.activeProjects = {real + "/code/api-server", env.home + "/code/web-shop"};
+    settings.activeProjects = {real + "/code/api-server", env.home + "/code/web-shop", mounted + "/code/docs"};
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look, findings, settings);
         app::ProtectedView page(*model);

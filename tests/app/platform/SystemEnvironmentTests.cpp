@@ -23,6 +23,8 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     EXPECT_TRUE(environment.readDisk().has_value());
     EXPECT_EQ(environment.loadRules(), RuleBook::load());
     EXPECT_EQ(environment.userFolders().documents, dir / "home/Documents");
+    ASSERT_TRUE(environment.pathsShowing);
+    EXPECT_EQ(environment.pathsShowing(dir / "home"), std::vector<std::string>{dir / "home"});
     EXPECT_NE(environment.makeCommandRunner(), nullptr);
     EXPECT_NE(environment.makeProcessListing(), nullptr);
     EXPECT_NE(environment.makeTrasher(), nullptr);

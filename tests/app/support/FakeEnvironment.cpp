@@ -104,6 +104,14 @@ std::string FakeEnvironment::linkHome() {
     return real;
 }
 
+std::string FakeEnvironment::homeToMount() {
+    const std::string kept = dir / "disk/home/u";
+    makeDirs(dir / "disk/home");
+    std::filesystem::rename(home, kept);
+    makeDirs(home);
+    return kept;
+}
+
 app::AppEnvironment FakeEnvironment::make() {
     app::AppEnvironment environment;
     environment.home = home;
@@ -118,6 +126,7 @@ app::AppEnvironment FakeEnvironment::make() {
     };
     environment.loadRules = [this] { return rules; };
     environment.userFolders = [this] { return userFolders.value_or(UserFolders::defaultsFor(home)); };
+    environment.pathsShowing = pathsShowing;
     environment.makeScanRunner = [scans = scans] { return std::make_unique<FakeScanRunner>(scans); };
     environment.makeCommandRunner = [this] { return runner; };
     environment.makeProcessListing = [this] { return processes; };

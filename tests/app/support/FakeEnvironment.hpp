@@ -2,10 +2,11 @@
 
 // An app environment for tests: a temporary home and data folder, a clock the test sets, an access
 // probe and a disk reader the test steers (the reader counts its reads), a given rule book, the user's
-// folders of the temporary home, scans through a shared `ScanControl`, cleanup runs with the real Trash
-// of the temporary home, a scripted runner and a process table the test sets, a recording notifier, a
-// login item in memory, and the model's stores in the temporary data folder with their loads and saves
-// counted. No analysis store and no update checker unless the test sets a factory.
+// folders of the temporary home, this process's mount table, scans through a shared `ScanControl`,
+// cleanup runs with the real Trash of the temporary home, a scripted runner and a process table the test
+// sets, a recording notifier, a login item in memory, and the model's stores in the temporary data
+// folder with their loads and saves counted. No analysis store and no update checker unless the test
+// sets a factory.
 //
 // Each `make()` wires a new environment to the same state, so a test may build a second model over
 // the same folders (a restart).
@@ -19,6 +20,7 @@
 #include <set>
 
 #include "TovraCore/model/DiskMetrics.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "app/model/AppEnvironment.hpp"
 #include "app/support/FakeScanRunner.hpp"
 #include "app/support/FakeSystemServices.hpp"
@@ -65,6 +67,12 @@ public:
     /// `home` becomes a link to that, and the user's folders have both forms. Returns the real path.
     std::string linkHome();
 
+    /// Makes `home` the folder on which a home kept elsewhere is mounted: its folder moves to
+    /// "disk/home/u" beside it and `home` is left an empty folder. A test bind-mounts the moved folder
+    /// on `home` in a mount namespace of its own (`runWithBindMount`, `bindMountInOwnNamespace`).
+    /// Returns the moved folder's path.
+    std::string homeToMount();
+
     TempDir dir;
     std::string home;
     std::string dataFolder;
@@ -77,6 +85,8 @@ public:
     RuleBook rules;
     /// Absent: the default folders of `home`.
     std::optional<UserFolders> userFolders;
+    /// Where the mounts show a folder: this process's own mounts unless the test says otherwise.
+    std::function<std::vector<std::string>(const std::string& path)> pathsShowing = MountTable::pathsShowing;
     app::AppInfo info;
     app::Updater::ControllerFactory makeUpdateController;
     std::shared_ptr<ScanControl> scans = std::make_shared<ScanControl>();

@@ -11,6 +11,7 @@
 #include "app/browser/FindingDetailView.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ViewSlots.hpp"
+#include "support/OwnDevice.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
@@ -34,6 +35,63 @@ protected:
 
     [[nodiscard]] static bool hasResult(const AIStore& ai, const Finding& finding) {
         return ai.results().contains(finding.id);
+    }
+
+    /// A finding in the home named by `other`, a path at which the home is seen (as a scan names it),
+    /// whose texts name the home by that path and as $HOME gives it, with a file under it.
+    [[nodiscard]] Finding findingInTheHome(const std::string& other) const {
+        test::writeFile(other + "/projects/app/node_modules/left-pad/index.js", "");
+        Finding finding = explainableFinding("node:" + other + "/projects/app/node_modules");
+        finding.targets = {Target::forPath(other + "/projects/app/node_modules", std::nullopt)};
+        finding.evidence = {{"evidence.node.packageJson", {other + "/projects/app"}}};
+        finding.uncertainty = {{"policy.denied.protectedSubtree", {env.home + "/.ssh"}}};
+        finding.title = LocalizedText{"Files of %@", {env.home + "/projects/app"}};
+        finding.technicalName = other + "/projects/app/node_modules";
+        finding.owner = "(" + env.home + ")";
+        finding.details = {{{"Location", {}}, other}};
+        return finding;
+    }
+
+    /// The body that the preview of `finding` shows, then, after a line "--", the body sent for it once
+    /// the preview is closed; what went wrong when either never came.
+    [[nodiscard]] std::string previewThenBody(const Finding& finding) {
+        auto model = makeAIModel({.consent = true});
+        AIAnalysisSection card(*model, *model->ai(), finding);
+        card.show();
+        card.payloadButton()->click();
+        if (!eventually([&] { return card.payloadSheet() != nullptr; })) {
+            return "no preview";
+        }
+        const std::string preview = card.payloadSheet()->payloadText().toPlainText().toStdString();
+        card.payloadSheet()->accept();
+        if (!eventually([&] { return card.payloadSheet() == nullptr; })) {
+            return "the preview stayed open";
+        }
+        card.analyzeButton()->click();
+        if (!eventually([&] { return analyzeRequests().size() == 1; })) {
+            return "nothing sent";
+        }
+        return preview + "\n--\n" + analyzeRequests().front().body.toStdString();
+    }
+
+    /// What `previewThenBody` gave for `findingInTheHome(other)`: the body shown is the body sent, and
+    /// no form of the home is in it.
+    void expectSentFromTheHome(const std::string& previewThenBody, const std::string& other) const {
+        const auto split = previewThenBody.find("\n--\n");
+        ASSERT_NE(split, std::string::npos) << previewThenBody;
+        const std::string body = previewThenBody.substr(split + 4);
+        EXPECT_EQ(json::Json::parse(previewThenBody.substr(0, split)), json::Json::parse(body));
+        for (const std::string& form : {env.home, other}) {
+            EXPECT_EQ(body.find(form), std::string::npos) << form << " in " << body;
+        }
+        const json::Json sent = json::Json::parse(body);
+        EXPECT_EQ(sent.at("path"), "~/projects/app/node_modules");
+        EXPECT_EQ(sent.at("title"), "Files of ~/projects/app");
+        EXPECT_EQ(sent.at("technicalName"), "~/projects/app/node_modules");
+        EXPECT_EQ(sent.at("owner"), "(~)");
+        EXPECT_EQ(sent.at("knownFacts"),
+                  (std::vector<std::string>{"Node project with a package.json at ~/projects/app.",
+                                            "Uncertain: Inside the protected folder ~/.ssh.", "Location: ~"}));
     }
 
     Finding finding_ = explainableFinding();
@@ -353,42 +411,20 @@ TEST_F(AIAnalysisSectionTest, TheHomePathNeverLeavesAndThePreviewIsTheBodySent) 
 }
 
 TEST_F(AIAnalysisSectionTest, NeitherFormOfALinkedHomeLeavesAndThePreviewIsTheBodySent) {
-    const std::string given = env.home;
     const std::string real = env.linkHome();
-    test::writeFile(real + "/projects/app/node_modules/left-pad/index.js", "");
-    // Named by its real path, as the scan names what lies in a linked home; its texts use both forms.
-    Finding finding = explainableFinding("node:" + real + "/projects/app/node_modules");
-    finding.targets = {Target::forPath(real + "/projects/app/node_modules", std::nullopt)};
-    finding.evidence = {{"evidence.node.packageJson", {real + "/projects/app"}}};
-    finding.title = LocalizedText{"Files of %@", {given + "/projects/app"}};
-    finding.technicalName = real + "/projects/app/node_modules";
-    finding.owner = "(" + given + ")";
-    finding.details = {{{"Location", {}}, real}};
-    auto model = makeAIModel({.consent = true});
-    AIAnalysisSection card(*model, *model->ai(), finding);
-    card.show();
+    expectSentFromTheHome(previewThenBody(findingInTheHome(real)), real);
+}
 
-    card.payloadButton()->click();
-    ASSERT_TRUE(eventually([&] { return card.payloadSheet() != nullptr; }));
-    const std::string preview = card.payloadSheet()->payloadText().toPlainText().toStdString();
-    card.payloadSheet()->accept();
-    ASSERT_TRUE(eventually([&] { return card.payloadSheet() == nullptr; }));
-    card.analyzeButton()->click();
-    ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == 1; }));
-
-    const std::string body = analyzeRequests().front().body.toStdString();
-    EXPECT_EQ(json::Json::parse(preview), json::Json::parse(body));
-    for (const std::string& form : {given, real}) {
-        EXPECT_EQ(body.find(form), std::string::npos) << form << " in " << body;
+TEST_F(AIAnalysisSectionTest, NoFormOfABindMountedHomeLeavesAndThePreviewIsTheBodySent) {
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
     }
-    const json::Json sent = json::Json::parse(body);
-    EXPECT_EQ(sent.at("path"), "~/projects/app/node_modules");
-    EXPECT_EQ(sent.at("title"), "Files of ~/projects/app");
-    EXPECT_EQ(sent.at("technicalName"), "~/projects/app/node_modules");
-    EXPECT_EQ(sent.at("owner"), "(~)");
-    EXPECT_EQ(
-        sent.at("knownFacts"),
-        (std::vector<std::string>{"Node project with a package.json at ~/projects/app.", "Location: ~"}));
+    // A home kept on another disk and bind-mounted on $HOME: a scan of that disk names it by the disk's
+    // path, which no link leads to.
+    const std::string kept = env.homeToMount();
+    ASSERT_TRUE(test::bindMountInOwnNamespace(kept, env.home));
+    expectSentFromTheHome(previewThenBody(findingInTheHome(kept)), kept);
 }
 
 TEST_F(AIAnalysisSectionTest, AMalformedByteShowsAsItIsSentAndABodyThatCannotBeEncodedCannotBeAccepted) {
