@@ -14,6 +14,7 @@
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/PathText.hpp"
 
 namespace tovra::app {
@@ -41,6 +42,15 @@ std::string outgoing(std::string_view text, const std::vector<std::string>& home
     return PathText::abbreviatingHomeInText(FS::replacingInvalidUtf8(text), homes);
 }
 
+/// The same, cut as the views cut a name or a line: the preview lays out every member it shows, and a
+/// name read from a scanned file can be one word of a megabyte.
+std::string outgoingName(std::string_view text, const std::vector<std::string>& homes) {
+    return boundedName(outgoing(text, homes)).toStdString();
+}
+std::string outgoingLine(std::string_view text, const std::vector<std::string>& homes) {
+    return boundedLine(QString::fromStdString(outgoing(text, homes))).toStdString();
+}
+
 std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<std::string>& homes) {
     std::vector<std::string> facts;
     for (const auto& evidence : finding.evidence) {
@@ -59,7 +69,7 @@ std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<
         facts.resize(AIPayload::kMaxKnownFacts);
     }
     for (auto& fact : facts) {
-        fact = outgoing(fact, homes);
+        fact = outgoingLine(fact, homes);
     }
     return facts;
 }
@@ -79,7 +89,7 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
     std::set<std::string> matching;
     for (const auto& process : processes.processes) {
         if (process.bundleID && lowerCased(*process.bundleID).contains(word)) {
-            matching.insert(FS::replacingInvalidUtf8(*process.bundleID));
+            matching.insert(boundedName(FS::replacingInvalidUtf8(*process.bundleID)).toStdString());
         }
     }
     return {matching.begin(), matching.end()};
@@ -92,10 +102,10 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language,
                           std::stop_token stopToken) {
     AIPayload payload;
     payload.language = language;
-    payload.title = outgoing(inEnglish(finding.title), homes);
-    payload.technicalName = outgoing(finding.technicalName, homes);
+    payload.title = outgoingName(inEnglish(finding.title), homes);
+    payload.technicalName = outgoingName(finding.technicalName, homes);
     payload.category = std::string(storedText(finding.category));
-    payload.owner = outgoing(finding.owner.value_or(""), homes);
+    payload.owner = outgoingName(finding.owner.value_or(""), homes);
     payload.dataClass = std::string(storedText(finding.dataClass));
     payload.protection = std::string(storedText(finding.protection));
     const auto& size = finding.size;

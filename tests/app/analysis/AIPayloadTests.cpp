@@ -254,6 +254,36 @@ TEST(AIPayloadRules, ThePreviewAndTheBodyAreOneEncoding) {
     EXPECT_EQ(malformed.previewJSON(), "");
 }
 
+TEST(AIPayloadRules, OutsizedTextsAreCutAsTheViewsCutThemSoThePreviewCanShowTheBody) {
+    // A name read from a scanned file can be a megabyte; the preview lays out every member it sends.
+    const std::string huge(1'000'000, 'x');
+    Finding finding = findingAt("/nowhere");
+    finding.title = LocalizedText{"Files of %@", {huge}};
+    finding.technicalName = huge;
+    finding.evidence = {{"evidence %@", {huge}}};
+    finding.uncertainty = {{"doubt %@", {huge}}};
+    finding.details = {{{"Name", {}}, huge}};
+    ProcessInfoSnapshot app;
+    app.bundleID = "org.x" + huge;
+    const ProcessTable table{.processes = {app}};
+    finding.owner = "org.x" + huge;
+    const AIPayload payload = AIPayload::make(finding, "en", {"/home/al"}, table);
+
+    const auto characters = [](const std::string& text) { return QString::fromStdString(text).toUcs4().size(); };
+    for (const std::string* name : {&payload.title, &payload.technicalName, &payload.owner}) {
+        EXPECT_EQ(characters(*name), 1000);
+        EXPECT_TRUE(name->ends_with("\u2026")) << name->substr(name->size() - 10);
+    }
+    ASSERT_EQ(payload.runningApps.size(), 1u);
+    EXPECT_EQ(characters(payload.runningApps.front()), 1000);
+    ASSERT_EQ(payload.knownFacts.size(), 3u);
+    for (const std::string& fact : payload.knownFacts) {
+        EXPECT_EQ(characters(fact), 4096) << fact.substr(0, 20);
+    }
+    EXPECT_TRUE(payload.knownFacts[1].starts_with("Uncertain: doubt x"));
+    EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(payload.compactJSON().value()));
+}
+
 TEST(AIPayloadRules, ChildNamesAreListedForBuildOutputsAndTheHomeLibraryOrHiddenFolders) {
     struct Row {
         const char* path;
