@@ -831,5 +831,21 @@ TEST(SystemTrasherMounts, AFolderWithAMountInsideIsNeverMoved) {
               std::vector<std::string>{"build-root-2.trashinfo"});
 }
 
+// A network namespace kept alive by a bind mount of its file, as network tools keep them: the mount
+// shows no folder of a file system, yet emptying the Trash would reach it like any other.
+TEST(SystemTrasherMounts, AFolderHoldingANamespaceMountIsNeverMoved) {
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string sandbox = dir / "work/sandbox";
+    writeFile(sandbox + "/netns", "");
+    const std::string seen = test::runWithBindMount("/proc/self/ns/net", sandbox + "/netns", [&] {
+                                 return describe(SystemTrasher(dir / "data").trash(sandbox, identityOf(sandbox)));
+                             }).value_or("<child failed>");
+    EXPECT_EQ(seen, "trash.error.crossDevice|" + sandbox);
+    EXPECT_TRUE(pathExists(sandbox + "/netns"));
+}
+
 }  // namespace
 }  // namespace tovra

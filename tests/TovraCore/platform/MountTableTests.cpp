@@ -35,15 +35,25 @@ TEST(MountTable, ParsesMountInfoWithEscapes) {
 }
 
 TEST(MountTable, TheFolderAMountShows) {
+    // A namespace file bind-mounted on a file has a root that is no path; it is a mount all the same.
     const auto entries = MountTable::parseMountInfo(
         "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
         "40 27 254:0 /data/home/al /home/al rw - ext4 /dev/vda rw\n"
         "41 27 0:45 /my\\040files /mnt/x rw - tmpfs tmp rw\n"
-        "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n");
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].root, "/");
-    EXPECT_EQ(entries[1].root, "/data/home/al");
-    EXPECT_EQ(entries[2].root, "/my files");
+        "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n"
+        "43 27 0:4 net:[4026531840] /home/al/build/netns rw - nsfs nsfs rw\n");
+    ASSERT_EQ(entries.size(), 5u);
+    const std::vector<std::pair<std::string, bool>> roots{
+        {"/", true}, {"/data/home/al", true}, {"/my files", true}, {"relative", false}, {"net:[4026531840]", false}};
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        EXPECT_EQ(entries[i].root, roots[i].first);
+        EXPECT_EQ(entries[i].hasPathRoot(), roots[i].second) << entries[i].root;
+    }
+    EXPECT_EQ(entries[4].mountPoint, "/home/al/build/netns");
+    EXPECT_TRUE(MountTable::hasMountAtOrBelow("/home/al/build", entries));
+    // It shows no folder of a file system, so no other path reaches what it shows.
+    EXPECT_EQ(MountTable::pathsReaching("/home/al/build/netns", entries),
+              std::vector<std::string>{"/home/al/build/netns"});
 }
 
 TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
