@@ -188,6 +188,32 @@ std::vector<std::string> pathsReaching(const std::string& canonicalPath,
     return paths;
 }
 
+std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
+                                          const std::vector<MountEntry>& entries) {
+    std::vector<std::string> mountPoints;
+    const auto holder = entryHolding(canonicalPath, entries);
+    if (!holder) {
+        return mountPoints;
+    }
+    const std::vector<std::string> reaching = pathsReaching(canonicalPath, entries);
+    const std::optional<std::string> inFileSystem =
+        holder->hasPathRoot()
+            ? std::optional(joined(holder->root, pathBelow(canonicalPath, holder->mountPoint)))
+            : std::nullopt;
+    for (const MountEntry& entry : entries) {
+        const bool mountedInside = std::any_of(reaching.begin(), reaching.end(), [&](const std::string& path) {
+            return entry.mountPoint != path && holds(path, entry.mountPoint);
+        });
+        const bool showsWhatIsInside = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
+                                       holds(*inFileSystem, entry.root);
+        if ((mountedInside || showsWhatIsInside) && entry.mountPoint != canonicalPath &&
+            std::find(mountPoints.begin(), mountPoints.end(), entry.mountPoint) == mountPoints.end()) {
+            mountPoints.push_back(entry.mountPoint);
+        }
+    }
+    return mountPoints;
+}
+
 std::optional<std::string> mountPointHolding(const std::string& path) {
     const auto canonical = FS::canonicalPath(path);
     if (!canonical) {

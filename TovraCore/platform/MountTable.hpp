@@ -63,6 +63,14 @@ struct MountEntry {
 [[nodiscard]] std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                                      const std::vector<MountEntry>& entries);
 
+/// The mount points of the mounts that show what lies inside the folder at `canonicalPath` (an absolute
+/// path without links) by another way than its own path: every mount whose mount point lies below a
+/// path that reaches the folder (`pathsReaching`), and every mount whose root lies, in its file
+/// system, at or below the folder's place there (a bind mount of one of its folders elsewhere). In
+/// table order, each once. Entries whose root is not a path take part by their mount points only.
+[[nodiscard]] std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
+                                                         const std::vector<MountEntry>& entries);
+
 /// The mount point of the file system that holds `path` (resolved first); absent when the path cannot
 /// be resolved or the mount table cannot be read.
 [[nodiscard]] std::optional<std::string> mountPointHolding(const std::string& path);

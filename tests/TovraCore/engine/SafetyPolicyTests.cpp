@@ -533,6 +533,57 @@ TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLea
     }
 }
 
+TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskReachesIt) {
+    // Mail, container storage and private keys given a bigger disk from inside their stores, which is
+    // the scan folder. What the disk shows of a store meets the store's protection, as the same file in
+    // the home does in the control; the disk's own file stays open to the rule.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    const auto verdicts = [&](const std::string& home, const std::string& disk,
+                              const std::vector<std::string>& files) {
+        const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+        std::string lines;
+        for (const std::string& file : files) {
+            for (const std::string& path : {file, FS::parentPath(file)}) {
+                lines += describe(policy.check(path, anywhere, {disk})) + "\n";
+            }
+        }
+        lines += describe(policy.check(disk + "/movie.mkv", anywhere, {disk}));
+        for (auto at = lines.find(home + "/"); at != std::string::npos; at = lines.find(home + "/")) {
+            lines.replace(at, home.size(), "~");
+        }
+        return lines;
+    };
+    std::string expected;
+    for (const char* store : {"~/.thunderbird", "~/.local/share/containers", "~/.gnupg"}) {
+        // The file, and the folder that holds it.
+        const std::string line = "policy.denied.protectedSubtree [" + std::string(store) + "]\n";
+        expected += line + line;
+    }
+    expected += "allowed";
+
+    using Way = test::SecondWayIn;
+    for (const auto& [way, name] : {std::pair{Way::none, "control"}, std::pair{Way::linkOut, "linkOut"},
+                                    std::pair{Way::bindInto, "bindInto"}, std::pair{Way::bindOut, "bindOut"}}) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string disk = dir / "disk";
+        const auto stores = test::makeStoresWithASecondWayIn(home, disk, way);
+        test::writeFile(disk + "/movie.mkv", "x");
+        if (stores.bindMounts.empty()) {
+            EXPECT_EQ(verdicts(home, disk, stores.shownFiles), expected);
+            continue;
+        }
+        const auto seen = test::runWithBindMounts(stores.bindMounts,
+                                                  [&] { return verdicts(home, disk, stores.shownFiles); });
+        if (!seen) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
+        EXPECT_EQ(*seen, expected);
+    }
+}
+
 TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
     // The home lies in "disk/home/al"; bind-mounted on "home", it is the home by another path that no
     // resolving shows. Both must give what the real home gives, with the home written as "~".

@@ -24,6 +24,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
@@ -266,6 +267,41 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
                   "files.large /data/movie.mkv\n");
         for (const std::string& path : kept) {
             EXPECT_TRUE(test::pathExists(path)) << path;
+        }
+    }
+}
+
+TEST(LinkedFolders, AFolderInsideAProtectedFolderIsNeverCleanedWhicheverWayTheDiskReachesIt) {
+    // Mail, container storage and private keys given a bigger disk from inside their stores (a link
+    // out, a bind mount in, a bind mount out), the disk being the scan folder: as in the control, only
+    // the disk's own file is offered and moved, nothing of a store moves, and no Trash is made in one.
+    const test::DefaultXdgFolders defaults;
+    using Way = test::SecondWayIn;
+    for (const auto& [way, name] : {std::pair{Way::none, "control"}, std::pair{Way::linkOut, "linkOut"},
+                                    std::pair{Way::bindInto, "bindInto"}, std::pair{Way::bindOut, "bindOut"}}) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        const auto stores = test::makeStoresWithASecondWayIn(home, data, way);
+        makeLarge(data + "/movie.mkv");
+        const auto outcome = test::runWithBindMounts(stores.bindMounts, [&] {
+            std::string text = scanPlanAndRun(home, {data}, {{data, "/data"}, {home, "~"}});
+            for (const std::string& file : stores.shownFiles) {
+                if (!test::pathExists(file)) {
+                    text += "gone " + file + "\n";
+                }
+            }
+            return text;
+        });
+        if (!outcome) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
+        EXPECT_EQ(*outcome, "files.large /data/movie.mkv\n");
+        for (const std::string& folder : stores.realFolders) {
+            for (const std::string& entry : FS::contentsOfDirectory(folder)) {
+                EXPECT_FALSE(entry.starts_with(".Trash")) << folder << "/" << entry;
+            }
         }
     }
 }

@@ -82,6 +82,40 @@ TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
     EXPECT_EQ(MountTable::pathsReaching("/home/al", {}), std::vector<std::string>{"/home/al"});
 }
 
+TEST(MountTable, MountPointsOfWhatLiesInsideAFolder) {
+    // The home's disk at "/" and again, from "/home", at "/mnt/homes"; a data disk at "/data" whose
+    // "/mail" is bind-mounted into the mail profile; the key store's "private" folder bind-mounted onto
+    // the data disk; a namespace file bound into the key store; a key store of another user.
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "28 27 254:0 /home /mnt/homes rw - ext4 /dev/vda rw\n"
+        "29 27 8:1 / /data rw - ext4 /dev/sdb1 rw\n"
+        "30 27 8:1 /mail /home/al/.thunderbird/p/Mail rw - ext4 /dev/sdb1 rw\n"
+        "31 29 254:0 /home/al/.gnupg/private /data/keys rw - ext4 /dev/vda rw\n"
+        "32 27 0:4 net:[4026531840] /home/al/.gnupg/ns rw - nsfs nsfs rw\n"
+        "33 28 8:1 /mail/archive /mnt/homes/al/.gnupg/archive rw - ext4 /dev/sdb1 rw\n"
+        "34 29 254:0 /home/alice/.gnupg /data/alice-keys rw - ext4 /dev/vda rw\n"
+        "35 29 254:0 /home/al/.gnupg /data/whole-store rw - ext4 /dev/vda rw\n");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"/home/al/.thunderbird", {"/home/al/.thunderbird/p/Mail"}},
+        // Mounted inside it by its second path, bound out of it, and the whole store bound elsewhere.
+        {"/home/al/.gnupg",
+         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
+        // Seen through the other mount of its disk.
+        {"/mnt/homes/al/.gnupg",
+         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
+        {"/home/al/.gnupg/private", {"/data/keys"}},
+        {"/home/alice/.gnupg", {"/data/alice-keys"}},
+        {"/data", {"/home/al/.thunderbird/p/Mail", "/data/keys", "/mnt/homes/al/.gnupg/archive",
+                   "/data/alice-keys", "/data/whole-store"}},
+        {"/home/al/.ssh", {}},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(MountTable::mountPointsInside(path, entries), expected) << path;
+    }
+    EXPECT_TRUE(MountTable::mountPointsInside("/home/al", {}).empty());
+}
+
 TEST(MountTable, TheEntryHoldingAPath) {
     const auto entries = MountTable::parseMountInfo(kMountInfo);
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
