@@ -1,6 +1,6 @@
 // The mount table (/proc/self/mountinfo). Every mount point that comes out is absolute and holds
-// itself, and the entries written out again in the kernel's form, each with its root, read back the
-// same.
+// itself, the mounts found inside a folder are others of the table, and the entries written out
+// again in the kernel's form, each with its root, read back the same.
 
 #include <string>
 
@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto holder = MountTable::entryHolding(entry.mountPoint, entries);
         check(holder.has_value() && holder->mountPoint.size() >= entry.mountPoint.size(),
               "a mount point is held by itself or by one mounted on it");
+        for (const auto& inside : MountTable::mountPointsInside(entry.mountPoint, entries)) {
+            check(inside != entry.mountPoint && MountTable::hasMountAtOrBelow(inside, entries),
+                  "what a folder shows inside is another mount point of the table");
+        }
         written += std::to_string(entry.id) + " 2 " + std::to_string(entry.major) + ":" +
                    std::to_string(entry.minor) + " " + escaped(entry.root) + " " + escaped(entry.mountPoint) +
                    " rw - " + entry.fileSystemType + " " + escaped(entry.source) + " rw\n";
