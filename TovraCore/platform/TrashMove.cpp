@@ -88,6 +88,29 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
     return std::nullopt;
 }
 
+/// Why the Trash at the top folder `topPath` of a mount (walked without links), whose identity is
+/// `top`, must not be used for `path`: another mount of its file system shows the top folder inside
+/// one of `protectedFolders`, so that the item lies there and the Trash would be made there. Absent
+/// when none does.
+std::optional<LocalizedText> topInProtectedFolder(const std::string& path, const std::string& topPath,
+                                                  const FileIdentity& top,
+                                                  const FolderIdentities& protectedFolders) {
+    int error = 0;
+    const auto mounts = MountTable::readMountTable(error);
+    if (!mounts) {
+        return trash_reason::unreadable(path, error);
+    }
+    for (const std::string& other : MountTable::pathsReaching(topPath, *mounts)) {
+        // A path below a folder that something else is mounted over leads elsewhere.
+        const auto seen = other == topPath ? std::nullopt : FS::identity(other);
+        if (seen && seen->device == top.device && seen->inode == top.inode &&
+            protectedFolders.containsAny(FS::holdingFolders(other))) {
+            return trash_reason::protectedFolder(path);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
@@ -147,8 +170,12 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
             }
         }
-        // The top folder of the item's mount.
+        // The top folder of the item's mount, whose Trash is never made inside a protected folder.
         const std::string topPath = leadingComponents(parentPath, descent.mountTopDepth());
+        if (auto refusal = topInProtectedFolder(path, topPath, descent.identities()[descent.mountTopDepth()],
+                                                protectedFolders)) {
+            return std::move(*refusal);
+        }
         infoPath = path.substr(topPath == "/" ? 1 : topPath.size() + 1);
         return TrashDirectory::openOnDevice(descent.mountTop(), topPath, uid);
     }();

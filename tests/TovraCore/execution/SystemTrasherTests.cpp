@@ -739,6 +739,16 @@ TEST_F(SystemTrasherTest, NothingInAProtectedFolderMovesWhateverPathLeadsToIt) {
     }
     EXPECT_EQ(*seen, test::describe(trash_reason::protectedFolder(bound + "/sub/deep/x")));
     EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+
+    // A folder inside it bound onto another folder: what that mount shows lies in the protected
+    // folder, and so would the Trash at the mount's top.
+    const auto fromInside = test::runWithBindMount(work + "/keys/sub", bound, [&] {
+        return describe(
+            SystemTrasher(dataHome).trash(bound + "/deep/x", identityOf(bound + "/deep/x"), keys, {}));
+    });
+    EXPECT_EQ(fromInside, test::describe(trash_reason::protectedFolder(bound + "/deep/x")));
+    EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+    EXPECT_EQ(FS::contentsOfDirectory(work + "/keys/sub"), std::vector<std::string>{"deep"});
 }
 
 // A bind mount shows a folder of a device a second time, elsewhere: an item seen through it lies on
