@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -46,6 +47,33 @@ unsigned char entryType(DIR* listed, const dirent& entry) {
     return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
 }
 
+/// Whether the link `name` of the listed folder, `depth` levels below the folder looked into, stays in
+/// that folder by its text alone: a relative target that never climbs above it. What it passes
+/// through lies in the folder then, and a link on that way is a link of the folder, met by the look
+/// itself. Saves resolving the many links a store keeps to its own folders.
+bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(::dirfd(listed), name, text, sizeof text);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof text || text[0] == '/') {
+        return false;
+    }
+    std::string_view rest(text, static_cast<std::size_t>(length));
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (component == "..") {
+            if (depth == 0) {
+                return false;
+            }
+            --depth;
+        } else if (!component.empty() && component != ".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
 bool liesIn(std::string_view path, std::string_view folder) {
     return path == folder || (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
 }
@@ -76,7 +104,7 @@ LinksWithin linksWithin(const std::string& canonicalPath, const LookBounds& boun
             std::string path = joinPath(folder, name);
             if (type == DT_DIR && level < bounds.depth) {
                 folders.emplace_back(std::move(path), level + 1);
-            } else if (type == DT_LNK) {
+            } else if (type == DT_LNK && !staysInsideByItsText(listed.get(), entry->d_name, level - 1)) {
                 auto target = FS::canonicalPath(path);
                 if (target && !liesIn(*target, canonicalPath) &&
                     std::find(found.targets.begin(), found.targets.end(), *target) == found.targets.end()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,17 @@ TEST(LinksWithin, FindsWhereLinksLeadWithinItsBounds) {
     test::makeLink(root + "/disk/mbox", store + "/p/cache/Archive");    // a file, level 3
     test::makeLink(root + "/disk/deep", store + "/p/cache/a/b/deeper"); // level 5: too deep
     test::makeLink("../p/cache", store + "/p/self");                    // within the store
+    test::makeLink("../../disk/archive", store + "/p/up");              // out, by a relative text
     test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
     test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
 
-    const std::vector<std::string> expected{root + "/disk/mail", root + "/disk/mbox"};
-    const LinksWithin found = linksWithin(store, {4, 100});
-    EXPECT_EQ(found.targets, expected);
+    LinksWithin found = linksWithin(store, {4, 100});
+    std::sort(found.targets.begin(), found.targets.end());
+    EXPECT_EQ(found.targets, (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail",
+                                                       root + "/disk/mbox"}));
     EXPECT_FALSE(found.isCutShort);
-    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self; Archive, a; b.
-    EXPECT_EQ(found.entriesRead, 10u);
+    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a; b.
+    EXPECT_EQ(found.entriesRead, 11u);
 
     EXPECT_EQ(linksWithin(store, {1, 100}).targets, std::vector<std::string>{root + "/disk/mail"});
     const LinksWithin cut = linksWithin(store, {4, 5});
