@@ -206,7 +206,9 @@ std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
         });
         const bool showsWhatIsInside = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
                                        holds(*inFileSystem, entry.root);
-        if ((mountedInside || showsWhatIsInside) && entry.mountPoint != canonicalPath &&
+        // An automount point shows nothing until it is mounted, and a look at it would mount it.
+        if ((mountedInside || showsWhatIsInside) && entry.fileSystemType != "autofs" &&
+            entry.mountPoint != canonicalPath &&
             std::find(mountPoints.begin(), mountPoints.end(), entry.mountPoint) == mountPoints.end()) {
             mountPoints.push_back(entry.mountPoint);
         }

@@ -67,7 +67,8 @@ struct MountEntry {
 /// path without links) by another way than its own path: every mount whose mount point lies below a
 /// path that reaches the folder (`pathsReaching`), and every mount whose root lies, in its file
 /// system, at or below the folder's place there (a bind mount of one of its folders elsewhere). In
-/// table order, each once. Entries whose root is not a path take part by their mount points only.
+/// table order, each once. Entries whose root is not a path take part by their mount points only;
+/// automount points (autofs), which show nothing until mounted, not at all.
 [[nodiscard]] std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
                                                          const std::vector<MountEntry>& entries);
 

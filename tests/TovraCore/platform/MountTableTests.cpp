@@ -85,7 +85,8 @@ TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
 TEST(MountTable, MountPointsOfWhatLiesInsideAFolder) {
     // The home's disk at "/" and again, from "/home", at "/mnt/homes"; a data disk at "/data" whose
     // "/mail" is bind-mounted into the mail profile; the key store's "private" folder bind-mounted onto
-    // the data disk; a namespace file bound into the key store; a key store of another user.
+    // the data disk; a namespace file bound into the key store; a key store of another user; an
+    // automount point in the mail profile, which shows nothing until something is mounted there.
     const auto entries = MountTable::parseMountInfo(
         "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
         "28 27 254:0 /home /mnt/homes rw - ext4 /dev/vda rw\n"
@@ -95,7 +96,8 @@ TEST(MountTable, MountPointsOfWhatLiesInsideAFolder) {
         "32 27 0:4 net:[4026531840] /home/al/.gnupg/ns rw - nsfs nsfs rw\n"
         "33 28 8:1 /mail/archive /mnt/homes/al/.gnupg/archive rw - ext4 /dev/sdb1 rw\n"
         "34 29 254:0 /home/alice/.gnupg /data/alice-keys rw - ext4 /dev/vda rw\n"
-        "35 29 254:0 /home/al/.gnupg /data/whole-store rw - ext4 /dev/vda rw\n");
+        "35 29 254:0 /home/al/.gnupg /data/whole-store rw - ext4 /dev/vda rw\n"
+        "36 27 0:50 / /home/al/.thunderbird/share rw - autofs systemd-1 rw\n");
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
         {"/home/al/.thunderbird", {"/home/al/.thunderbird/p/Mail"}},
         // Mounted inside it by its second path, bound out of it, and the whole store bound elsewhere.
