@@ -48,9 +48,10 @@ unsigned char entryType(DIR* listed, const dirent& entry) {
 }
 
 /// Whether the link `name` of the listed folder, `depth` levels below the folder looked into, stays in
-/// that folder by its text alone: a relative target that never climbs above it. What it passes
-/// through lies in the folder then, and a link on that way is a link of the folder, met by the look
-/// itself. Saves resolving the many links a store keeps to its own folders.
+/// that folder by its text alone: a relative target that climbs ("..") only through the link's own
+/// folders, never above the folder looked into, and then names entries. What it passes through lies
+/// in the folder then, and a link on that way is a link of the folder, which the look meets within its
+/// bounds. Saves resolving the many links a store keeps to its own folders.
 bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
     char text[PATH_MAX];
     const ssize_t length = ::readlinkat(::dirfd(listed), name, text, sizeof text);
@@ -58,17 +59,19 @@ bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
         return false;
     }
     std::string_view rest(text, static_cast<std::size_t>(length));
+    bool named = false;
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view component = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         if (component == "..") {
-            if (depth == 0) {
+            // Climbing after a name would climb out of wherever that name leads, perhaps a link.
+            if (named || depth == 0) {
                 return false;
             }
             --depth;
         } else if (!component.empty() && component != ".") {
-            ++depth;
+            named = true;
         }
     }
     return true;

@@ -16,7 +16,7 @@ TEST(LinksWithin, FindsWhereLinksLeadWithinItsBounds) {
     const test::TempDir dir;
     const std::string root = *FS::canonicalPath(dir.path());
     const std::string store = root + "/store";
-    for (const char* folder : {"disk/mail", "disk/archive", "disk/deep", "store/p/cache/a/b"}) {
+    for (const char* folder : {"disk/mail", "disk/archive", "disk/deep/in", "store/p/cache/a/b"}) {
         test::makeDirs(root + "/" + folder);
     }
     test::writeFile(root + "/disk/mbox", "x");
@@ -26,16 +26,18 @@ TEST(LinksWithin, FindsWhereLinksLeadWithinItsBounds) {
     test::makeLink(root + "/disk/deep", store + "/p/cache/a/b/deeper"); // level 5: too deep
     test::makeLink("../p/cache", store + "/p/self");                    // within the store
     test::makeLink("../../disk/archive", store + "/p/up");              // out, by a relative text
+    test::makeLink(root + "/disk/deep/in", store + "/p/cache/a/b/hop"); // deeper than the look goes
+    test::makeLink("a/b/hop/../..", store + "/p/cache/across");         // out, through that link
     test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
     test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
 
     LinksWithin found = linksWithin(store, {4, 100});
     std::sort(found.targets.begin(), found.targets.end());
-    EXPECT_EQ(found.targets, (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail",
-                                                       root + "/disk/mbox"}));
+    EXPECT_EQ(found.targets, (std::vector<std::string>{root + "/disk", root + "/disk/archive",
+                                                       root + "/disk/mail", root + "/disk/mbox"}));
     EXPECT_FALSE(found.isCutShort);
-    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a; b.
-    EXPECT_EQ(found.entriesRead, 11u);
+    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b.
+    EXPECT_EQ(found.entriesRead, 12u);
 
     EXPECT_EQ(linksWithin(store, {1, 100}).targets, std::vector<std::string>{root + "/disk/mail"});
     const LinksWithin cut = linksWithin(store, {4, 5});
