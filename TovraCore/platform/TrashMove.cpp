@@ -88,22 +88,25 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
     return std::nullopt;
 }
 
-/// Why the Trash at the top folder `topPath` of a mount (walked without links), whose identity is
-/// `top`, must not be used for `path`: another mount of its file system shows the top folder inside
-/// one of `protectedFolders`, so that the item lies there and the Trash would be made there. Absent
-/// when none does.
-std::optional<LocalizedText> topInProtectedFolder(const std::string& path, const std::string& topPath,
-                                                  const FileIdentity& top,
-                                                  const FolderIdentities& protectedFolders) {
+/// Why the item at `path` (walked without links), whose identity is `item`, must not be moved although
+/// no folder on its way is one of `protectedFolders`: another mount of its file system shows it, or a
+/// folder of its way, inside one (a bind mount of a folder of the protected one elsewhere, a folder
+/// bind-mounted into it), whenever that mount was made. The Trash at the top of the item's mount
+/// would then be made there too. Absent when no mount does.
+std::optional<LocalizedText> shownInProtectedFolder(const std::string& path, const FileIdentity& item,
+                                                    const FolderIdentities& protectedFolders) {
+    if (protectedFolders.empty()) {
+        return std::nullopt;
+    }
     int error = 0;
     const auto mounts = MountTable::readMountTable(error);
     if (!mounts) {
         return trash_reason::unreadable(path, error);
     }
-    for (const std::string& other : MountTable::pathsReaching(topPath, *mounts)) {
+    for (const std::string& other : MountTable::pathsReaching(path, *mounts)) {
         // A path below a folder that something else is mounted over leads elsewhere.
-        const auto seen = other == topPath ? std::nullopt : FS::identity(other);
-        if (seen && seen->device == top.device && seen->inode == top.inode &&
+        const auto seen = other == path ? std::nullopt : FS::identity(other);
+        if (seen && seen->device == item.device && seen->inode == item.inode &&
             protectedFolders.containsAny(FS::holdingFolders(other))) {
             return trash_reason::protectedFolder(path);
         }
@@ -142,6 +145,9 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     if (protectedFolders.contains(found) || protectedFolders.containsAny(descent.identities())) {
         return TrashResult::refused(trash_reason::protectedFolder(path));
     }
+    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders)) {
+        return TrashResult::refused(std::move(*refusal));
+    }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
     if (itemPlacement != descent.placement()) {
         // A mount point cannot be renamed; moving it would mean copying its contents.
@@ -170,12 +176,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                 return TrashDirectory::openHome(dataHome->folder, dataHome->path, uid);
             }
         }
-        // The top folder of the item's mount, whose Trash is never made inside a protected folder.
+        // The top folder of the item's mount.
         const std::string topPath = leadingComponents(parentPath, descent.mountTopDepth());
-        if (auto refusal = topInProtectedFolder(path, topPath, descent.identities()[descent.mountTopDepth()],
-                                                protectedFolders)) {
-            return std::move(*refusal);
-        }
         infoPath = path.substr(topPath == "/" ? 1 : topPath.size() + 1);
         return TrashDirectory::openOnDevice(descent.mountTop(), topPath, uid);
     }();

@@ -740,14 +740,24 @@ TEST_F(SystemTrasherTest, NothingInAProtectedFolderMovesWhateverPathLeadsToIt) {
     EXPECT_EQ(*seen, test::describe(trash_reason::protectedFolder(bound + "/sub/deep/x")));
     EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
 
-    // A folder inside it bound onto another folder: what that mount shows lies in the protected
-    // folder, and so would the Trash at the mount's top.
-    const auto fromInside = test::runWithBindMount(work + "/keys/sub", bound, [&] {
-        return describe(
-            SystemTrasher(dataHome).trash(bound + "/deep/x", identityOf(bound + "/deep/x"), keys, {}));
+    // A folder of it bound onto another folder, and another folder bound into it, by mounts made
+    // after its identity was read: what those mounts show lies in the protected folder, and the Trash
+    // at the top of the first would be made there too.
+    test::makeDirs(work + "/keys/inside");
+    writeFile(work + "/mail/w", "w");
+    const std::vector<std::pair<std::string, std::string>> mounts{{work + "/keys/sub", bound},
+                                                                  {work + "/mail", work + "/keys/inside"}};
+    const auto otherWays = test::runWithBindMounts(mounts, [&] {
+        std::string text;
+        for (const std::string& path : {bound + "/deep/x", work + "/mail/w"}) {
+            text += describe(SystemTrasher(dataHome).trash(path, identityOf(path), keys, {})) + "\n";
+        }
+        return text;
     });
-    EXPECT_EQ(fromInside, test::describe(trash_reason::protectedFolder(bound + "/deep/x")));
+    EXPECT_EQ(otherWays, test::describe(trash_reason::protectedFolder(bound + "/deep/x")) + "\n" +
+                             test::describe(trash_reason::protectedFolder(work + "/mail/w")) + "\n");
     EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+    EXPECT_TRUE(pathExists(work + "/mail/w"));
     EXPECT_EQ(FS::contentsOfDirectory(work + "/keys/sub"), std::vector<std::string>{"deep"});
 }
 
