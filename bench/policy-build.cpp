@@ -115,6 +115,6 @@ int main(int argc, char** argv) {
     lookFigures.print("look into the store alone", 30);
     std::printf("the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
                 look.entriesRead, tovra::SafetyPolicy::storeLook.depth, tovra::SafetyPolicy::storeLook.entries,
-                look.isCutShort ? "stopped at its bound" : "the whole store", look.targets.size());
+                look.isCutShort ? "stopped at its bound of entries" : "everything within its levels", look.targets.size());
     return 0;
 }
