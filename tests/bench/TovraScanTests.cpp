@@ -225,9 +225,7 @@ TEST(TovraScanOnALinkedHome, ProtectedFoldersLinkedIntoTheScanFolderAreNotOffere
 TEST(TovraScanOnALinkedHome, NothingInsideAProtectedFolderIsOfferedWhicheverWayTheScanFolderReachesIt) {
     // Mail, container storage and private keys given a bigger disk from inside their stores: a link
     // out of the store, a bind mount into it, a bind mount out of it. The disk is the scan folder.
-    using Way = test::SecondWayIn;
-    for (const auto& [way, name] : {std::pair{Way::none, "control"}, std::pair{Way::linkOut, "linkOut"},
-                                    std::pair{Way::bindInto, "bindInto"}, std::pair{Way::bindOut, "bindOut"}}) {
+    for (const auto& [way, name] : test::kSecondWaysIn) {
         SCOPED_TRACE(name);
         test::TempDir dir;
         const std::string home = dir / "home";

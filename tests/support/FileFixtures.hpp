@@ -67,6 +67,12 @@ enum class SecondWayIn {
     bindOut,
 };
 
+/// Every way with a name for a test's trace, the control first.
+inline constexpr std::pair<SecondWayIn, const char*> kSecondWaysIn[] = {{SecondWayIn::none, "control"},
+                                                                       {SecondWayIn::linkOut, "linkOut"},
+                                                                       {SecondWayIn::bindInto, "bindInto"},
+                                                                       {SecondWayIn::bindOut, "bindOut"}};
+
 /// What `makeStoresWithASecondWayIn` made.
 struct StoresWithASecondWayIn {
     /// The file in each store's inner folder (sparse, 60 MB), by the path at which the disk shows it;

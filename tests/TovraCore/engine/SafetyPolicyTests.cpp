@@ -562,9 +562,7 @@ TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskRe
     }
     expected += "allowed";
 
-    using Way = test::SecondWayIn;
-    for (const auto& [way, name] : {std::pair{Way::none, "control"}, std::pair{Way::linkOut, "linkOut"},
-                                    std::pair{Way::bindInto, "bindInto"}, std::pair{Way::bindOut, "bindOut"}}) {
+    for (const auto& [way, name] : test::kSecondWaysIn) {
         SCOPED_TRACE(name);
         test::TempDir dir;
         const std::string home = dir / "home";

@@ -276,9 +276,7 @@ TEST(LinkedFolders, AFolderInsideAProtectedFolderIsNeverCleanedWhicheverWayTheDi
     // out, a bind mount in, a bind mount out), the disk being the scan folder: as in the control, only
     // the disk's own file is offered and moved, nothing of a store moves, and no Trash is made in one.
     const test::DefaultXdgFolders defaults;
-    using Way = test::SecondWayIn;
-    for (const auto& [way, name] : {std::pair{Way::none, "control"}, std::pair{Way::linkOut, "linkOut"},
-                                    std::pair{Way::bindInto, "bindInto"}, std::pair{Way::bindOut, "bindOut"}}) {
+    for (const auto& [way, name] : test::kSecondWaysIn) {
         SCOPED_TRACE(name);
         test::TempDir dir;
         const std::string home = dir / "home";
