@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/LinksWithin.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 

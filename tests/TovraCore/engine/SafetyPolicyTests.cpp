@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
