@@ -32,6 +32,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"

@@ -30,6 +30,7 @@
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "bench/CoreBench.hpp"
 

@@ -1,5 +1,6 @@
-// The mount table (/proc/self/mountinfo). Every mount point that comes out is absolute, holds
-// itself, and the entries written out again in the kernel's form read back the same.
+// The mount table (/proc/self/mountinfo). Every mount point that comes out is absolute and holds
+// itself, the mounts found inside a folder are others of the table, and the entries written out
+// again in the kernel's form, each with its root, read back the same.
 
 #include <string>
 
@@ -37,9 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto holder = MountTable::entryHolding(entry.mountPoint, entries);
         check(holder.has_value() && holder->mountPoint.size() >= entry.mountPoint.size(),
               "a mount point is held by itself or by one mounted on it");
-        written += std::to_string(entry.id) + " 2 " + std::to_string(entry.major) + ":" + std::to_string(entry.minor) + " / " +
-                   escaped(entry.mountPoint) + " rw - " + entry.fileSystemType + " " + escaped(entry.source) +
-                   " rw\n";
+        for (const auto& inside : MountTable::mountPointsInside(entry.mountPoint, entries)) {
+            check(inside != entry.mountPoint && MountTable::hasMountAtOrBelow(inside, entries),
+                  "what a folder shows inside is another mount point of the table");
+        }
+        written += std::to_string(entry.id) + " 2 " + std::to_string(entry.major) + ":" +
+                   std::to_string(entry.minor) + " " + escaped(entry.root) + " " + escaped(entry.mountPoint) +
+                   " rw - " + entry.fileSystemType + " " + escaped(entry.source) + " rw\n";
     }
     if (!written.empty()) {
         check(MountTable::parseMountInfo(written) == entries, "the entries written out read back the same");

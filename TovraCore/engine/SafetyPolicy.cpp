@@ -1,9 +1,11 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 
 #include <algorithm>
+#include <deque>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/LinksWithin.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
@@ -69,6 +71,15 @@ constexpr auto kLinuxHomeSubtrees =
 /// Trash (emptying it is the user's call) and our own stores.
 constexpr auto kDataHomeSubtrees =
     std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers", "/Trash", "/tovra"});
+
+/// The kernel's and the running system's own folders, which hold their mounts and nothing of a store:
+/// no other way into them is sought (the status of a mount point there may wait on a network or a
+/// user-space file system).
+constexpr auto kRuntimeSubtrees = std::to_array<std::string_view>({"/dev", "/proc", "/sys", "/run"});
+
+/// At most this many folders are looked at for other ways in: the protected folders, and those their
+/// links and mounts lead to.
+constexpr std::size_t kMaxWaysIn = 256;
 
 /// The root placeholders of the rule file that stand for one of the user's folders.
 constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>, 4> kFolderPlaceholders{{
@@ -189,6 +200,13 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
 }
 
 void SafetyPolicy::readIdentities() {
+    const auto mounts = MountTable::readMountInfo();
+    knowProtectedFolders();
+    knowFoldersTooBroadToTrust(mounts);
+    knowOtherWaysIn(mounts);
+}
+
+void SafetyPolicy::knowProtectedFolders() {
     // What each path leads to, and a link's own identity: the link itself is as protected as its path.
     const auto know = [](std::vector<KnownFolder>& known, const std::string& path) {
         const auto own = FS::identity(path);
@@ -211,7 +229,9 @@ void SafetyPolicy::readIdentities() {
     for (const KnownFolder& folder : knownSubtrees_) {
         protectedFolders_.insert(folder.identity);
     }
+}
 
+void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts) {
     for (const auto root : kSystemRoots) {
         if (const auto identity = FS::identityThroughLink(std::string(root))) {
             tooBroad_.insert(*identity);
@@ -226,7 +246,6 @@ void SafetyPolicy::readIdentities() {
             homes.push_back(std::move(*real));
         }
     }
-    const auto mounts = homes.empty() ? std::vector<MountTable::MountEntry>{} : MountTable::readMountInfo();
     for (const std::string& home : homes) {
         const auto identity = FS::identity(home);
         if (!identity) {
@@ -239,6 +258,56 @@ void SafetyPolicy::readIdentities() {
                 for (const FileIdentity& holder : FS::holdingFolders(path)) {
                     tooBroad_.insert(holder);
                 }
+            }
+        }
+    }
+}
+
+void SafetyPolicy::knowOtherWaysIn(const std::vector<MountTable::MountEntry>& mounts) {
+    // A tool's store is often given more room from inside: a folder of it linked to, or bind-mounted
+    // from, a bigger disk, or shown elsewhere by a bind mount. What is reached so is protected by the
+    // identity of the folder it lies in, named by the store; and what that folder's own links and
+    // mounts reach in turn.
+    struct Way {
+        std::string path;
+        const std::string* subtree = nullptr;
+        bool isStore = false;
+    };
+    const auto isStore = [this](const std::string& subtree) {
+        return std::any_of(forms_.begin(), forms_.end(), [&](const UserFolderPaths& form) {
+            return (isBelow(subtree, form.home) || isBelow(subtree, form.dataHome)) &&
+                   subtree != joinPath(form.home, ".Trash") && subtree != joinPath(form.dataHome, "Trash");
+        });
+    };
+    std::deque<Way> ways;
+    for (const std::string& subtree : protectedSubtrees_) {
+        if (auto real = FS::canonicalPath(subtree); real && !contains(kRuntimeSubtrees, subtree)) {
+            ways.push_back({std::move(*real), &subtree, isStore(subtree)});
+        }
+    }
+    FolderIdentities seen;
+    for (std::size_t looked = 0; !ways.empty() && looked < kMaxWaysIn; ways.pop_front()) {
+        const Way& way = ways.front();
+        const auto identity = FS::identity(way.path);
+        if (!identity || seen.contains(*identity)) {
+            continue;
+        }
+        seen.insert(*identity);
+        ++looked;
+        if (!protectedFolders_.contains(*identity)) {
+            // A way that leads to "/" or to the home would protect everything.
+            if (tooBroad_.contains(*identity)) {
+                continue;
+            }
+            knownSubtrees_.push_back({*way.subtree, *identity});
+            protectedFolders_.insert(*identity);
+        }
+        for (std::string& mountPoint : MountTable::mountPointsInside(way.path, mounts)) {
+            ways.push_back({std::move(mountPoint), way.subtree, way.isStore});
+        }
+        if (way.isStore) {
+            for (std::string& target : linksWithin(way.path, storeLook).targets) {
+                ways.push_back({std::move(target), way.subtree, true});
             }
         }
     }

@@ -14,6 +14,8 @@
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
+#include "TovraCore/platform/LinksWithin.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -36,7 +38,9 @@ struct PolicyVerdict {
 /// folders: their resolved forms, read with them, make a path reached through a linked home, data home
 /// or cache home meet the same protections and trusted roots as the given one. The protected folders
 /// are also known by their identity, read when the policy is built, so that one reached by another
-/// path (a link to it, a bind mount of it or of a folder above it) is protected all the same;
+/// path (a link to it, a bind mount of it or of a folder above it) is protected all the same, and so
+/// is a folder inside one that has a second way in (a link in it leading out, a mount in it, a bind
+/// mount of its folder elsewhere);
 /// `check` looks up the identities of the path and of the folders that hold it, and `revalidate`
 /// looks at the file system as it is at that moment.
 class SafetyPolicy {
@@ -48,9 +52,10 @@ public:
     /// of the folders (`UserFolders::forms`). A home that is not a canonical absolute path other than
     /// "/", in either form, makes every verdict a denial ("policy.denied.invalidHome"): without a home
     /// the home-relative protections would mean nothing. Otherwise the identity of every protected
-    /// root and subtree that exists is read (what its path leads to, and a link's own), and that of
-    /// the system roots and of every folder that is or holds the home, through whichever mount of the
-    /// home's file system shows it.
+    /// root and subtree that exists is read (what its path leads to, and a link's own), that of the
+    /// system roots and of every folder that is or holds the home, through whichever mount of the
+    /// home's file system shows it, and those of the other ways into the protected subtrees
+    /// (`knowOtherWaysIn`).
     explicit SafetyPolicy(UserFolders folders);
 
     /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
@@ -73,7 +78,8 @@ public:
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree (the
     /// subtree as argument), the same two by identity (the path's own identity is a protected root's;
-    /// it or a folder that really holds it is a protected subtree, the first in table order named), a
+    /// it or a folder that really holds it is a protected subtree, the first in table order named, or
+    /// a folder another way leads into from one, named by that subtree), a
     /// protected component or a device's Trash folder (".Trash", ".Trash-<uid>": what is already in a
     /// Trash is never trashed again) anywhere on the path (the component as argument), a leaf the rule
     /// does not allow (the leaf as argument), and finally outside every trusted root of the rule
@@ -114,6 +120,11 @@ public:
     /// cannot be listed is no project root.
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
 
+    /// How far the look for links into each of the user's stores goes when the policy is built: key
+    /// stores and mail and browser profiles keep their folders within a few levels, and a container
+    /// store is never walked whole.
+    static constexpr LookBounds storeLook{4, 4096};
+
     /// Names that may appear nowhere in a target path.
     static constexpr auto protectedComponents =
         std::to_array<std::string_view>({".git", ".svn", ".hg", "Assets", "ProjectSettings", ".ssh"});
@@ -144,8 +155,20 @@ private:
     /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
     /// that is never a target itself (a user folder, a base folder), or in a protected subtree.
     [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder) const;
-    /// Reads the identities of the protected folders, and of those too broad to trust.
+    /// Reads the identities of the protected folders, of those too broad to trust, and of the other
+    /// ways into the protected folders.
     void readIdentities();
+    /// The protected roots and subtrees that exist.
+    void knowProtectedFolders();
+    /// The system roots, and the home and every folder that holds it, by every path of `mounts` that
+    /// shows them.
+    void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts);
+    /// Every protected subtree but the kernel's and the running system's is known by the folders that
+    /// another way leads into: each of `mounts` mounted inside it (by the folder it shows) or showing a
+    /// folder of it elsewhere (by its mount point), and, for a store of the user's (not the Trash), what
+    /// the links a bounded look into it finds lead to. The same again for each folder found, up to a
+    /// bound; none that is too broad to trust.
+    void knowOtherWaysIn(const std::vector<MountTable::MountEntry>& mounts);
     /// The denial of a path that is a protected root, or in a protected subtree, by identity.
     [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::string& path) const;
     /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with

@@ -1,5 +1,6 @@
 #include "TovraCore/engine/ScanContext.hpp"
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 
 namespace tovra {

@@ -11,6 +11,7 @@
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/engine/UsageChecker.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
 
 namespace tovra {
@@ -97,5 +98,61 @@ std::optional<FileIdentity> identityAt(const FileDescriptor& folder, const std::
     const auto status = statusAt(folder.get(), name.c_str(), error);
     return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
 }
+
+namespace FS {
+
+std::optional<FileIdentity> identity(const std::string& path) {
+    int error = 0;
+    const auto status = statusAt(AT_FDCWD, path.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
+std::optional<FileIdentity> identityThroughLink(const std::string& path) {
+    int error = 0;
+    const auto status = statusThroughLinkAt(AT_FDCWD, path.c_str(), error);
+    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
+std::vector<FileIdentity> holdingFolders(const std::string& path) {
+    if (!path.starts_with('/') || path == "/") {
+        return {};
+    }
+    // The folders above the path by its text while none of them is a link: only a path with a link
+    // on its way, or one not in plain form, pays for resolving its parent.
+    const bool isPlain = path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+                         path.find("/../") == std::string::npos && !path.ends_with("/.") &&
+                         !path.ends_with("/..") && !path.ends_with('/');
+    bool resolved = !isPlain;
+    std::optional<std::string> parent = parentPath(path);
+    if (resolved) {
+        parent = canonicalPath(*parent);
+    }
+    while (parent) {
+        std::vector<FileIdentity> folders;
+        bool passesALink = false;
+        for (std::string folder = *parent;; folder = parentPath(folder)) {
+            const auto found = identity(folder);
+            if (!found) {
+                break;
+            }
+            if (found->kind != FileKind::directory) {
+                passesALink = true;
+                break;
+            }
+            folders.push_back(*found);
+            if (folder == "/") {
+                break;
+            }
+        }
+        if (!passesALink || resolved) {
+            return folders;
+        }
+        parent = canonicalPath(*parent);
+        resolved = true;
+    }
+    return {};
+}
+
+}  // namespace FS
 
 }  // namespace tovra

@@ -1,6 +1,5 @@
 #include "TovraCore/platform/FS.hpp"
 
-#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 #include <dirent.h>
@@ -88,68 +87,12 @@ std::string trim(std::string_view text) {
 
 }  // namespace
 
-FileKind fileKind(const struct stat& st) {
-    return fileKindOf(st.st_mode);
-}
-
 std::optional<struct stat> lstat(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
     return st;
-}
-
-std::optional<FileIdentity> identity(const std::string& path) {
-    int error = 0;
-    const auto status = statusAt(AT_FDCWD, path.c_str(), error);
-    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
-}
-
-std::optional<FileIdentity> identityThroughLink(const std::string& path) {
-    int error = 0;
-    const auto status = statusThroughLinkAt(AT_FDCWD, path.c_str(), error);
-    return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
-}
-
-std::vector<FileIdentity> holdingFolders(const std::string& path) {
-    if (!path.starts_with('/') || path == "/") {
-        return {};
-    }
-    // The folders above the path by its text while none of them is a link: only a path with a link
-    // on its way, or one not in plain form, pays for resolving its parent.
-    const bool isPlain = path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
-                         path.find("/../") == std::string::npos && !path.ends_with("/.") &&
-                         !path.ends_with("/..") && !path.ends_with('/');
-    bool resolved = !isPlain;
-    std::optional<std::string> parent = parentPath(path);
-    if (resolved) {
-        parent = canonicalPath(*parent);
-    }
-    while (parent) {
-        std::vector<FileIdentity> folders;
-        bool passesALink = false;
-        for (std::string folder = *parent;; folder = parentPath(folder)) {
-            const auto found = identity(folder);
-            if (!found) {
-                break;
-            }
-            if (found->kind != FileKind::directory) {
-                passesALink = true;
-                break;
-            }
-            folders.push_back(*found);
-            if (folder == "/") {
-                break;
-            }
-        }
-        if (!passesALink || resolved) {
-            return folders;
-        }
-        parent = canonicalPath(*parent);
-        resolved = true;
-    }
-    return {};
 }
 
 bool isReadableDirectory(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Stateless file-system helpers. None follows a final symbolic link unless it says so, none throws;
-// failures come back as absent values, false or empty results.
+// failures come back as absent values, false or empty results. The readers of identities are in
+// EntryStatus.hpp.
 
 #include <sys/stat.h>
 
@@ -14,26 +15,9 @@
 #include <vector>
 
 #include "TovraCore/platform/Date.hpp"
-#include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/PropertyList.hpp"
 
 namespace tovra::FS {
-
-/// The kind of an object from its `stat` record: directory, regular file, or other (links included).
-[[nodiscard]] FileKind fileKind(const struct stat& st);
-
-/// Device, inode, kind and (where the file system records one) birth time, else generation (see
-/// `FileIdentity`), read without following a link; absent when that fails. The device keeps all 64 bits.
-[[nodiscard]] std::optional<FileIdentity> identity(const std::string& path);
-
-/// The same for what `path` leads to, a final symbolic link followed.
-[[nodiscard]] std::optional<FileIdentity> identityThroughLink(const std::string& path);
-
-/// The identities of the folders that hold the absolute `path`, nearest first, up to "/": the folders it
-/// really lies in, so that a symbolic link on the way stands for the folder it leads to (its parent is
-/// then resolved). Empty when the parent cannot be found; it ends early at a folder that cannot be
-/// looked at.
-[[nodiscard]] std::vector<FileIdentity> holdingFolders(const std::string& path);
 
 [[nodiscard]] std::optional<struct stat> lstat(const std::string& path);
 

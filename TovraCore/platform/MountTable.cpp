@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
@@ -76,7 +77,8 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     entry.mountPoint = decodeOctalEscapes(fields[4]);
     entry.fileSystemType = std::string(fields[separator + 1]);
     entry.source = decodeOctalEscapes(fields[separator + 2]);
-    if (!entry.mountPoint.starts_with('/') || !entry.root.starts_with('/')) {
+    // The root is kept whatever it is: the mount is in the way of a folder that holds it all the same.
+    if (!entry.mountPoint.starts_with('/')) {
         return std::nullopt;
     }
     return entry;
@@ -87,6 +89,11 @@ bool holds(const std::string& mountPoint, const std::string& path) {
         return path.starts_with('/');
     }
     return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
+}
+
+/// Whether two entries are mounts of one file system.
+bool isOnDeviceOf(const MountEntry& entry, const MountEntry& other) {
+    return entry.major == other.major && entry.minor == other.minor;
 }
 
 /// `path` (held by `folder`) relative to `folder`: "" for the folder itself, else "/" and the rest.
@@ -165,14 +172,13 @@ std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                        const std::vector<MountEntry>& entries) {
     std::vector<std::string> paths{canonicalPath};
     const auto holder = entryHolding(canonicalPath, entries);
-    if (!holder) {
+    if (!holder || !holder->hasPathRoot()) {
         return paths;
     }
     // Where the folder lies in its file system, whichever mount shows it.
     const std::string inFileSystem = joined(holder->root, pathBelow(canonicalPath, holder->mountPoint));
     for (const MountEntry& entry : entries) {
-        if (entry.major != holder->major || entry.minor != holder->minor ||
-            !holds(entry.root, inFileSystem)) {
+        if (!isOnDeviceOf(entry, *holder) || !entry.hasPathRoot() || !holds(entry.root, inFileSystem)) {
             continue;
         }
         std::string path = joined(entry.mountPoint, pathBelow(inFileSystem, entry.root));
@@ -181,6 +187,34 @@ std::vector<std::string> pathsReaching(const std::string& canonicalPath,
         }
     }
     return paths;
+}
+
+std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
+                                          const std::vector<MountEntry>& entries) {
+    std::vector<std::string> mountPoints;
+    const auto holder = entryHolding(canonicalPath, entries);
+    if (!holder) {
+        return mountPoints;
+    }
+    const std::vector<std::string> reaching = pathsReaching(canonicalPath, entries);
+    const std::optional<std::string> inFileSystem =
+        holder->hasPathRoot()
+            ? std::optional(joined(holder->root, pathBelow(canonicalPath, holder->mountPoint)))
+            : std::nullopt;
+    for (const MountEntry& entry : entries) {
+        const bool mountedInside = std::any_of(reaching.begin(), reaching.end(), [&](const std::string& path) {
+            return entry.mountPoint != path && holds(path, entry.mountPoint);
+        });
+        const bool showsWhatIsInside = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
+                                       holds(*inFileSystem, entry.root);
+        // An automount point shows nothing until it is mounted, and a look at it would mount it.
+        if ((mountedInside || showsWhatIsInside) && entry.fileSystemType != "autofs" &&
+            entry.mountPoint != canonicalPath &&
+            std::find(mountPoints.begin(), mountPoints.end(), entry.mountPoint) == mountPoints.end()) {
+            mountPoints.push_back(entry.mountPoint);
+        }
+    }
+    return mountPoints;
 }
 
 std::optional<std::string> mountPointHolding(const std::string& path) {

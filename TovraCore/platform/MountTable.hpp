@@ -23,13 +23,18 @@ struct MountEntry {
     /// The mount's id (the first field), the number statx gives as STATX_MNT_ID.
     std::uint64_t id = 0;
     /// The folder of the file system that the mount shows ("/" for the whole of it; a bind mount shows
-    /// a folder inside), decoded like `mountPoint`.
+    /// a folder inside), decoded like `mountPoint`. Not always a path: a bind mount of a namespace file
+    /// has a root such as "net:[4026531840]".
     std::string root = "/";
+
+    /// Whether `root` is a path in its file system, which the comparisons of folders need.
+    [[nodiscard]] bool hasPathRoot() const { return root.starts_with('/'); }
 
     friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };
 
-/// The entries of a mountinfo text, in order. Malformed lines are left out.
+/// The entries of a mountinfo text, in order. Malformed lines (a mount point that is not absolute
+/// among them) are left out; a root that is not a path is kept.
 [[nodiscard]] std::vector<MountEntry> parseMountInfo(std::string_view text);
 
 /// The entries of this process's mount namespace; empty when they cannot be read.
@@ -54,9 +59,18 @@ struct MountEntry {
 /// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the
 /// whole file system), in table order, each once. A path below a mount point that something else is
 /// mounted over may lead elsewhere: compare identities before relying on one. Only the path itself when
-/// no entry holds it.
+/// no entry holds it, or the one that holds it shows no folder (its root is not a path).
 [[nodiscard]] std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                                      const std::vector<MountEntry>& entries);
+
+/// The mount points of the mounts that show what lies inside the folder at `canonicalPath` (an absolute
+/// path without links) by another way than its own path: every mount whose mount point lies below a
+/// path that reaches the folder (`pathsReaching`), and every mount whose root lies, in its file
+/// system, at or below the folder's place there (a bind mount of one of its folders elsewhere). In
+/// table order, each once. Entries whose root is not a path take part by their mount points only;
+/// automount points (autofs), which show nothing until mounted, not at all.
+[[nodiscard]] std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
+                                                         const std::vector<MountEntry>& entries);
 
 /// The mount point of the file system that holds `path` (resolved first); absent when the path cannot
 /// be resolved or the mount table cannot be read.

@@ -88,6 +88,32 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
     return std::nullopt;
 }
 
+/// Why the item at `path` (walked without links), whose identity is `item`, must not be moved although
+/// no folder on its way is one of `protectedFolders`: another mount of its file system shows it, or a
+/// folder of its way, inside one (a bind mount of a folder of the protected one elsewhere, a folder
+/// bind-mounted into it), whenever that mount was made. The Trash at the top of the item's mount
+/// would then be made there too. Absent when no mount does.
+std::optional<LocalizedText> shownInProtectedFolder(const std::string& path, const FileIdentity& item,
+                                                    const FolderIdentities& protectedFolders) {
+    if (protectedFolders.empty()) {
+        return std::nullopt;
+    }
+    int error = 0;
+    const auto mounts = MountTable::readMountTable(error);
+    if (!mounts) {
+        return trash_reason::unreadable(path, error);
+    }
+    for (const std::string& other : MountTable::pathsReaching(path, *mounts)) {
+        // A path below a folder that something else is mounted over leads elsewhere.
+        const auto seen = other == path ? std::nullopt : FS::identity(other);
+        if (seen && seen->device == item.device && seen->inode == item.inode &&
+            protectedFolders.containsAny(FS::holdingFolders(other))) {
+            return trash_reason::protectedFolder(path);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
@@ -118,6 +144,9 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     // The folders of the way as they are now, whichever path leads to them.
     if (protectedFolders.contains(found) || protectedFolders.containsAny(descent.identities())) {
         return TrashResult::refused(trash_reason::protectedFolder(path));
+    }
+    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders)) {
+        return TrashResult::refused(std::move(*refusal));
     }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
     if (itemPlacement != descent.placement()) {

@@ -18,10 +18,12 @@ namespace tovra {
 /// provided that it is still the item `expected` describes at the moment of the move, and that neither
 /// it nor any folder on its way is one of `protectedFolders`.
 /// Refusals: "trash.error.badPath" (not a plain absolute path), ".missing", ".unreadable" (the
-/// item or a folder on its way cannot be examined, or the mount table cannot be read for a folder),
-/// ".parentChanged" (a folder on its way is a link or not a folder), ".identityChanged",
-/// ".protectedFolder" (the item or a folder on its way is one of `protectedFolders`), ".crossDevice"
-/// (a mount point; a folder with another file system mounted anywhere inside it, which emptying the
+/// item or a folder on its way cannot be examined, or the mount table cannot be read for a folder or
+/// while there are `protectedFolders`), ".parentChanged" (a folder on its way is a link or not a
+/// folder), ".identityChanged", ".protectedFolder" (the item or a folder on its way is one of
+/// `protectedFolders`, or another mount shows one of them inside one; both are looked at before
+/// anything is created, so no Trash is ever made inside a protected folder), ".crossDevice" (a mount
+/// point; a folder with another file system mounted anywhere inside it, which emptying the
 /// Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".notRecorded" (`hooks.beforeRename`

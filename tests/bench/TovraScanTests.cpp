@@ -222,6 +222,31 @@ TEST(TovraScanOnALinkedHome, ProtectedFoldersLinkedIntoTheScanFolderAreNotOffere
     }
 }
 
+TEST(TovraScanOnALinkedHome, NothingInsideAProtectedFolderIsOfferedWhicheverWayTheScanFolderReachesIt) {
+    // Mail, container storage and private keys given a bigger disk from inside their stores: a link
+    // out of the store, a bind mount into it, a bind mount out of it. The disk is the scan folder.
+    for (const auto& [way, name] : test::kSecondWaysIn) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        const auto stores = test::makeStoresWithASecondWayIn(home, data, way);
+        test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+        const auto seen = test::runWithBindMounts(stores.bindMounts, [&] {
+            std::string lines;
+            for (const std::string& path :
+                 offered(runTool({"--home", home, "--folder", data, "--large-file-mb", "50"}), {{data, "/data"}})) {
+                lines += path + "\n";
+            }
+            return lines;
+        });
+        if (!seen) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
+        EXPECT_EQ(*seen, "/data/movie.mkv\n");
+    }
+}
+
 TEST(TovraScanOnALinkedHome, AHomeBindMountedFromTheScanFolderOffersWhatTheRealHomeOffers) {
     // The home's files lie in "disk/home/al"; the control names the home by that path, the alias is
     // the same folder bind-mounted on another one. Scan folders named by their paths on the disk.

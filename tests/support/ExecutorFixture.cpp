@@ -2,6 +2,7 @@
 
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/StoredEnum.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 

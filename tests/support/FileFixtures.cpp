@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/TestSupport.hpp"
 
@@ -126,6 +127,49 @@ std::vector<std::string> makeMailAndKeyStores(const std::string& home,
         writeSparseFile(files.back(), 60'000'000);
     }
     return files;
+}
+
+StoresWithASecondWayIn makeStoresWithASecondWayIn(const std::string& home, const std::string& disk,
+                                                  SecondWayIn way) {
+    struct Store {
+        const char* store;
+        const char* inner;
+        const char* onDisk;
+        const char* file;
+    };
+    constexpr Store kStores[] = {
+        {".thunderbird", "p/Mail", "mail", "INBOX"},
+        {".local/share/containers", "storage", "container-storage", "overlay/layer.tar"},
+        {".gnupg", "private-keys-v1.d", "keys", "key"},
+    };
+    StoresWithASecondWayIn made;
+    makeDirs(disk);
+    for (const auto& [store, inner, onDisk, file] : kStores) {
+        const std::string inHome = home + "/" + store + "/" + inner;
+        const std::string shown = disk + "/" + onDisk;
+        const bool liesOnDisk = way == SecondWayIn::linkOut || way == SecondWayIn::bindInto;
+        const std::string real = liesOnDisk ? shown : inHome;
+        makeDirs(real);
+        writeSparseFile(real + "/" + file, 60'000'000);
+        switch (way) {
+            case SecondWayIn::none: break;
+            case SecondWayIn::linkOut:
+                makeDirs(FS::parentPath(inHome));
+                makeLink(shown, inHome);
+                break;
+            case SecondWayIn::bindInto:
+                makeDirs(inHome);
+                made.bindMounts.emplace_back(shown, inHome);
+                break;
+            case SecondWayIn::bindOut:
+                makeDirs(shown);
+                made.bindMounts.emplace_back(inHome, shown);
+                break;
+        }
+        made.shownFiles.push_back((way == SecondWayIn::none ? inHome : shown) + "/" + file);
+        made.realFolders.push_back(real);
+    }
+    return made;
 }
 
 }  // namespace tovra::test

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TovraCore/model/LocalizedText.hpp"
@@ -52,6 +53,42 @@ void giveAwayTree(const std::string& root);
 /// paths of the files where they really lie.
 std::vector<std::string> makeMailAndKeyStores(const std::string& home,
                                               const std::optional<std::string>& disk);
+
+/// How a folder inside each of the home's mail, container and key stores is reached from another disk
+/// (a tool's data given a bigger disk).
+enum class SecondWayIn {
+    /// None: the folder lies in its store only, as in a home that was never changed (the control).
+    none,
+    /// The folder lies on the disk; the store holds a link to it.
+    linkOut,
+    /// The folder lies on the disk and is bind-mounted into the store.
+    bindInto,
+    /// The folder lies in the store and is bind-mounted onto a folder of the disk.
+    bindOut,
+};
+
+/// Every way with a name for a test's trace, the control first.
+inline constexpr std::pair<SecondWayIn, const char*> kSecondWaysIn[] = {{SecondWayIn::none, "control"},
+                                                                       {SecondWayIn::linkOut, "linkOut"},
+                                                                       {SecondWayIn::bindInto, "bindInto"},
+                                                                       {SecondWayIn::bindOut, "bindOut"}};
+
+/// What `makeStoresWithASecondWayIn` made.
+struct StoresWithASecondWayIn {
+    /// The file in each store's inner folder (sparse, 60 MB), by the path at which the disk shows it;
+    /// for the control, by its path in the home.
+    std::vector<std::string> shownFiles;
+    /// The inner folders where they really lie.
+    std::vector<std::string> realFolders;
+    /// The bind mounts the layout needs, (source, target) for `runWithBindMounts`; made by the caller.
+    std::vector<std::pair<std::string, std::string>> bindMounts;
+};
+
+/// The mail, container and key stores of `home` ("p/Mail" in the mail profile, "storage" in the
+/// container store, "private-keys-v1.d" in the key store), each with an inner folder reached from
+/// `disk` in the `way` given, and a file in it.
+StoresWithASecondWayIn makeStoresWithASecondWayIn(const std::string& home, const std::string& disk,
+                                                  SecondWayIn way);
 
 /// "key|arg1|arg2".
 [[nodiscard]] std::string describe(const LocalizedText& text);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <algorithm>
+
 #include "support/TestSupport.hpp"
 
 extern char** environ;
@@ -42,8 +44,18 @@ std::optional<std::string> runWithOwnDeviceAt(const std::string& folder,
 
 std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
                                             const std::function<std::string()>& body) {
-    return runWithMount([&] { return ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0; },
-                        body);
+    return runWithBindMounts({{source, target}}, body);
+}
+
+std::optional<std::string> runWithBindMounts(const std::vector<std::pair<std::string, std::string>>& mounts,
+                                             const std::function<std::string()>& body) {
+    return runWithMount(
+        [&] {
+            return std::all_of(mounts.begin(), mounts.end(), [](const auto& mount) {
+                return ::mount(mount.first.c_str(), mount.second.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            });
+        },
+        body);
 }
 
 std::optional<std::string> runWithReadOnlyFolder(const std::string& folder,

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tovra::test {
 
@@ -23,6 +25,10 @@ namespace tovra::test {
 /// when the mount could not be made or the child failed.
 [[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
                                                           const std::function<std::string()>& body);
+
+/// The same with every (source, target) of `mounts` bind-mounted, in order.
+[[nodiscard]] std::optional<std::string> runWithBindMounts(
+    const std::vector<std::pair<std::string, std::string>>& mounts, const std::function<std::string()>& body);
 
 /// Runs `body` in a forked child that has its own mount namespace in which the existing folder `folder`
 /// is bind-mounted read-only on itself, so that even root cannot write there. Returns what `body`

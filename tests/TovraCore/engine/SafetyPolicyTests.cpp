@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
@@ -596,6 +597,55 @@ TEST(SafetyPolicy, RuleRootsInTheHomeAreAlsoPlacedWhereTheirLinksLead) {
         EXPECT_EQ(policy.expandTrustedRoots({row.ruleRoot}, {}), row.expected) << row.ruleRoot;
         EXPECT_EQ(describe(policy.check(row.path, trashRule({row.ruleRoot}, {"*"}, 1), {})), row.verdict)
             << row.path;
+    }
+}
+
+TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskReachesIt) {
+    // Mail, container storage and private keys given a bigger disk from inside their stores, which is
+    // the scan folder. What the disk shows of a store meets the store's protection, as the same file in
+    // the home does in the control; the disk's own file stays open to the rule.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    const auto verdicts = [&](const std::string& home, const std::string& disk,
+                              const std::vector<std::string>& files) {
+        const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+        std::string lines;
+        for (const std::string& file : files) {
+            for (const std::string& path : {file, FS::parentPath(file)}) {
+                lines += describe(policy.check(path, anywhere, {disk})) + "\n";
+            }
+        }
+        lines += describe(policy.check(disk + "/movie.mkv", anywhere, {disk}));
+        for (auto at = lines.find(home + "/"); at != std::string::npos; at = lines.find(home + "/")) {
+            lines.replace(at, home.size(), "~");
+        }
+        return lines;
+    };
+    std::string expected;
+    for (const char* store : {"~/.thunderbird", "~/.local/share/containers", "~/.gnupg"}) {
+        // The file, and the folder that holds it.
+        const std::string line = "policy.denied.protectedSubtree [" + std::string(store) + "]\n";
+        expected += line + line;
+    }
+    expected += "allowed";
+
+    for (const auto& [way, name] : test::kSecondWaysIn) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string disk = dir / "disk";
+        const auto stores = test::makeStoresWithASecondWayIn(home, disk, way);
+        test::writeFile(disk + "/movie.mkv", "x");
+        if (stores.bindMounts.empty()) {
+            EXPECT_EQ(verdicts(home, disk, stores.shownFiles), expected);
+            continue;
+        }
+        const auto seen = test::runWithBindMounts(stores.bindMounts,
+                                                  [&] { return verdicts(home, disk, stores.shownFiles); });
+        if (!seen) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
+        EXPECT_EQ(*seen, expected);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "TovraCore/engine/ScanContext.hpp"
 #include "TovraCore/engine/ScannerAdapter.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"

@@ -26,6 +26,7 @@
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
@@ -346,6 +347,39 @@ TEST(LinkedFolders, ToolFoldersLinkedToTheHomeTheRootOrAKeyStoreOfferNothing) {
     EXPECT_EQ(scanPlanAndRun(home, {home}, {{home, "~"}}), "");
     for (const std::string& file : kept) {
         EXPECT_EQ(test::readFile(file), "mine") << file;
+    }
+}
+
+TEST(LinkedFolders, AFolderInsideAProtectedFolderIsNeverCleanedWhicheverWayTheDiskReachesIt) {
+    // Mail, container storage and private keys given a bigger disk from inside their stores (a link
+    // out, a bind mount in, a bind mount out), the disk being the scan folder: as in the control, only
+    // the disk's own file is offered and moved, nothing of a store moves, and no Trash is made in one.
+    const test::DefaultXdgFolders defaults;
+    for (const auto& [way, name] : test::kSecondWaysIn) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        const auto stores = test::makeStoresWithASecondWayIn(home, data, way);
+        makeLarge(data + "/movie.mkv");
+        const auto outcome = test::runWithBindMounts(stores.bindMounts, [&] {
+            std::string text = scanPlanAndRun(home, {data}, {{data, "/data"}, {home, "~"}});
+            for (const std::string& file : stores.shownFiles) {
+                if (!test::pathExists(file)) {
+                    text += "gone " + file + "\n";
+                }
+            }
+            return text;
+        });
+        if (!outcome) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
+        EXPECT_EQ(*outcome, "files.large /data/movie.mkv\n");
+        for (const std::string& folder : stores.realFolders) {
+            for (const std::string& entry : FS::contentsOfDirectory(folder)) {
+                EXPECT_FALSE(entry.starts_with(".Trash")) << folder << "/" << entry;
+            }
+        }
     }
 }
 

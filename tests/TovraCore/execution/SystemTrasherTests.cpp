@@ -739,6 +739,26 @@ TEST_F(SystemTrasherTest, NothingInAProtectedFolderMovesWhateverPathLeadsToIt) {
     }
     EXPECT_EQ(*seen, test::describe(trash_reason::protectedFolder(bound + "/sub/deep/x")));
     EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+
+    // A folder of it bound onto another folder, and another folder bound into it, by mounts made
+    // after its identity was read: what those mounts show lies in the protected folder, and the Trash
+    // at the top of the first would be made there too.
+    test::makeDirs(work + "/keys/inside");
+    writeFile(work + "/mail/w", "w");
+    const std::vector<std::pair<std::string, std::string>> mounts{{work + "/keys/sub", bound},
+                                                                  {work + "/mail", work + "/keys/inside"}};
+    const auto otherWays = test::runWithBindMounts(mounts, [&] {
+        std::string text;
+        for (const std::string& path : {bound + "/deep/x", work + "/mail/w"}) {
+            text += describe(SystemTrasher(dataHome).trash(path, identityOf(path), keys, {})) + "\n";
+        }
+        return text;
+    });
+    EXPECT_EQ(otherWays, test::describe(trash_reason::protectedFolder(bound + "/deep/x")) + "\n" +
+                             test::describe(trash_reason::protectedFolder(work + "/mail/w")) + "\n");
+    EXPECT_TRUE(pathExists(work + "/keys/sub/deep/x"));
+    EXPECT_TRUE(pathExists(work + "/mail/w"));
+    EXPECT_EQ(FS::contentsOfDirectory(work + "/keys/sub"), std::vector<std::string>{"deep"});
 }
 
 // A bind mount shows a folder of a device a second time, elsewhere: an item seen through it lies on
@@ -829,6 +849,22 @@ TEST(SystemTrasherMounts, AFolderWithAMountInsideIsNeverMoved) {
     // The refused moves claimed no name in the Trash.
     EXPECT_EQ(FS::contentsOfDirectory(dataHome + "/Trash/info"),
               std::vector<std::string>{"build-root-2.trashinfo"});
+}
+
+// A network namespace kept alive by a bind mount of its file, as network tools keep them: the mount
+// shows no folder of a file system, yet emptying the Trash would reach it like any other.
+TEST(SystemTrasherMounts, AFolderHoldingANamespaceMountIsNeverMoved) {
+    if (!test::canMakeBindMount()) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string sandbox = dir / "work/sandbox";
+    writeFile(sandbox + "/netns", "");
+    const std::string seen = test::runWithBindMount("/proc/self/ns/net", sandbox + "/netns", [&] {
+                                 return describe(SystemTrasher(dir / "data").trash(sandbox, identityOf(sandbox)));
+                             }).value_or("<child failed>");
+    EXPECT_EQ(seen, "trash.error.crossDevice|" + sandbox);
+    EXPECT_TRUE(pathExists(sandbox + "/netns"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MemoryAdvice.hpp"
 #include "TovraCore/platform/TrashMove.hpp"

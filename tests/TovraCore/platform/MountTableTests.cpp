@@ -37,15 +37,25 @@ TEST(MountTable, ParsesMountInfoWithEscapes) {
 }
 
 TEST(MountTable, TheFolderAMountShows) {
+    // A namespace file bind-mounted on a file has a root that is no path; it is a mount all the same.
     const auto entries = MountTable::parseMountInfo(
         "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
         "40 27 254:0 /data/home/al /home/al rw - ext4 /dev/vda rw\n"
         "41 27 0:45 /my\\040files /mnt/x rw - tmpfs tmp rw\n"
-        "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n");
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].root, "/");
-    EXPECT_EQ(entries[1].root, "/data/home/al");
-    EXPECT_EQ(entries[2].root, "/my files");
+        "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n"
+        "43 27 0:4 net:[4026531840] /home/al/build/netns rw - nsfs nsfs rw\n");
+    ASSERT_EQ(entries.size(), 5u);
+    const std::vector<std::pair<std::string, bool>> roots{
+        {"/", true}, {"/data/home/al", true}, {"/my files", true}, {"relative", false}, {"net:[4026531840]", false}};
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        EXPECT_EQ(entries[i].root, roots[i].first);
+        EXPECT_EQ(entries[i].hasPathRoot(), roots[i].second) << entries[i].root;
+    }
+    EXPECT_EQ(entries[4].mountPoint, "/home/al/build/netns");
+    EXPECT_TRUE(MountTable::hasMountAtOrBelow("/home/al/build", entries));
+    // It shows no folder of a file system, so no other path reaches what it shows.
+    EXPECT_EQ(MountTable::pathsReaching("/home/al/build/netns", entries),
+              std::vector<std::string>{"/home/al/build/netns"});
 }
 
 TEST(MountTable, PathsReachingAFolderThroughEveryMountOfItsFileSystem) {
@@ -104,6 +114,42 @@ TEST(MountTable, PathsShowingAFolderAreItsRealPathAndEveryMountThatLeadsToIt) {
         return text + lines(MountTable::pathsShowing(home));
     });
     EXPECT_EQ(shown, home + "\n" + kept + "\n--\n" + kept + "\n" + home + "\n--\n" + home + "\n");
+}
+
+TEST(MountTable, MountPointsOfWhatLiesInsideAFolder) {
+    // The home's disk at "/" and again, from "/home", at "/mnt/homes"; a data disk at "/data" whose
+    // "/mail" is bind-mounted into the mail profile; the key store's "private" folder bind-mounted onto
+    // the data disk; a namespace file bound into the key store; a key store of another user; an
+    // automount point in the mail profile, which shows nothing until something is mounted there.
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "28 27 254:0 /home /mnt/homes rw - ext4 /dev/vda rw\n"
+        "29 27 8:1 / /data rw - ext4 /dev/sdb1 rw\n"
+        "30 27 8:1 /mail /home/al/.thunderbird/p/Mail rw - ext4 /dev/sdb1 rw\n"
+        "31 29 254:0 /home/al/.gnupg/private /data/keys rw - ext4 /dev/vda rw\n"
+        "32 27 0:4 net:[4026531840] /home/al/.gnupg/ns rw - nsfs nsfs rw\n"
+        "33 28 8:1 /mail/archive /mnt/homes/al/.gnupg/archive rw - ext4 /dev/sdb1 rw\n"
+        "34 29 254:0 /home/alice/.gnupg /data/alice-keys rw - ext4 /dev/vda rw\n"
+        "35 29 254:0 /home/al/.gnupg /data/whole-store rw - ext4 /dev/vda rw\n"
+        "36 27 0:50 / /home/al/.thunderbird/share rw - autofs systemd-1 rw\n");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"/home/al/.thunderbird", {"/home/al/.thunderbird/p/Mail"}},
+        // Mounted inside it by its second path, bound out of it, and the whole store bound elsewhere.
+        {"/home/al/.gnupg",
+         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
+        // Seen through the other mount of its disk.
+        {"/mnt/homes/al/.gnupg",
+         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
+        {"/home/al/.gnupg/private", {"/data/keys"}},
+        {"/home/alice/.gnupg", {"/data/alice-keys"}},
+        {"/data", {"/home/al/.thunderbird/p/Mail", "/data/keys", "/mnt/homes/al/.gnupg/archive",
+                   "/data/alice-keys", "/data/whole-store"}},
+        {"/home/al/.ssh", {}},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(MountTable::mountPointsInside(path, entries), expected) << path;
+    }
+    EXPECT_TRUE(MountTable::mountPointsInside("/home/al", {}).empty());
 }
 
 TEST(MountTable, TheEntryHoldingAPath) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/L10n.hpp"

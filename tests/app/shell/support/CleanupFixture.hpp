@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
