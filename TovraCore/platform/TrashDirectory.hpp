@@ -74,7 +74,8 @@ public:
     [[nodiscard]] const std::string& path() const { return path_; }
 
     /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/", in four
-    /// steps: claims a free name by creating its info file exclusively; writes the info ("Path=" set
+    /// steps: claims a free name by creating its info file exclusively, and passes it over at once
+    /// when "files/" already holds an entry of that name; writes the info ("Path=" set
     /// to `infoPath`, percent-encoded, and the local `deletionDate`) and syncs the file and the
     /// "info" folder; calls `hooks.beforeRename` (refused with "trash.error.notRecorded" when it says
     /// no), re-checks through `parent` that the entry is still `expected`, renames it with
@@ -106,11 +107,14 @@ private:
         int tries = 0;
     };
 
-    /// The first free name for `name` from `search` on, claimed; the refusal when none is found.
+    /// The first free name for `name` from `search` on, claimed (its info file made, and no entry of
+    /// that name in "files/"); the refusal when none is found.
     [[nodiscard]] std::variant<ClaimedName, LocalizedText> claimName(const std::string& name,
                                                                      NameSearch& search,
                                                                      const std::string& itemPath,
                                                                      TrashNames* names) const;
+    /// Whether "files/" holds an entry `name` (of any kind).
+    [[nodiscard]] bool isTaken(const std::string& name) const;
     /// Writes `content` into the claimed info file, then syncs it and the "info" folder; the errno of
     /// the step that failed, or nothing.
     [[nodiscard]] std::optional<int> writeInfo(ClaimedName& claim, const std::string& content,
