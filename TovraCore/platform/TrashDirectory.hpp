@@ -4,17 +4,19 @@
 // "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
 // folder swapped for a link after opening is never written through.
 //
-// The Trash in ten files, on two floors:
-//   platform/  TrashDirectory  one Trash folder: opening or making it, and moving one item in
-//              TrashMove       which Trash an item goes to (home or its mount's), and the checks before
-//              TrashNames      free names: what one run learnt of the names each Trash holds
-//              TrashLayout     the names outside code must recognise (".trashinfo", ".Trash-$uid")
-//              TrashReasons    the "trash.error." texts of every refusal
-//              TrashResult     the outcome of one move
-//              TrashedItem     whether a recorded Trash location holds our item (put back, recovery)
-//   execution/ Trashing        the interface the executor moves through
-//              SystemTrasher   its production form over `moveToTrash`, keeping a run's names
-//              TrashRestorer   putting one item back
+// The Trash in eleven files, on two floors:
+//   platform/  TrashDirectory    one Trash folder: opening or making it, and moving one item in
+//              TrashMove         which Trash an item goes to (home or its mount's), and the checks before
+//              FolderIdentities  the folders a move must not touch, known by device and inode
+//              TrashNames        free names: what one run learnt of the names each Trash holds
+//              TrashLayout       the names outside code must recognise (".trashinfo", ".Trash-$uid")
+//              TrashReasons      the "trash.error." texts of every refusal
+//              TrashResult       the outcome of one move
+//              TrashedItem       whether a recorded Trash location holds our item (put back, recovery),
+//                                and TrashSurvey, the same for many records at once (the history page)
+//   execution/ Trashing          the interface the executor moves through
+//              SystemTrasher     its production form over `moveToTrash`, keeping a run's names
+//              TrashRestorer     putting one item back
 
 #include <sys/types.h>
 
