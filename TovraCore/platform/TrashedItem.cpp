@@ -237,7 +237,8 @@ struct TrashSurvey::Folder {
 
     /// What every record in the folder gets when the folder could not be reached; absent when it was.
     std::optional<TrashedItemCheck> unreachable;
-    /// The files folder, and its entries when it is one of the user's Trash folders and could be listed.
+    /// The files folder when it is one of the user's Trash folders, and its entries when they could be
+    /// listed.
     FileDescriptor files;
     std::optional<Listing> entries;
     /// Where the Trash lies, when it is one of the user's (see `usersTrashTop`).
@@ -285,7 +286,8 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
         } else {
             const uid_t uid = ::geteuid();
             look->top = usersTrashTop(descent, at->first, dataHomePath_, uid);
-            // Only a Trash is listed: a record that names another folder (a home) is looked up alone.
+            // Only a Trash is listed and held open: a record may name any folder (a home, or
+            // thousands in a forged history), and each such record is looked up alone.
             if (look->top) {
                 look->entries = Folder::list(descent.folder());
                 FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
@@ -293,14 +295,26 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
                     look->info = std::move(info);
                     look->infoFiles = Folder::list(look->info, kTrashInfoSuffix);
                 }
+                look->files = descent.releaseLast();
             }
-            look->files = descent.releaseLast();
         }
         at->second = std::move(look);
     }
     lastPath_ = at->first;
     last_ = at->second.get();
     return *last_;
+}
+
+TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string_view name) {
+    // As the full check: an entry that is not there is missing before it is anywhere.
+    const FolderDescent descent = FolderDescent::walk(filesPath);
+    if (!descent.isComplete()) {
+        return failedLook(descent.error());
+    }
+    struct stat st {};
+    return ::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               ? verdict(Verdict::notInUsersTrash)
+               : failedLook(errno);
 }
 
 TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
@@ -314,6 +328,9 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
     const Folder& look = folder(filesPath);
     if (look.unreachable) {
         return *look.unreachable;
+    }
+    if (!look.top) {
+        return notInTrash(filesPath, name);
     }
     // The entry as listed; its whole identity is read only where the listing cannot answer.
     const Folder::ListedEntry* listed = nullptr;
@@ -330,9 +347,6 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         }
     } else if (const auto failed = readIdentity()) {
         return *failed;
-    }
-    if (!look.top) {
-        return verdict(Verdict::notInUsersTrash);
     }
     if (!look.info.isOpen() || !look.hasInfoFile(name)) {
         return verdict(Verdict::noInfoFile);
@@ -351,7 +365,11 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         return *kind == FileKind::other ? verdict(Verdict::identityChanged) : verdict(Verdict::ours);
     }
     const FileIdentity& recorded = *record.identity;
-    if (listed != nullptr && listed->inode == recorded.inode && kindListed(listed->type) == recorded.kind) {
+    // The listing's inode and kind answer only for a record that knows nothing more: a freed inode is
+    // handed out again at once, to an object with another birth time or generation.
+    const bool recordsMore = recorded.birthTime || recorded.generation;
+    if (!recordsMore && listed != nullptr && listed->inode == recorded.inode &&
+        kindListed(listed->type) == recorded.kind) {
         return verdict(Verdict::ours);
     }
     if (!found) {
@@ -359,10 +377,8 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
             return *failed;
         }
     }
-    return found->inode == recorded.inode && found->kind == recorded.kind &&
-                   birthTimesAgree(found->birthTime, recorded.birthTime)
-               ? verdict(Verdict::ours)
-               : verdict(Verdict::identityChanged);
+    return isSameObjectOnAnyDevice(recorded, *found) ? verdict(Verdict::ours)
+                                                     : verdict(Verdict::identityChanged);
 }
 
 }  // namespace tovra

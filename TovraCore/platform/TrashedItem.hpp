@@ -87,12 +87,15 @@ struct OpenTrashedItem {
 
 /// Many records checked at once, for showing whether each still lies in the Trash (a history of
 /// thousands of items): each Trash folder is found, checked and listed once, the first time a record
-/// names it, so that a record costs two look-ups in those listings instead of a walk from "/" and the
-/// reads of `checkTrashedItem`. The verdicts are that check's, but cheaper: the info file is looked for,
-/// not read, and the entry is compared by the inode and kind its folder lists (by its whole identity,
-/// birth time included, only where those differ). So a record this calls ours may still be refused by
-/// `checkTrashedItem` or `openTrashedItem`, which are what acting on it must ask. Reads only; what it
-/// says is the Trash as it was when each folder was first looked at. For one thread.
+/// names it, so that a record costs two look-ups in those listings and at most one statx instead of a
+/// walk from "/" and the reads of `checkTrashedItem`. The verdicts are that check's, but cheaper: the
+/// info file is looked for, not read, and the entry is compared by the inode and kind its folder
+/// lists, and by its whole identity where the record has a birth time or generation (a freed inode is
+/// handed out again at once) or the listing does not match: one statx, and on a file system without
+/// birth times the read of the generation. So a record this calls ours may still be refused by `checkTrashedItem`
+/// or `openTrashedItem`, which are what acting on it must ask. Only the Trash folders stay open; a
+/// record that names another folder is looked up alone, from "/". Reads only; the listings are those
+/// of the first look at each folder. For one thread.
 class TrashSurvey {
 public:
     /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`.
@@ -107,6 +110,8 @@ private:
     struct Folder;
     /// The files folder at `filesPath`, looked at on first need.
     [[nodiscard]] const Folder& folder(std::string_view filesPath);
+    /// The verdict for the entry `name` of the folder at `filesPath`, which is no Trash of the user's.
+    [[nodiscard]] static TrashedItemCheck notInTrash(std::string_view filesPath, std::string_view name);
 
     std::string dataHomePath_;
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
