@@ -193,14 +193,7 @@ struct TrashSurvey::Folder {
         ino_t inode = 0;
         unsigned char type = DT_UNKNOWN;
     };
-    /// Looked up by a view of a name, without making a string of it.
-    struct NameHash {
-        using is_transparent = void;
-        [[nodiscard]] std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    using Listing = std::unordered_map<std::string, ListedEntry, NameHash, std::equal_to<>>;
+    using Listing = std::unordered_map<std::string, ListedEntry, TrashNameHash, std::equal_to<>>;
 
     /// The entries of `folder` (a descriptor of any kind) whose names end with `suffix`, named without
     /// it; absent when the folder cannot be listed whole.
@@ -241,6 +234,8 @@ struct TrashSurvey::Folder {
     /// listed.
     FileDescriptor files;
     std::optional<Listing> entries;
+    /// What the survey's memory knows of the entries of the files folder; null without one.
+    TrashSurveyMemory::Identities* known = nullptr;
     /// Where the Trash lies, when it is one of the user's (see `usersTrashTop`).
     std::optional<std::string> top;
     /// The Trash's info folder when it is the user's own, and its info files (named without their
@@ -266,7 +261,33 @@ struct TrashSurvey::Folder {
     }
 };
 
-TrashSurvey::TrashSurvey(std::string dataHomePath) : dataHomePath_(std::move(dataHomePath)) {
+void TrashSurveyMemory::catchUp() {
+    const FolderChanges::Changes changes = changes_.read();
+    if (changes.lostTrack) {
+        for (auto& [key, identities] : folders_) {
+            identities.clear();
+        }
+    }
+    for (const int key : changes.forgotten) {
+        folders_.erase(key);
+    }
+    for (const auto& [key, name] : changes.touched) {
+        if (const auto folder = folders_.find(key); folder != folders_.end()) {
+            folder->second.erase(name);
+        }
+    }
+}
+
+TrashSurveyMemory::Identities* TrashSurveyMemory::entriesOf(const FileDescriptor& files) {
+    const auto key = changes_.watch(files);
+    return key ? &folders_[*key] : nullptr;
+}
+
+TrashSurvey::TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory)
+    : dataHomePath_(std::move(dataHomePath)), memory_(memory) {
+    if (memory_ != nullptr) {
+        memory_->catchUp();
+    }
 }
 
 TrashSurvey::~TrashSurvey() = default;
@@ -289,6 +310,10 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
             // Only a Trash is listed and held open: a record may name any folder (a home, or
             // thousands in a forged history), and each such record is looked up alone.
             if (look->top) {
+                // Watched before anything of it is read, so that every later change is told.
+                if (memory_ != nullptr) {
+                    look->known = memory_->entriesOf(descent.folder());
+                }
                 look->entries = Folder::list(descent.folder());
                 FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
                 if (info.isOpen() && ownFolderStatus(info, uid)) {
@@ -336,9 +361,23 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
     const Folder::ListedEntry* listed = nullptr;
     std::optional<FileIdentity> found;
     const auto readIdentity = [&]() -> std::optional<TrashedItemCheck> {
+        if (look.known != nullptr && listed != nullptr) {
+            // Unchanged since it was read, as its folder has told no change of the name.
+            if (const auto known = look.known->find(name);
+                known != look.known->end() && known->second.inode == listed->inode) {
+                found = known->second;
+                return std::nullopt;
+            }
+        }
         int error = 0;
         found = identityAt(look.files, std::string(name), error);
-        return found ? std::nullopt : std::optional(failedLook(error));
+        if (!found) {
+            return failedLook(error);
+        }
+        if (look.known != nullptr) {
+            look.known->insert_or_assign(std::string(name), *found);
+        }
+        return std::nullopt;
     };
     if (look.entries) {
         listed = Folder::find(*look.entries, name);

@@ -244,7 +244,8 @@ TEST(TrashedItem, ABirthTimeOtherThanTheRecordedOneIsAnotherObject) {
 
 // On ext4 a freed inode is handed out again at once: a folder trashed, the Trash emptied, and a folder
 // of that name made and trashed again lies under the old record's name in the old record's inode. Only
-// the birth time, or on a file system without birth times the inode's generation, tells them apart.
+// the birth time, or on a file system without birth times the inode's generation, tells them apart;
+// a survey that remembers what earlier ones read forgets the entry when the Trash reports its change.
 TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
     for (const char* inodeSize : {"256", "128"}) {
         SCOPED_TRACE(std::string("inode size ") + inodeSize);
@@ -264,7 +265,9 @@ TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
                 return {moveToTrash(path, identity, {}, data).trashedPath.value_or("(not moved)"), path,
                         identity};
             };
+            TrashSurveyMemory memory;
             const TrashedItemRecord first = install();
+            const std::string remembered = describe(TrashSurvey(data, &memory).check(first));
             std::filesystem::remove_all(first.trashedPath);
             std::filesystem::remove(FS::parentPath(FS::parentPath(first.trashedPath)) +
                                     "/info/node_modules.trashinfo");
@@ -273,13 +276,16 @@ TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
                 return "the inode was not handed out again";
             }
             TrashSurvey survey(data);
-            return "first " + describe(survey.check(first)) + "/" + describe(checkTrashedItem(first, data)) +
-                   ", second " + describe(survey.check(second)) + "/" + describe(checkTrashedItem(second, data));
+            TrashSurvey remembering(data, &memory);
+            return "first " + remembered + ", then " + describe(survey.check(first)) + "/" +
+                   describe(remembering.check(first)) + "/" + describe(checkTrashedItem(first, data)) +
+                   ", second " + describe(survey.check(second)) + "/" + describe(remembering.check(second)) +
+                   "/" + describe(checkTrashedItem(second, data));
         });
         if (!seen) {
             GTEST_SKIP() << "this system cannot mount an image through a loop device";
         }
-        EXPECT_EQ(*seen, "first identityChanged/identityChanged, second ours/ours");
+        EXPECT_EQ(*seen, "first ours, then identityChanged/identityChanged/identityChanged, second ours/ours/ours");
     }
 }
 
