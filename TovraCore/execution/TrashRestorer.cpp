@@ -20,6 +20,15 @@ bool isAbsentOnTheWay(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+/// Syncs the folder `folder` (held by a descriptor of any kind) through `calls`, reopened for reading
+/// as fsync needs; a failure is not told: the move it follows is done either way.
+void syncFolder(const FileDescriptor& folder, const FileSystemCalls& calls) {
+    const FileDescriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.isOpen()) {
+        (void)calls.fsync(readable.get());
+    }
+}
+
 /// The outcome of a record whose item is not one of ours to put back.
 RestoreOutcome refusal(const TrashedItemCheck& check, const std::string& trashedPath) {
     switch (check.verdict) {
@@ -90,7 +99,13 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
                               item.name.c_str(), RENAME_NOREPLACE);
         return RestoreOutcome::of(Kind::identityChanged);
     }
+    // The item is on the disk in its place before its info file goes, as the move wrote the info file
+    // before the item went: a power loss leaves at worst a stale info file, never an item in the Trash
+    // that no Trash browser can put back, and the caller records the put back only after this.
+    syncFolder(target.folder(), calls);
+    syncFolder(item.files, calls);
     ::unlinkat(item.info.get(), (item.name + std::string(kTrashInfoSuffix)).c_str(), 0);
+    syncFolder(item.info, calls);
     return RestoreOutcome::restored(destination);
 }
 

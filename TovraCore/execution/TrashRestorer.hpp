@@ -66,9 +66,10 @@ namespace TrashRestorer {
 ///      destinationOccupied and nothing is replaced; another device gives failed (nothing is ever
 ///      copied). The moved item is checked against the one examined in step 1 and put back if it
 ///      differs (identityChanged).
-/// After the move, the item's info file is removed. Creates no folder and never throws. Holds a
-/// bounded number of descriptors however deep the destination lies. The item is renamed through
-/// `calls`.
+/// After the move, the destination's folder and the Trash's "files" folder are synced, then the item's
+/// info file is removed and the "info" folder synced: a restored item is on the disk in its place
+/// when this returns. Creates no folder and never throws. Holds a bounded number of descriptors
+/// however deep the destination lies. The item is renamed and the folders synced through `calls`.
 [[nodiscard]] RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
                                      const std::string& dataHomePath,
                                      const FileSystemCalls& calls = FileSystemCalls::system());

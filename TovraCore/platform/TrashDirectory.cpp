@@ -199,6 +199,12 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
             if (names) {
                 names->taken(path_, name, attempt);
             }
+            // An entry in files/ without an info file (another program's, or one a crash left) holds
+            // the name too: one look passes it over before anything is written, synced or announced.
+            if (isTaken(candidate)) {
+                ::unlinkat(info_.get(), infoName.c_str(), 0);
+                continue;
+            }
             return ClaimedName{std::move(candidate), std::move(infoName), std::move(infoFile)};
         }
         const int claimError = errno;
@@ -217,6 +223,11 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
         }
     }
     return trash_reason::noFreeName(itemPath);
+}
+
+bool TrashDirectory::isTaken(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(files_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<int> TrashDirectory::writeInfo(ClaimedName& claim, const std::string& content,
@@ -286,7 +297,7 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         if (calls.renameat2(parent.get(), name.c_str(), files_.get(), claim.name.c_str(), RENAME_NOREPLACE) !=
             0) {
             switch (const int renameError = errno) {
-                // An item without an info file holds the name in files/; try the next name.
+                // An entry without an info file took the name in files/ since the look; the next name.
                 case EEXIST: release(claim); continue;
                 case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
                 case ENOENT: return giveUp(trash_reason::missing(itemPath));

@@ -4,17 +4,19 @@
 // "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
 // folder swapped for a link after opening is never written through.
 //
-// The Trash in ten files, on two floors:
-//   platform/  TrashDirectory  one Trash folder: opening or making it, and moving one item in
-//              TrashMove       which Trash an item goes to (home or its mount's), and the checks before
-//              TrashNames      free names: what one run learnt of the names each Trash holds
-//              TrashLayout     the names outside code must recognise (".trashinfo", ".Trash-$uid")
-//              TrashReasons    the "trash.error." texts of every refusal
-//              TrashResult     the outcome of one move
-//              TrashedItem     whether a recorded Trash location holds our item (put back, recovery)
-//   execution/ Trashing        the interface the executor moves through
-//              SystemTrasher   its production form over `moveToTrash`, keeping a run's names
-//              TrashRestorer   putting one item back
+// The Trash in eleven files, on two floors:
+//   platform/  TrashDirectory    one Trash folder: opening or making it, and moving one item in
+//              TrashMove         which Trash an item goes to (home or its mount's), and the checks before
+//              FolderIdentities  the folders a move must not touch, known by device and inode
+//              TrashNames        free names: what one run learnt of the names each Trash holds
+//              TrashLayout       the names outside code must recognise (".trashinfo", ".Trash-$uid")
+//              TrashReasons      the "trash.error." texts of every refusal
+//              TrashResult       the outcome of one move
+//              TrashedItem       whether a recorded Trash location holds our item (put back, recovery),
+//                                and TrashSurvey, the same for many records at once (the history page)
+//   execution/ Trashing          the interface the executor moves through
+//              SystemTrasher     its production form over `moveToTrash`, keeping a run's names
+//              TrashRestorer     putting one item back
 
 #include <sys/types.h>
 
@@ -74,7 +76,8 @@ public:
     [[nodiscard]] const std::string& path() const { return path_; }
 
     /// Moves the entry `name` of the folder `parent` (the item at `itemPath`) into "files/", in four
-    /// steps: claims a free name by creating its info file exclusively; writes the info ("Path=" set
+    /// steps: claims a free name by creating its info file exclusively, and passes it over at once
+    /// when "files/" already holds an entry of that name; writes the info ("Path=" set
     /// to `infoPath`, percent-encoded, and the local `deletionDate`) and syncs the file and the
     /// "info" folder; calls `hooks.beforeRename` (refused with "trash.error.notRecorded" when it says
     /// no), re-checks through `parent` that the entry is still `expected`, renames it with
@@ -106,11 +109,14 @@ private:
         int tries = 0;
     };
 
-    /// The first free name for `name` from `search` on, claimed; the refusal when none is found.
+    /// The first free name for `name` from `search` on, claimed (its info file made, and no entry of
+    /// that name in "files/"); the refusal when none is found.
     [[nodiscard]] std::variant<ClaimedName, LocalizedText> claimName(const std::string& name,
                                                                      NameSearch& search,
                                                                      const std::string& itemPath,
                                                                      TrashNames* names) const;
+    /// Whether "files/" holds an entry `name` (of any kind).
+    [[nodiscard]] bool isTaken(const std::string& name) const;
     /// Writes `content` into the claimed info file, then syncs it and the "info" folder; the errno of
     /// the step that failed, or nothing.
     [[nodiscard]] std::optional<int> writeInfo(ClaimedName& claim, const std::string& content,

@@ -193,14 +193,7 @@ struct TrashSurvey::Folder {
         ino_t inode = 0;
         unsigned char type = DT_UNKNOWN;
     };
-    /// Looked up by a view of a name, without making a string of it.
-    struct NameHash {
-        using is_transparent = void;
-        [[nodiscard]] std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    using Listing = std::unordered_map<std::string, ListedEntry, NameHash, std::equal_to<>>;
+    using Listing = std::unordered_map<std::string, ListedEntry, TrashNameHash, std::equal_to<>>;
 
     /// The entries of `folder` (a descriptor of any kind) whose names end with `suffix`, named without
     /// it; absent when the folder cannot be listed whole.
@@ -237,9 +230,12 @@ struct TrashSurvey::Folder {
 
     /// What every record in the folder gets when the folder could not be reached; absent when it was.
     std::optional<TrashedItemCheck> unreachable;
-    /// The files folder, and its entries when it is one of the user's Trash folders and could be listed.
+    /// The files folder when it is one of the user's Trash folders, and its entries when they could be
+    /// listed.
     FileDescriptor files;
     std::optional<Listing> entries;
+    /// What the survey's memory knows of the entries of the files folder; null without one.
+    TrashSurveyMemory::Identities* known = nullptr;
     /// Where the Trash lies, when it is one of the user's (see `usersTrashTop`).
     std::optional<std::string> top;
     /// The Trash's info folder when it is the user's own, and its info files (named without their
@@ -265,7 +261,33 @@ struct TrashSurvey::Folder {
     }
 };
 
-TrashSurvey::TrashSurvey(std::string dataHomePath) : dataHomePath_(std::move(dataHomePath)) {
+void TrashSurveyMemory::catchUp() {
+    const FolderChanges::Changes changes = changes_.read();
+    if (changes.lostTrack) {
+        for (auto& [key, identities] : folders_) {
+            identities.clear();
+        }
+    }
+    for (const int key : changes.forgotten) {
+        folders_.erase(key);
+    }
+    for (const auto& [key, name] : changes.touched) {
+        if (const auto folder = folders_.find(key); folder != folders_.end()) {
+            folder->second.erase(name);
+        }
+    }
+}
+
+TrashSurveyMemory::Identities* TrashSurveyMemory::entriesOf(const FileDescriptor& files) {
+    const auto key = changes_.watch(files);
+    return key ? &folders_[*key] : nullptr;
+}
+
+TrashSurvey::TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory)
+    : dataHomePath_(std::move(dataHomePath)), memory_(memory) {
+    if (memory_ != nullptr) {
+        memory_->catchUp();
+    }
 }
 
 TrashSurvey::~TrashSurvey() = default;
@@ -285,22 +307,39 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
         } else {
             const uid_t uid = ::geteuid();
             look->top = usersTrashTop(descent, at->first, dataHomePath_, uid);
-            // Only a Trash is listed: a record that names another folder (a home) is looked up alone.
+            // Only a Trash is listed and held open: a record may name any folder (a home, or
+            // thousands in a forged history), and each such record is looked up alone.
             if (look->top) {
+                // Watched before anything of it is read, so that every later change is told.
+                if (memory_ != nullptr) {
+                    look->known = memory_->entriesOf(descent.folder());
+                }
                 look->entries = Folder::list(descent.folder());
                 FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
                 if (info.isOpen() && ownFolderStatus(info, uid)) {
                     look->info = std::move(info);
                     look->infoFiles = Folder::list(look->info, kTrashInfoSuffix);
                 }
+                look->files = descent.releaseLast();
             }
-            look->files = descent.releaseLast();
         }
         at->second = std::move(look);
     }
     lastPath_ = at->first;
     last_ = at->second.get();
     return *last_;
+}
+
+TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string_view name) {
+    // As the full check: an entry that is not there is missing before it is anywhere.
+    const FolderDescent descent = FolderDescent::walk(filesPath);
+    if (!descent.isComplete()) {
+        return failedLook(descent.error());
+    }
+    struct stat st {};
+    return ::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               ? verdict(Verdict::notInUsersTrash)
+               : failedLook(errno);
 }
 
 TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
@@ -315,13 +354,30 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
     if (look.unreachable) {
         return *look.unreachable;
     }
+    if (!look.top) {
+        return notInTrash(filesPath, name);
+    }
     // The entry as listed; its whole identity is read only where the listing cannot answer.
     const Folder::ListedEntry* listed = nullptr;
     std::optional<FileIdentity> found;
     const auto readIdentity = [&]() -> std::optional<TrashedItemCheck> {
+        if (look.known != nullptr && listed != nullptr) {
+            // Unchanged since it was read, as its folder has told no change of the name.
+            if (const auto known = look.known->find(name);
+                known != look.known->end() && known->second.inode == listed->inode) {
+                found = known->second;
+                return std::nullopt;
+            }
+        }
         int error = 0;
         found = identityAt(look.files, std::string(name), error);
-        return found ? std::nullopt : std::optional(failedLook(error));
+        if (!found) {
+            return failedLook(error);
+        }
+        if (look.known != nullptr) {
+            look.known->insert_or_assign(std::string(name), *found);
+        }
+        return std::nullopt;
     };
     if (look.entries) {
         listed = Folder::find(*look.entries, name);
@@ -330,9 +386,6 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         }
     } else if (const auto failed = readIdentity()) {
         return *failed;
-    }
-    if (!look.top) {
-        return verdict(Verdict::notInUsersTrash);
     }
     if (!look.info.isOpen() || !look.hasInfoFile(name)) {
         return verdict(Verdict::noInfoFile);
@@ -351,7 +404,11 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         return *kind == FileKind::other ? verdict(Verdict::identityChanged) : verdict(Verdict::ours);
     }
     const FileIdentity& recorded = *record.identity;
-    if (listed != nullptr && listed->inode == recorded.inode && kindListed(listed->type) == recorded.kind) {
+    // The listing's inode and kind answer only for a record that knows nothing more: a freed inode is
+    // handed out again at once, to an object with another birth time or generation.
+    const bool recordsMore = recorded.birthTime || recorded.generation;
+    if (!recordsMore && listed != nullptr && listed->inode == recorded.inode &&
+        kindListed(listed->type) == recorded.kind) {
         return verdict(Verdict::ours);
     }
     if (!found) {
@@ -359,10 +416,8 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
             return *failed;
         }
     }
-    return found->inode == recorded.inode && found->kind == recorded.kind &&
-                   birthTimesAgree(found->birthTime, recorded.birthTime)
-               ? verdict(Verdict::ours)
-               : verdict(Verdict::identityChanged);
+    return isSameObjectOnAnyDevice(recorded, *found) ? verdict(Verdict::ours)
+                                                     : verdict(Verdict::identityChanged);
 }
 
 }  // namespace tovra

@@ -6,6 +6,8 @@
 // "files" folder of one of the user's Trash folders, with an info file that names the place it came
 // from, and be the object that was recorded.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FolderChanges.hpp"
 
 namespace tovra {
 
@@ -85,18 +88,58 @@ struct OpenTrashedItem {
 [[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(
     const TrashedItemRecord& record, const std::string& dataHomePath);
 
+/// A hash of names that looks a view of a name up without making a string of it.
+struct TrashNameHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+/// What surveys read of the entries of the Trash folders, kept from one survey to the next: the
+/// identity of each entry read, forgotten as soon as its folder reports an entry of that name made,
+/// removed or renamed (and all of it when the reports were lost). A page that surveys the Trash after
+/// each change of it so reads again only the entries that changed. Holds one inotify descriptor once
+/// a survey has used it. For one thread.
+class TrashSurveyMemory {
+public:
+    TrashSurveyMemory() = default;
+    TrashSurveyMemory(const TrashSurveyMemory&) = delete;
+    TrashSurveyMemory& operator=(const TrashSurveyMemory&) = delete;
+
+private:
+    friend class TrashSurvey;
+    using Identities = std::unordered_map<std::string, FileIdentity, TrashNameHash, std::equal_to<>>;
+
+    /// Forgets what the changes reported since the last call may have made untrue.
+    void catchUp();
+    /// What is known of the entries of `files` (a Trash's files folder), now watched; null when it
+    /// cannot be watched, and nothing may then be kept.
+    [[nodiscard]] Identities* entriesOf(const FileDescriptor& files);
+
+    FolderChanges changes_;
+    /// Per watched folder (by its key), the identities read of its entries.
+    std::unordered_map<int, Identities> folders_;
+};
+
 /// Many records checked at once, for showing whether each still lies in the Trash (a history of
 /// thousands of items): each Trash folder is found, checked and listed once, the first time a record
-/// names it, so that a record costs two look-ups in those listings instead of a walk from "/" and the
-/// reads of `checkTrashedItem`. The verdicts are that check's, but cheaper: the info file is looked for,
-/// not read, and the entry is compared by the inode and kind its folder lists (by its whole identity,
-/// birth time included, only where those differ). So a record this calls ours may still be refused by
-/// `checkTrashedItem` or `openTrashedItem`, which are what acting on it must ask. Reads only; what it
-/// says is the Trash as it was when each folder was first looked at. For one thread.
+/// names it, so that a record costs two look-ups in those listings and at most one statx instead of a
+/// walk from "/" and the reads of `checkTrashedItem`. The verdicts are that check's, but cheaper: the
+/// info file is looked for, not read, and the entry is compared by the inode and kind its folder
+/// lists, and by its whole identity where the record has a birth time or generation (a freed inode is
+/// handed out again at once) or the listing does not match: one statx (and where the file system keeps
+/// no birth times, a read of the generation), or none where `memory` still knows the entry. So a record
+/// this calls ours may still be refused by `checkTrashedItem` or `openTrashedItem`, which are what
+/// acting on it must ask. Only the Trash folders stay open; a record that names another folder is
+/// looked up alone, from "/". Reads only; the listings are those of the first look at each folder.
+/// For one thread.
 class TrashSurvey {
 public:
-    /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`.
-    explicit TrashSurvey(std::string dataHomePath);
+    /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`. With
+    /// `memory` (which must outlive the survey), what earlier surveys read and what this one reads is
+    /// kept there.
+    explicit TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory = nullptr);
     ~TrashSurvey();
     TrashSurvey(const TrashSurvey&) = delete;
     TrashSurvey& operator=(const TrashSurvey&) = delete;
@@ -107,8 +150,11 @@ private:
     struct Folder;
     /// The files folder at `filesPath`, looked at on first need.
     [[nodiscard]] const Folder& folder(std::string_view filesPath);
+    /// The verdict for the entry `name` of the folder at `filesPath`, which is no Trash of the user's.
+    [[nodiscard]] static TrashedItemCheck notInTrash(std::string_view filesPath, std::string_view name);
 
     std::string dataHomePath_;
+    TrashSurveyMemory* memory_;
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
     /// The folder asked for last, and its path (a key of `folders_`).
     std::string_view lastPath_;

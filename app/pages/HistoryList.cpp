@@ -139,7 +139,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
     TextWidths reason(captionFont());
     const QFontMetrics caption(captionFont());
     StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
-    TrashSurvey survey(dataHome);
+    TrashSurvey survey(dataHome, &trashMemory_);
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
         const QString summary = L10n::format(QStringLiteral("history.summary"),
@@ -189,7 +189,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
 
 void HistoryListModel::readStates() {
     bool changed = false;
-    TrashSurvey survey(dataHome_);
+    TrashSurvey survey(dataHome_, &trashMemory_);
     for (auto& row : items_) {
         const ItemResult& result = history_.reports[row.report].items[row.item];
         const HistoryRowState state = historyRowState(result, history_, survey);

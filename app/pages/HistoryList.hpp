@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/platform/TrashedItem.hpp"
 #include "app/pages/CardList.hpp"
 #include "app/pages/PageRules.hpp"
 
@@ -41,7 +42,8 @@ public:
     using CardListModel::CardListModel;
 
     /// Shows `history`, reading every row's Trash state from the file system (one survey of the Trash
-    /// for all the rows), with the home Trash in the folder `dataHome`.
+    /// for all the rows, which reads again only the Trash entries changed since the last), with the
+    /// home Trash in the folder `dataHome`.
     void setHistory(const HistoryLog& history, const std::string& dataHome);
     /// Reads the rows' Trash states again (the history itself unchanged).
     void readStates();
@@ -56,6 +58,7 @@ private:
     HistoryLog history_;
     std::string dataHome_;
     std::vector<HistoryItemRow> items_;
+    TrashSurveyMemory trashMemory_;
 };
 
 /// What every item row measures alike: line heights, the notes' widths, the buttons' sizes (by

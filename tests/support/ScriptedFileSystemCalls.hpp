@@ -4,8 +4,11 @@
 // for it, which can fail the call (set errno, return -1), do something first (make a file vanish)
 // or hand it on to the system.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "TovraCore/platform/FileSystemCalls.hpp"
@@ -40,6 +43,31 @@ public:
 inline int failWith(int error) {
     errno = error;
     return -1;
+}
+
+/// The path a descriptor of this process stands for.
+inline std::string pathOfDescriptor(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n < 0 ? "?" : std::string(target, static_cast<std::size_t>(n));
+}
+
+/// Hooks on `calls` that hand every call to the system and first write it into `log`, one line each:
+/// "write PATH", "fsync PATH", "rename FROM TO", the paths those of the descriptors.
+inline void recordCalls(ScriptedFileSystemCalls& calls, std::vector<std::string>& log) {
+    calls.onWrite = [&log](int fd, const void* data, std::size_t size) {
+        log.push_back("write " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().write(fd, data, size);
+    };
+    calls.onFsync = [&log](int fd) {
+        log.push_back("fsync " + pathOfDescriptor(fd));
+        return FileSystemCalls::system().fsync(fd);
+    };
+    calls.onRename = [&log](int from, const char* name, int to, const char* target, unsigned int flags) {
+        log.push_back("rename " + pathOfDescriptor(from) + "/" + name + " " + pathOfDescriptor(to) + "/" +
+                      target);
+        return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+    };
 }
 
 /// One way the disk can fail a write: `inject` sets the hooks of `calls`; `writes` counts the write

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/LoopImage.hpp"
 #include "support/TestSupport.hpp"
@@ -17,6 +19,13 @@ protected:
     const std::string copy = dir / "disk-after-the-run.img";
     const std::string journalPath = work + "/run-journal.jsonl";
 };
+
+/// Writes what the disk that holds `folder` still keeps in memory: the state a disk is in long after
+/// it changed.
+bool syncDiskOf(const std::string& folder) {
+    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return opened.isOpen() && ::syncfs(opened.get()) == 0;
+}
 
 // The disk's blocks as they are right after a run, before the kernel wrote back on its own what the
 // run left in memory: what a power loss at that moment leaves. The scan folder is a disk of its own
@@ -40,11 +49,9 @@ TEST_F(PowerLossTest, EveryMovedItemCanBePutBackFromTheDiskAsARunLeftIt) {
             items.push_back(pathItem(rule_id::cache, itemPath(n)));
         }
         // What was there before the run is on the disk, as it would be long after it was made.
-        const int folder = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0 || ::syncfs(folder) != 0) {
+        if (!syncDiskOf(work)) {
             return "cannot sync the items";
         }
-        ::close(folder);
         const CleanupPlan plan = planOf(std::move(items));
         auto journal = RunJournalFile::begin(journalPath, plan, clock.now());
         if (!journal) {
@@ -93,6 +100,61 @@ TEST_F(PowerLossTest, EveryMovedItemCanBePutBackFromTheDiskAsARunLeftIt) {
     });
     ASSERT_TRUE(restored) << "the copy of the disk does not mount";
     EXPECT_EQ(*restored, "not put back:");
+}
+
+// The same for a put back on a disk other than the home's, where the items and their Trash lie: right
+// after it, before the kernel wrote back on its own what it left in memory, the disk must hold each
+// item in its place and no longer in the Trash, as the history, saved next, will say.
+TEST_F(PowerLossTest, EveryPutBackItemIsInItsPlaceOnTheDiskAsThePutBackLeftIt) {
+    if (::geteuid() != 0 || !makeExt4Image(image, 64, {"-I", "256"})) {
+        GTEST_SKIP() << "making an ext4 image needs root and mkfs.ext4";
+    }
+    const std::string folderItem = work + "/p/cache";
+    const std::string fileItem = work + "/file";
+    const std::string trash = work + "/.Trash-" + std::to_string(::geteuid());
+
+    const auto putBack = runWithImageMounted(image, work, [&]() -> std::string {
+        writeFile(folderItem + "/entry", "folder content");
+        writeFile(fileItem, "file content");
+        std::vector<TrashedItemRecord> records;
+        for (const std::string& path : {folderItem, fileItem}) {
+            const FileIdentity identity = identityOf(path);
+            const TrashResult moved = SystemTrasher(dataHome).trash(path, identity);
+            if (!moved.isMoved() || !moved.trashedPath) {
+                return "cannot trash " + path;
+            }
+            records.push_back({*moved.trashedPath, path, identity});
+        }
+        // The items lie in the Trash on the disk, as they would long after the run.
+        if (!syncDiskOf(work)) {
+            return "cannot sync the Trash";
+        }
+        std::string outcomes = "put back:";
+        for (const TrashedItemRecord& record : records) {
+            const RestoreOutcome outcome = TrashRestorer::restore(record, record.originalPath, dataHome);
+            outcomes += outcome.kind == RestoreOutcome::Kind::restored ? " restored" : " not restored";
+        }
+        return copyFile(image, copy) ? outcomes : "cannot copy the image";
+    });
+    if (!putBack) {
+        GTEST_SKIP() << "this system cannot mount an image through a loop device";
+    }
+    ASSERT_EQ(*putBack, "put back: restored restored");
+
+    const auto onDisk = runWithImageMounted(copy, work, [&]() -> std::string {
+        const auto names = [](const std::vector<std::string>& entries) {
+            std::string text;
+            for (const std::string& entry : entries) {
+                text += " " + entry;
+            }
+            return text;
+        };
+        return "folder: " + readFile(folderItem + "/entry") + ", file: " + readFile(fileItem) +
+               ", Trash files:" + names(FS::contentsOfDirectory(trash + "/files")) +
+               ", info:" + names(FS::contentsOfDirectory(trash + "/info"));
+    });
+    ASSERT_TRUE(onDisk) << "the copy of the disk does not mount";
+    EXPECT_EQ(*onDisk, "folder: folder content, file: file content, Trash files:, info:");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/TrashNames.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
@@ -162,13 +164,6 @@ TEST_F(SystemTrasherTest, ItemsOfOneNameClaimAFewNamesEachHoweverManyTheTrashHol
                                                    longName.substr(0, 243) + ".3"}));
 }
 
-/// The path a descriptor of this process stands for.
-std::string pathOfDescriptor(int fd) {
-    char target[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
-    return n < 0 ? "?" : std::string(target, static_cast<std::size_t>(n));
-}
-
 // A power loss right after a run must leave each moved item with its info file: the info file and its
 // folder are on the disk before the run's record names the place and before the item moves, and the
 // move is on the disk before the next item is looked at.
@@ -177,19 +172,7 @@ TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfte
     writeFile(item, "data");
     std::vector<std::string> calls;
     test::ScriptedFileSystemCalls recording;
-    recording.onWrite = [&](int fd, const void* data, std::size_t size) {
-        calls.push_back("write " + pathOfDescriptor(fd));
-        return FileSystemCalls::system().write(fd, data, size);
-    };
-    recording.onFsync = [&](int fd) {
-        calls.push_back("fsync " + pathOfDescriptor(fd));
-        return FileSystemCalls::system().fsync(fd);
-    };
-    recording.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
-        calls.push_back("rename " + pathOfDescriptor(from) + "/" + name + " " + pathOfDescriptor(to) + "/" +
-                        target);
-        return FileSystemCalls::system().renameat2(from, name, to, target, flags);
-    };
+    test::recordCalls(recording, calls);
     SystemTrasher trasher(dataHome, recording);
     const TrashResult result =
         trasher.trash(item, identityOf(item), {}, [&](const std::string& folder, const std::string& name) {
@@ -207,6 +190,46 @@ TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfte
                          "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/x",
                          "fsync " + trash + "/files",
                      }));
+}
+
+// Entries in files/ without an info file (left by another program, or by a crash) hold their names
+// too. Each such name costs one look: only the name the item takes is written, synced and announced.
+TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesCostALookEachAndNoSync) {
+    constexpr int kTaken = 3'000;
+    for (int n = 1; n <= kTaken; ++n) {
+        writeFile(trashFolder() + "/files/" + trashCandidateName("x", n), "stray");
+    }
+    const std::string item = work + "/x";
+    writeFile(item, "data");
+    std::vector<std::string> calls;
+    test::ScriptedFileSystemCalls recording;
+    test::recordCalls(recording, calls);
+    SystemTrasher trasher(dataHome, recording);
+    const TrashResult result =
+        trasher.trash(item, identityOf(item), {}, [&](const std::string& folder, const std::string& name) {
+            calls.push_back("record " + folder + "/files/" + name);
+            return true;
+        });
+
+    const std::string name = "x." + std::to_string(kTaken + 1);
+    ASSERT_EQ(describe(result), "moved:" + trashFolder() + "/files/" + name);
+    const auto count = [&calls](const std::string& call) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [&call](const std::string& made) { return made.starts_with(call + " "); });
+    };
+    ASSERT_EQ(count("fsync"), 3);
+    ASSERT_EQ(count("record"), 1);
+    const std::string trash = *FS::canonicalPath(trashFolder());
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "write " + trash + "/info/" + name + ".trashinfo",
+                         "fsync " + trash + "/info/" + name + ".trashinfo",
+                         "fsync " + trash + "/info",
+                         "record " + trashFolder() + "/files/" + name,
+                         "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/" + name,
+                         "fsync " + trash + "/files",
+                     }));
+    // The names passed over keep no info file of ours.
+    EXPECT_EQ(FS::contentsOfDirectory(trashFolder() + "/info"), std::vector<std::string>{name + ".trashinfo"});
 }
 
 // Any program can leave a name with a huge suffix. A suffix no Trash could have reached by counting is

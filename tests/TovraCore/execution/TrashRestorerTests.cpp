@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -116,6 +117,39 @@ TEST(TrashRestorer, PutsATreeBackByteForByte) {
     EXPECT_EQ(identityOf(tree), identity);
     EXPECT_FALSE(pathExists(*moved.trashedPath));
     EXPECT_FALSE(pathExists(infoFileOf(*moved.trashedPath)));
+}
+
+// A power loss right after a put back must not leave the item in the Trash while the history says it
+// is back: the move is on the disk, in both folders, before its info file goes, and that before the
+// restore returns to the caller, who records it.
+TEST(TrashRestorer, APutBackIsOnTheDiskBeforeItIsReported) {
+    test::TempDir dir;
+    const Trashed trashed = trashFile(dir / "data", dir / "work/folder/x");
+    const std::string info = infoFileOf(trashed.trashedPath);
+    std::vector<std::string> calls;
+    test::ScriptedFileSystemCalls recording;
+    test::recordCalls(recording, calls);
+    const auto recordSync = recording.onFsync;
+    recording.onFsync = [&](int fd) {
+        if (!pathExists(info) && std::find(calls.begin(), calls.end(), "info file removed") == calls.end()) {
+            calls.push_back("info file removed");
+        }
+        return recordSync(fd);
+    };
+
+    const RestoreOutcome outcome = TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", recording);
+    calls.push_back("returned " + describe(outcome));
+
+    const std::string trash = *FS::canonicalPath(dir / "data/Trash");
+    const std::string folder = *FS::canonicalPath(dir / "work/folder");
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "rename " + trash + "/files/x " + folder + "/x",
+                         "fsync " + folder,
+                         "fsync " + trash + "/files",
+                         "info file removed",
+                         "fsync " + trash + "/info",
+                         "returned restored:" + trashed.original,
+                     }));
 }
 
 struct RestoreRequest {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "TovraCore/platform/TrashMove.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/LoopImage.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
 
@@ -233,9 +235,58 @@ TEST(TrashedItem, ABirthTimeOtherThanTheRecordedOneIsAnotherObject) {
     }
     record.identity->birthTime->nanoseconds = (record.identity->birthTime->nanoseconds + 1) % 1'000'000'000;
     EXPECT_EQ(describe(checkTrashedItem(record, dir / "data")), "identityChanged");
+    EXPECT_EQ(describe(TrashSurvey(dir / "data").check(record)), "identityChanged");
     // An identity stored before birth times were kept compares on the rest.
     record.identity->birthTime.reset();
     EXPECT_EQ(describe(checkTrashedItem(record, dir / "data")), "ours");
+    EXPECT_EQ(describe(TrashSurvey(dir / "data").check(record)), "ours");
+}
+
+// On ext4 a freed inode is handed out again at once: a folder trashed, the Trash emptied, and a folder
+// of that name made and trashed again lies under the old record's name in the old record's inode. Only
+// the birth time, or on a file system without birth times the inode's generation, tells them apart;
+// a survey that remembers what earlier ones read forgets the entry when the Trash reports its change.
+TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
+    for (const char* inodeSize : {"256", "128"}) {
+        SCOPED_TRACE(std::string("inode size ") + inodeSize);
+        test::TempDir dir;
+        const std::string image = dir / "disk.img";
+        const std::string disk = dir / "disk";
+        const std::string data = dir / "data";
+        test::makeDirs(disk);
+        if (::geteuid() != 0 || !test::makeExt4Image(image, 16, {"-I", inodeSize})) {
+            GTEST_SKIP() << "making an ext4 image needs root and mkfs.ext4";
+        }
+        const auto seen = test::runWithImageMounted(image, disk, [&]() -> std::string {
+            const auto install = [&]() -> TrashedItemRecord {
+                const std::string path = disk + "/app/node_modules";
+                writeFile(path + "/left-pad/index.js", "module.exports = 1;");
+                const FileIdentity identity = identityOf(path);
+                return {moveToTrash(path, identity, {}, data).trashedPath.value_or("(not moved)"), path,
+                        identity};
+            };
+            TrashSurveyMemory memory;
+            const TrashedItemRecord first = install();
+            const std::string remembered = describe(TrashSurvey(data, &memory).check(first));
+            std::filesystem::remove_all(first.trashedPath);
+            std::filesystem::remove(FS::parentPath(FS::parentPath(first.trashedPath)) +
+                                    "/info/node_modules.trashinfo");
+            const TrashedItemRecord second = install();
+            if (second.trashedPath != first.trashedPath || second.identity->inode != first.identity->inode) {
+                return "the inode was not handed out again";
+            }
+            TrashSurvey survey(data);
+            TrashSurvey remembering(data, &memory);
+            return "first " + remembered + ", then " + describe(survey.check(first)) + "/" +
+                   describe(remembering.check(first)) + "/" + describe(checkTrashedItem(first, data)) +
+                   ", second " + describe(survey.check(second)) + "/" + describe(remembering.check(second)) +
+                   "/" + describe(checkTrashedItem(second, data));
+        });
+        if (!seen) {
+            GTEST_SKIP() << "this system cannot mount an image through a loop device";
+        }
+        EXPECT_EQ(*seen, "first ours, then identityChanged/identityChanged/identityChanged, second ours/ours/ours");
+    }
 }
 
 TEST(TrashedItem, TheHomeTrashIsFoundThroughALinkedDataHome) {
@@ -309,6 +360,38 @@ TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFil
         EXPECT_EQ(describe(survey.check(record)), c.surveyed.value_or(c.expected)) << c.name;
         EXPECT_EQ(describe(survey.check(after)), describe(checkTrashedItem(after, data))) << c.name;
     }
+}
+
+/// How many descriptors this process holds open.
+std::size_t openDescriptors() {
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// A record may name any folder (a history from elsewhere, or a forged one). A folder that is no Trash
+// is let go once the record is answered, so that a history of many such records holds no descriptors.
+TEST(TrashedItem, ASurveyHoldsOnlyTheTrashFoldersOpen) {
+    test::TempDir dir;
+    const std::string data = dir / "data";
+    std::vector<TrashedItemRecord> records{trashed(dir / "work/x", data)};
+    for (int n = 0; n < 1'500; ++n) {
+        const std::string path = dir / ("homes/h" + std::to_string(n) + "/x");
+        writeFile(path, "not trashed");
+        records.push_back({path, path, identityOf(path)});
+    }
+    const std::size_t before = openDescriptors();
+    std::size_t most = before;
+    std::map<std::string, int> verdicts;
+    TrashSurvey survey(data);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        ++verdicts[describe(survey.check(records[n]))];
+        if (n % 100 == 0 || n + 1 == records.size()) {
+            most = std::max(most, openDescriptors());
+        }
+    }
+    EXPECT_EQ(verdicts, (std::map<std::string, int>{{"ours", 1}, {"notInUsersTrash", 1'500}}));
+    // The home Trash's two folders.
+    EXPECT_LE(most, before + 2);
 }
 
 }  // namespace
