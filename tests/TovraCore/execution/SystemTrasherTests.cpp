@@ -58,6 +58,31 @@ protected:
         return SystemTrasher(dataHome).trash(path, identityOf(path));
     }
 
+    /// Trashes `path` through a seam that adds each call it lets through to `calls`, with the run's
+    /// record of the claimed place among them.
+    TrashResult trashRecordingCalls(const std::string& path, std::vector<std::string>& calls) {
+        test::ScriptedFileSystemCalls recording;
+        test::recordCalls(recording, calls);
+        return SystemTrasher(dataHome, recording)
+            .trash(path, identityOf(path), {}, [&](const std::string& folder, const std::string& name) {
+                calls.push_back("record " + folder + "/files/" + name);
+                return true;
+            });
+    }
+
+    /// The calls of a durable move of "work/x" that takes `name` in the home Trash.
+    [[nodiscard]] std::vector<std::string> durableMoveCalls(const std::string& name) const {
+        const std::string trash = *FS::canonicalPath(trashFolder());
+        return {
+            "write " + trash + "/info/" + name + ".trashinfo",
+            "fsync " + trash + "/info/" + name + ".trashinfo",
+            "fsync " + trash + "/info",
+            "record " + trashFolder() + "/files/" + name,
+            "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/" + name,
+            "fsync " + trash + "/files",
+        };
+    }
+
     test::TempDir dir;
     const std::string dataHome = dir / "data";
     const std::string work = dir / "work";
@@ -171,25 +196,8 @@ TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfte
     const std::string item = work + "/x";
     writeFile(item, "data");
     std::vector<std::string> calls;
-    test::ScriptedFileSystemCalls recording;
-    test::recordCalls(recording, calls);
-    SystemTrasher trasher(dataHome, recording);
-    const TrashResult result =
-        trasher.trash(item, identityOf(item), {}, [&](const std::string& folder, const std::string& name) {
-            calls.push_back("record " + folder + "/files/" + name);
-            return true;
-        });
-    ASSERT_TRUE(result.isMoved());
-
-    const std::string trash = *FS::canonicalPath(trashFolder());
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "write " + trash + "/info/x.trashinfo",
-                         "fsync " + trash + "/info/x.trashinfo",
-                         "fsync " + trash + "/info",
-                         "record " + trashFolder() + "/files/x",
-                         "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/x",
-                         "fsync " + trash + "/files",
-                     }));
+    ASSERT_TRUE(trashRecordingCalls(item, calls).isMoved());
+    EXPECT_EQ(calls, durableMoveCalls("x"));
 }
 
 // Entries in files/ without an info file (left by another program, or by a crash) hold their names
@@ -202,14 +210,7 @@ TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesCostALookEachAndNoSync) {
     const std::string item = work + "/x";
     writeFile(item, "data");
     std::vector<std::string> calls;
-    test::ScriptedFileSystemCalls recording;
-    test::recordCalls(recording, calls);
-    SystemTrasher trasher(dataHome, recording);
-    const TrashResult result =
-        trasher.trash(item, identityOf(item), {}, [&](const std::string& folder, const std::string& name) {
-            calls.push_back("record " + folder + "/files/" + name);
-            return true;
-        });
+    const TrashResult result = trashRecordingCalls(item, calls);
 
     const std::string name = "x." + std::to_string(kTaken + 1);
     ASSERT_EQ(describe(result), "moved:" + trashFolder() + "/files/" + name);
@@ -219,15 +220,7 @@ TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesCostALookEachAndNoSync) {
     };
     ASSERT_EQ(count("fsync"), 3);
     ASSERT_EQ(count("record"), 1);
-    const std::string trash = *FS::canonicalPath(trashFolder());
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "write " + trash + "/info/" + name + ".trashinfo",
-                         "fsync " + trash + "/info/" + name + ".trashinfo",
-                         "fsync " + trash + "/info",
-                         "record " + trashFolder() + "/files/" + name,
-                         "rename " + *FS::canonicalPath(work) + "/x " + trash + "/files/" + name,
-                         "fsync " + trash + "/files",
-                     }));
+    EXPECT_EQ(calls, durableMoveCalls(name));
     // The names passed over keep no info file of ours.
     EXPECT_EQ(FS::contentsOfDirectory(trashFolder() + "/info"), std::vector<std::string>{name + ".trashinfo"});
 }

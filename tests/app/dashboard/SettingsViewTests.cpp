@@ -19,7 +19,21 @@ namespace {
 
 using app::SettingsView;
 
-class SettingsViewTest : public SettingsFixture {};
+class SettingsViewTest : public SettingsFixture {
+protected:
+    /// A build with an update checker; `controller` is the fake one a model made after this gets.
+    void withUpdateChecker() {
+        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+        env.info.updatePublicKey = QStringLiteral("key");
+        env.makeUpdateController = [this](const app::AppInfo&) {
+            auto made = std::make_unique<FakeUpdateController>();
+            controller = made.get();
+            return made;
+        };
+    }
+
+    FakeUpdateController* controller = nullptr;
+};
 
 TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
     // No analysis store and no update checker: the analysis tab is there all the same.
@@ -173,14 +187,7 @@ TEST_F(SettingsViewTest, TheGeneralTabHasAnUpdateSectionOnlyWithAnUpdateChecker)
 }
 
 TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
-    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-    env.info.updatePublicKey = QStringLiteral("key");
-    FakeUpdateController* controller = nullptr;
-    env.makeUpdateController = [&controller](const app::AppInfo&) {
-        auto made = std::make_unique<FakeUpdateController>();
-        controller = made.get();
-        return made;
-    };
+    withUpdateChecker();
     const auto model = makeSettingsModel();
     SettingsView view(*model, services());
     ASSERT_NE(controller, nullptr);
@@ -204,14 +211,7 @@ TEST_F(SettingsViewTest, TheUpdateRowShowsTheCheckersOwnValues) {
 }
 
 TEST_F(SettingsViewTest, ACheckStartedHereShowsThatItRunsUntilItEnds) {
-    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-    env.info.updatePublicKey = QStringLiteral("key");
-    FakeUpdateController* controller = nullptr;
-    env.makeUpdateController = [&controller](const app::AppInfo&) {
-        auto made = std::make_unique<FakeUpdateController>();
-        controller = made.get();
-        return made;
-    };
+    withUpdateChecker();
     for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
         AppSettings settings = configuredSettings();
         settings.language = language;
