@@ -34,7 +34,8 @@ std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t size
 /// Whether some UTF-16 string object of a binary property list holds U+0000. The library turns
 /// such a string into a C string shorter than its recorded length and then aborts the process
 /// when the string or key is read. Every object of the offset table is looked at, reachable or
-/// not; anything out of range is left for the library to refuse.
+/// not, and wherever it lies before the table: the library takes an object even from inside the
+/// leading "bplist00". An offset at or past the table is left for the library to refuse.
 bool holdsUtf16Nul(std::string_view bytes) {
     if (bytes.size() < kBinaryMagic.size() + kBinaryTrailerSize) {
         return false;
@@ -50,7 +51,7 @@ bool holdsUtf16Nul(std::string_view bytes) {
     const auto end = static_cast<std::size_t>(tableOffset);  // objects lie before the offset table
     for (std::uint64_t index = 0; index < objectCount; ++index) {
         const std::uint64_t offset = bigEndian(bytes, end + index * offsetSize, offsetSize);
-        if (offset < kBinaryMagic.size() || offset >= end) {
+        if (offset >= end) {
             continue;
         }
         std::size_t at = static_cast<std::size_t>(offset);

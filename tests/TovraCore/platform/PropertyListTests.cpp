@@ -143,6 +143,13 @@ TEST(PropertyList, NulInATextIsMalformedNotAnAbort) {
     EXPECT_FALSE(parsePropertyList(keyWithNul));
     EXPECT_FALSE(parsePropertyList(valueWithNul));
     EXPECT_FALSE(parsePropertyList(xmlWithNul));
+    // The library also takes an object from inside the leading "bplist00": the key at offset 3, read
+    // from its "i" as a UTF-16 string of nine code units, of which the sixth is U+0000.
+    const std::string keyInTheMagic = "bplist00\xD1\x01\x02\x51\x61"s + std::string(9, '\0') + "\x08\x03\x0B"s +
+                                      std::string(6, '\0') + "\x01\x01"s + std::string(7, '\0') + "\x03"s +
+                                      std::string(15, '\0') + "\x16"s;
+    ASSERT_EQ(keyInTheMagic.size(), 57u);
+    EXPECT_FALSE(parsePropertyList(keyInTheMagic));
 
     // The same lists without the NUL read as usual.
     const auto clean = [](std::string text) { return text.replace(text.size() - 2, 2, "\x00\x63"s); };
