@@ -67,7 +67,8 @@ enum class SecondWayIn {
     bindOut,
 };
 
-/// Every way with a name for a test's trace, the control first.
+/// Every way with a name for a test's trace, those that need no mount (the control, the link out) first:
+/// a test that skips the rest without root has run them.
 inline constexpr std::pair<SecondWayIn, const char*> kSecondWaysIn[] = {{SecondWayIn::none, "control"},
                                                                        {SecondWayIn::linkOut, "linkOut"},
                                                                        {SecondWayIn::bindInto, "bindInto"},
