@@ -91,6 +91,11 @@ struct StoresWithASecondWayIn {
 StoresWithASecondWayIn makeStoresWithASecondWayIn(const std::string& home, const std::string& disk,
                                                   SecondWayIn way);
 
+/// The package caches of npm and Gradle on `disk` ("npm/_cacache/index" holding "npm",
+/// "gradle/caches/modules/a.jar" holding "gradle"), reached from `home` by links as ".npm" (through a
+/// second link, "npm-now") and ".gradle", as when they are given a bigger disk.
+void makeLinkedToolFolders(const std::string& home, const std::string& disk);
+
 /// "key|arg1|arg2".
 [[nodiscard]] std::string describe(const LocalizedText& text);
 

@@ -297,12 +297,7 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
 /// The package caches of npm and Gradle kept in `disk` by links from `home` (npm's through a second
 /// link): what the scan offers and what the runs and the put back did, then the caches as they are.
 std::string cleanLinkedToolFolders(const std::string& home, const std::string& disk) {
-    test::writeFile(disk + "/npm/_cacache/index", "npm");
-    test::writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
-    test::makeDirs(home);
-    test::makeLink(disk + "/npm", disk + "/npm-now");
-    test::makeLink(disk + "/npm-now", home + "/.npm");
-    test::makeLink(disk + "/gradle", home + "/.gradle");
+    test::makeLinkedToolFolders(home, disk);
     return scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true) + "--\n" +
            test::readFile(disk + "/npm/_cacache/index") + " " +
            test::readFile(disk + "/gradle/caches/modules/a.jar");
