@@ -232,6 +232,9 @@ TEST(TovraScanOnALinkedHome, NothingInsideAProtectedFolderIsOfferedWhicheverWayT
         const std::string data = dir / "data";
         const auto stores = test::makeStoresWithASecondWayIn(home, data, way);
         test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+        if (!stores.bindMounts.empty() && !test::canMakeBindMount()) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
         const auto seen = test::runWithBindMounts(stores.bindMounts, [&] {
             std::string lines;
             for (const std::string& path :
@@ -240,10 +243,7 @@ TEST(TovraScanOnALinkedHome, NothingInsideAProtectedFolderIsOfferedWhicheverWayT
             }
             return lines;
         });
-        if (!seen) {
-            GTEST_SKIP() << "no bind mount can be made here (needs root)";
-        }
-        EXPECT_EQ(*seen, "/data/movie.mkv\n");
+        EXPECT_EQ(seen.value_or("<child failed>"), "/data/movie.mkv\n");
     }
 }
 

@@ -129,6 +129,15 @@ std::vector<std::string> makeMailAndKeyStores(const std::string& home,
     return files;
 }
 
+void makeLinkedToolFolders(const std::string& home, const std::string& disk) {
+    writeFile(disk + "/npm/_cacache/index", "npm");
+    writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
+    makeDirs(home);
+    makeLink(disk + "/npm", disk + "/npm-now");
+    makeLink(disk + "/npm-now", home + "/.npm");
+    makeLink(disk + "/gradle", home + "/.gradle");
+}
+
 StoresWithASecondWayIn makeStoresWithASecondWayIn(const std::string& home, const std::string& disk,
                                                   SecondWayIn way) {
     struct Store {

@@ -67,7 +67,8 @@ enum class SecondWayIn {
     bindOut,
 };
 
-/// Every way with a name for a test's trace, the control first.
+/// Every way with a name for a test's trace, those that need no mount (the control, the link out) first:
+/// a test that skips the rest without root has run them.
 inline constexpr std::pair<SecondWayIn, const char*> kSecondWaysIn[] = {{SecondWayIn::none, "control"},
                                                                        {SecondWayIn::linkOut, "linkOut"},
                                                                        {SecondWayIn::bindInto, "bindInto"},
@@ -89,6 +90,11 @@ struct StoresWithASecondWayIn {
 /// `disk` in the `way` given, and a file in it.
 StoresWithASecondWayIn makeStoresWithASecondWayIn(const std::string& home, const std::string& disk,
                                                   SecondWayIn way);
+
+/// The package caches of npm and Gradle on `disk` ("npm/_cacache/index" holding "npm",
+/// "gradle/caches/modules/a.jar" holding "gradle"), reached from `home` by links as ".npm" (through a
+/// second link, "npm-now") and ".gradle", as when they are given a bigger disk.
+void makeLinkedToolFolders(const std::string& home, const std::string& disk);
 
 /// "key|arg1|arg2".
 [[nodiscard]] std::string describe(const LocalizedText& text);

@@ -49,6 +49,9 @@ std::optional<std::string> runWithBindMount(const std::string& source, const std
 
 std::optional<std::string> runWithBindMounts(const std::vector<std::pair<std::string, std::string>>& mounts,
                                              const std::function<std::string()>& body) {
+    if (mounts.empty()) {
+        return runInChild(body);
+    }
     return runWithMount(
         [&] {
             return std::all_of(mounts.begin(), mounts.end(), [](const auto& mount) {

@@ -26,7 +26,8 @@ namespace tovra::test {
 [[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
                                                           const std::function<std::string()>& body);
 
-/// The same with every (source, target) of `mounts` bind-mounted, in order.
+/// The same with every (source, target) of `mounts` bind-mounted, in order; with no mounts, `body` runs
+/// in a forked child of its own (no namespace, so no root needed).
 [[nodiscard]] std::optional<std::string> runWithBindMounts(
     const std::vector<std::pair<std::string, std::string>>& mounts, const std::function<std::string()>& body);
 

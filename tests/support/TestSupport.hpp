@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,9 @@ void writeSparseFile(const std::string& path, std::uint64_t size);
 [[nodiscard]] std::string readFile(const std::string& path);
 
 [[nodiscard]] bool pathExists(const std::string& path);  // without following a final link
+
+/// How many descriptors this process holds open (one of them the count's own); compare two counts.
+[[nodiscard]] std::size_t openDescriptorCount();
 
 /// The uid/gid used for unprivileged runs ("nobody").
 [[nodiscard]] uid_t unprivilegedUid();

@@ -636,16 +636,12 @@ TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskRe
         const std::string disk = dir / "disk";
         const auto stores = test::makeStoresWithASecondWayIn(home, disk, way);
         test::writeFile(disk + "/movie.mkv", "x");
-        if (stores.bindMounts.empty()) {
-            EXPECT_EQ(verdicts(home, disk, stores.shownFiles), expected);
-            continue;
+        if (!stores.bindMounts.empty() && !test::canMakeBindMount()) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
         }
         const auto seen = test::runWithBindMounts(stores.bindMounts,
                                                   [&] { return verdicts(home, disk, stores.shownFiles); });
-        if (!seen) {
-            GTEST_SKIP() << "no bind mount can be made here (needs root)";
-        }
-        EXPECT_EQ(*seen, expected);
+        EXPECT_EQ(seen.value_or("<child failed>"), expected);
     }
 }
 

@@ -621,10 +621,11 @@ std::string namesLine(const test::SimulatedDockerEngine::Image& image) {
     return image.digests.empty() ? line : line + " | " + DockerClient::namesText(image.digests);
 }
 
-TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames) {
+TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatStaysKeepsItsNames) {
     using Image = test::SimulatedDockerEngine::Image;
     const std::string other = test::imageID('e');
     const std::string child = test::imageID('f');
+    const std::string built = test::imageID('b');
     const std::string container = std::string(64, '1');
     const std::string digest = "@sha256:" + std::string(64, '9');
     const std::string childConflict =
@@ -646,6 +647,17 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
     };
     const auto moveBeforeItIsPutBack = [&](std::string name) {
         return moveBefore("image inspect", name, name);
+    };
+    /// Gives `name` to an image built meanwhile, right before the first removal.
+    const auto tagANewImageBeforeTheRemoval = [&](std::string name) {
+        return [=, done = false](test::SimulatedDockerEngine& engine, const std::string& now,
+                                 const std::vector<std::string>&) mutable {
+            if (now == "image rm" && !done) {
+                done = true;
+                engine.images[built] = Image{};
+                engine.tag(built, name);
+            }
+        };
     };
     struct Case {
         const char* name;
@@ -782,6 +794,29 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
          "app:1, team/app:1",
          "keep:1",
          {"team/app:1 " + kActionImage}},
+        // The tool cannot remove a name only while it still names a given image: a name given to another
+        // image between the look-up and the removal goes from that image, and takes it along when it was
+        // its only name. The item then says so and never counts as succeeded.
+        {"a name given to a new image in the gap, the reviewed image went",
+         {"app:1", "team/app:1"},
+         {},
+         false,
+         tagANewImageBeforeTheRemoval("team/app:1"),
+         "failed exec.fail.otherImageDeleted.one|team/app:1|" + built.substr(0, 19),
+         "gone",
+         "keep:1",
+         {"team/app:1 " + kActionImage}},
+        // The name taken from the new image is not given to the reviewed one; its own names come back.
+        {"a name given to a new image in the gap, the reviewed image stayed",
+         {"base:1", "team/base:1", "other/base:1"},
+         {},
+         true,
+         tagANewImageBeforeTheRemoval("team/base:1"),
+         "failed exec.fail.otherImageDeletedImageKept.one|team/base:1|" + built.substr(0, 19) + "|" +
+             childConflict,
+         "base:1, other/base:1",
+         "keep:1",
+         {"team/base:1 other/base:1 " + kActionImage}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -800,12 +835,15 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
         const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
         ASSERT_EQ(report.items.size(), 1u);
         EXPECT_EQ(outcome(report.items[0]), c.outcome);
+        // The reviewed image's size is told as freed exactly when it went.
         EXPECT_EQ(report.items[0].toolReportedBytes,
-                  c.outcome == "succeeded" ? std::optional<std::int64_t>(5000) : std::nullopt);
+                  c.reviewedAfter == "gone" ? std::optional<std::int64_t>(5000) : std::nullopt);
         EXPECT_EQ(engine.images.contains(kActionImage) ? namesLine(engine.images.at(kActionImage)) : "gone",
                   c.reviewedAfter);
         EXPECT_EQ(namesLine(engine.images.at(other)), c.otherAfter);
         EXPECT_EQ(engine.images.contains(child), c.withChild);
+        // What remains of a gap: an image built in it is gone.
+        EXPECT_FALSE(engine.images.contains(built));
         EXPECT_EQ(runner->operandsOf("image rm"), c.removals);
         for (const auto& call : runner->calls) {
             if (test::ScriptedRunner::keyOf(call.arguments) == "image rm") {
@@ -813,83 +851,17 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesAndWhatTheEngineKeptKeepsItsNames
                 EXPECT_EQ(call.arguments.at(4), "--");
             }
         }
-    }
-}
-
-// The tool cannot remove a name only while it still names a given image: a name given to another
-// image between the look-up and the removal goes from that image, and takes it along when it was its
-// only name. The item then says so and never counts as succeeded.
-TEST_F(ExecutorDocker, AnImageDeletedWithANameGivenToItInTheGapIsTold) {
-    using Image = test::SimulatedDockerEngine::Image;
-    const std::string built = test::imageID('b');
-    const std::string childConflict =
-        "Error response from daemon: conflict: unable to delete cccccccccccc "
-        "(cannot be forced) - image has dependent child images";
-    struct Case {
-        const char* name;
-        std::vector<std::string> tags;
-        bool withChild;
-        /// The name an image built meanwhile is tagged with, right before the first removal.
-        std::string moved;
-        std::string outcome;
-        std::optional<std::int64_t> toolReportedBytes;
-        /// The names of the reviewed image afterwards ("gone" when it went).
-        std::string reviewedAfter;
-    };
-    const std::vector<Case> cases{
-        {"the reviewed image went",
-         {"app:1", "team/app:1"},
-         false,
-         "team/app:1",
-         "failed exec.fail.otherImageDeleted.one|team/app:1|" + built.substr(0, 19),
-         5000,
-         "gone"},
-        // The name taken from the new image is not given to the reviewed one; its own names come back.
-        {"the reviewed image stayed",
-         {"base:1", "team/base:1", "other/base:1"},
-         true,
-         "team/base:1",
-         "failed exec.fail.otherImageDeletedImageKept.one|team/base:1|" + built.substr(0, 19) + "|" +
-             childConflict,
-         std::nullopt,
-         "base:1, other/base:1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        runner = std::make_shared<test::ScriptedRunner>();
-        startEngine();
-        processes->tables = {ProcessTable{}};
-        test::SimulatedDockerEngine engine;
-        engine.images[kActionImage] = Image{c.tags, {}, std::nullopt};
-        if (c.withChild) {
-            engine.images[test::imageID('f')] = Image{{"child:1"}, {}, kActionImage};
-        }
-        engine.meanwhile = [&, done = false](test::SimulatedDockerEngine& e, const std::string& key,
-                                             const std::vector<std::string>&) mutable {
-            if (key == "image rm" && !done) {
-                done = true;
-                e.images[built] = Image{};
-                e.tag(built, c.moved);
-            }
-        };
-        engine.attach(*runner);
-
-        const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
-        ASSERT_EQ(report.items.size(), 1u);
-        EXPECT_EQ(outcome(report.items[0]), c.outcome);
-        EXPECT_EQ(report.items[0].toolReportedBytes, c.toolReportedBytes);
-        EXPECT_EQ(engine.images.contains(kActionImage) ? namesLine(engine.images.at(kActionImage)) : "gone",
-                  c.reviewedAfter);
-        // What remains of the gap: the new image is gone.
-        EXPECT_FALSE(engine.images.contains(built));
-        // The gap is as narrow as the tool allows: one removal run, right after the image's look-up.
+        // The gap between reading a name and removing it is as narrow as the tool allows: one removal
+        // run, right after the image's look-up when it names names.
         const auto removal = std::find_if(runner->calls.begin(), runner->calls.end(), [](const auto& call) {
             return test::ScriptedRunner::keyOf(call.arguments) == "image rm";
         });
         ASSERT_NE(removal, runner->calls.begin());
         EXPECT_EQ(runner->operandsOf("image rm").size(), 1u);
-        EXPECT_EQ(test::ScriptedRunner::keyOf(std::prev(removal)->arguments), "image inspect");
-        EXPECT_EQ(std::prev(removal)->arguments.back(), kActionImage);
+        if (c.removals.front() != kActionImage) {
+            EXPECT_EQ(test::ScriptedRunner::keyOf(std::prev(removal)->arguments), "image inspect");
+            EXPECT_EQ(std::prev(removal)->arguments.back(), kActionImage);
+        }
     }
 }
 

@@ -297,12 +297,7 @@ TEST(LinkedFolders, ProtectedFoldersLinkedIntoTheScanFolderAreNeverCleaned) {
 /// The package caches of npm and Gradle kept in `disk` by links from `home` (npm's through a second
 /// link): what the scan offers and what the runs and the put back did, then the caches as they are.
 std::string cleanLinkedToolFolders(const std::string& home, const std::string& disk) {
-    test::writeFile(disk + "/npm/_cacache/index", "npm");
-    test::writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
-    test::makeDirs(home);
-    test::makeLink(disk + "/npm", disk + "/npm-now");
-    test::makeLink(disk + "/npm-now", home + "/.npm");
-    test::makeLink(disk + "/gradle", home + "/.gradle");
+    test::makeLinkedToolFolders(home, disk);
     return scanPlanAndRun(home, {home}, {{disk, "/disk"}, {home, "~"}}, true) + "--\n" +
            test::readFile(disk + "/npm/_cacache/index") + " " +
            test::readFile(disk + "/gradle/caches/modules/a.jar");
@@ -317,14 +312,14 @@ TEST(LinkedFolders, ToolFoldersLinkedToADataDiskAreCleanedThereAndPutBack) {
         EXPECT_EQ(cleanLinkedToolFolders(dir / "home", dir / "disk"), expected);
     }
     // The disk as a file system of its own, whose items go to its own Trash.
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
     const test::TempDir dir;
     test::makeDirs(dir / "disk");
     const auto onItsOwnDisk = test::runWithPrivateMount(
         dir / "disk", [&] { return cleanLinkedToolFolders(dir / "home", dir / "disk"); });
-    if (!onItsOwnDisk) {
-        GTEST_SKIP() << "no file system can be mounted here (needs root)";
-    }
-    EXPECT_EQ(*onItsOwnDisk, expected);
+    EXPECT_EQ(onItsOwnDisk.value_or("<child failed>"), expected);
 }
 
 TEST(LinkedFolders, ToolFoldersLinkedToTheHomeTheRootOrAKeyStoreOfferNothing) {
@@ -362,6 +357,9 @@ TEST(LinkedFolders, AFolderInsideAProtectedFolderIsNeverCleanedWhicheverWayTheDi
         const std::string data = dir / "data";
         const auto stores = test::makeStoresWithASecondWayIn(home, data, way);
         makeLarge(data + "/movie.mkv");
+        if (!stores.bindMounts.empty() && !test::canMakeBindMount()) {
+            GTEST_SKIP() << "no bind mount can be made here (needs root)";
+        }
         const auto outcome = test::runWithBindMounts(stores.bindMounts, [&] {
             std::string text = scanPlanAndRun(home, {data}, {{data, "/data"}, {home, "~"}});
             for (const std::string& file : stores.shownFiles) {
@@ -371,10 +369,7 @@ TEST(LinkedFolders, AFolderInsideAProtectedFolderIsNeverCleanedWhicheverWayTheDi
             }
             return text;
         });
-        if (!outcome) {
-            GTEST_SKIP() << "no bind mount can be made here (needs root)";
-        }
-        EXPECT_EQ(*outcome, "files.large /data/movie.mkv\n");
+        EXPECT_EQ(outcome.value_or("<child failed>"), "files.large /data/movie.mkv\n");
         for (const std::string& folder : stores.realFolders) {
             for (const std::string& entry : FS::contentsOfDirectory(folder)) {
                 EXPECT_FALSE(entry.starts_with(".Trash")) << folder << "/" << entry;

@@ -201,8 +201,8 @@ TEST_F(SystemTrasherTest, TheInfoFileIsOnTheDiskBeforeTheItemMovesAndTheMoveAfte
 }
 
 // Entries in files/ without an info file (left by another program, or by a crash) hold their names
-// too. Each such name costs one look: only the name the item takes is written, synced and announced.
-TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesCostALookEachAndNoSync) {
+// too. They are passed over: only the name the item takes is written, synced and announced.
+TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesArePassedOverUnwrittenUnsyncedAndUnrecorded) {
     constexpr int kTaken = 3'000;
     for (int n = 1; n <= kTaken; ++n) {
         writeFile(trashFolder() + "/files/" + trashCandidateName("x", n), "stray");

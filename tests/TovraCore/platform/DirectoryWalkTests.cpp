@@ -1,6 +1,5 @@
 #include "TovraCore/platform/DirectoryWalk.hpp"
 
-#include <dirent.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -172,18 +171,6 @@ std::string sortedText(const std::vector<Report>& reports) {
     return text;
 }
 
-std::size_t openDescriptorCount() {
-    std::size_t count = 0;
-    DIR* fds = ::opendir("/proc/self/fd");
-    while (fds != nullptr && ::readdir(fds) != nullptr) {
-        ++count;
-    }
-    if (fds != nullptr) {
-        ::closedir(fds);
-    }
-    return count;
-}
-
 void moveEntry(const std::string& from, const std::string& to) {
     ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from;
 }
@@ -345,15 +332,15 @@ TEST(DirectoryWalk, DeepTreesKeepADescriptorBound) {
     test::TempDir dir;
     constexpr int kDepth = 3 * static_cast<int>(DirectoryWalk::kMaxOpenDirectories);
     const auto expected = makeChain(dir / "root", dir.path(), kDepth, {1, 2, 30, 31, 32, 33, 60, kDepth - 1});
-    const std::size_t before = openDescriptorCount();
+    const std::size_t before = test::openDescriptorCount();
     std::size_t most = before;
     const Transcript transcript = walkTree(dir / "root", dir.path(), false, [&](const FTSWalker::Entry&) {
-        most = std::max(most, openDescriptorCount());
+        most = std::max(most, test::openDescriptorCount());
     });
     EXPECT_TRUE(transcript.consistent);
     EXPECT_EQ(transcript.lines, expected);
     EXPECT_LE(most - before, DirectoryWalk::kMaxOpenDirectories);
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(test::openDescriptorCount(), before);
 }
 
 TEST(DirectoryWalk, AncestorsBeyondTheDescriptorBoundAreFoundAgainOrGivenUp) {

@@ -362,12 +362,6 @@ TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFil
     }
 }
 
-/// How many descriptors this process holds open.
-std::size_t openDescriptors() {
-    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
-}
-
 // A record may name any folder (a history from elsewhere, or a forged one). A folder that is no Trash
 // is let go once the record is answered, so that a history of many such records holds no descriptors.
 TEST(TrashedItem, ASurveyHoldsOnlyTheTrashFoldersOpen) {
@@ -379,14 +373,14 @@ TEST(TrashedItem, ASurveyHoldsOnlyTheTrashFoldersOpen) {
         writeFile(path, "not trashed");
         records.push_back({path, path, identityOf(path)});
     }
-    const std::size_t before = openDescriptors();
+    const std::size_t before = test::openDescriptorCount();
     std::size_t most = before;
     std::map<std::string, int> verdicts;
     TrashSurvey survey(data);
     for (std::size_t n = 0; n < records.size(); ++n) {
         ++verdicts[describe(survey.check(records[n]))];
         if (n % 100 == 0 || n + 1 == records.size()) {
-            most = std::max(most, openDescriptors());
+            most = std::max(most, test::openDescriptorCount());
         }
     }
     EXPECT_EQ(verdicts, (std::map<std::string, int>{{"ours", 1}, {"notInUsersTrash", 1'500}}));

@@ -15,6 +15,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/shell/MiddleElision.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
 namespace tovra::test {
@@ -199,20 +200,15 @@ TEST(FindingText, SubtitleAndOneLineTexts) {
 // What a row, a block's owners and a dialog show of a finding comes out of these texts already cut, each
 // name to a name's length, keeping its start.
 TEST(FindingText, NamesFromOutsideComeOutCut) {
-    const auto outsized = [](const std::string& start) { return start + std::string(10'000, 'x'); };
     Finding finding = withOwner(sampleFinding("x"), outsized("owner-"));
     finding.title = LocalizedText{outsized("title-"), {}};
     finding.technicalName = outsized("name-");
-    const auto cut = [](const QString& text, const QString& start) {
-        return text.startsWith(start) && text.endsWith(QStringLiteral("…")) &&
-               static_cast<std::size_t>(text.size()) <= app::kNameCharacters;
-    };
-    EXPECT_TRUE(cut(app::titleText(finding), QStringLiteral("title-")));
-    EXPECT_TRUE(cut(app::displayName(finding), QStringLiteral("name-")));
+    EXPECT_TRUE(isCut(app::titleText(finding), QStringLiteral("title-"), app::kNameCharacters));
+    EXPECT_TRUE(isCut(app::displayName(finding), QStringLiteral("name-"), app::kNameCharacters));
     const QStringList subtitle = app::subtitleText(finding).split(QStringLiteral(" · "));
     ASSERT_EQ(subtitle.size(), 2);
-    EXPECT_TRUE(cut(subtitle[0], QStringLiteral("name-")));
-    EXPECT_TRUE(cut(subtitle[1], QStringLiteral("owner-")));
+    EXPECT_TRUE(isCut(subtitle[0], QStringLiteral("name-"), app::kNameCharacters));
+    EXPECT_TRUE(isCut(subtitle[1], QStringLiteral("owner-"), app::kNameCharacters));
     for (const QString& owner : app::ownerList(app::refsOf(std::vector{finding, withOwner(finding, "b")}))
                                     .split(QStringLiteral(", "))) {
         EXPECT_LE(static_cast<std::size_t>(owner.size()), app::kNameCharacters);

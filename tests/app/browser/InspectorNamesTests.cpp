@@ -18,6 +18,7 @@
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
 
@@ -125,7 +126,6 @@ TEST_F(InspectorNamesTest, EvidenceWrapsInsideLongWordsAndSelectableTextsTakeTab
 // text layout far longer than its length. Each is cut to its kind's length before any label lays it out,
 // keeping its start.
 TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
-    const auto outsized = [](const std::string& start) { return start + std::string(10'000, 'x'); };
     const std::string folder = env.home + "/code/" + outsized("project-");
     Finding finding = sampleFinding("o");
     finding.title = LocalizedText{outsized("title-"), {}};
@@ -144,22 +144,18 @@ TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
     view->technicalDetails().show();
     settle();
 
-    const auto cut = [](const QString& text, const QString& start, std::size_t limit) {
-        return text.startsWith(start) && text.endsWith(QStringLiteral("…")) &&
-               static_cast<std::size_t>(text.size()) <= limit;
-    };
     const auto named = [&](const char* name) {
         const auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QStringLiteral("none");
     };
-    EXPECT_TRUE(cut(named("detailTitle"), QStringLiteral("title-"), app::kNameCharacters));
-    EXPECT_TRUE(cut(named("detailTechnicalName"), QStringLiteral("name-"), app::kNameCharacters));
-    EXPECT_TRUE(cut(named("detailRow"), QStringLiteral("value-"), app::kValueCharacters));
-    EXPECT_TRUE(cut(named("detailPath"), QStringLiteral("~/code/project-"), app::kValueCharacters));
+    EXPECT_TRUE(isCut(named("detailTitle"), QStringLiteral("title-"), app::kNameCharacters));
+    EXPECT_TRUE(isCut(named("detailTechnicalName"), QStringLiteral("name-"), app::kNameCharacters));
+    EXPECT_TRUE(isCut(named("detailRow"), QStringLiteral("value-"), app::kValueCharacters));
+    EXPECT_TRUE(isCut(named("detailPath"), QStringLiteral("~/code/project-"), app::kValueCharacters));
     auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(
-        cut(path->toolTip(), QString::fromStdString(env.home + "/code/project-"), app::kValueCharacters));
+        isCut(path->toolTip(), QString::fromStdString(env.home + "/code/project-"), app::kValueCharacters));
     // The evidence line, up to where its folder's name starts.
     const QString evidence = QString::fromStdString(
         Localizer::shared().string(LocalizedText{"evidence.node.packageJson", {"~/code/project-"}}));
@@ -169,7 +165,7 @@ TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
         reasons << reason->text();
     }
     EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const QString& reason) {
-        return cut(reason, evidenceStart, app::kLineCharacters);
+        return isCut(reason, evidenceStart, app::kLineCharacters);
     })) << evidenceStart.toStdString();
     // The rest are lines: the protection, the consequence, the reuse, the uncertainty, the row's label, the
     // note.
@@ -179,7 +175,7 @@ TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
     }
     for (const char* start : {"protection-", "consequence-", "reuse-", "uncertain-", "label-", "note-"}) {
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
-            return cut(text, QString::fromLatin1(start), app::kLineCharacters);
+            return isCut(text, QString::fromLatin1(start), app::kLineCharacters);
         })) << start;
     }
 }

@@ -84,7 +84,7 @@ TEST_F(ScreenshotsOfTheDashboard, StatusCardWithItsIssuesShown) {
         showAt(view, kPageSize);
         auto* card = view.findChild<QWidget*>(QStringLiteral("statusCard"));
         ASSERT_NE(card, nullptr);
-        card->findChild<QToolButton*>(QString())->click();
+        child<QToolButton>(*card, QString()).click();
         settle();
         EXPECT_TRUE(saveScreenshot(*card, kArea, QStringLiteral("status-issues"), look));
     }

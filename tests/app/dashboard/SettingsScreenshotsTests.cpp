@@ -8,7 +8,6 @@
 
 #include "app/dashboard/DialogFolderPicker.hpp"
 #include "app/dashboard/SettingsView.hpp"
-#include "app/support/FakeUpdateController.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
 namespace tovra::test {
@@ -29,11 +28,7 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
         env.info.version = QStringLiteral("1.0.0");
         env.info.supportURL = QStringLiteral("https://example.org/support");
         // A build with an update checker, so the general tab shows all four sections.
-        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-        env.info.updatePublicKey = QStringLiteral("key");
-        env.makeUpdateController = [](const app::AppInfo&) {
-            return std::make_unique<FakeUpdateController>();
-        };
+        withUpdateChecker();
         // The general tab shows both of its notes: a refused login item and refused notifications.
         env.loginItem->refuse = true;
         AppSettings settings = configuredSettings();
@@ -66,9 +61,7 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
 // The login switch as the start-up finds the autostart entry: there, or gone although the stored flag
 // was on (an uninstall, the desktop's own start-up settings); in the second, a check for updates runs.
 TEST_F(ScreenshotsOfTheSettings, GeneralTabWithTheLoginSwitchOnAndOff) {
-    env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-    env.info.updatePublicKey = QStringLiteral("key");
-    env.makeUpdateController = [](const app::AppInfo&) { return std::make_unique<FakeUpdateController>(); };
+    withUpdateChecker();
     for (const auto& look : allLooks()) {
         applyLook(look);
         for (const bool entryThere : {true, false}) {

@@ -11,7 +11,6 @@
 #include "app/dashboard/SettingsView.hpp"
 #include "app/shell/SettingsWindow.hpp"
 #include "app/shell/UpdatePrompt.hpp"
-#include "app/support/FakeUpdateController.hpp"
 #include "tests/app/dashboard/support/SettingsFixture.hpp"
 
 namespace tovra::test {
@@ -19,21 +18,7 @@ namespace {
 
 using app::SettingsView;
 
-class SettingsViewTest : public SettingsFixture {
-protected:
-    /// A build with an update checker; `controller` is the fake one a model made after this gets.
-    void withUpdateChecker() {
-        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-        env.info.updatePublicKey = QStringLiteral("key");
-        env.makeUpdateController = [this](const app::AppInfo&) {
-            auto made = std::make_unique<FakeUpdateController>();
-            controller = made.get();
-            return made;
-        };
-    }
-
-    FakeUpdateController* controller = nullptr;
-};
+class SettingsViewTest : public SettingsFixture {};
 
 TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
     // No analysis store and no update checker: the analysis tab is there all the same.

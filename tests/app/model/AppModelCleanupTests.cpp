@@ -717,11 +717,7 @@ TEST_F(CleanupTest, OnALinkedHomeTheRunCleansWhatTheScanOffersAndNothingProtecte
 TEST_F(CleanupTest, LinkedToolFoldersAreCleanedWhereTheyLeadAndPutBack) {
     const test::DefaultXdgFolders defaults;
     const std::string disk = env.dir / "disk";
-    writeFile(disk + "/npm/_cacache/index", "npm");
-    writeFile(disk + "/gradle/caches/modules/a.jar", "gradle");
-    makeLink(disk + "/npm", disk + "/npm-now");
-    makeLink(disk + "/npm-now", env.home + "/.npm");
-    makeLink(disk + "/gradle", env.home + "/.gradle");
+    makeLinkedToolFolders(env.home, disk);
     env.rules = RuleBook::load();
     env.trasher = std::make_shared<SystemTrasher>(env.home + "/.local/share");
 

@@ -16,6 +16,7 @@
 #include "app/pages/ResultItemList.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::test {
 namespace {
@@ -243,12 +244,7 @@ TEST_F(PageLists, TheProtectedPagesEmptyListsReadAsEmptyStatesAndAReasonKeepsToT
 // The texts of a plan, a report, the history and the protections come from file names, tool output and
 // stored files. Each is cut to its kind's length before a row or a label lays it out, keeping its start.
 TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
-    const auto outsized = [](const std::string& start) { return start + std::string(10'000, 'x'); };
     const std::string path = env.home + "/" + outsized("folder-");
-    const auto cut = [](const QString& text, const QString& start, std::size_t limit) {
-        return text.startsWith(start) && text.endsWith(QStringLiteral("…")) &&
-               static_cast<std::size_t>(text.size()) <= limit;
-    };
     const QString name = QStringLiteral("title-");
     const QString line = QStringLiteral("reason-");
     const QString value = QStringLiteral("~/folder-");
@@ -269,8 +265,8 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         app::PlanItemList list;
         list.itemsModel().setPlan(plan, {}, {env.home});
         const app::PlanItemTexts& row = list.itemsModel().item(list.model()->index(0, 0));
-        EXPECT_TRUE(cut(row.title, name, app::kNameCharacters));
-        EXPECT_TRUE(cut(row.location, value, app::kValueCharacters));
+        EXPECT_TRUE(isCut(row.title, name, app::kNameCharacters));
+        EXPECT_TRUE(isCut(row.location, value, app::kValueCharacters));
     }
     {
         const auto model = modelReviewing({"a"});
@@ -281,8 +277,8 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         const QString rejection = rows.row(rows.rowCount() - 2).line->text;
         const QStringList parts = rejection.split(QStringLiteral(" \u2014 "));
         ASSERT_EQ(parts.size(), 2) << rejection.left(40).toStdString();
-        EXPECT_TRUE(cut(parts[0], QStringLiteral("gone-"), app::kNameCharacters));
-        EXPECT_TRUE(cut(parts[1], line, app::kLineCharacters));
+        EXPECT_TRUE(isCut(parts[0], QStringLiteral("gone-"), app::kNameCharacters));
+        EXPECT_TRUE(isCut(parts[1], line, app::kLineCharacters));
     }
     {
         ExecutionReport report;
@@ -291,10 +287,10 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         list.itemsModel().setReport(report, {env.home});
         const app::ResultItemTexts& first = list.itemsModel().item(list.model()->index(0, 0));
         const app::ResultItemTexts& second = list.itemsModel().item(list.model()->index(1, 0));
-        EXPECT_TRUE(cut(first.title, name, app::kNameCharacters));
-        EXPECT_TRUE(cut(first.detail, line, app::kLineCharacters));
-        EXPECT_TRUE(cut(first.location, value, app::kValueCharacters));
-        EXPECT_TRUE(cut(second.detail, value, app::kValueCharacters));
+        EXPECT_TRUE(isCut(first.title, name, app::kNameCharacters));
+        EXPECT_TRUE(isCut(first.detail, line, app::kLineCharacters));
+        EXPECT_TRUE(isCut(first.location, value, app::kValueCharacters));
+        EXPECT_TRUE(isCut(second.detail, value, app::kValueCharacters));
     }
     {
         HistoryLog history;
@@ -307,13 +303,13 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         app::HistoryListModel model;
         model.setHistory(history, env.home + "/.local/share");
         const app::HistoryItemRow& row = model.item(model.indexOf(0, 0));
-        EXPECT_TRUE(cut(row.title, name, app::kNameCharacters));
-        EXPECT_TRUE(cut(row.reason, line, app::kLineCharacters));
-        EXPECT_TRUE(cut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
+        EXPECT_TRUE(isCut(row.title, name, app::kNameCharacters));
+        EXPECT_TRUE(isCut(row.reason, line, app::kLineCharacters));
+        EXPECT_TRUE(isCut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
         EXPECT_LE(static_cast<std::size_t>(row.restoredTo.size()), app::kLineCharacters);
         // The name a put-back is offered under when its place is taken.
-        EXPECT_TRUE(cut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
-                        QStringLiteral("folder-"), app::kNameCharacters));
+        EXPECT_TRUE(isCut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
+                          QStringLiteral("folder-"), app::kNameCharacters));
     }
     {
         Finding busy = sampleFinding("busy");
@@ -335,10 +331,10 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         }
         for (const QString& start : {name, line, value, value}) {
             const auto found = std::find_if(shown.begin(), shown.end(), [&](const QString& text) {
-                return cut(text, start,
-                           start == name   ? app::kNameCharacters
-                           : start == line ? app::kLineCharacters
-                                           : app::kValueCharacters);
+                return isCut(text, start,
+                             start == name   ? app::kNameCharacters
+                             : start == line ? app::kLineCharacters
+                                             : app::kValueCharacters);
             });
             ASSERT_NE(found, shown.end()) << start.toStdString();
             shown.erase(found);

@@ -10,7 +10,6 @@
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/UpdateDialog.hpp"
 #include "app/shell/UpdatePrompt.hpp"
-#include "app/support/FakeUpdateController.hpp"
 #include "tests/app/shell/support/ShellFixture.hpp"
 
 namespace tovra::test {
@@ -29,18 +28,11 @@ class UpdatePromptTest : public ShellFixture {
 protected:
     /// A model whose build has an update feed, checked by `controller`.
     std::unique_ptr<app::AppModel> modelWithFeed() {
-        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
-        env.info.updatePublicKey = QStringLiteral("key");
+        withUpdateChecker();
         env.info.version = QStringLiteral("1.2.0");
-        env.makeUpdateController = [this](const app::AppInfo&) {
-            auto made = std::make_unique<FakeUpdateController>();
-            controller = made.get();
-            return made;
-        };
         return makeModel();
     }
 
-    FakeUpdateController* controller = nullptr;
     std::vector<QUrl> opened;
 };
 

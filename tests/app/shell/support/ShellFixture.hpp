@@ -1,7 +1,7 @@
 #pragma once
 
-// The fixture of the shell's tests: the model on the fake environment, with its stored files, and
-// helpers to let the views' coalesced refreshes run.
+// The fixture of the shell's tests: the model on the fake environment, with its stored files, a build
+// with a fake update checker when asked, and helpers to let the views' coalesced refreshes run.
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -13,6 +13,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/support/FakeEnvironment.hpp"
+#include "app/support/FakeUpdateController.hpp"
 #include "app/support/SampleFindings.hpp"
 #include "support/TestSupport.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
@@ -56,7 +57,19 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    /// A build with an update feed; `controller` is the fake checker a model made after this gets.
+    void withUpdateChecker() {
+        env.info.updateFeedURL = QStringLiteral("https://example.org/feed.json");
+        env.info.updatePublicKey = QStringLiteral("key");
+        env.makeUpdateController = [this](const app::AppInfo&) {
+            auto made = std::make_unique<FakeUpdateController>();
+            controller = made.get();
+            return made;
+        };
+    }
+
     FakeEnvironment env;
+    FakeUpdateController* controller = nullptr;
 };
 
 /// Waits for one emission of `signal` by `sender`, or returns false after five seconds.

@@ -1,0 +1,23 @@
+#include "app/support/OutsizedText.hpp"
+
+namespace tovra::test {
+
+std::string outsized(const std::string& start) {
+    return start + std::string(10'000, 'x');
+}
+
+::testing::AssertionResult isCut(const QString& text, const QString& start, std::size_t limit) {
+    const QString ellipsis = QStringLiteral("…");
+    if (text.startsWith(start) && text.endsWith(ellipsis) && static_cast<std::size_t>(text.size()) <= limit) {
+        return ::testing::AssertionSuccess();
+    }
+    // A few characters past the expected start show whether it is there; the end shows the ellipsis.
+    constexpr qsizetype kShown = 12;
+    return ::testing::AssertionFailure()
+           << text.size() << " characters (at most " << limit << "), starting \""
+           << text.left(start.size() + kShown).toStdString() << "\", ending \""
+           << text.right(kShown).toStdString() << "\"; expected to start with \"" << start.toStdString()
+           << "\" and end with \"…\"";
+}
+
+}  // namespace tovra::test

@@ -1,0 +1,21 @@
+#pragma once
+
+// Texts from outside (file names, tool output, stored files) far longer than anything shows, and a
+// check that what shows of one was cut to its kind's length.
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+namespace tovra::test {
+
+/// `start` followed by one word of 10,000 characters.
+[[nodiscard]] std::string outsized(const std::string& start);
+
+/// Succeeds when `text` starts with `start`, ends with "…" and holds at most `limit` characters; on
+/// failure says how long it is and how it starts and ends.
+[[nodiscard]] ::testing::AssertionResult isCut(const QString& text, const QString& start, std::size_t limit);
+
+}  // namespace tovra::test
