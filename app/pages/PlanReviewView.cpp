@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
