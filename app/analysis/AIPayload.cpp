@@ -48,7 +48,7 @@ std::string outgoingName(std::string_view text, const std::vector<std::string>& 
     return boundedName(outgoing(text, homes)).toStdString();
 }
 std::string outgoingLine(std::string_view text, const std::vector<std::string>& homes) {
-    return boundedLine(QString::fromStdString(outgoing(text, homes))).toStdString();
+    return boundedLine(outgoing(text, homes)).toStdString();
 }
 
 std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<std::string>& homes) {
@@ -88,8 +88,12 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
     }
     std::set<std::string> matching;
     for (const auto& process : processes.processes) {
-        if (process.bundleID && lowerCased(*process.bundleID).contains(word)) {
-            matching.insert(boundedName(FS::replacingInvalidUtf8(*process.bundleID)).toStdString());
+        if (!process.bundleID) {
+            continue;
+        }
+        const std::string bundleID = FS::replacingInvalidUtf8(*process.bundleID);
+        if (QString::fromStdString(bundleID).toLower().contains(word)) {
+            matching.insert(boundedName(bundleID).toStdString());
         }
     }
     return {matching.begin(), matching.end()};

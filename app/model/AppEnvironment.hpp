@@ -63,8 +63,8 @@ struct AppEnvironment {
     std::function<UserFolders()> userFolders;
     /// Every path at which the mounts show the folder a path leads to (`MountTable::pathsShowing`): where
     /// a bind mount of the home, or of a folder above it, shows the home at a path no link leads to,
-    /// which a scan of that mount names items by. Read once at start-up. May be empty: the home only in
-    /// the forms of `userFolders`.
+    /// which a scan of that mount names items by. Asked once at start-up, for the home as given. May be
+    /// empty: the home only in the forms of `userFolders`.
     std::function<std::vector<std::string>(const std::string& path)> pathsShowing;
     /// A runner for one scan. May be empty: no scan ever starts.
     std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;

@@ -122,11 +122,10 @@ std::vector<std::string> AppModel::readHomeForms() const {
             add(folders.home);
         }
     }
+    // Every form names the one home, and the mounts show it at the same paths whichever form is asked.
     if (environment_.pathsShowing) {
-        for (const std::string& form : std::vector<std::string>(forms)) {
-            for (const std::string& path : environment_.pathsShowing(form)) {
-                add(path);
-            }
+        for (const std::string& path : environment_.pathsShowing(environment_.home)) {
+            add(path);
         }
     }
     return forms;

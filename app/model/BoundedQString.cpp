@@ -80,6 +80,10 @@ QString boundedLine(const QString& text) {
     return boundedText(text, kLineCharacters);
 }
 
+QString boundedLine(std::string_view utf8) {
+    return boundedUtf8(utf8, kLineCharacters);
+}
+
 QString boundedLine(const LocalizedText& text) {
     return boundedCore(text, kLineCharacters);
 }

@@ -37,6 +37,7 @@ inline constexpr std::size_t kValueCharacters = 4096;
 
 /// A line of text: a reason, an evidence line, an uncertainty, a consequence, a note, an issue.
 [[nodiscard]] QString boundedLine(const QString& text);
+[[nodiscard]] QString boundedLine(std::string_view utf8);
 /// A core text in the core's language, cut as a line.
 [[nodiscard]] QString boundedLine(const LocalizedText& text);
 

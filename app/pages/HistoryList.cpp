@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"

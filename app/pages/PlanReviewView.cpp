@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 
-#include "TovraCore/engine/Localizer.hpp"
+#include "app/browser/FindingText.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -182,7 +182,7 @@ void PlanReviewView::rebuildBody() {
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
-        const QString name = finding ? boundedName(finding->title) : boundedName(rejection.findingID);
+        const QString name = finding ? titleText(*finding) : boundedName(rejection.findingID);
         rejections << name + QStringLiteral(" \u2014 ") + boundedLine(rejection.reason);
     }
     list_->itemsModel().setPlan(plan, rejections, model_.homeForms());

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "TovraCore/engine/Localizer.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"

@@ -140,21 +140,21 @@ UpdateDialog::UpdateDialog(const std::optional<AvailableUpdate>& update, std::op
                     accept();
                 });
     }
-    addButtons(update ? QStringLiteral("action.close") : QStringLiteral("action.ok"), download_);
+    addButtons(update ? QStringLiteral("action.close") : QStringLiteral("action.ok"));
 }
 
-void UpdateDialog::addButtons(const QString& closeKey, QPushButton* more) {
+void UpdateDialog::addButtons(const QString& closeKey) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     close_ = new QPushButton(L10n::text(closeKey), this);
     close_->setObjectName(QStringLiteral("closeButton"));
     buttons->addWidget(close_);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    if (more != nullptr) {
-        buttons->addWidget(more);
+    if (download_ != nullptr) {
+        buttons->addWidget(download_);
     }
     column_->addLayout(buttons);
-    QPushButton* main = more != nullptr ? more : close_;
+    QPushButton* main = download_ != nullptr ? download_ : close_;
     main->setDefault(true);
     main->setFocus();
     // As high as the wrapped texts need at the fixed width: a window sized by its hints alone would

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 
@@ -16,6 +15,7 @@
 
 #include "app/model/UpdateController.hpp"
 
+class QProgressBar;
 class QVBoxLayout;
 
 namespace tovra::app {
@@ -57,8 +57,9 @@ public:
 private:
     /// The window with the symbol, title and `body` of `kind`, and a column for what follows.
     UpdateDialog(Kind kind, const QString& body, QWidget* parent);
-    /// Adds the close button (with the text of `closeKey`) after `more`, then sizes the window.
-    void addButtons(const QString& closeKey, QPushButton* more = nullptr);
+    /// Adds the close button (with the text of `closeKey`), then the download button when there is one,
+    /// which is then the default; then sizes the window.
+    void addButtons(const QString& closeKey);
 
     Kind kind_;
     QVBoxLayout* column_;

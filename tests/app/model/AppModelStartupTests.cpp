@@ -268,7 +268,7 @@ TEST_F(StartupTest, TheHomesFormsHoldThePathsAMountShowsItAt) {
         return std::vector<std::string>{"/data/home/u", "/srv/u"};
     };
     EXPECT_EQ(makeModel()->homeForms(), (std::vector<std::string>{env.home, "/data/home/u", "/srv/u"}));
-    EXPECT_EQ(asked, (std::vector<std::string>{env.home, "/data/home/u"}));
+    EXPECT_EQ(asked, std::vector<std::string>{env.home});
 
     // A home kept on another disk and bind-mounted on $HOME, as this process's mounts show it.
     env.userFolders.reset();

@@ -73,6 +73,7 @@ TEST(BoundedText, EachKindCutsBytesAndCoreTextsAsItCutsTheWholeText) {
         const QString whole = QString::fromStdString(text);
         EXPECT_EQ(boundedName(text), boundedName(whole)) << text.substr(0, 20);
         EXPECT_EQ(boundedName(LocalizedText{text, {}}), boundedName(whole)) << text.substr(0, 20);
+        EXPECT_EQ(boundedLine(text), boundedLine(whole)) << text.substr(0, 20);
     }
     EXPECT_TRUE(boundedName(accentAtTheCut).endsWith(QStringLiteral("a\u2026")));
     // An argument is cut before it is put into its sentence.

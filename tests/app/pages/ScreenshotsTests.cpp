@@ -50,8 +50,10 @@ protected:
     const std::string mounted = "/data/home/u";
 
     ScreenshotsOfThePages() {
+        // As the mounts answer: the home's real path first, whichever form of it is asked.
         env.pathsShowing = [this](const std::string& path) {
-            return path == real ? std::vector<std::string>{path, mounted} : std::vector{path};
+            return path == real || path == env.home ? std::vector<std::string>{real, mounted}
+                                                    : std::vector{path};
         };
     }
 
