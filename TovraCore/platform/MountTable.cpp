@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 
@@ -166,6 +167,20 @@ std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
         }
     }
     return best ? std::optional<MountEntry>(*best) : std::nullopt;
+}
+
+bool mayNotAnswer(std::string_view fileSystemType) {
+    // "fuse", "fuseblk" and every "fuse.<server>" are answered by a program that may hang.
+    static constexpr auto kMayNotAnswer = std::to_array<std::string_view>(
+        {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "ceph", "9p", "afs", "coda", "glusterfs", "lustre",
+         "orangefs", "pvfs2", "beegfs", "gpfs", "ocfs2", "gfs2", "davfs", "sshfs", "autofs"});
+    return fileSystemType == "fuse" || fileSystemType == "fuseblk" || fileSystemType.starts_with("fuse.") ||
+           std::find(kMayNotAnswer.begin(), kMayNotAnswer.end(), fileSystemType) != kMayNotAnswer.end();
+}
+
+bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries) {
+    const auto holder = entryHolding(path, entries);
+    return holder && mayNotAnswer(holder->fileSystemType);
 }
 
 std::vector<std::string> pathsReaching(const std::string& canonicalPath,

@@ -54,6 +54,16 @@ struct MountEntry {
 [[nodiscard]] std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
                                                      const std::vector<MountEntry>& entries);
 
+/// Whether a system call on a path of a file system of this type may wait without end: network file
+/// systems (nfs, cifs, ceph, 9p, afs and the like), those served by a program (FUSE) and automount
+/// points, which mount on the first look.
+[[nodiscard]] bool mayNotAnswer(std::string_view fileSystemType);
+
+/// Whether `path` (absolute, as written: no link on it is followed) lies on a file system that may not
+/// answer, by the entry of `entries` with the longest mount point holding its text. Decided from the
+/// table alone, so the path is never touched. False when no entry holds it.
+[[nodiscard]] bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries);
+
 /// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
 /// through the mounts of `entries`: the path itself, and the same folder seen through every other mount
 /// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the

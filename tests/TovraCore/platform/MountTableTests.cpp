@@ -169,6 +169,39 @@ TEST(MountTable, TheEntryHoldingAPath) {
     EXPECT_FALSE(MountTable::entryHolding("/", {}));
 }
 
+TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 0:50 / /mnt/share rw - nfs4 server:/export rw\n"
+        "41 27 0:51 / /mnt/share/local rw - tmpfs tmp rw\n"
+        "42 27 0:52 / /home/al/.thunderbird/p/ImapMail rw - fuse.sshfs al@host: rw\n"
+        "43 27 0:53 / /media/usb rw - fuseblk /dev/sdc1 rw\n"
+        "44 27 0:54 / /net rw - autofs auto.net rw\n"
+        "45 27 0:55 / /mnt/fusebox rw - fusectl fusectl rw\n");
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"/home/al/.thunderbird/p/Mail", false},
+        {"/home/al/.thunderbird/p/ImapMail", true},
+        {"/home/al/.thunderbird/p/ImapMail/x/../../Mail", true},  // as written, never resolved
+        {"/mnt/share", true},
+        {"/mnt/share/mail", true},
+        {"/mnt/share/local/x", false},  // a local mount over the share
+        {"/mnt/shared", false},
+        {"/media/usb/a", true},
+        {"/net/host", true},
+        {"/mnt/fusebox/1", false},  // the kernel's own control of FUSE answers
+        {"relative", false},
+    };
+    for (const auto& [path, mayNotAnswer] : cases) {
+        EXPECT_EQ(MountTable::liesWhereMayNotAnswer(path, entries), mayNotAnswer) << path;
+    }
+    for (const auto type : {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "autofs"}) {
+        EXPECT_TRUE(MountTable::mayNotAnswer(type)) << type;
+    }
+    for (const auto type : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "proc", "vfat", "nfsd"}) {
+        EXPECT_FALSE(MountTable::mayNotAnswer(type)) << type;
+    }
+}
+
 TEST(MountTable, MountsAtOrBelowAFolder) {
     const auto entries = MountTable::parseMountInfo(kMountInfo);
     const std::vector<std::pair<std::string, bool>> cases{
