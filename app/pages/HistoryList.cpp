@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "app/browser/ElidedLabel.hpp"
+#include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
@@ -111,10 +113,20 @@ int wrappedHeight(QFont (*font)(), int lineHeight, const QString& text, int text
     return QFontMetrics(font()).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
 }
 
-/// The heights of the text column's lines: title, target, then the reason and the put-back line when
-/// the row has them (0 otherwise).
-std::array<int, 4> textHeights(const HistoryItemRow& row, int width, const HistoryRowMeasures& measures) {
-    return {wrappedHeight(itemTitleFont, measures.title, row.title, row.titleWidth, width), measures.location,
+/// The title at `width` as `HistoryRowDelegate::shownTitle` tells.
+QString titleLines(const HistoryItemRow& row, int width) {
+    if (row.titleWidth <= width) {
+        return row.title;
+    }
+    return endElided(row.title, itemTitleFont(), width, kHistoryTitleLines);
+}
+
+/// The heights of the text column's lines: the title shown as `title`, the target, then the reason and
+/// the put-back line when the row has them (0 otherwise).
+std::array<int, 4> textHeights(const HistoryItemRow& row, const QString& title, int width,
+                               const HistoryRowMeasures& measures) {
+    const auto breaks = static_cast<int>(title.count(QLatin1Char('\n')));
+    return {measures.title + breaks * measures.titleSpacing, measures.location,
             row.reason.isEmpty()
                 ? 0
                 : wrappedHeight(captionFont, measures.caption, row.reason, row.reasonWidth, width),
@@ -159,8 +171,8 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .item = n,
                                .category = result.item.category,
                                .state = historyRowState(result, history, survey),
-                               .title = boundedName(result.item.title),
-                               .target = boundedValue(targetLine(result.item)),
+                               .title = oneLine(boundedName(result.item.title)),
+                               .target = oneLine(boundedValue(targetLine(result.item))),
                                .status = statuses.of(result.status).first,
                                .statusWidth = statuses.of(result.status).second};
             row.shows = historyRowShows(result, row.state);
@@ -171,8 +183,8 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
             row.titleWidth = title.atLeast(row.title);
             if (const auto restored = history.restored.find(result.id());
                 restored != history.restored.end()) {
-                row.restoredTo = boundedLine(L10n::format(QStringLiteral("history.restoredTo"),
-                                                          {QString::fromStdString(restored->second)}));
+                row.restoredTo = oneLine(boundedLine(
+                    L10n::format(QStringLiteral("history.restoredTo"), {boundedValue(restored->second)})));
             }
             rows.push_back({.item = items.size(), .first = n == 0, .last = n + 1 == report.items.size()});
             items.push_back(std::move(row));
@@ -268,6 +280,13 @@ std::optional<QRect> HistoryRowDelegate::actionRect(const QRect& rowRect, const 
     return std::nullopt;
 }
 
+QString HistoryRowDelegate::shownTitle(const QRect& rowRect, const QModelIndex& index) const {
+    const auto* model = static_cast<const HistoryListModel*>(index.model());
+    const HistoryItemRow& row = model->item(index);
+    const RowGeometry shape = geometry(row, itemContent(rowRect), measures());
+    return titleLines(row, shape.textWidth);
+}
+
 std::optional<HistoryAction> HistoryRowDelegate::actionAt(const QRect& rowRect, const QModelIndex& index,
                                                           const QPoint& point) const {
     for (const auto action : {HistoryAction::showInTrash, HistoryAction::putBack}) {
@@ -317,6 +336,7 @@ const HistoryRowMeasures& HistoryRowDelegate::measures() const {
         measures_ = HistoryRowMeasures{
             .font = font,
             .title = QFontMetrics(itemTitleFont()).height(),
+            .titleSpacing = QFontMetrics(itemTitleFont()).lineSpacing(),
             .location = QFontMetrics(locationFont()).height(),
             .caption = caption.height(),
             .gone = caption.horizontalAdvance(L10n::text(QStringLiteral("history.goneFromTrash"))),
@@ -333,7 +353,9 @@ int HistoryRowDelegate::itemHeight(int width, const QModelIndex& index) const {
     const HistoryItemRow& row = model->item(index);
     const HistoryRowMeasures& measured = measures();
     const RowGeometry shape = geometry(row, QRect(0, 0, width, 0), measured);
-    int content = std::max(kItemTileSize, columnHeight(textHeights(row, shape.textWidth, measured)));
+    int content =
+        std::max(kItemTileSize,
+                 columnHeight(textHeights(row, titleLines(row, shape.textWidth), shape.textWidth, measured)));
     for (const auto& [action, rect] : shape.buttons) {
         content = std::max(content, rect.height());
     }
@@ -349,8 +371,18 @@ void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     paintIconTile(painter, shape.tile, symbolName(row.category), tint(row.category, palette));
 
     // The text column, centred as a whole.
-    const auto heights = textHeights(row, shape.textWidth, measures());
+    const QString title = titleLines(row, shape.textWidth);
+    const auto heights = textHeights(row, title, shape.textWidth, measures());
     int y = content.top() + (content.height() - columnHeight(heights)) / 2;
+    painter.setFont(itemTitleFont());
+    painter.setPen(palette.color(QPalette::WindowText));
+    int titleY = y;
+    for (const QString& titleLine : title.split(QLatin1Char('\n'))) {
+        painter.drawText(QRect(shape.textLeft, titleY, shape.textWidth, measures().title),
+                         Qt::AlignLeft | Qt::AlignVCenter, titleLine);
+        titleY += measures().titleSpacing;
+    }
+    y += heights[0] + 2;
     const auto line = [&](const QFont& font, const QColor& color, const QString& text, int height, bool wraps,
                           Qt::TextElideMode elide) {
         if (height == 0) {
@@ -367,7 +399,6 @@ void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
         }
         y += height + 2;
     };
-    line(itemTitleFont(), palette.color(QPalette::WindowText), row.title, heights[0], true, Qt::ElideNone);
     line(locationFont(), secondaryColor(palette), row.target, heights[1], false, Qt::ElideMiddle);
     line(captionFont(), secondaryColor(palette), row.reason, heights[2], true, Qt::ElideNone);
     line(captionFont(), tintColor(NamedTint::green, palette), row.restoredTo, heights[3], false,

@@ -16,7 +16,11 @@
 
 namespace tovra::app {
 
-/// What an item row shows, made once per refresh.
+/// The most lines a history row's title wraps over; where it goes on, the last ends in "…".
+inline constexpr int kHistoryTitleLines = 3;
+
+/// What an item row shows, made once per refresh. The title, the target line and the put-back line are
+/// free of line breaks (`oneLine`).
 struct HistoryItemRow {
     std::size_t report = 0;
     std::size_t item = 0;
@@ -66,6 +70,8 @@ private:
 struct HistoryRowMeasures {
     QFont font;
     int title = 0;
+    /// From one title line to the next.
+    int titleSpacing = 0;
     int location = 0;
     int caption = 0;
     int gone = 0;
@@ -82,6 +88,11 @@ public:
     /// Where the button of `action` lies in the row of `index` laid out in `rowRect`, when it shows.
     [[nodiscard]] std::optional<QRect> actionRect(const QRect& rowRect, const QModelIndex& index,
                                                   HistoryAction action) const;
+
+    /// The title as painted in the row of `index` laid out in `rowRect`: wrapped between words, and
+    /// inside a word longer than the line, over at most `kHistoryTitleLines` lines joined by line
+    /// breaks, the last ending in "…" where the title goes on.
+    [[nodiscard]] QString shownTitle(const QRect& rowRect, const QModelIndex& index) const;
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;

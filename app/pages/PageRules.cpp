@@ -31,7 +31,7 @@ bool confirmEnabled(const CleanupPlan& plan, bool acknowledged) {
     return !plan.hasIrreversibleToolActions() || acknowledged;
 }
 
-std::string targetLine(const PlanItem& item) {
+std::string_view targetLine(const PlanItem& item) {
     if (item.target.path) {
         return *item.target.path;
     }
@@ -41,8 +41,13 @@ std::string targetLine(const PlanItem& item) {
     return item.technicalName;
 }
 
-std::string locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
-    return PathText::abbreviatingHome(targetLine(item), homes);
+QString locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
+    const std::string_view line = targetLine(item);
+    if (const auto rest = PathText::restAfterHome(line, homes)) {
+        // "~" and the cut rest, cut again as one: the abbreviated path cut as a value.
+        return boundedValue(QStringLiteral("~") + boundedValue(*rest));
+    }
+    return boundedValue(line);
 }
 
 std::int64_t trashChipBytes(const CleanupPlan& plan) {
@@ -138,10 +143,11 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
 }
 
 QString restoredName(const ItemResult& result) {
-    const std::string path = result.item.target.path.value_or(result.item.technicalName);
+    const std::string_view path =
+        result.item.target.path ? std::string_view(*result.item.target.path) : result.item.technicalName;
     const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return boundedName(name) + QStringLiteral(" (restored)");
+    return boundedName(slash == std::string_view::npos ? path : path.substr(slash + 1)) +
+           QStringLiteral(" (restored)");
 }
 
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {

@@ -39,11 +39,12 @@ struct Countdown {
 /// Whether Confirm can be pressed: the plan has items, and an irreversible plan is acknowledged.
 [[nodiscard]] bool confirmEnabled(const CleanupPlan& plan, bool acknowledged);
 
-/// The item's target path, else its Docker id, else its technical name.
-[[nodiscard]] std::string targetLine(const PlanItem& item);
+/// The item's target path, else its Docker id, else its technical name: a view into `item`.
+[[nodiscard]] std::string_view targetLine(const PlanItem& item);
 
-/// `targetLine` with any of the home folder's forms abbreviated to "~" (only as a whole leading path).
-[[nodiscard]] std::string locationLine(const PlanItem& item, const std::vector<std::string>& homes);
+/// `targetLine` with any of the home folder's forms abbreviated to "~" (only as a whole leading path),
+/// cut as a value. Only what the cut keeps is converted.
+[[nodiscard]] QString locationLine(const PlanItem& item, const std::vector<std::string>& homes);
 
 /// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
 /// estimate, so each finding counts once.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PagePieces.hpp"
@@ -43,8 +44,8 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
         (item.operation == OperationKind::moveToTrash ? trash : tool).push_back(items.size());
         items.push_back(
             {.category = item.category,
-             .title = boundedName(item.title),
-             .location = boundedValue(locationLine(item, homes)),
+             .title = oneLine(boundedName(item.title)),
+             .location = oneLine(locationLine(item, homes)),
              .size = byteText(item.estimatedBytes),
              .manual = item.manualOverride,
              .irreversible = reversibility(item.operation) == Reversibility::irreversibleToolAction});

@@ -16,6 +16,7 @@ namespace tovra::app {
 /// What an item row shows, made once per plan.
 struct PlanItemTexts {
     FindingCategory category = FindingCategory::largeFile;
+    /// The title and the location line on one line each (`oneLine`), as shown and as the menu copies.
     QString title;
     QString location;
     QString size;

@@ -183,7 +183,8 @@ void PlanReviewView::rebuildBody() {
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
         const QString name = finding ? titleText(*finding) : boundedName(rejection.findingID);
-        rejections << name + QStringLiteral(" \u2014 ") + boundedLine(rejection.reason);
+        // One line per refusal, which a name cannot break into two.
+        rejections << oneLine(name + QStringLiteral(" \u2014 ") + boundedLine(rejection.reason));
     }
     list_->itemsModel().setPlan(plan, rejections, model_.homeForms());
 }

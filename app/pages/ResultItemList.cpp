@@ -68,7 +68,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
                               .title = oneLine(boundedName(result.item.title)),
-                              .location = boundedValue(locationLine(result.item, homes)),
+                              .location = oneLine(locationLine(result.item, homes)),
                               .statusText = statuses.of(result.status).first,
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
@@ -77,7 +77,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
             texts.detailIsReason = true;
             texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {
-            texts.detail = oneLine(boundedValue(PathText::abbreviatingHome(*result.item.target.path, homes)));
+            texts.detail = texts.location;
         }
         if (const auto bytes =
                 result.bytesMovedToTrash ? result.bytesMovedToTrash : result.toolReportedBytes) {

@@ -26,7 +26,8 @@ struct ResultItemTexts {
     /// The reason when there is one (wraps), else the location of a path (one line); else empty.
     QString detail{};
     bool detailIsReason = false;
-    /// The path, else the Docker id, else the technical name, home abbreviated: what the menu copies.
+    /// The path, else the Docker id, else the technical name, home abbreviated, on one line (`oneLine`):
+    /// what the menu copies.
     QString location{};
     /// Empty when the result has no size.
     QString size{};

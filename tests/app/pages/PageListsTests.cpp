@@ -164,6 +164,139 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
     }
 }
 
+// A folder may be named with a line break or a tab. Where the user checks what moves and what moved, its
+// name and place stay on their one line, with each such character shown as U+FFFD, and a copy of the
+// location gives what shows.
+TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
+    const std::string name = "two\nlines\tend";
+    const QString shown = QStringLiteral("two\uFFFDlines\uFFFDend");
+    const std::string folder = work + "/" + name;
+    makeDirs(folder);
+    PlanItem item;
+    item.id = Uuid::random();
+    item.title = LocalizedText{"node_modules \u00B7 " + name, {}};
+    item.target = Target::forPath(folder, FS::identity(folder));
+    const QString title = QStringLiteral("node_modules \u00B7 ") + shown;
+    const auto noLineBreak = [](const QVariant& text) {
+        return !text.toString().contains(QLatin1Char('\n')) && !text.toString().contains(QLatin1Char('\t'));
+    };
+
+    CleanupPlan plan;
+    plan.items = {item};
+    app::PlanItemList list;
+    list.itemsModel().setPlan(plan, {}, {env.home});
+    const QModelIndex planRow = list.model()->index(1, 0);
+    ASSERT_TRUE(list.itemsModel().isItem(planRow));
+    EXPECT_EQ(list.itemsModel().item(planRow).title, title);
+    EXPECT_EQ(list.itemsModel().item(planRow).location, QStringLiteral("~/work/") + shown);
+    EXPECT_TRUE(noLineBreak(list.model()->data(planRow, Qt::DisplayRole)));
+    QApplication::clipboard()->clear();
+    const auto menu = list.menuFor(planRow);
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("~/work/") + shown);
+
+    // A refused finding's line: its name, then its reason.
+    const auto model = modelReviewing({"a"});
+    auto reviewing = std::get<ExecutionReviewing>(model->execution());
+    reviewing.rejections = {PlanRejection{"gone\nfinding", LocalizedText{"It\u2028changed.", {}}}};
+    app::PlanReviewView page(*model, reviewing);
+    const auto& rows = page.list().itemsModel();
+    EXPECT_EQ(rows.row(rows.rowCount() - 2).line->text,
+              QStringLiteral("gone\uFFFDfinding \u2014 It\uFFFDchanged."));
+
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now;
+    ItemResult result;
+    result.item = item;
+    result.status = ItemStatus::succeeded;
+    report.items = {result};
+    history.reports = {report};
+    history.restored[result.id()] = folder;
+    app::HistoryListModel historyRows;
+    historyRows.setHistory(history, env.home + "/.local/share");
+    const QModelIndex historyRow = historyRows.indexOf(0, 0);
+    const app::HistoryItemRow& row = historyRows.item(historyRow);
+    EXPECT_EQ(row.title, title);
+    // The history names the path in full.
+    const QString path = QString::fromStdString(work + "/") + shown;
+    EXPECT_EQ(row.target, path);
+    EXPECT_EQ(row.restoredTo, app::L10n::format(QStringLiteral("history.restoredTo"), {path}));
+    EXPECT_TRUE(noLineBreak(historyRows.data(historyRow, Qt::DisplayRole)));
+}
+
+// A history row's title wraps, between words where it can and inside a word longer than the line, over
+// three lines at most; where it goes on, the third ends in "…". A name with a line break is one line.
+TEST_F(PageLists, AHistoryTitleWrapsInsideALongWordAndEndsInAnEllipsisWhereItIsCut) {
+    struct Case {
+        const char* name;
+        std::string title;
+        int lines;
+        bool cut;
+    };
+    const QFontMetrics metrics(app::itemTitleFont());
+    // The text column of a row 600 wide is 400 to 480 pixels wide, by the width of its status.
+    std::string word;
+    while (metrics.horizontalAdvance(QString::fromStdString(word)) < 530) {
+        word += 'w';
+    }
+    const std::vector<Case> cases{
+        {"short", "node_modules \u00B7 web-shop", 1, false},
+        {"line break", "node_modules \u00B7 two\nlines", 1, false},
+        {"long word", word, 2, false},
+        {"longer word", "node_modules \u00B7 " + std::string(400, 'w'), 3, true},
+        {"many words",
+         "node_modules \u00B7 " +
+             [] {
+                 std::string words;
+                 for (int n = 0; n < 80; ++n) {
+                     words += "word" + std::to_string(n) + " ";
+                 }
+                 return words;
+             }(),
+         3, true},
+    };
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now;
+    for (const Case& test : cases) {
+        ItemResult result;
+        result.item.id = Uuid::random();
+        result.item.title = LocalizedText{test.title, {}};
+        result.item.target = Target::forDockerBuildCache();
+        result.status = ItemStatus::skipped;
+        report.items.push_back(result);
+    }
+    history.reports = {report};
+    app::HistoryList list;
+    list.historyModel().setHistory(history, env.home + "/.local/share");
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 600, 0);
+    int oneLineHigh = 0;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& test = cases[n];
+        const QModelIndex index = list.historyModel().indexOf(0, n);
+        const QString shown = list.rowDelegate().shownTitle(option.rect, index);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), test.lines) << test.name;
+        EXPECT_EQ(shown.endsWith(QStringLiteral("\u2026")), test.cut) << test.name;
+        const int height = list.itemDelegate()->sizeHint(option, index).height();
+        if (n == 0) {
+            oneLineHigh = height;
+        }
+        // Each line within the text column, and the row as high as its lines.
+        for (const QString& line : lines) {
+            EXPECT_LT(metrics.horizontalAdvance(line),
+                      600 - 2 * (app::CardListDelegate::kSideInset + app::CardListDelegate::kItemPaddingH))
+                << test.name;
+        }
+        EXPECT_EQ(height, oneLineHigh + (test.lines - 1) * metrics.lineSpacing()) << test.name;
+    }
+}
+
 TEST_F(PageLists, AReportWithoutItemsIsItsDateLineAloneWithoutACard) {
     HistoryLog history;
     for (const std::size_t count : {2u, 0u, 1u}) {

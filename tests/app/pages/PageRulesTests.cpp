@@ -7,10 +7,13 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
 #include "app/pages/PageRules.hpp"
 #include "support/TestSupport.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::test {
 namespace {
@@ -76,14 +79,26 @@ TEST(PageRules, LocationLineAbbreviatesOnlyTheWholeHomeFolder) {
          "~/p/node_modules"},
         {item("b", OperationKind::moveToTrash, 1, Target::forPath("/home/alice/x", std::nullopt)),
          "/home/alice/x"},
+        {item("h", OperationKind::moveToTrash, 1, Target::forPath("/home/al", std::nullopt)), "~"},
         {item("c", OperationKind::dockerImageRemove, 1, Target::forDockerImage("sha256:abc")), "sha256:abc"},
         {item("d", OperationKind::dockerBuildCachePrune, 1, Target::forDockerBuildCache()), "build-cache"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(app::locationLine(c.item, home), c.expected);
+        EXPECT_EQ(app::locationLine(c.item, home).toStdString(), c.expected);
     }
     // The history shows the target in full.
     EXPECT_EQ(app::targetLine(cases[0].item), "/home/al/p/node_modules");
+
+    // An outsized path is cut before it is converted, to what the abbreviated path cut as a value is.
+    for (const std::string& path : {"/home/al/" + outsized("p-"), "/data/" + outsized("p-")}) {
+        const auto line = app::locationLine(
+            item("o", OperationKind::moveToTrash, 1, Target::forPath(path, std::nullopt)), home);
+        EXPECT_EQ(line,
+                  app::boundedValue(QString::fromStdString(app::PathText::abbreviatingHome(path, home))));
+        EXPECT_TRUE(isCut(line,
+                          path.starts_with("/home/al/") ? QStringLiteral("~/p-") : QStringLiteral("/data/p-"),
+                          app::kValueCharacters));
+    }
 }
 
 TEST(PageRules, TrashChipCountsEachFindingsEstimateOnce) {
