@@ -248,7 +248,8 @@ QWidget* FindingDetailView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     // Names come from the disk and the tools: a digest or a long file name shows whole, wrapped anywhere.
-    auto* title = paneLabel(titleText(finding_), TextStyle::title3, header, QFont::DemiBold);
+    // The title is one paragraph: a line break in it shows as U+FFFD.
+    auto* title = paneLabel(oneLine(titleText(finding_)), TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
     texts->addWidget(title);
     auto* technical = paneLabel(technicalNameText(finding_), TextStyle::callout, header);

@@ -180,6 +180,36 @@ TEST_F(InspectorNamesTest, OutsizedTextsAreCutBeforeTheyAreLaidOut) {
     }
 }
 
+// The title is one paragraph: a line break, a tab or a line separator in a name shows as U+FFFD, so
+// 50,000 line breaks make no empty lines.
+TEST_F(InspectorNamesTest, TheTitleIsOneParagraph) {
+    struct Case {
+        const char* name;
+        std::string title;
+        QString shownStart;
+        int mostLines;
+    };
+    const std::vector<Case> cases{
+        {"line break and tab", "two\nlines\tend", QStringLiteral("two\uFFFDlines\uFFFDend"), 1},
+        {"line separator", "two\u2028lines", QStringLiteral("two\uFFFDlines"), 1},
+        // Cut as a name to 1,000 characters, which wrap like any other name of that length: some 70 lines
+        // at this width, not 1,000.
+        {"50,000 line breaks", "a" + std::string(50'000, '\n') + "b", QStringLiteral("a\uFFFD\uFFFD"), 100},
+    };
+    for (const Case& test : cases) {
+        Finding finding = sampleFinding("t");
+        finding.title = LocalizedText{test.title, {}};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "t");
+        auto* title = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTitle"));
+        ASSERT_NE(title, nullptr) << test.name;
+        EXPECT_TRUE(title->text().startsWith(test.shownStart)) << test.name;
+        EXPECT_FALSE(title->text().contains(QLatin1Char('\n'))) << test.name;
+        EXPECT_LE(title->lineCount(), test.mostLines) << test.name;
+        EXPECT_LE(title->height(), test.mostLines * title->fontMetrics().lineSpacing() + 2) << test.name;
+    }
+}
+
 // Tab reaches a selectable text, and the text shows that it holds the focus, on a light and a dark page.
 TEST_F(InspectorNamesTest, ASelectableTextShowsTheFocusWhenTabReachesIt) {
     for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {

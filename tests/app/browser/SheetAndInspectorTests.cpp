@@ -346,7 +346,7 @@ TEST_F(InspectorTest, SectionsAndDetails) {
               QStringLiteral("test.rule v3"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("detailReclaimable"))->text(), QStringLiteral("—"));
     auto* title = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTitle"));
-    EXPECT_EQ(title->text(), QStringLiteral("<b>bold</b>\nname"));
+    EXPECT_EQ(title->text(), QStringLiteral("<b>bold</b>\uFFFDname"));
     auto* path = view->findChild<QWidget*>(QStringLiteral("detailPath"));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->accessibleName(), QStringLiteral("~/proj/node_modules"));
