@@ -320,6 +320,16 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfAMountedHome) {
     shootInspector(finding, QStringLiteral("inspector-mounted-home"), {380, 800});
 }
 
+// A project folder named with a line break and a tab: the title is one paragraph.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfANameWithALineBreak) {
+    const std::string project = env.home + "/code/web\nshop\tcopy";
+    makeDirs(project + "/node_modules");
+    Finding finding = make("line-break", FindingCategory::nodeModules, 1'840'000'000,
+                           "node_modules \u00B7 web\nshop\tcopy", "node_modules", "web\nshop\tcopy");
+    finding.targets = {Target::forPath(project + "/node_modules", std::nullopt)};
+    shootInspector(finding, QStringLiteral("inspector-line-break"), {380, 700});
+}
+
 TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {
     const Look look{AppLanguage::en, app::ColorScheme::light};
     const auto model = modelFor(look);

@@ -13,6 +13,7 @@
 
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/execution/RunJournal.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryView.hpp"
@@ -216,6 +217,65 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
         model->setExecution(app::ExecutionFinished{history.reports.front()});
         app::ExecutionSheet sheet(*model, fileViewer);
         shoot(sheet, QStringLiteral("result-unsaved"), look, app::ExecutionSheet::kStartSize);
+    }
+    applyLook({});
+}
+
+// Folders named with a line break and a tab, where the user checks what moves and what moved: each name
+// and place stays on its line. A title of one long word wraps inside it and ends in "…".
+TEST_F(ScreenshotsOfThePages, NamesWithALineBreak) {
+    const std::string project = env.home + "/code/web\nshop\tcopy";
+    const std::string modules = project + "/node_modules";
+    makeDirs(modules);
+    const std::string title = "node_modules \u00B7 web\nshop\tcopy";
+    CleanupPlan plan = this->plan();
+    plan.items[0] =
+        planItem("n1", FindingCategory::nodeModules, title, Target::forPath(modules, FS::identity(modules)),
+                 OperationKind::moveToTrash, 1'840'000'000);
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionReviewing{
+            plan,
+            {PlanRejection{"web\nshop\tcopy", LocalizedText{"The item changed\nsince the scan.", {}}}}});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        qobject_cast<app::PlanReviewView*>(sheet.currentWidget())->acknowledgement().setChecked(true);
+        shoot(sheet, QStringLiteral("review-line-break"), look, app::ExecutionSheet::kStartSize);
+    }
+
+    // The project's modules lie in the Trash; a file of it was put back into the folder.
+    const std::string trash = real + "/.local/share/Trash/files";
+    makeDirs(trash + "/node_modules");
+    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(modules) + "\nDeletionDate=2026-12-14T07:30:00\n");
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now - 2h;
+    const auto add = [&](PlanItem item, std::optional<std::string> trashed) {
+        ItemResult result;
+        result.item = std::move(item);
+        result.status = ItemStatus::succeeded;
+        result.trashedPath = std::move(trashed);
+        report.items.push_back(result);
+        return result.id();
+    };
+    add(plan.items[0], trash + "/node_modules");
+    const auto restored = add(planItem("log", FindingCategory::largeFile, "build\nlog.txt",
+                                       Target::forPath(project + "/build\nlog.txt", std::nullopt),
+                                       OperationKind::moveToTrash, 4'000'000),
+                              trash + "/build-log.txt");
+    add(planItem("take", FindingCategory::largeFile,
+                 "Recording \u00B7 " + std::string(30, 'x') + std::string(300, 'w') + ".mov",
+                 Target::forPath(env.home + "/Videos/take.mov", std::nullopt), OperationKind::moveToTrash,
+                 3'000'000'000),
+        std::nullopt);
+    history.reports.push_back(report);
+    history.restored[restored] = project + "/build\nlog.txt";
+    store(std::string(HistoryLog::fileName), history);
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history-line-break"), look, {900, 700});
     }
     applyLook({});
 }
