@@ -161,7 +161,9 @@ TEST_F(SettingsViewTest, EscapeClosesAnOpenPopupFirstAndTheWindowWithTheNext) {
              for (auto* shown : window.findChildren<QAbstractSpinBox*>()) {
                  field = shown->isVisible() ? shown : field;
              }
-             EXPECT_NE(field, nullptr);
+             if (field == nullptr) {
+                 return static_cast<QWidget*>(nullptr);
+             }
              field->setFocus();
              auto* menu = new QMenu(field);
              menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -174,6 +176,7 @@ TEST_F(SettingsViewTest, EscapeClosesAnOpenPopupFirstAndTheWindowWithTheNext) {
         window.present();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << popup.name;
         const QPointer<QWidget> opened = popup.open();
+        ASSERT_FALSE(opened.isNull()) << popup.name;
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 5'000)) << popup.name;
         ASSERT_EQ(QApplication::activePopupWidget(), opened) << popup.name;
 
@@ -187,7 +190,8 @@ TEST_F(SettingsViewTest, EscapeClosesAnOpenPopupFirstAndTheWindowWithTheNext) {
         // The desktop gives the window the keyboard back (the offscreen platform leaves it with the
         // closed popup).
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5'000))
+            << popup.name;
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
         settle();
         EXPECT_FALSE(window.isVisible()) << popup.name;
