@@ -1,8 +1,10 @@
 #include "app/platform/AutostartLoginItem.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -18,10 +20,47 @@ namespace tovra::app {
 namespace {
 
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
+/// As many links in a row as the kernel follows before it calls it a loop.
+constexpr int kMaxLinkHops = 40;
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+/// The path that `path` leads to through final symbolic links, relative ones read from the link's
+/// folder: `path` itself when it is no link, a path that does not exist when the last link leads
+/// nowhere. Absent for a loop, a link that cannot be read, or a path that cannot be looked at.
+std::optional<std::string> throughLinks(std::string path) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : FS::parentPath(path) + "/" + target;
+    }
+    return std::nullopt;
+}
+
+/// Whether this user may write the entry at `path` (reached through the user's link): a regular file
+/// of this user, or a new file in a folder of this user. Root could write anywhere, but a link must not
+/// make it write into another user's files.
+bool isTheUsersOwnEntry(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    }
+    return errno == ENOENT && ::stat(FS::parentPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
 }
 
 }  // namespace
@@ -45,17 +84,24 @@ std::string AutostartLoginItem::autostartFolderFor(const std::optional<std::stri
 bool AutostartLoginItem::setRegistered(bool registered) {
     if (registered) {
         const auto text = autostartEntryText(executable_);
-        if (!text || !ensurePrivateFolder(folder_) || !store_file::writeFileAtomically(entryPath_, *text)) {
+        if (!text || !ensurePrivateFolder(folder_)) {
             return false;
         }
-    } else if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {
+        // A link of the user's (a dotfile manager's) stays: the entry is written where it leads.
+        const auto entry = throughLinks(entryPath_);
+        if (!entry || (*entry != entryPath_ && !isTheUsersOwnEntry(*entry)) ||
+            !store_file::writeFileAtomically(*entry, *text)) {
+            return false;
+        }
+    } else if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {  // a link goes, not its file
         return false;
     }
     return isEnabled() == registered;
 }
 
 bool AutostartLoginItem::isEnabled() const {
-    const auto text = FS::readDataFile(entryPath_, kMaxEntryBytes);
+    const auto entry = throughLinks(entryPath_);
+    const auto text = entry ? FS::readDataFile(*entry, kMaxEntryBytes) : std::nullopt;
     return text && autostartEntryStarts(*text, executable_);
 }
 

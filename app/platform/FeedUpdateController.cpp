@@ -26,8 +26,8 @@ std::optional<QUrl> fetchableFeed(const QString& text) {
     return std::nullopt;
 }
 
-/// Why a fetch that ended without a usable body failed: a transfer that stalled timed out (the only
-/// cancellation left once an answer too long is told apart: the transfer time-out's); a feed that
+/// Why a fetch that ended without a usable body failed: a transfer that stalled or outlived its
+/// deadline timed out (the only cancellations left once an answer too long is told apart); a feed that
 /// answered, or whose answer could not be trusted or understood, was reached; anything else means it
 /// could not be reached.
 UpdateFailure failureOf(const QNetworkReply& reply) {
@@ -129,6 +129,13 @@ void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
     request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
+    // Every byte restarts the transfer time-out, so a feed that trickles in would hold the check for
+    // ever: the deadline ends it.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start(transferTimeout_ * kDeadlineInTransferTimeouts);
     auto body = std::make_shared<QByteArray>();
     auto tooLong = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLong] {

@@ -41,11 +41,15 @@ public:
     /// The largest feed or signature read; a longer one fails the check.
     static constexpr qint64 kMaxDownloadBytes = 256 * 1024;
     static constexpr std::chrono::milliseconds kTransferTimeout{30'000};
+    /// How many transfer time-outs one fetch may take in all (two minutes by default).
+    static constexpr int kDeadlineInTransferTimeouts = 4;
     static constexpr std::chrono::hours kAutomaticCheckInterval{24};
 
     /// The checker of `info`'s feed and key for the version `info.version`, with its switch in
     /// `dataFolder`. A feed address other than https (or plain http to this machine) fails every check.
-    /// A fetch during which nothing arrives for `transferTimeout` ends the check as timed out.
+    /// A fetch (the feed's, then the signature's) during which nothing arrives for `transferTimeout`,
+    /// or that has not ended `kDeadlineInTransferTimeouts` times that long after it began however its
+    /// bytes trickle in, ends the check as timed out.
     FeedUpdateController(const AppInfo& info, const std::string& dataFolder,
                          std::chrono::milliseconds transferTimeout = kTransferTimeout,
                          QObject* parent = nullptr);
@@ -62,8 +66,8 @@ private:
     using Fetched = std::function<void(std::variant<QByteArray, UpdateFailure>)>;
 
     /// The body of a 200 answer from `url`, at most `kMaxDownloadBytes`; otherwise `timedOut` when the
-    /// transfer stalled for `transferTimeout_`, `unreachable` when no answer came, `rejected` for any
-    /// other answer.
+    /// transfer stalled for `transferTimeout_` or outlived its deadline, `unreachable` when no answer
+    /// came, `rejected` for any other answer.
     void fetch(const QUrl& url, Fetched done);
     void finish(std::optional<AvailableUpdate> offer, std::optional<UpdateFailure> failure);
 

@@ -1,6 +1,8 @@
 #include "app/shell/SettingsWindow.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -24,6 +26,10 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr
     closeWindow->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     addAction(closeWindow);
+    // A combo box's list closes on Escape while the key is still offered as a shortcut, without
+    // claiming it, and the window would close with it: the key is claimed for any popup of this window
+    // before that, so that the popup alone takes it.
+    qApp->installEventFilter(this);
     // In the next turn of the event loop: the change may come from a control of the content itself
     // (the language picker), which must outlive its own signal.
     connect(
@@ -35,6 +41,20 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent, std::shared_ptr
         },
         Qt::QueuedConnection);
     rebuild();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+        for (const QWidget* owner = QApplication::activePopupWidget(); owner != nullptr;
+             owner = owner->parentWidget()) {
+            if (owner == this) {
+                event->accept();
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::present() {

@@ -2,7 +2,8 @@
 
 // The settings window: a window of its own, as large as its content, which is built anew (in the next
 // turn of the event loop) when the language changes. The window keeps its place and size meanwhile.
-// Escape and Ctrl+W close (hide) it.
+// Escape and Ctrl+W close (hide) it; while a list or menu of the window is open, Escape closes that
+// first, as everywhere on the desktop.
 
 #include <QWidget>
 
@@ -27,6 +28,9 @@ public:
     void present();
 
     [[nodiscard]] QWidget& content() const { return *content_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenu>
+#include <QPointer>
 
 #include "app/dashboard/SettingsView.hpp"
 #include "app/shell/SettingsWindow.hpp"
@@ -48,7 +51,8 @@ TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
 /// Records the events of `types` that reach the objects it filters.
 class EventRecorder final : public QObject {
 public:
-    EventRecorder(QList<QEvent::Type> types, QList<QEvent::Type>& seen) : types_(std::move(types)), seen_(seen) {}
+    EventRecorder(QList<QEvent::Type> types, QList<QEvent::Type>& seen)
+        : types_(std::move(types)), seen_(seen) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (types_.contains(event->type())) {
@@ -126,6 +130,71 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus
             settle();
             EXPECT_FALSE(window.isVisible()) << key.key << (inSpinBox ? " in a spin box" : " in the picker");
         }
+    }
+    EXPECT_EQ(model->settings(), before);
+}
+
+// As everywhere on the desktop, Escape first closes the list or menu that is open, then the window.
+TEST_F(SettingsViewTest, EscapeClosesAnOpenPopupFirstAndTheWindowWithTheNext) {
+    const auto model = makeSettingsModel();
+    const AppSettings before = model->settings();
+    auto views = std::make_shared<app::ViewSlots>();
+    views->settings = [this](app::AppModel& shown, QWidget* parent) {
+        return new SettingsView(shown, services(), parent);
+    };
+    app::SettingsWindow window(*model, nullptr, views);
+    const struct {
+        const char* name;
+        /// Opens the popup and answers it.
+        std::function<QWidget*()> open;
+    } popups[] = {
+        {"the language list",
+         [&window] {
+             auto& picker = child<QComboBox>(window, QStringLiteral("languagePicker"));
+             picker.setFocus();
+             picker.showPopup();
+             return picker.view()->window();
+         }},
+        {"a menu, such as a field's context menu",
+         [&window] {
+             QAbstractSpinBox* field = nullptr;
+             for (auto* shown : window.findChildren<QAbstractSpinBox*>()) {
+                 field = shown->isVisible() ? shown : field;
+             }
+             if (field == nullptr) {
+                 return static_cast<QWidget*>(nullptr);
+             }
+             field->setFocus();
+             auto* menu = new QMenu(field);
+             menu->setAttribute(Qt::WA_DeleteOnClose);
+             menu->addAction(QStringLiteral("Select All"));
+             menu->popup(field->mapToGlobal(field->rect().center()));
+             return static_cast<QWidget*>(menu);
+         }},
+    };
+    for (const auto& popup : popups) {
+        window.present();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << popup.name;
+        const QPointer<QWidget> opened = popup.open();
+        ASSERT_FALSE(opened.isNull()) << popup.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 5'000)) << popup.name;
+        ASSERT_EQ(QApplication::activePopupWidget(), opened) << popup.name;
+
+        // Without a widget named, the key goes where the platform sends it: to the open popup.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(opened.isNull() || !opened->isVisible()) << popup.name;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << popup.name;
+        EXPECT_TRUE(window.isVisible()) << popup.name;
+
+        // The desktop gives the window the keyboard back (the offscreen platform leaves it with the
+        // closed popup).
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5'000))
+            << popup.name;
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(window.isVisible()) << popup.name;
     }
     EXPECT_EQ(model->settings(), before);
 }

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DesktopEntry.hpp"
@@ -170,6 +173,160 @@ TEST(AutostartLoginItem, ThisProgramsEntryReadsOnOnlyWhileItIsThereShownAndStart
     // Removed, as an uninstall does.
     ASSERT_EQ(::unlink(entryPath.c_str()), 0);
     EXPECT_FALSE(item.isEnabled());
+}
+
+// Dotfile managers keep the entry, or the whole folder, as a link into the user's repository; the
+// desktop reads the entry through it.
+class LinkedAutostartTest : public AutostartFolderTest {
+protected:
+    void SetUp() override { tovra::test::makeDirs(folder); }
+
+    void link(const std::string& target, const std::string& at) const {
+        ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    }
+
+    [[nodiscard]] std::string linkText(const std::string& at) const {
+        std::string text(4096, '\0');
+        const ssize_t length = ::readlink(at.c_str(), text.data(), text.size());
+        return length < 0 ? std::string() : text.substr(0, static_cast<std::size_t>(length));
+    }
+
+    const std::string entry = folder + "/tovra.desktop";
+    const std::string repository = dir / "dotfiles/autostart";
+    const std::string kept = repository + "/tovra.desktop";
+};
+
+TEST_F(LinkedAutostartTest, ALinkedEntryReadsAsTheDesktopReadsItThroughTheLink) {
+    const std::string ours = *autostartEntryText(program);
+    tovra::test::makeDirs(repository);
+    tovra::test::writeFile(dir / "dotfiles/hidden.desktop", ours + "Hidden=true\n");
+    tovra::test::makeDirs(dir / "dotfiles/folder.desktop");
+    ASSERT_EQ(::mkfifo((dir / "dotfiles/fifo.desktop").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string target;
+        bool enabled;
+    } rows[] = {
+        {"absolute link", kept, true},
+        {"relative link", "../../dotfiles/autostart/tovra.desktop", true},
+        {"link to a link", dir / "dotfiles/second-link", true},
+        {"hidden entry", dir / "dotfiles/hidden.desktop", false},
+        {"leading nowhere", dir / "dotfiles/missing.desktop", false},
+        {"loop", "tovra.desktop", false},
+        {"folder", dir / "dotfiles/folder.desktop", false},
+        {"pipe, which must not block", dir / "dotfiles/fifo.desktop", false},
+        {"the null device", "/dev/null", false},
+    };
+    tovra::test::writeFile(kept, ours);
+    link(kept, dir / "dotfiles/second-link");
+    const AutostartLoginItem item(folder, program);
+    for (const auto& row : rows) {
+        ::unlink(entry.c_str());
+        link(row.target, entry);
+        EXPECT_EQ(item.isEnabled(), row.enabled) << row.name;
+    }
+
+    // The whole folder kept as a link.
+    const std::string linkedFolder = dir / "linked-config/autostart";
+    tovra::test::makeDirs(dir / "linked-config");
+    link(repository, linkedFolder);
+    EXPECT_TRUE(AutostartLoginItem(linkedFolder, program).isEnabled());
+}
+
+TEST_F(LinkedAutostartTest, SwitchingWithALinkedEntryKeepsTheUsersLink) {
+    const struct {
+        const char* name;
+        /// What the user's file holds before the switch; absent for a link leading nowhere yet.
+        std::optional<std::string> before;
+    } rows[] = {
+        {"an entry hidden by hand", *autostartEntryText(program) + "Hidden=true\n"},
+        {"another program's entry", std::string("[Desktop Entry]\nExec=/usr/bin/true\n")},
+        {"a link leading nowhere yet", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        tovra::test::makeDirs(repository);
+        if (row.before) {
+            tovra::test::writeFile(kept, *row.before);
+        }
+        link("../../dotfiles/autostart/tovra.desktop", entry);
+        AutostartLoginItem item(folder, program);
+        ASSERT_FALSE(item.isEnabled()) << row.name;
+
+        ASSERT_TRUE(item.setRegistered(true)) << row.name;
+        EXPECT_TRUE(item.isEnabled()) << row.name;
+        EXPECT_EQ(linkText(entry), "../../dotfiles/autostart/tovra.desktop") << row.name;
+        EXPECT_EQ(tovra::test::readFile(kept), *autostartEntryText(program)) << row.name;
+        EXPECT_EQ(tovra::FS::contentsOfDirectory(repository), std::vector<std::string>{"tovra.desktop"})
+            << row.name << ": written atomically beside the user's file";
+        EXPECT_EQ(tovra::FS::contentsOfDirectory(folder), std::vector<std::string>{"tovra.desktop"})
+            << row.name;
+
+        // Off removes the link only: the user's file stays as it is.
+        ASSERT_TRUE(item.setRegistered(false)) << row.name;
+        EXPECT_FALSE(item.isEnabled()) << row.name;
+        EXPECT_FALSE(tovra::test::pathExists(entry)) << row.name;
+        EXPECT_EQ(tovra::test::readFile(kept), *autostartEntryText(program)) << row.name;
+        ASSERT_EQ(::unlink(kept.c_str()), 0);
+    }
+}
+
+TEST_F(LinkedAutostartTest, SwitchingOnWritesNothingWhereALinkLeadsToNoFileOfTheUsers) {
+    tovra::test::makeDirs(dir / "dotfiles");
+    ASSERT_EQ(::mkfifo((dir / "dotfiles/fifo").c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::string target;
+    };
+    std::vector<Row> rows{
+        {"loop", "tovra.desktop"},
+        {"into a folder that is not there", dir / "gone/tovra.desktop"},
+        {"pipe", dir / "dotfiles/fifo"},
+        {"a folder", dir / "dotfiles"},
+    };
+    std::vector<std::string> left{"fifo"};
+    // A null device of the test's own (root may make one), so that a fault here could never replace
+    // the system's.
+    if (::mknod((dir / "dotfiles/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        rows.push_back({"a device", dir / "dotfiles/null"});
+        left.emplace_back("null");
+    }
+    for (const auto& row : rows) {
+        ::unlink(entry.c_str());
+        link(row.target, entry);
+        AutostartLoginItem item(folder, program);
+        EXPECT_FALSE(item.setRegistered(true)) << row.name;
+        EXPECT_FALSE(item.isEnabled()) << row.name;
+        EXPECT_EQ(linkText(entry), row.target) << row.name;
+        EXPECT_EQ(tovra::FS::contentsOfDirectory(folder), std::vector<std::string>{"tovra.desktop"})
+            << row.name;
+    }
+    EXPECT_EQ(tovra::FS::contentsOfDirectory(dir / "dotfiles"), left);
+    EXPECT_FALSE(tovra::test::pathExists(dir / "gone"));
+}
+
+// Root may write anywhere: a link to another user's file, or into another user's folder, must still
+// never make this program write there.
+TEST_F(LinkedAutostartTest, SwitchingOnNeverWritesThroughALinkIntoAnotherUsersFiles) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give files to another user";
+    }
+    const std::string theirs = dir / "theirs";
+    tovra::test::makeDirs(theirs);
+    const std::string text = "[Desktop Entry]\nExec=/usr/bin/true\n";
+    tovra::test::writeFile(theirs + "/their.desktop", text);
+    ASSERT_EQ(::chown((theirs + "/their.desktop").c_str(), tovra::test::unprivilegedUid(),
+                      tovra::test::unprivilegedGid()),
+              0);
+    ASSERT_EQ(::chown(theirs.c_str(), tovra::test::unprivilegedUid(), tovra::test::unprivilegedGid()), 0);
+    for (const std::string& target : {theirs + "/their.desktop", theirs + "/new.desktop"}) {
+        ::unlink(entry.c_str());
+        link(target, entry);
+        AutostartLoginItem item(folder, program);
+        EXPECT_FALSE(item.setRegistered(true)) << target;
+        EXPECT_EQ(linkText(entry), target);
+    }
+    EXPECT_EQ(tovra::test::readFile(theirs + "/their.desktop"), text);
+    EXPECT_EQ(tovra::FS::contentsOfDirectory(theirs), std::vector<std::string>{"their.desktop"});
 }
 
 TEST_F(AutostartFolderTest, AProgramPathThatIsNotUtf8CannotBeRegistered) {

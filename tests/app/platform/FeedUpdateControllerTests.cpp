@@ -1,6 +1,8 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -200,6 +202,39 @@ TEST_F(FeedUpdateControllerTest, AFeedThatAcceptsAndThenSendsNothingTimesOut) {
         EXPECT_EQ(accepted, 1) << sent.size();
         EXPECT_EQ(controller.lastFailure(), UpdateFailure::timedOut) << sent.size();
         EXPECT_EQ(controller.availableUpdate(), std::nullopt);
+    }
+}
+
+// A byte every 100 ms keeps a transfer with a 300 ms time-out busy for ever: the deadline of each
+// fetch, the feed's and the signature's, ends the check all the same.
+TEST_F(FeedUpdateControllerTest, AFeedOrSignatureThatTricklesInEndsAtItsDeadline) {
+    using namespace std::chrono_literals;
+    const QByteArray feed = feedText("2.0.0", "https://tovra.example/download");
+    const struct {
+        const char* name;
+        ScriptedAnswer feed;
+        ScriptedAnswer signature;
+        std::vector<QByteArray> paths;
+    } rows[] = {
+        {"feed", ScriptedAnswer::dripping(200, 100ms), {200, key.sign(feed), {}}, {"/feed.json"}},
+        {"signature",
+         {200, feed, {}},
+         ScriptedAnswer::dripping(200, 100ms),
+         {"/feed.json", "/feed.json.sig"}},
+    };
+    for (const auto& row : rows) {
+        test::ScriptedHttpServer dripping;
+        dripping.serve("/feed.json", row.feed);
+        dripping.serve("/feed.json.sig", row.signature);
+        FeedUpdateController controller(info(dripping.baseURL("/feed.json")), data.path(), 300ms);
+        QElapsedTimer timer;
+        timer.start();
+        controller.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.canCheck(); }, 6'000)) << row.name;
+        EXPECT_GE(timer.elapsed(), 300) << row.name;
+        EXPECT_EQ(dripping.paths(), row.paths) << row.name;
+        EXPECT_EQ(controller.lastFailure(), UpdateFailure::timedOut) << row.name;
+        EXPECT_EQ(controller.availableUpdate(), std::nullopt) << row.name;
     }
 }
 
