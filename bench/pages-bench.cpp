@@ -8,7 +8,8 @@
 // - scroll: the worst of 50 steps from the top to the bottom, each painted;
 // - for the history page, whose items are real Trash entries (files of the bench's home moved to the
 //   Trash of its data home), a refresh as after a change of the Trash: once with every item still
-//   there, once after one of them was emptied from the Trash by hand.
+//   there, once after one of them was emptied from the Trash by hand; with how many Trash entries
+//   the refresh read again in full (those its memory could not answer for).
 // Prints milliseconds of wall time and of the main thread's processor time. Runs offscreen unless
 // QT_QPA_PLATFORM says otherwise.
 
@@ -36,6 +37,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/PutBack.hpp"
@@ -185,11 +187,14 @@ int main(int argc, char** argv) {
         historyPage->resize(1000, 800);
     });
     const auto timedRefresh = [&](const char* name) {
+        const TrashSurveyMemory& memory = historyPage->list().historyModel().trashMemory();
+        const std::size_t readBefore = memory.entriesRead();
         const Spent refresh = timed([&] {
             historyPage->refresh();
             historyHost.repaint();
         });
-        std::printf("%-26s refresh %4.1f ms (cpu %6.1f)\n", name, refresh.wall, refresh.cpu);
+        std::printf("%-26s refresh %4.1f ms (cpu %6.1f), %zu Trash entries read again\n", name, refresh.wall,
+                    refresh.cpu, memory.entriesRead() - readBefore);
     };
     QCoreApplication::processEvents();
     timedRefresh("history, Trash unchanged");

@@ -37,6 +37,10 @@ public:
     /// What happened to the watched folders since the last read; nothing when nothing is watched.
     [[nodiscard]] Changes read();
 
+    /// The inotify descriptor, readable while changes wait to be read: for a caller that waits for
+    /// changes (poll, an event loop) instead of reading now and then. -1 before the first watch.
+    [[nodiscard]] int descriptor() const { return instance_.get(); }
+
 private:
     FileDescriptor instance_;
 };

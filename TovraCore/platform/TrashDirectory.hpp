@@ -4,7 +4,7 @@
 // "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
 // folder swapped for a link after opening is never written through.
 //
-// The Trash in eleven files, on two floors:
+// The Trash in twelve files, on two floors:
 //   platform/  TrashDirectory    one Trash folder: opening or making it, and moving one item in
 //              TrashMove         which Trash an item goes to (home or its mount's), and the checks before
 //              FolderIdentities  the folders a move must not touch, known by device and inode
@@ -12,8 +12,11 @@
 //              TrashLayout       the names outside code must recognise (".trashinfo", ".Trash-$uid")
 //              TrashReasons      the "trash.error." texts of every refusal
 //              TrashResult       the outcome of one move
-//              TrashedItem       whether a recorded Trash location holds our item (put back, recovery),
-//                                and TrashSurvey, the same for many records at once (the history page)
+//              TrashedItem       whether a recorded Trash location holds our item (put back, recovery);
+//                                TrashSurvey, the same for many records at once (the history page); and
+//                                TrashSurveyMemory, what surveys read of the Trash folders' entries, kept
+//                                until FolderChanges reports them changed
+//              FolderChanges     the entries of watched folders made, removed or renamed (inotify)
 //   execution/ Trashing          the interface the executor moves through
 //              SystemTrasher     its production form over `moveToTrash`, keeping a run's names
 //              TrashRestorer     putting one item back

@@ -235,7 +235,7 @@ struct TrashSurvey::Folder {
     FileDescriptor files;
     std::optional<Listing> entries;
     /// What the survey's memory knows of the entries of the files folder; null without one.
-    TrashSurveyMemory::Identities* known = nullptr;
+    std::shared_ptr<TrashSurveyMemory::Identities> known;
     /// Where the Trash lies, when it is one of the user's (see `usersTrashTop`).
     std::optional<std::string> top;
     /// The Trash's info folder when it is the user's own, and its info files (named without their
@@ -261,33 +261,43 @@ struct TrashSurvey::Folder {
     }
 };
 
-void TrashSurveyMemory::catchUp() {
+bool TrashSurveyMemory::catchUp() {
     const FolderChanges::Changes changes = changes_.read();
     if (changes.lostTrack) {
         for (auto& [key, identities] : folders_) {
-            identities.clear();
+            identities->clear();
         }
     }
     for (const int key : changes.forgotten) {
-        folders_.erase(key);
+        if (const auto folder = folders_.find(key); folder != folders_.end()) {
+            // A survey that looked at the folder may still hold what was known of it.
+            folder->second->clear();
+            folders_.erase(folder);
+        }
     }
     for (const auto& [key, name] : changes.touched) {
         if (const auto folder = folders_.find(key); folder != folders_.end()) {
-            folder->second.erase(name);
+            folder->second->erase(name);
         }
     }
+    return changes.lostTrack || !changes.forgotten.empty() || !changes.touched.empty();
 }
 
-TrashSurveyMemory::Identities* TrashSurveyMemory::entriesOf(const FileDescriptor& files) {
+std::shared_ptr<TrashSurveyMemory::Identities> TrashSurveyMemory::entriesOf(const FileDescriptor& files) {
     const auto key = changes_.watch(files);
-    return key ? &folders_[*key] : nullptr;
+    if (!key) {
+        return nullptr;
+    }
+    auto& known = folders_[*key];
+    if (!known) {
+        known = std::make_shared<Identities>();
+    }
+    return known;
 }
 
-TrashSurvey::TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory)
-    : dataHomePath_(std::move(dataHomePath)), memory_(memory) {
-    if (memory_ != nullptr) {
-        memory_->catchUp();
-    }
+TrashSurvey::TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory,
+                         std::function<void()> afterListing)
+    : dataHomePath_(std::move(dataHomePath)), memory_(memory), afterListing_(std::move(afterListing)) {
 }
 
 TrashSurvey::~TrashSurvey() = default;
@@ -310,11 +320,18 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
             // Only a Trash is listed and held open: a record may name any folder (a home, or
             // thousands in a forged history), and each such record is looked up alone.
             if (look->top) {
-                // Watched before anything of it is read, so that every later change is told.
+                // Watched before it is listed, and its reports read after: what changed before the
+                // listing is forgotten, and every later change is told.
                 if (memory_ != nullptr) {
                     look->known = memory_->entriesOf(descent.folder());
                 }
                 look->entries = Folder::list(descent.folder());
+                if (afterListing_) {
+                    afterListing_();
+                }
+                if (memory_ != nullptr) {
+                    memory_->catchUp();
+                }
                 FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
                 if (info.isOpen() && ownFolderStatus(info, uid)) {
                     look->info = std::move(info);
@@ -371,6 +388,9 @@ TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
         }
         int error = 0;
         found = identityAt(look.files, std::string(name), error);
+        if (memory_ != nullptr) {
+            ++memory_->entriesRead_;
+        }
         if (!found) {
             return failedLook(error);
         }

@@ -98,28 +98,42 @@ struct TrashNameHash {
 
 /// What surveys read of the entries of the Trash folders, kept from one survey to the next: the
 /// identity of each entry read, forgotten as soon as its folder reports an entry of that name made,
-/// removed or renamed (and all of it when the reports were lost). A page that surveys the Trash after
-/// each change of it so reads again only the entries that changed. Holds one inotify descriptor once
-/// a survey has used it. For one thread.
+/// removed or renamed (and all of it when the reports were lost). A survey reads the reports of each
+/// Trash right after it lists it, so that nothing changed before the listing is taken from memory. A
+/// page that surveys the Trash after each change of it so reads again only the entries that changed,
+/// and can learn of those changes from the same reports (`descriptor`, `catchUp`). Holds one inotify
+/// descriptor once a survey has used it; watches only the Trash folders surveys listed. For one thread.
 class TrashSurveyMemory {
 public:
     TrashSurveyMemory() = default;
     TrashSurveyMemory(const TrashSurveyMemory&) = delete;
     TrashSurveyMemory& operator=(const TrashSurveyMemory&) = delete;
 
+    /// Readable while reports of the watched Trash folders wait to be read; -1 until a survey watched
+    /// one, then the same for the memory's life.
+    [[nodiscard]] int descriptor() const { return changes_.descriptor(); }
+
+    /// Reads the reports that came since the last read and forgets what they may have made untrue.
+    /// Whether any came: an entry made, removed or renamed, a folder no longer watched, or reports lost.
+    bool catchUp();
+
+    /// How many entries surveys with this memory read in full (one statx each, and the generation where
+    /// the file system keeps no birth times): what the memory did not spare them.
+    [[nodiscard]] std::size_t entriesRead() const { return entriesRead_; }
+
 private:
     friend class TrashSurvey;
     using Identities = std::unordered_map<std::string, FileIdentity, TrashNameHash, std::equal_to<>>;
 
-    /// Forgets what the changes reported since the last call may have made untrue.
-    void catchUp();
     /// What is known of the entries of `files` (a Trash's files folder), now watched; null when it
-    /// cannot be watched, and nothing may then be kept.
-    [[nodiscard]] Identities* entriesOf(const FileDescriptor& files);
+    /// cannot be watched, and nothing may then be kept. Shared with the survey that asked, which keeps
+    /// it while its folder is forgotten here (it is then emptied, and no longer kept here).
+    [[nodiscard]] std::shared_ptr<Identities> entriesOf(const FileDescriptor& files);
 
     FolderChanges changes_;
     /// Per watched folder (by its key), the identities read of its entries.
-    std::unordered_map<int, Identities> folders_;
+    std::unordered_map<int, std::shared_ptr<Identities>> folders_;
+    std::size_t entriesRead_ = 0;
 };
 
 /// Many records checked at once, for showing whether each still lies in the Trash (a history of
@@ -138,8 +152,10 @@ class TrashSurvey {
 public:
     /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`. With
     /// `memory` (which must outlive the survey), what earlier surveys read and what this one reads is
-    /// kept there.
-    explicit TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory = nullptr);
+    /// kept there. `afterListing`, when given, runs each time a Trash's entries were listed, before
+    /// the changes reported meanwhile are read: a test's way to change the Trash in between.
+    explicit TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory = nullptr,
+                         std::function<void()> afterListing = {});
     ~TrashSurvey();
     TrashSurvey(const TrashSurvey&) = delete;
     TrashSurvey& operator=(const TrashSurvey&) = delete;
@@ -155,6 +171,7 @@ private:
 
     std::string dataHomePath_;
     TrashSurveyMemory* memory_;
+    std::function<void()> afterListing_;
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
     /// The folder asked for last, and its path (a key of `folders_`).
     std::string_view lastPath_;

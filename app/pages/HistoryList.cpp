@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyleOptionButton>
 
 #include <algorithm>
@@ -196,6 +197,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
         dataHome_ = dataHome;
         items_ = std::move(items);
     });
+    watchTrash();
 }
 
 void HistoryListModel::readStates() {
@@ -216,6 +218,21 @@ void HistoryListModel::readStates() {
         emit layoutChanged();
         emit dataChanged(index(0), index(rowCount() - 1));
     }
+    watchTrash();
+}
+
+void HistoryListModel::watchTrash() {
+    // The reports that keep the surveys' memory true also tell when to survey again; the descriptor is
+    // there once a survey has watched a Trash folder, and stays.
+    if (trashNotifier_ != nullptr || trashMemory_.descriptor() < 0) {
+        return;
+    }
+    trashNotifier_ = new QSocketNotifier(trashMemory_.descriptor(), QSocketNotifier::Read, this);
+    connect(trashNotifier_, &QSocketNotifier::activated, this, [this] {
+        if (trashMemory_.catchUp()) {
+            emit trashChanged();
+        }
+    });
 }
 
 const HistoryItemRow& HistoryListModel::item(const QModelIndex& index) const {

@@ -14,6 +14,8 @@
 #include "app/pages/CardList.hpp"
 #include "app/pages/PageRules.hpp"
 
+class QSocketNotifier;
+
 namespace tovra::app {
 
 /// The most lines a history row's title wraps over; where it goes on, the last ends in "…".
@@ -47,10 +49,13 @@ public:
 
     /// Shows `history`, reading every row's Trash state from the file system (one survey of the Trash
     /// for all the rows, which reads again only the Trash entries changed since the last), with the
-    /// home Trash in the folder `dataHome`.
+    /// home Trash in the folder `dataHome`. From then on the Trash folders the rows name are watched.
     void setHistory(const HistoryLog& history, const std::string& dataHome);
     /// Reads the rows' Trash states again (the history itself unchanged).
     void readStates();
+
+    /// What the surveys of the rows' Trash folders keep from one to the next.
+    [[nodiscard]] const TrashSurveyMemory& trashMemory() const { return trashMemory_; }
 
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] const HistoryItemRow& item(const QModelIndex& index) const;
@@ -58,11 +63,22 @@ public:
     /// The row of the `item`th item of the `report`th report (newest first); invalid when there is none.
     [[nodiscard]] QModelIndex indexOf(std::size_t report, std::size_t item) const;
 
+signals:
+    /// An entry of a Trash folder that a survey of the rows listed (the home Trash's or a disk's) was
+    /// made, removed or renamed, or such reports were lost: the rows' states may be out of date.
+    void trashChanged();
+
 private:
+    /// Waits for the reports of the Trash folders the surveys watch, once there are any.
+    void watchTrash();
+
     HistoryLog history_;
     std::string dataHome_;
     std::vector<HistoryItemRow> items_;
     TrashSurveyMemory trashMemory_;
+    /// Readable while the surveys' Trash folders have changes to report: the page's only watcher of
+    /// the Trash.
+    QSocketNotifier* trashNotifier_ = nullptr;
 };
 
 /// What every item row measures alike: line heights, the notes' widths, the buttons' sizes (by

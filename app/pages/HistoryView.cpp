@@ -1,6 +1,5 @@
 #include "app/pages/HistoryView.hpp"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -60,8 +59,7 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
     body_->addWidget(list_, 1);
     layout->addLayout(body_, 1);
 
-    trashFiles_ = QString::fromStdString(model.dataHome() + "/Trash/files");
-    connect(&trashWatcher_, &QFileSystemWatcher::directoryChanged, refresh_, &CoalescedRefresh::request);
+    connect(&list_->historyModel(), &HistoryListModel::trashChanged, refresh_, &CoalescedRefresh::request);
     connect(&model_, &AppModel::historyChanged, this, [this] {
         historyChanged_ = true;
         refresh_->request();
@@ -87,11 +85,6 @@ void HistoryView::showEvent(QShowEvent* event) {
 }
 
 void HistoryView::refresh() {
-    // The Trash is made by the first cleanup and can be removed and made again while the page is
-    // open; a watcher forgets a folder that goes, so watch it again whenever it is there.
-    if (trashWatcher_.directories().isEmpty() && QFileInfo(trashFiles_).isDir()) {
-        trashWatcher_.addPath(trashFiles_);
-    }
     const HistoryLog& history = model_.history();
     if (std::exchange(historyChanged_, false)) {
         list_->historyModel().setHistory(history, model_.dataHome());

@@ -2,10 +2,9 @@
 
 // The history page: every recorded cleanup, newest first, one row per item, with put back for what
 // still lies in the Trash. Row states come from the file system, so they are read again when the
-// history changes, when the page shows, when the application becomes active and when the home Trash's
-// files folder changes.
+// history changes, when the page shows, when the application becomes active and when an entry of a
+// Trash folder the rows name changes (the home Trash's or a disk's own).
 
-#include <QFileSystemWatcher>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -63,8 +62,6 @@ private:
     /// Whether the rows were read in this turn of the event loop.
     bool readThisTurn_ = false;
     QVBoxLayout* body_;
-    QString trashFiles_;
-    QFileSystemWatcher trashWatcher_;
     CoalescedRefresh* refresh_;
 };
 

@@ -23,13 +23,18 @@ constexpr const char* kOwnNamespaceVariable = "TOVRA_TEST_OWN_MOUNT_NAMESPACE";
 /// The exit status of a child that could not make its namespace (no test program exits so).
 constexpr int kNoNamespace = 125;
 
+/// Mounts a fresh tmpfs on the existing folder `folder`.
+bool mountOwnDevice(const std::string& folder) {
+    return ::mount("tovra-test", folder.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0;
+}
+
 /// Runs `body` in a forked child with a mount namespace of its own in which `mountIt` succeeded.
 std::optional<std::string> runWithMount(const std::function<bool()>& mountIt,
                                         const std::function<std::string()>& body) {
     const auto prepare = [&mountIt] {
         // Private propagation keeps the new mount from reaching the parent's namespace.
-        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               mountIt();
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mountIt();
     };
     return runInChild(prepare, body);
 }
@@ -38,8 +43,7 @@ std::optional<std::string> runWithMount(const std::function<bool()>& mountIt,
 
 std::optional<std::string> runWithOwnDeviceAt(const std::string& folder,
                                               const std::function<std::string()>& body) {
-    return runWithMount(
-        [&folder] { return ::mount("tovra-test", folder.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0; }, body);
+    return runWithMount([&folder] { return mountOwnDevice(folder); }, body);
 }
 
 std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
@@ -97,7 +101,8 @@ void expectToPassInOwnMountNamespace() {
         FAIL() << "no process could be started";
     }
     if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             ::_exit(kNoNamespace);
         }
         if (::dup2(fds[1], STDOUT_FILENO) < 0 || ::dup2(fds[1], STDERR_FILENO) < 0) {
@@ -120,6 +125,10 @@ void expectToPassInOwnMountNamespace() {
 
 bool bindMountInOwnNamespace(const std::string& source, const std::string& target) {
     return inOwnMountNamespace() && ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool mountOwnDeviceInOwnNamespace(const std::string& folder) {
+    return inOwnMountNamespace() && mountOwnDevice(folder);
 }
 
 bool canMakeOwnDevice() {

@@ -23,7 +23,8 @@ namespace tovra::test {
 /// Runs `body` in a forked child that has its own mount namespace with the folder `source` bind-mounted
 /// on the existing folder `target` (as `mount --bind` does). Returns what `body` returned, or absent
 /// when the mount could not be made or the child failed.
-[[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source, const std::string& target,
+[[nodiscard]] std::optional<std::string> runWithBindMount(const std::string& source,
+                                                          const std::string& target,
                                                           const std::function<std::string()>& body);
 
 /// The same with every (source, target) of `mounts` bind-mounted, in order; with no mounts, `body` runs
@@ -50,6 +51,10 @@ void expectToPassInOwnMountNamespace();
 /// `inOwnMountNamespace`, so that the mount never reaches any other process; false otherwise, or when
 /// the mount fails.
 [[nodiscard]] bool bindMountInOwnNamespace(const std::string& source, const std::string& target);
+
+/// Mounts a fresh tmpfs (mode 0755) on the existing folder `folder` when this process
+/// `inOwnMountNamespace`; false otherwise, or when the mount fails.
+[[nodiscard]] bool mountOwnDeviceInOwnNamespace(const std::string& folder);
 
 /// Whether this process may make such mounts (root with the capability to mount).
 [[nodiscard]] bool canMakeOwnDevice();

@@ -57,6 +57,22 @@ std::string layOutTrash(const std::string& trash, const std::string& name, const
     return trash + "/files/" + name;
 }
 
+/// "app/node_modules" of `disk` made and moved to the Trash (the disk's own), and what the history
+/// records of it.
+TrashedItemRecord trashedNodeModules(const std::string& disk, const std::string& dataHome) {
+    const std::string path = disk + "/app/node_modules";
+    writeFile(path + "/left-pad/index.js", "module.exports = 1;");
+    const FileIdentity identity = identityOf(path);
+    return {moveToTrash(path, identity, {}, dataHome).trashedPath.value_or("(not moved)"), path, identity};
+}
+
+/// Removes the entry `record` names and its info file, as emptying the Trash does.
+void emptyFromTrash(const TrashedItemRecord& record) {
+    std::filesystem::remove_all(record.trashedPath);
+    std::filesystem::remove(FS::parentPath(FS::parentPath(record.trashedPath)) + "/info/" +
+                            FS::lastPathComponent(record.trashedPath) + ".trashinfo");
+}
+
 struct CheckCase {
     const char* name;
     /// Given the record of a freshly trashed file (work/folder/x, home Trash in `data`), the record to check.
@@ -258,20 +274,11 @@ TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
             GTEST_SKIP() << "making an ext4 image needs root and mkfs.ext4";
         }
         const auto seen = test::runWithImageMounted(image, disk, [&]() -> std::string {
-            const auto install = [&]() -> TrashedItemRecord {
-                const std::string path = disk + "/app/node_modules";
-                writeFile(path + "/left-pad/index.js", "module.exports = 1;");
-                const FileIdentity identity = identityOf(path);
-                return {moveToTrash(path, identity, {}, data).trashedPath.value_or("(not moved)"), path,
-                        identity};
-            };
             TrashSurveyMemory memory;
-            const TrashedItemRecord first = install();
+            const TrashedItemRecord first = trashedNodeModules(disk, data);
             const std::string remembered = describe(TrashSurvey(data, &memory).check(first));
-            std::filesystem::remove_all(first.trashedPath);
-            std::filesystem::remove(FS::parentPath(FS::parentPath(first.trashedPath)) +
-                                    "/info/node_modules.trashinfo");
-            const TrashedItemRecord second = install();
+            emptyFromTrash(first);
+            const TrashedItemRecord second = trashedNodeModules(disk, data);
             if (second.trashedPath != first.trashedPath || second.identity->inode != first.identity->inode) {
                 return "the inode was not handed out again";
             }
@@ -285,7 +292,50 @@ TEST(TrashedItem, AnInodeUsedAgainAfterTheTrashWasEmptiedIsAnotherObject) {
         if (!seen) {
             GTEST_SKIP() << "this system cannot mount an image through a loop device";
         }
-        EXPECT_EQ(*seen, "first ours, then identityChanged/identityChanged/identityChanged, second ours/ours/ours");
+        EXPECT_EQ(*seen,
+                  "first ours, then identityChanged/identityChanged/identityChanged, second ours/ours/ours");
+    }
+}
+
+// The same emptying and refilling while a remembering survey runs: after it was made and before it
+// lists the Trash, or between the listing and the reading of the Trash's reports. Either way the
+// survey reads the entry again instead of taking the old object's identity from memory.
+TEST(TrashedItem, ATrashEmptiedAndRefilledDuringASurveyIsNeverReadFromMemory) {
+    for (const bool betweenListingAndReports : {false, true}) {
+        SCOPED_TRACE(betweenListingAndReports ? "between the listing and the reports" : "before the listing");
+        test::TempDir dir;
+        const std::string image = dir / "disk.img";
+        const std::string disk = dir / "disk";
+        const std::string data = dir / "data";
+        test::makeDirs(disk);
+        if (::geteuid() != 0 || !test::makeExt4Image(image, 16, {})) {
+            GTEST_SKIP() << "making an ext4 image needs root and mkfs.ext4";
+        }
+        const auto seen = test::runWithImageMounted(image, disk, [&]() -> std::string {
+            TrashSurveyMemory memory;
+            const TrashedItemRecord first = trashedNodeModules(disk, data);
+            const std::string remembered = describe(TrashSurvey(data, &memory).check(first));
+            TrashedItemRecord second;
+            const auto emptyAndRefill = [&] {
+                emptyFromTrash(first);
+                second = trashedNodeModules(disk, data);
+            };
+            TrashSurvey survey(data, &memory,
+                               betweenListingAndReports ? emptyAndRefill : std::function<void()>());
+            if (!betweenListingAndReports) {
+                emptyAndRefill();
+            }
+            const std::string firstSeen = describe(survey.check(first));
+            if (second.trashedPath != first.trashedPath || second.identity->inode != first.identity->inode) {
+                return "the inode was not handed out again";
+            }
+            return "first " + remembered + ", then " + firstSeen + ", second " +
+                   describe(survey.check(second));
+        });
+        if (!seen) {
+            GTEST_SKIP() << "this system cannot mount an image through a loop device";
+        }
+        EXPECT_EQ(*seen, "first ours, then identityChanged, second ours");
     }
 }
 

@@ -2,6 +2,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "TovraCore/model/JSONFileStore.hpp"
@@ -9,6 +11,7 @@
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PutBack.hpp"
+#include "support/OwnDevice.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -107,6 +110,96 @@ TEST_F(PutBackTest, AnEmptiedTrashIsSeenAlsoWhenTheTrashWasMadeAfterThePageOpene
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return page.list().historyModel().item(row).state == app::HistoryRowState::goneFromTrash; },
         5'000));
+}
+
+/// How many inotify instances this process holds: each is a watcher of its own.
+std::size_t inotifyInstances() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        count += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:inotify" ? 1 : 0;
+    }
+    return count;
+}
+
+/// Files of a second disk (a tmpfs on "home/work/disk", mounted in the test's own mount namespace) and
+/// one of the work folder, cleaned up for real: the disk's go to its own Trash, ".Trash-$uid" at the
+/// top of its mount, the other to the home Trash.
+class SecondDiskHistory : public PagesFixture {
+protected:
+    /// False when the disk could not be mounted.
+    [[nodiscard]] bool cleanUp() {
+        makeDirs(disk);
+        if (!mountOwnDeviceInOwnNamespace(disk)) {
+            return false;
+        }
+        std::vector<std::string> paths{work + "/home-item"};
+        for (int n = 0; n < 20; ++n) {
+            paths.push_back(disk + "/item" + std::to_string(n));
+        }
+        model = modelReviewingFiles(paths);
+        model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::holds_alternative<ExecutionFinished>(model->execution()); }, 10'000));
+        return true;
+    }
+
+    /// The history's item that was `path`.
+    [[nodiscard]] std::size_t itemOf(const std::string& path) const {
+        const auto& items = model->history().reports.at(0).items;
+        for (std::size_t n = 0; n < items.size(); ++n) {
+            if (items[n].item.target.path == path) {
+                return n;
+            }
+        }
+        ADD_FAILURE() << path << " is not in the history";
+        return 0;
+    }
+
+    const std::string disk = work + "/disk";
+    const std::string diskTrash = disk + "/.Trash-" + std::to_string(::geteuid());
+    std::unique_ptr<app::AppModel> model;
+};
+
+// The page has one watcher of the Trash, the survey's: it refreshes the rows when an entry of any
+// Trash the rows name changes (here a disk's own, changed from outside as a file manager does), and
+// that refresh reads again only what changed.
+TEST_F(SecondDiskHistory, APutBackOrAnEmptyingInADisksTrashRefreshesThePage) {
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    ASSERT_TRUE(cleanUp()) << "a tmpfs cannot be mounted in this mount namespace";
+    const std::size_t putBack = itemOf(disk + "/item3");
+    const std::size_t emptied = itemOf(disk + "/item7");
+    for (const auto& result : model->history().reports.at(0).items) {
+        ASSERT_EQ(result.status, ItemStatus::succeeded) << (result.reason ? result.reason->key : "");
+    }
+    ASSERT_EQ(model->history().reports.at(0).items.at(putBack).trashedPath, diskTrash + "/files/item3");
+
+    const std::size_t watchersBefore = inotifyInstances();
+    app::HistoryView page(*model, {fileViewer, chooser, sink});
+    const app::HistoryListModel& rows = page.list().historyModel();
+    const auto stateOf = [&](std::size_t item) { return rows.item(rows.indexOf(0, item)).state; };
+    for (std::size_t n = 0; n < model->history().reports.at(0).items.size(); ++n) {
+        ASSERT_EQ(stateOf(n), app::HistoryRowState::inTrash) << n;
+    }
+    EXPECT_EQ(inotifyInstances(), watchersBefore + 1);
+    // The records hold birth times, so the first survey read each entry in full; the later ones take
+    // what did not change from memory.
+    const std::size_t read = rows.trashMemory().entriesRead();
+    ASSERT_GE(read, model->history().reports.at(0).items.size());
+
+    std::filesystem::rename(diskTrash + "/files/item3", disk + "/item3");
+    std::filesystem::remove(diskTrash + "/info/item3.trashinfo");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return stateOf(putBack) == app::HistoryRowState::goneFromTrash; }, 5'000));
+    std::filesystem::remove(diskTrash + "/files/item7");
+    std::filesystem::remove(diskTrash + "/info/item7.trashinfo");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return stateOf(emptied) == app::HistoryRowState::goneFromTrash; }, 5'000));
+    EXPECT_EQ(stateOf(itemOf(disk + "/item5")), app::HistoryRowState::inTrash);
+    EXPECT_EQ(rows.trashMemory().entriesRead(), read);
 }
 
 /// The history page over the cleaned-up item, laid out and shown, with the item's row.
