@@ -171,13 +171,29 @@ void SimulatedDockerEngine::removeByID(const std::string& id, CommandResult& res
         fail(result, *refusal);
         return;
     }
-    for (const auto* names : {&image.tags, &image.digests}) {
+    std::string untagged;
+    for (auto* names : {&image.tags, &image.digests}) {
         for (const auto& name : *names) {
-            result.stdout += "Untagged: " + name + "\n";
+            untagged += "Untagged: " + name + "\n";
         }
+        names->clear();
+    }
+    if (whileRemoving) {
+        whileRemoving(*this, id);
+    }
+    // The second check: its refusal is all the engine answers, and the names stay off.
+    const Image& now = images.at(id);
+    if (!now.tags.empty() || !now.digests.empty()) {
+        fail(result, "conflict: unable to delete " + shortID(id) +
+                         " (must be forced) - image is referenced in multiple repositories");
+        return;
+    }
+    if (const auto refusal = conflict(id)) {
+        fail(result, *refusal);
+        return;
     }
     images.erase(id);
-    result.stdout += "Deleted: " + id + "\n";
+    result.stdout += untagged + "Deleted: " + id + "\n";
 }
 
 std::optional<std::string> SimulatedDockerEngine::conflict(const std::string& id) const {
