@@ -161,18 +161,12 @@ void SimulatedDockerEngine::removeByName(const std::string& name, const std::str
 }
 
 void SimulatedDockerEngine::removeByID(const std::string& id, CommandResult& result) {
-    Image& image = images.at(id);
-    if ((!image.tags.empty() || !image.digests.empty()) && !isSingleReference(image)) {
-        fail(result, "conflict: unable to delete " + shortID(id) +
-                         " (must be forced) - image is referenced in multiple repositories");
-        return;
-    }
-    if (const auto refusal = conflict(id)) {
+    if (const auto refusal = deletionRefusal(id, /*oneReference=*/true)) {
         fail(result, *refusal);
         return;
     }
     std::string untagged;
-    for (auto* names : {&image.tags, &image.digests}) {
+    for (auto* names : {&images.at(id).tags, &images.at(id).digests}) {
         for (const auto& name : *names) {
             untagged += "Untagged: " + name + "\n";
         }
@@ -182,18 +176,22 @@ void SimulatedDockerEngine::removeByID(const std::string& id, CommandResult& res
         whileRemoving(*this, id);
     }
     // The second check: its refusal is all the engine answers, and the names stay off.
-    const Image& now = images.at(id);
-    if (!now.tags.empty() || !now.digests.empty()) {
-        fail(result, "conflict: unable to delete " + shortID(id) +
-                         " (must be forced) - image is referenced in multiple repositories");
-        return;
-    }
-    if (const auto refusal = conflict(id)) {
+    if (const auto refusal = deletionRefusal(id, /*oneReference=*/false)) {
         fail(result, *refusal);
         return;
     }
     images.erase(id);
     result.stdout += untagged + "Deleted: " + id + "\n";
+}
+
+std::optional<std::string> SimulatedDockerEngine::deletionRefusal(const std::string& id,
+                                                                  bool oneReference) const {
+    const Image& image = images.at(id);
+    if ((!image.tags.empty() || !image.digests.empty()) && !(oneReference && isSingleReference(image))) {
+        return "conflict: unable to delete " + shortID(id) +
+               " (must be forced) - image is referenced in multiple repositories";
+    }
+    return conflict(id);
 }
 
 std::optional<std::string> SimulatedDockerEngine::conflict(const std::string& id) const {

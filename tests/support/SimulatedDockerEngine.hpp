@@ -59,6 +59,9 @@ private:
     [[nodiscard]] CommandResult remove(const std::vector<std::string>& references);
     void removeByName(const std::string& name, const std::string& id, CommandResult& result);
     void removeByID(const std::string& id, CommandResult& result);
+    /// The engine's refusal to delete `id` by its id for its names (any at all, or with `oneReference`
+    /// more than one tag or names of several repositories), a child or a container, if any.
+    [[nodiscard]] std::optional<std::string> deletionRefusal(const std::string& id, bool oneReference) const;
     /// The engine's refusal to delete `id` for a child or a container, if any.
     [[nodiscard]] std::optional<std::string> conflict(const std::string& id) const;
     [[nodiscard]] std::optional<std::string> containerOf(const std::string& id) const;

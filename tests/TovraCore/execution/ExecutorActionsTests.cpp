@@ -480,6 +480,14 @@ protected:
     }
 
     [[nodiscard]] std::string socket() const { return home + "/.docker/desktop/docker.sock"; }
+
+    /// A new runner whose image and container commands `engine` answers, with no process running.
+    void answerFrom(test::SimulatedDockerEngine& engine) {
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        processes->tables = {ProcessTable{}};
+        engine.attach(*runner);
+    }
 };
 
 /// The image is there with one name, and gone once removed.
@@ -820,9 +828,6 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        runner = std::make_shared<test::ScriptedRunner>();
-        startEngine();
-        processes->tables = {ProcessTable{}};
         test::SimulatedDockerEngine engine;
         engine.images[kActionImage] = Image{c.tags, c.digests, std::nullopt};
         engine.images[other] = Image{{"keep:1"}, {}, std::nullopt};
@@ -830,7 +835,7 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatS
             engine.images[child] = Image{{"child:1"}, {}, kActionImage};
         }
         engine.meanwhile = c.meanwhile;
-        engine.attach(*runner);
+        answerFrom(engine);
 
         const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
         ASSERT_EQ(report.items.size(), 1u);
@@ -928,14 +933,11 @@ TEST_F(ExecutorDocker, NamesTheEnginesOwnRemovalTookOffComeBackOrAreTold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        runner = std::make_shared<test::ScriptedRunner>();
-        startEngine();
-        processes->tables = {ProcessTable{}};
         test::SimulatedDockerEngine engine;
         engine.images[kActionImage] = c.reviewed;
         engine.images[other] = Image{{"keep:1"}, {}, std::nullopt};
         engine.whileRemoving = c.whileRemoving;
-        engine.attach(*runner);
+        answerFrom(engine);
 
         const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
         ASSERT_EQ(report.items.size(), 1u);
