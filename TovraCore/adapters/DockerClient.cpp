@@ -290,6 +290,7 @@ CommandOutcome<std::optional<DockerImageReferences>> DockerClient::imageNames(co
 
 DockerImageRemoval DockerClient::removeImage(const DockerImageReferences& image, std::stop_token stop) const {
     DockerImageRemoval removal;
+    removal.lookedUp = image;
     std::vector<std::string> names = image.namesBeforeID();
     if (!isValidImageID(image.id)) {
         removal.last = CommandError::toolUntrusted(std::string(invalidImageIDText));
@@ -307,7 +308,8 @@ DockerImageRemoval DockerClient::removeImage(const DockerImageReferences& image,
             removal.last = current.error();
             return removal;
         }
-        names = *current ? (*current)->namesBeforeID() : std::vector<std::string>{};
+        removal.lookedUp = *current ? **current : DockerImageReferences{image.id, {}, {}};
+        names = removal.lookedUp.namesBeforeID();
     }
     std::vector<std::string> arguments{"image", "rm", "--"};
     arguments.insert(arguments.end(), names.begin(), names.end());

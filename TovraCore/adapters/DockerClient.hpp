@@ -125,6 +125,11 @@ struct DockerImageRemoval {
     /// How it ended: the removal's run (its exit status fails when any name or the id failed), or
     /// the look-up or check that ended it before that run.
     CommandOutcome<CommandResult> last = CommandError::cancelled();
+    /// The image as last looked up before the run: its look-up right before the run when it has names
+    /// to name, else the image as given. The run named its `namesBeforeID()`; its other names go with
+    /// the id, and when the engine refuses after it took them off (a tag, a container or a child came
+    /// meanwhile), they stay off without a line of output.
+    DockerImageReferences lookedUp;
 
     friend bool operator==(const DockerImageRemoval&, const DockerImageRemoval&) = default;
 };
@@ -211,11 +216,13 @@ public:
                                                                                   std::stop_token stop) const;
 
     /// Removes the image `image.id` by its id, never forced: the engine then checks first and refuses
-    /// with nothing changed while a child image or a container needs it. The names it would not take
+    /// with nothing changed while a child image or a container needs it (and once more after it took
+    /// the image's names off, refusing with them off when one came meanwhile). The names it would not take
     /// along (`namesBeforeID`) go first, in the same run: when `image` has such names, the image is
     /// looked up again right before, and only the names it has then are named. The tool has no
-    /// "remove this name only while it names this id", so a name given to another image in the
-    /// moment between the look-up and the run goes from that image; when that takes the other image
+    /// "remove this name only while it names this id", so a name given to another image between the
+    /// look-up and its removal (the tool's start, and the removals of the names before it in the run)
+    /// goes from that image; when that takes the other image
     /// along (its last name), the run's output shows it and the removal says so in `othersDeleted`.
     /// An invalid id or name (`isValidImageName`) ends it before anything runs, with
     /// `toolUntrusted(invalidImageIDText or invalidImageNameText)`. The run's result is handed back
@@ -224,7 +231,9 @@ public:
                                                  std::stop_token stop) const;
 
     /// Gives the image `id` back each tag of `names` that stands for no image now (`image tag`); a
-    /// tag found on the image already counts as put back. Stops at the first error or time-out.
+    /// tag found on the image already counts as put back. Stops at the first error or time-out. Each
+    /// tag is looked up right before it is given: one given to another image in between (the tool's
+    /// start) moves back to `id`, as the tool has no "tag only where the name stands for nothing".
     [[nodiscard]] DockerNamesPutBack putBackNames(const std::string& id,
                                                   const std::vector<std::string>& names,
                                                   std::stop_token stop) const;

@@ -37,7 +37,9 @@ public:
     [[nodiscard]] std::optional<std::string> executablePath(AllowedTool tool) const override;
 
     /// Starts the tool in its own process group with standard input from /dev/null, only descriptors
-    /// 0, 1 and 2, and `childEnvironment()`; reads both pipes while waiting (50 ms per look). A time-out
+    /// 0, 1 and 2, and `childEnvironment()`; reads both pipes while waiting (50 ms per look), and
+    /// returns as soon as the child has ended with its pipes closed (the next command of a sequence
+    /// that must follow at once, such as a look-up and the tag it allows, waits for nothing). A time-out
     /// or cancellation sends SIGTERM to the whole group and SIGKILL two seconds later. Once the child
     /// has ended, its pipes are read for at most two more seconds: whatever still holds them then (a
     /// grandchild) is killed with the group and the rest of its output is dropped.

@@ -101,29 +101,19 @@ LocalizedText usageReason(const UsageVerdict& verdict) {
     return verdict.reason.value_or(text("exec.skip.inUse"));
 }
 
-/// The names of `image` that a removal took off and that it does not have now: those the removal
-/// names, and the digest names the engine dropped with their repository's last tag; not names passed
-/// over because they stood for another image already.
-std::vector<std::string> namesTakenOff(const DockerImageReferences& image,
-                                       const std::vector<std::string>& namesRemoved,
+/// The names the image had before `removal` and has not now (`remaining`) that the removal took off:
+/// those it named and took off (a line each), and those it left to go with the id, which the engine
+/// takes off without a word when it then refuses; never a name that stood for another image by then.
+std::vector<std::string> namesTakenOff(const DockerImageRemoval& removal,
                                        const std::vector<std::string>& remaining) {
-    const auto tookOff = [&](const std::string& name) {
-        const std::string_view repository = DockerImageReferences::repositoryOf(name);
-        const bool digest = name.find('@') != std::string::npos;
-        return std::find(remaining.begin(), remaining.end(), name) == remaining.end() &&
-               std::any_of(namesRemoved.begin(), namesRemoved.end(), [&](const std::string& removed) {
-                   return removed == name ||
-                          (digest && DockerImageReferences::repositoryOf(removed) == repository);
-               });
+    const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
     };
-    // A name the image got after it was checked, and lost in the removal, counts too.
-    std::vector<std::string> before = image.allNames();
-    std::copy_if(namesRemoved.begin(), namesRemoved.end(), std::back_inserter(before),
-                 [&](const std::string& name) {
-                     return std::find(before.begin(), before.end(), name) == before.end();
-                 });
+    const std::vector<std::string> named = removal.lookedUp.namesBeforeID();
     std::vector<std::string> gone;
-    std::copy_if(before.begin(), before.end(), std::back_inserter(gone), tookOff);
+    std::ranges::copy_if(removal.lookedUp.allNames(), std::back_inserter(gone), [&](const std::string& name) {
+        return !has(remaining, name) && (has(removal.namesRemoved, name) || !has(named, name));
+    });
     return gone;
 }
 
@@ -437,7 +427,7 @@ LocalizedText Executor::putNamesBack(const DockerClient& docker, const DockerIma
                                      const DockerImageRemoval& removal,
                                      const std::vector<std::string>& remaining, const std::string& why,
                                      DockerRun& run, std::stop_token stop) const {
-    const std::vector<std::string> gone = namesTakenOff(image, removal.namesRemoved, remaining);
+    const std::vector<std::string> gone = namesTakenOff(removal, remaining);
     if (gone.empty()) {
         return keptReason(removal, gone, why);
     }

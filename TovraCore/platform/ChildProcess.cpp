@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +57,12 @@ private:
 using FileActions = SpawnSettings<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
                                   posix_spawn_file_actions_destroy>;
 using Attributes = SpawnSettings<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
+/// A descriptor that becomes readable when the process `pid` ends, or -1. Called by its number: the
+/// C library of Debian 12 declares `pidfd_open` without C linkage, so C++ cannot link it.
+int openPidFd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
 
 /// The first non-zero result of steps taken in order, or 0.
 int firstFailure(std::initializer_list<int> results) {
@@ -136,14 +143,21 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(const std::strin
         closeAll();
         return failure(rc);
     }
-    return ChildProcess(pid, out[0], err[0]);
+    // Its end is then seen when it comes, however soon after its output: the next command waits
+    // for nothing.
+    return ChildProcess(pid, out[0], err[0], openPidFd(pid));
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), reaped_(other.reaped_), stdoutFd_(other.stdoutFd_), stderrFd_(other.stderrFd_) {
+    : pid_(other.pid_),
+      reaped_(other.reaped_),
+      stdoutFd_(other.stdoutFd_),
+      stderrFd_(other.stderrFd_),
+      pidFd_(other.pidFd_) {
     other.pid_ = -1;
     other.stdoutFd_ = -1;
     other.stderrFd_ = -1;
+    other.pidFd_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
@@ -152,6 +166,7 @@ ChildProcess::~ChildProcess() {
         (void)reap();
     }
     closePipes();
+    closeDescriptor(pidFd_);
 }
 
 void ChildProcess::closePipes() {
@@ -174,7 +189,12 @@ void ChildProcess::readAvailable(std::chrono::milliseconds wait, const OutputSin
         }
     }
     if (count == 0) {
-        std::this_thread::sleep_for(wait);
+        if (pidFd_ < 0) {
+            std::this_thread::sleep_for(wait);
+            return;
+        }
+        pollfd end{pidFd_, POLLIN, 0};
+        (void)::poll(&end, 1, static_cast<int>(wait.count()));
         return;
     }
     if (::poll(fds.data(), count, static_cast<int>(wait.count())) <= 0) {

@@ -34,7 +34,8 @@ public:
     ~ChildProcess();
 
     /// Waits at most `wait` for output, then hands what one read of each ready pipe gave to `sink`.
-    /// A pipe at end of file is closed. With no pipe open it just sleeps for `wait`.
+    /// A pipe at end of file is closed. With no pipe open it waits at most `wait` for the child to
+    /// end, returning as soon as it has (where the system cannot tell, it sleeps for `wait`).
     void readAvailable(std::chrono::milliseconds wait, const OutputSink& sink);
 
     /// Whether either pipe is still open (a grandchild may hold it after the child ended).
@@ -52,14 +53,16 @@ public:
     [[nodiscard]] int reap();
 
 private:
-    ChildProcess(pid_t pid, int stdoutFd, int stderrFd)
-        : pid_(pid), stdoutFd_(stdoutFd), stderrFd_(stderrFd) {}
+    ChildProcess(pid_t pid, int stdoutFd, int stderrFd, int pidFd)
+        : pid_(pid), stdoutFd_(stdoutFd), stderrFd_(stderrFd), pidFd_(pidFd) {}
     void closePipes();
 
     pid_t pid_ = -1;
     bool reaped_ = false;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;
+    /// Readable once the child has ended; -1 where the system gives none.
+    int pidFd_ = -1;
 };
 
 }  // namespace tovra

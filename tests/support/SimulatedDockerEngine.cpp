@@ -161,23 +161,37 @@ void SimulatedDockerEngine::removeByName(const std::string& name, const std::str
 }
 
 void SimulatedDockerEngine::removeByID(const std::string& id, CommandResult& result) {
-    Image& image = images.at(id);
-    if ((!image.tags.empty() || !image.digests.empty()) && !isSingleReference(image)) {
-        fail(result, "conflict: unable to delete " + shortID(id) +
-                         " (must be forced) - image is referenced in multiple repositories");
-        return;
-    }
-    if (const auto refusal = conflict(id)) {
+    if (const auto refusal = deletionRefusal(id, /*oneReference=*/true)) {
         fail(result, *refusal);
         return;
     }
-    for (const auto* names : {&image.tags, &image.digests}) {
+    std::string untagged;
+    for (auto* names : {&images.at(id).tags, &images.at(id).digests}) {
         for (const auto& name : *names) {
-            result.stdout += "Untagged: " + name + "\n";
+            untagged += "Untagged: " + name + "\n";
         }
+        names->clear();
+    }
+    if (whileRemoving) {
+        whileRemoving(*this, id);
+    }
+    // The second check: its refusal is all the engine answers, and the names stay off.
+    if (const auto refusal = deletionRefusal(id, /*oneReference=*/false)) {
+        fail(result, *refusal);
+        return;
     }
     images.erase(id);
-    result.stdout += "Deleted: " + id + "\n";
+    result.stdout += untagged + "Deleted: " + id + "\n";
+}
+
+std::optional<std::string> SimulatedDockerEngine::deletionRefusal(const std::string& id,
+                                                                  bool oneReference) const {
+    const Image& image = images.at(id);
+    if ((!image.tags.empty() || !image.digests.empty()) && !(oneReference && isSingleReference(image))) {
+        return "conflict: unable to delete " + shortID(id) +
+               " (must be forced) - image is referenced in multiple repositories";
+    }
+    return conflict(id);
 }
 
 std::optional<std::string> SimulatedDockerEngine::conflict(const std::string& id) const {

@@ -429,13 +429,14 @@ TEST_F(DockerClientTest, RemovalAndPruneHandBackTheResult) {
              {kImage, {"app:1", "app:1 two"}, "invalid image name"},
          }) {
         EXPECT_EQ(client().removeImage({id, names, {}}, {}),
-                  (DockerImageRemoval{{}, {}, CommandError::toolUntrusted(error)}));
+                  (DockerImageRemoval{{}, {}, CommandError::toolUntrusted(error), {id, names, {}}}));
     }
     EXPECT_TRUE(runner.calls.empty());
 
     const CommandResult refused{1, "", "conflict: image is being used", false, false};
     runner.answers = {{"image rm", refused}, {"buildx prune", CommandError::cancelled()}};
-    EXPECT_EQ(client().removeImage({kImage, {"app:1"}, {}}, {}), (DockerImageRemoval{{}, {}, refused}));
+    EXPECT_EQ(client().removeImage({kImage, {"app:1"}, {}}, {}),
+              (DockerImageRemoval{{}, {}, refused, {kImage, {"app:1"}, {}}}));
     EXPECT_EQ(client().pruneBuildCache(DockerPruneCommand::buildx, {}),
               CommandOutcome<CommandResult>(CommandError::cancelled()));
     EXPECT_EQ(DockerClient::pruneCommandLine(DockerPruneCommand::buildx), "docker buildx prune --all");
@@ -455,19 +456,24 @@ TEST_F(DockerClientTest, NamesAndTheIdGoInOneRunRightAfterTheImageIsLookedUp) {
         /// What the removal named, in order.
         std::vector<std::string> operands;
     };
+    const DockerImageReferences given{kImage, {"a:1", "b:1", "c:1"}, {}};
     const std::vector<Case> cases{
         {"all go",
          ok(referencesLine(kImage, {"a:1", "b:1", "c:1"})),
          {removed("Untagged: b:1\nUntagged: c:1\nUntagged: a:1\n")},
-         {{"b:1", "c:1"}, {}, removed("Untagged: b:1\nUntagged: c:1\nUntagged: a:1\n")},
+         {{"b:1", "c:1"}, {}, removed("Untagged: b:1\nUntagged: c:1\nUntagged: a:1\n"), given},
          {"b:1 c:1 " + kImage}},
         // Only the names the image has now are named.
         {"a name moved before the look-up",
          ok(referencesLine(kImage, {"a:1", "c:1"})),
          {removed("Untagged: c:1\nUntagged: a:1\n")},
-         {{"c:1"}, {}, removed("Untagged: c:1\nUntagged: a:1\n")},
+         {{"c:1"}, {}, removed("Untagged: c:1\nUntagged: a:1\n"), {kImage, {"a:1", "c:1"}, {}}},
          {"c:1 " + kImage}},
-        {"the image went before the look-up", kNoSuchImage, {kNoSuchImage}, {{}, {}, kNoSuchImage}, {kImage}},
+        {"the image went before the look-up",
+         kNoSuchImage,
+         {kNoSuchImage},
+         {{}, {}, kNoSuchImage, {kImage, {}, {}}},
+         {kImage}},
         // A name given to another image in the gap took that image along: the first id deleted after
         // the name is not this image's. The layers after it, and this image's names, are told apart.
         {"a name moved in the gap",
@@ -477,26 +483,32 @@ TEST_F(DockerClientTest, NamesAndTheIdGoInOneRunRightAfterTheImageIsLookedUp) {
          {{"c:1"},
           {{"b:1", kOtherImage}},
           removed("Untagged: b:1\nDeleted: " + kOtherImage + "\nDeleted: " + layer +
-                  "\nUntagged: c:1\nUntagged: a:1\n")},
+                  "\nUntagged: c:1\nUntagged: a:1\n"),
+          given},
          {"b:1 c:1 " + kImage}},
         {"the removal timed out",
          ok(referencesLine(kImage, {"a:1", "b:1", "c:1"})),
          {timedOut},
-         {{"b:1"}, {}, timedOut},
+         {{"b:1"}, {}, timedOut, given},
          {"b:1 c:1 " + kImage}},
+        // Without a look-up, what the removal knows is the image as given.
         {"the look-up timed out",
          CommandResult{143, "", "", false, true},
          {},
-         {{}, {}, CommandError::launchFailed("timed out")},
+         {{}, {}, CommandError::launchFailed("timed out"), given},
          {}},
-        {"the look-up stopped", CommandError::cancelled(), {}, {{}, {}, CommandError::cancelled()}, {}},
+        {"the look-up stopped",
+         CommandError::cancelled(),
+         {},
+         {{}, {}, CommandError::cancelled(), given},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runner.calls.clear();
         runner.nextAnswers["image inspect"] = {c.lookUp};
         runner.nextAnswers["image rm"] = {c.removal.begin(), c.removal.end()};
-        EXPECT_EQ(client().removeImage({kImage, {"a:1", "b:1", "c:1"}, {}}, {}), c.expected);
+        EXPECT_EQ(client().removeImage(given, {}), c.expected);
         EXPECT_EQ(runner.operandsOf("image rm"), c.operands);
     }
 }

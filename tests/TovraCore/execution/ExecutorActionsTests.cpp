@@ -480,6 +480,14 @@ protected:
     }
 
     [[nodiscard]] std::string socket() const { return home + "/.docker/desktop/docker.sock"; }
+
+    /// A new runner whose image and container commands `engine` answers, with no process running.
+    void answerFrom(test::SimulatedDockerEngine& engine) {
+        runner = std::make_shared<test::ScriptedRunner>();
+        startEngine();
+        processes->tables = {ProcessTable{}};
+        engine.attach(*runner);
+    }
 };
 
 /// The image is there with one name, and gone once removed.
@@ -820,9 +828,6 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        runner = std::make_shared<test::ScriptedRunner>();
-        startEngine();
-        processes->tables = {ProcessTable{}};
         test::SimulatedDockerEngine engine;
         engine.images[kActionImage] = Image{c.tags, c.digests, std::nullopt};
         engine.images[other] = Image{{"keep:1"}, {}, std::nullopt};
@@ -830,7 +835,7 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatS
             engine.images[child] = Image{{"child:1"}, {}, kActionImage};
         }
         engine.meanwhile = c.meanwhile;
-        engine.attach(*runner);
+        answerFrom(engine);
 
         const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
         ASSERT_EQ(report.items.size(), 1u);
@@ -862,6 +867,85 @@ TEST_F(ExecutorDocker, OnlyTheReviewedImageGoesOrTheItemSaysWhatElseWentAndWhatS
             EXPECT_EQ(test::ScriptedRunner::keyOf(std::prev(removal)->arguments), "image inspect");
             EXPECT_EQ(std::prev(removal)->arguments.back(), kActionImage);
         }
+    }
+}
+
+// The engine's own removal by id takes the image's names off, then checks again: when a tag, a
+// container or a child came meanwhile it refuses, says nothing of the names, and leaves them off.
+TEST_F(ExecutorDocker, NamesTheEnginesOwnRemovalTookOffComeBackOrAreTold) {
+    using Image = test::SimulatedDockerEngine::Image;
+    const std::string other = test::imageID('e');
+    const std::string digestName = "app@sha256:" + std::string(64, '9');
+    const std::string referenced =
+        "Error response from daemon: conflict: unable to delete cccccccccccc "
+        "(must be forced) - image is referenced in multiple repositories";
+    const auto tagged = [](std::string name) {
+        return [=](test::SimulatedDockerEngine& engine, const std::string& id) { engine.tag(id, name); };
+    };
+    struct Case {
+        const char* name;
+        Image reviewed;
+        std::function<void(test::SimulatedDockerEngine&, const std::string&)> whileRemoving;
+        std::string outcome;
+        /// The names of the reviewed image and of the other one afterwards.
+        std::string reviewedAfter;
+        std::string otherAfter;
+    };
+    const std::vector<Case> cases{
+        {"a tag lands on it",
+         {{"app:1"}, {}, std::nullopt},
+         tagged("new:1"),
+         "failed exec.fail.imageNamesRestored.one|app:1|" + referenced,
+         "new:1, app:1",
+         "keep:1"},
+        {"a container is made from it",
+         {{"app:1"}, {}, std::nullopt},
+         [](test::SimulatedDockerEngine& engine, const std::string& id) {
+             engine.containers[std::string(64, '1')] = id;
+         },
+         "failed exec.fail.imageNamesRestored.one|app:1|Error response from daemon: conflict: unable to "
+         "delete cccccccccccc (must be forced) - image is being used by stopped container 111111111111",
+         "app:1",
+         "keep:1"},
+        // The names before the id went with a line each, the kept one without.
+        {"names went before the id",
+         {{"app:1", "team/app:1"}, {}, std::nullopt},
+         tagged("new:1"),
+         "failed exec.fail.imageNamesRestored.other|app:1, team/app:1|" + referenced,
+         "new:1, app:1, team/app:1",
+         "keep:1"},
+        {"its digest name cannot be made again",
+         {{"app:1"}, {digestName}, std::nullopt},
+         tagged("new:1"),
+         "failed exec.fail.imagePartlyRestored.one|" + digestName + "|app:1|" + referenced,
+         "new:1, app:1",
+         "keep:1"},
+        // Never taken from the image that has it now.
+        {"another image got the name meanwhile",
+         {{"app:1"}, {}, std::nullopt},
+         [&](test::SimulatedDockerEngine& engine, const std::string& id) {
+             engine.tag(id, "new:1");
+             engine.tag(other, "app:1");
+         },
+         "failed exec.fail.imagePartlyRemoved.one|app:1|" + referenced,
+         "new:1",
+         "keep:1, app:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SimulatedDockerEngine engine;
+        engine.images[kActionImage] = c.reviewed;
+        engine.images[other] = Image{{"keep:1"}, {}, std::nullopt};
+        engine.whileRemoving = c.whileRemoving;
+        answerFrom(engine);
+
+        const ExecutionReport report = run(planOf({imageItem(kActionImage, 5000)}));
+        ASSERT_EQ(report.items.size(), 1u);
+        EXPECT_EQ(outcome(report.items[0]), c.outcome);
+        EXPECT_EQ(report.items[0].toolReportedBytes, std::nullopt);
+        ASSERT_TRUE(engine.images.contains(kActionImage));
+        EXPECT_EQ(namesLine(engine.images.at(kActionImage)), c.reviewedAfter);
+        EXPECT_EQ(namesLine(engine.images.at(other)), c.otherAfter);
     }
 }
 
