@@ -68,6 +68,9 @@ constexpr int kMaxLinksFollowed = 40;
 /// Absent when the path leads to no folder (missing, not a folder, too many links, unreadable), with
 /// `forbidden` set when finding it would have meant looking where `reach` forbids.
 std::optional<std::string> resolveWithin(const std::string& path, const MoveReach& reach, bool& forbidden) {
+    if (!path.starts_with('/')) {
+        return std::nullopt;
+    }
     // The components still to walk, the next one last.
     std::vector<std::string> ahead;
     const auto prepend = [&ahead](std::string_view text) {

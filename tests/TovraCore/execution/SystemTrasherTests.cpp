@@ -313,6 +313,20 @@ TEST(SystemTrasher, HomeTrashFollowsTheDataHomeOfTheEnvironment) {
     }
 }
 
+// The data home is the user's own setting and may lead through links, relative ones too: each is
+// followed by the text it holds.
+TEST(SystemTrasher, ADataHomeReachedThroughRelativeLinksIsFound) {
+    test::TempDir dir;
+    test::makeDirs(dir / "disk/data/share");
+    test::makeDirs(dir / "home");
+    makeLink("data", dir / "disk/stash");
+    makeLink("../disk/stash", dir / "home/.local");
+    writeFile(dir / "work/x", "data");
+    const TrashResult result =
+        SystemTrasher(dir / "home/.local/share").trash(dir / "work/x", identityOf(dir / "work/x"));
+    EXPECT_EQ(describe(result), "moved:" + dir.path() + "/disk/data/share/Trash/files/x");
+}
+
 TEST(SystemTrasher, ATrashWhosePathIsNoTextIsRefusedBeforeAnythingMoves) {
     test::TempDir dir;
     const std::string dataHome = dir / "data-\xff";
@@ -1003,7 +1017,8 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
     FolderIdentities keys;
     test::makeDirs(dir / "keys");
     keys.insert(identityOf(dir / "keys"));
-    makeLink(share + "/local", dir / "linked-local");
+    test::makeDirs(dir / "home");
+    makeLink("../share/local", dir / "home/.local");
     const std::string deviceTrash = device + "/.Trash-" + std::to_string(::geteuid()) + "/files/";
 
     struct Case {
@@ -1021,7 +1036,7 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
          "moved:" + deviceTrash + "x"},
         {"the data home reached through a link onto the share",
          {{TestMount::Kind::tmpfs, device}, {TestMount::Kind::silent, share}},
-         dir / "linked-local/share",
+         dir / "home/.local/share",
          device + "/x",
          "moved:" + deviceTrash + "x"},
         {"another way to the item, with the share mounted over it",
