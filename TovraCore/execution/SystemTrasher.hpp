@@ -34,7 +34,7 @@ public:
     /// `moveToTrash` with this trasher's data home (refusals included). The names each move finds
     /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
     /// a few names per item, not one per item already in the Trash; and the mount table is read again
-    /// only when the kernel reports a change, so a move costs the same however many mounts there are.
+    /// only when the kernel reports a change, so that a move does not read and parse every mount line.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
