@@ -56,6 +56,7 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
     };
     environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
     environment.makeTrasher = [share = environment.dataHome] { return std::make_shared<SystemTrasher>(share); };
+    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
     return environment;
 }
 

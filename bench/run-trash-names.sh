@@ -3,19 +3,23 @@
 # named node_modules, and all named node_modules into a Trash that already holds STALE node_modules.*
 # entries (build/bin/trash-names, one process per case so that each peak memory is its own). Each line
 # tells where an item's time goes: the check of the running processes right before it, the syncs of
-# its Trash record and of the run's journal, its rename, and the rest. Then, where strace is
-# installed, the same-named case once more under strace, counting the openat calls that failed, per
-# item over the whole process. The machine's load comes first: the figures mean little on a busy one.
+# its Trash record and of the run's journal, its rename, and the rest. Then, as root, the same-named
+# case once more with MOUNTS more lines in the mount table (tmpfs mounts in a mount namespace of the
+# run's own), and its cleanup time against the run without them. Then, where strace is installed, the
+# same-named case once more under strace, counting the openat calls that failed, per item over the
+# whole process. The machine's load comes first: the figures mean little on a busy one.
 #
-#   bench/run-trash-names.sh WORK [ITEMS] [STALE]
+#   bench/run-trash-names.sh WORK [ITEMS] [STALE] [MOUNTS]
 #
-# WORK must not exist; it is made, used and removed again. ITEMS defaults to 10000, STALE to 50000.
+# WORK must not exist; it is made, used and removed again. ITEMS defaults to 10000, STALE to 50000,
+# MOUNTS to 3000 (0: no such run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-work=${1:?usage: bench/run-trash-names.sh WORK [ITEMS] [STALE]}
+work=${1:?usage: bench/run-trash-names.sh WORK [ITEMS] [STALE] [MOUNTS]}
 items=${2:-10000}
 stale=${3:-50000}
+mounts=${4:-3000}
 
 [ -e "$work" ] && { echo "$work exists already" >&2; exit 2; }
 [ -x build/bin/trash-names ] || make build JOBS=4 >/dev/null
@@ -23,10 +27,23 @@ mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
 echo "load: $(uptime)"
+clean_seconds() { sed -n 's/.* clean_seconds=\([0-9.]*\) .*/\1/p'; }
 for case in unique same stale; do
-  build/bin/trash-names --home "$work/$case" --case "$case" --items "$items" --stale "$stale"
+  line=$(build/bin/trash-names --home "$work/$case" --case "$case" --items "$items" --stale "$stale")
+  echo "$line"
+  [ "$case" = same ] && same_seconds=$(clean_seconds <<<"$line")
   rm -rf "$work/$case"
 done
+
+if [ "$mounts" -gt 0 ] && [ "$(id -u)" = 0 ]; then
+  line=$(build/bin/trash-names --home "$work/mounted" --case same --items "$items" --mounts "$mounts")
+  echo "$line"
+  awk -v with="$(clean_seconds <<<"$line")" -v without="$same_seconds" -v mounts="$mounts" \
+    'BEGIN { printf "same with %d more mounts: %.2fx the cleanup time without them\n", mounts, with / without }'
+  rm -rf "$work/mounted"
+elif [ "$mounts" -gt 0 ]; then
+  echo "the run with $mounts more mounts needs root: not run"
+fi
 
 if command -v strace >/dev/null; then
   strace -f -c -e trace=openat -o "$work/openat.txt" \

@@ -6,19 +6,25 @@
 //   stale   "node_modules", with M stale "node_modules.*" entries already in the Trash.
 // Prints one line: the wall time of the cleanup and of the restore, the names claimed per item, where
 // an item's time goes (the check of the running processes right before it, the syncs of its Trash
-// record and of the run's journal, its rename, and the rest), the peak memory, and how the items
-// ended.
+// record and of the run's journal, its rename, and the rest), how often the run read the mount table,
+// the peak memory, and how the items ended.
 //
-//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M]
+//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K]
 //
 // DIR must not exist yet; it becomes the home folder of the run (HOME is set to it and the XDG
 // variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000, M to
-// 50000. Every item is planned under the large-files rule (any name, below the scan folder), so the
-// three cases differ only in their names. Exit status: 0 when every item went to the Trash and came
-// back, 1 otherwise, 2 for bad arguments.
+// 50000. With K above 0 (root only) the run first moves into a mount namespace of its own (private
+// propagation, so nothing reaches the rest of the system, and everything goes with the process) and
+// mounts K small tmpfs file systems in DIR/mounts, so that the mount table has K more lines. Every item is
+// planned under the large-files rule (any name, below the scan folder), so the three cases differ only in
+// their names. Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad
+// arguments.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +93,27 @@ double perItem(Seconds total, long items) {
 }
 
 int usage() {
-    std::fputs("usage: trash-names --home DIR --case unique|same|stale [--items N] [--stale M]\n", stderr);
+    std::fputs(
+        "usage: trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K]\n",
+        stderr);
     return 2;
+}
+
+/// Moves this process into a mount namespace of its own and mounts `count` small tmpfs file systems in
+/// `folder` (made here); false, with errno set, when that fails. Only while the process has one thread.
+bool makeMounts(const std::string& folder, long count) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mkdir(folder.c_str(), 0755) != 0) {
+        return false;
+    }
+    for (long i = 0; i < count; ++i) {
+        const std::string point = folder + "/m-" + std::to_string(i);
+        if (::mkdir(point.c_str(), 0755) != 0 ||
+            ::mount("trash-names", point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 using tovra::bench::peakKiB;
@@ -125,6 +150,7 @@ int main(int argc, char** argv) {
     std::string which;
     long items = 10000;
     long stale = 50000;
+    long mounts = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
             home = argv[++i];
@@ -134,13 +160,20 @@ int main(int argc, char** argv) {
             items = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--stale") == 0 && i + 1 < argc) {
             stale = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--mounts") == 0 && i + 1 < argc) {
+            mounts = std::strtol(argv[++i], nullptr, 10);
         } else {
             return usage();
         }
     }
-    if (home.empty() || items < 1 || stale < 0 || !home.starts_with('/') ||
+    if (home.empty() || items < 1 || stale < 0 || mounts < 0 || !home.starts_with('/') ||
         (which != "unique" && which != "same" && which != "stale") || ::mkdir(home.c_str(), 0755) != 0) {
         return usage();
+    }
+    if (mounts > 0 && !makeMounts(home + "/mounts", mounts)) {
+        std::fprintf(stderr, "trash-names: cannot make %ld mounts (needs root): %s\n", mounts,
+                     std::strerror(errno));
+        return 1;
     }
     ::setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
@@ -218,11 +251,12 @@ int main(int argc, char** argv) {
     }
     const Seconds other = cleaning - listing->checks - calls.syncs - calls.renames;
     std::printf(
-        "case=%s items=%ld stale=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
-        "item_ms: checks=%.3f syncs=%.3f rename=%.3f other=%.3f peak_rss_kib=%ld restored=%ld%s\n",
-        which.c_str(), items, which == "stale" ? stale : 0L, cleaning.count(), restoring.count(),
+        "case=%s items=%ld stale=%ld mounts=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
+        "item_ms: checks=%.3f syncs=%.3f rename=%.3f other=%.3f mount_table_reads=%d peak_rss_kib=%ld "
+        "restored=%ld%s\n",
+        which.c_str(), items, which == "stale" ? stale : 0L, mounts, cleaning.count(), restoring.count(),
         static_cast<double>(trasher->names().claims()) / static_cast<double>(items),
         perItem(listing->checks, items), perItem(calls.syncs, items), perItem(calls.renames, items),
-        perItem(other, items), peakKiB(), restored, ended.c_str());
+        perItem(other, items), trasher->mountTable().reads(), peakKiB(), restored, ended.c_str());
     return moved == items && restored == items ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/MountTableWatch.hpp"
 
 namespace tovra {
 
@@ -32,17 +33,21 @@ public:
     using Trashing::trash;
     /// `moveToTrash` with this trasher's data home (refusals included). The names each move finds
     /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
-    /// a few names per item, not one per item already in the Trash.
+    /// a few names per item, not one per item already in the Trash; and the mount table is read again
+    /// only when the kernel reports a change, so that a move does not read and parse every mount line.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
 
     /// What the trasher's moves learnt of the Trash's names, and how many names they claimed.
     [[nodiscard]] const TrashNames& names() const { return names_; }
+    /// The mount table the trasher's moves look at.
+    [[nodiscard]] const MountTableWatch& mountTable() const { return mounts_; }
 
 private:
     std::string dataHome_;
     TrashNames names_;
+    MountTableWatch mounts_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 

@@ -47,8 +47,9 @@ const FileDescriptor& FolderDescent::folder(std::size_t stepsUp) const {
     return folders_[folders_.size() - 1 - stepsUp];
 }
 
-FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept) {
+FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept, MountTableWatch* mounts) {
     FolderDescent descent;
+    descent.table_ = MountTable::LazyTable(mounts);
     kept = std::max<std::size_t>(kept, 1);
     if (folderPath != "/" && !isPlainAbsolutePath(folderPath)) {
         descent.error_ = EINVAL;

@@ -12,6 +12,7 @@
 
 #include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/MountTableWatch.hpp"
 #include "TovraCore/platform/Placement.hpp"
 
 namespace tovra {
@@ -27,7 +28,10 @@ namespace tovra {
 class FolderDescent {
 public:
     /// Walks `folderPath` ("/" or a plain absolute path), keeping the last `kept` folders (at least 1).
-    [[nodiscard]] static FolderDescent walk(std::string_view folderPath, std::size_t kept = 1);
+    /// Where the mount table is needed, it is that of `mounts` when given (which must outlive the
+    /// descent), else read once.
+    [[nodiscard]] static FolderDescent walk(std::string_view folderPath, std::size_t kept = 1,
+                                            MountTableWatch* mounts = nullptr);
 
     /// errno of the first component that failed: ENOENT when missing, ENOTDIR when it is a file or a
     /// symbolic link, EACCES when a folder cannot be searched, EINVAL for a path not in plain form;

@@ -12,6 +12,7 @@
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/MountTableWatch.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra::MountTable {
@@ -183,6 +184,16 @@ bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry
     return holder && mayNotAnswer(holder->fileSystemType);
 }
 
+bool mayLookAtFor(const std::string& path, const std::string& itemPath,
+                  const std::vector<MountEntry>& entries) {
+    if (!liesWhereMayNotAnswer(path, entries)) {
+        return true;
+    }
+    const auto holder = entryHolding(path, entries);
+    const auto itemHolder = entryHolding(itemPath, entries);
+    return itemHolder && isOnDeviceOf(*holder, *itemHolder);
+}
+
 std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                        const std::vector<MountEntry>& entries) {
     std::vector<std::string> paths{canonicalPath};
@@ -259,10 +270,15 @@ std::vector<std::string> pathsShowing(const std::string& path) {
 
 std::optional<std::uint64_t> LazyTable::idHolding(const std::string& canonicalPath) {
     if (!read_) {
-        entries_ = readMountInfo();
+        int error = 0;
+        entries_ = watch_ != nullptr ? watch_->entries(error)
+                                     : std::make_shared<const std::vector<MountEntry>>(readMountInfo());
         read_ = true;
     }
-    const auto entry = entryHolding(canonicalPath, entries_);
+    if (!entries_) {
+        return std::nullopt;
+    }
+    const auto entry = entryHolding(canonicalPath, *entries_);
     return entry ? std::optional<std::uint64_t>(entry->id) : std::nullopt;
 }
 

@@ -4,10 +4,15 @@
 // /dev/disk/by-label. Parsing is separate from reading, so tests can feed canned text.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tovra {
+class MountTableWatch;
+}
 
 namespace tovra::MountTable {
 
@@ -64,6 +69,12 @@ struct MountEntry {
 /// table alone, so the path is never touched. False when no entry holds it.
 [[nodiscard]] bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries);
 
+/// Whether a look made for the item at `itemPath` may make a system call on `path` (both absolute, as
+/// written): unless `path` lies on a file system that may not answer (`liesWhereMayNotAnswer`) other
+/// than the one that holds the item, which the user chose. Decided from `entries` alone.
+[[nodiscard]] bool mayLookAtFor(const std::string& path, const std::string& itemPath,
+                                const std::vector<MountEntry>& entries);
+
 /// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
 /// through the mounts of `entries`: the path itself, and the same folder seen through every other mount
 /// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the
@@ -96,13 +107,19 @@ struct MountEntry {
 /// paths of one walk.
 class LazyTable {
 public:
+    LazyTable() = default;
+    /// The table as `watch` (which must outlive this one) has it when first asked, instead of a read
+    /// of its own.
+    explicit LazyTable(MountTableWatch* watch) : watch_(watch) {}
+
     /// The id of the mount that holds `canonicalPath` (see `entryHolding`); absent when the table
     /// cannot be read or no mount holds the path.
     [[nodiscard]] std::optional<std::uint64_t> idHolding(const std::string& canonicalPath);
 
 private:
+    MountTableWatch* watch_ = nullptr;
     bool read_ = false;
-    std::vector<MountEntry> entries_;
+    std::shared_ptr<const std::vector<MountEntry>> entries_;
 };
 
 /// A name in /dev/disk/by-label with udev's escapes (\x20 for a space) decoded.

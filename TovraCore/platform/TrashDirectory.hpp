@@ -40,6 +40,7 @@
 
 namespace tovra {
 
+class MountTableWatch;
 class TrashDirectory;
 
 /// Called once a name in a Trash is claimed, right before the item is renamed to it, with the Trash
@@ -47,11 +48,13 @@ class TrashDirectory;
 /// now lie at "<folder>/files/<name>". The item is moved only when it returns true.
 using BeforeTrashRename = std::function<bool(const std::string& trashFolder, const std::string& name)>;
 
-/// What the moves of one run share beyond the file-system calls: both may be left empty.
+/// What the moves of one run share beyond the file-system calls: each may be left empty.
 struct TrashMoveHooks {
     /// The names learnt so far in this run; none: every move starts from "NAME".
     TrashNames* names = nullptr;
     BeforeTrashRename beforeRename;
+    /// The run's mount table, kept while it does not change; none: each move reads it afresh.
+    MountTableWatch* mounts = nullptr;
 };
 
 /// An opened Trash directory, or the "trash.error." reason it cannot be used.

@@ -4,15 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/MountTableWatch.hpp"
 #include "TovraCore/platform/Placement.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
@@ -29,6 +36,96 @@ TrashResult refusedForWalk(int error, const std::string& path) {
     }
 }
 
+/// Which paths the checks of one move may make system calls on: none on a file system that may not
+/// answer, unless the item lies there too (`MountTable::mayLookAtFor`); any when the mount table could
+/// not be read.
+struct MoveReach {
+    const std::vector<MountTable::MountEntry>* mounts = nullptr;
+    const std::string& itemPath;
+
+    [[nodiscard]] bool allows(const std::string& path) const {
+        return mounts == nullptr || MountTable::mayLookAtFor(path, itemPath, *mounts);
+    }
+    /// Whether `path` and every folder above it may be looked at, as a look at it walks them all.
+    [[nodiscard]] bool allowsTheWayTo(std::string path) const {
+        for (;; path = FS::parentPath(path)) {
+            if (!allows(path)) {
+                return false;
+            }
+            if (path == "/") {
+                return true;
+            }
+        }
+    }
+};
+
+/// How many links one resolution follows, as the system does.
+constexpr int kMaxLinksFollowed = 40;
+
+/// The canonical form of the absolute `path`, found one component at a time so that nothing `reach`
+/// forbids is touched: each component is looked up in the mount table before it is looked at, and a
+/// link is followed by the text it holds, read in its own folder, never by resolving through it.
+/// Absent when the path leads to no folder (missing, not a folder, too many links, unreadable), with
+/// `forbidden` set when finding it would have meant looking where `reach` forbids.
+std::optional<std::string> resolveWithin(const std::string& path, const MoveReach& reach, bool& forbidden) {
+    if (!path.starts_with('/')) {
+        return std::nullopt;
+    }
+    // The components still to walk, the next one last.
+    std::vector<std::string> ahead;
+    const auto prepend = [&ahead](std::string_view text) {
+        std::vector<std::string> names;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            names.emplace_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        ahead.insert(ahead.end(), names.rbegin(), names.rend());
+    };
+    prepend(path);
+    std::string resolved = "/";
+    int links = 0;
+    while (!ahead.empty()) {
+        const std::string name = std::move(ahead.back());
+        ahead.pop_back();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            resolved = FS::parentPath(resolved);
+            continue;
+        }
+        std::string next = resolved == "/" ? "/" + name : resolved + "/" + name;
+        if (!reach.allows(next)) {
+            forbidden = true;
+            return std::nullopt;
+        }
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            return std::nullopt;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::array<char, PATH_MAX> text{};
+            const ssize_t length = ::readlink(next.c_str(), text.data(), text.size());
+            if (++links > kMaxLinksFollowed || length <= 0 ||
+                static_cast<std::size_t>(length) == text.size()) {
+                return std::nullopt;
+            }
+            const std::string_view target(text.data(), static_cast<std::size_t>(length));
+            if (target.starts_with('/')) {
+                resolved = "/";
+            }
+            prepend(target);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            return std::nullopt;
+        }
+        resolved = std::move(next);
+    }
+    return resolved;
+}
+
 /// A folder opened by its canonical path (the user's own setting may lead through links, unlike the
 /// items we move), and its place.
 struct CanonicalFolder {
@@ -37,9 +134,11 @@ struct CanonicalFolder {
     Placement placement;
 };
 
-/// The folder at the canonical form of `path`; absent when it cannot be looked at.
-std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table) {
-    auto canonical = FS::canonicalPath(path);
+/// The folder at the canonical form of `path` (`resolveWithin`); absent when it cannot be looked at,
+/// with `forbidden` set when `reach` forbids the look.
+std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table,
+                                             const MoveReach& reach, bool& forbidden) {
+    auto canonical = resolveWithin(path, reach, forbidden);
     if (!canonical) {
         return std::nullopt;
     }
@@ -60,13 +159,15 @@ struct DataHomeLook {
 
 /// The data home when it can be looked at (`isDataHome`); otherwise the nearest folder of its path
 /// that can, whose place is where the data home would be. Nothing is created. Absent when not even
-/// "/" can be looked at.
-std::optional<DataHomeLook> lookAtDataHome(std::string path, MountTable::LazyTable& table) {
+/// "/" can be looked at, and, with `forbidden` set, when the data home or the way to it lies where
+/// `reach` forbids a look: its Trash is then out of this item's reach.
+std::optional<DataHomeLook> lookAtDataHome(std::string path, MountTable::LazyTable& table,
+                                           const MoveReach& reach, bool& forbidden) {
     for (bool isDataHome = true;; isDataHome = false) {
-        if (auto opened = openCanonical(path, table)) {
+        if (auto opened = openCanonical(path, table, reach, forbidden)) {
             return DataHomeLook{std::move(*opened), isDataHome};
         }
-        if (path == "/" || !path.starts_with('/')) {
+        if (forbidden || path == "/" || !path.starts_with('/')) {
             return std::nullopt;
         }
         path = FS::parentPath(path);
@@ -74,12 +175,12 @@ std::optional<DataHomeLook> lookAtDataHome(std::string path, MountTable::LazyTab
 }
 
 /// Why a folder must not be moved although it lies on one device with its parent: another file
-/// system is mounted on it or somewhere inside it, and emptying the Trash would then delete that file
-/// system's files. Absent when no mount is in the way.
-std::optional<LocalizedText> mountInTheWay(const std::string& path) {
-    int error = 0;
-    const auto mounts = MountTable::readMountTable(error);
-    if (!mounts) {
+/// system is mounted on it or somewhere inside it (by `mounts`), and emptying the Trash would then
+/// delete that file system's files. Absent when no mount is in the way; unreadable, with `error`,
+/// without a table.
+std::optional<LocalizedText> mountInTheWay(const std::string& path,
+                                           const std::vector<MountTable::MountEntry>* mounts, int error) {
+    if (mounts == nullptr) {
         return trash_reason::unreadable(path, error);
     }
     if (MountTable::hasMountAtOrBelow(path, *mounts)) {
@@ -92,20 +193,25 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path) {
 /// no folder on its way is one of `protectedFolders`: another mount of its file system shows it, or a
 /// folder of its way, inside one (a bind mount of a folder of the protected one elsewhere, a folder
 /// bind-mounted into it), whenever that mount was made. The Trash at the top of the item's mount
-/// would then be made there too. Absent when no mount does.
+/// would then be made there too. Absent when no mount does; unreadable, with `error`, when there are
+/// protected folders and no table. A way that lies where `reach` forbids a look leads elsewhere
+/// (another file system is mounted over it) and is passed over; so is one through a folder there,
+/// which no look may reach without waiting on that file system.
 std::optional<LocalizedText> shownInProtectedFolder(const std::string& path, const FileIdentity& item,
-                                                    const FolderIdentities& protectedFolders) {
+                                                    const FolderIdentities& protectedFolders,
+                                                    const MoveReach& reach, int error) {
     if (protectedFolders.empty()) {
         return std::nullopt;
     }
-    int error = 0;
-    const auto mounts = MountTable::readMountTable(error);
-    if (!mounts) {
+    if (reach.mounts == nullptr) {
         return trash_reason::unreadable(path, error);
     }
-    for (const std::string& other : MountTable::pathsReaching(path, *mounts)) {
+    for (const std::string& other : MountTable::pathsReaching(path, *reach.mounts)) {
+        if (other == path || !reach.allowsTheWayTo(other)) {
+            continue;
+        }
         // A path below a folder that something else is mounted over leads elsewhere.
-        const auto seen = other == path ? std::nullopt : FS::identity(other);
+        const auto seen = FS::identity(other);
         if (seen && seen->device == item.device && seen->inode == item.inode &&
             protectedFolders.containsAny(FS::holdingFolders(other))) {
             return trash_reason::protectedFolder(path);
@@ -124,9 +230,12 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     }
     const std::string parentPath = FS::parentPath(path);
     const std::string name = FS::lastPathComponent(path);
+    // The run's table, else one of this move's own.
+    std::optional<MountTableWatch> ownMounts;
+    MountTableWatch& mounts = hooks.mounts != nullptr ? *hooks.mounts : ownMounts.emplace();
 
     // Only the parent and the top folder of its mount stay open, however deep the item lies.
-    FolderDescent descent = FolderDescent::walk(parentPath);
+    FolderDescent descent = FolderDescent::walk(parentPath, 1, &mounts);
     if (!descent.isComplete()) {
         return refusedForWalk(descent.error(), path);
     }
@@ -145,7 +254,10 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     if (protectedFolders.contains(found) || protectedFolders.containsAny(descent.identities())) {
         return TrashResult::refused(trash_reason::protectedFolder(path));
     }
-    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders)) {
+    int tableError = 0;
+    const auto table = mounts.entries(tableError);
+    const MoveReach reach{table.get(), path};
+    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders, reach, tableError)) {
         return TrashResult::refused(std::move(*refusal));
     }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
@@ -160,14 +272,17 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         // The home Trash is made and used only for items on its own mount, so that an unusable one
         // never stands in the way of another mount's Trash, and a bind mount of its device gets a
         // Trash it can rename into.
-        auto look = lookAtDataHome(dataHomePath, descent.mountTable());
-        if (!look || look->nearest.placement == itemPlacement) {
+        // A data home where the item does not lie and that may not answer is not looked at: it
+        // cannot be the item's mount.
+        bool forbidden = false;
+        auto look = lookAtDataHome(dataHomePath, descent.mountTable(), reach, forbidden);
+        if (!forbidden && (!look || look->nearest.placement == itemPlacement)) {
             std::optional<CanonicalFolder> dataHome;
             if (look && look->isDataHome) {
                 dataHome = std::move(look->nearest);
             } else {
                 ensurePrivateFolder(dataHomePath);
-                dataHome = openCanonical(dataHomePath, descent.mountTable());
+                dataHome = openCanonical(dataHomePath, descent.mountTable(), reach, forbidden);
             }
             if (!dataHome) {
                 return trash_reason::trashNotMade(dataHomePath + "/Trash");
@@ -191,7 +306,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     }
     // Mounts are looked at last, as close to the move as can be.
     if (found.kind == FileKind::directory) {
-        if (auto refusal = mountInTheWay(path)) {
+        const auto latest = mounts.entries(tableError);
+        if (auto refusal = mountInTheWay(path, latest.get(), tableError)) {
             return TrashResult::refused(std::move(*refusal));
         }
     }

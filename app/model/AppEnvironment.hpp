@@ -11,11 +11,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/engine/CommandRunning.hpp"
 #include "TovraCore/engine/ProcessListing.hpp"
 #include "TovraCore/engine/RuleBook.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/platform/Date.hpp"
@@ -73,6 +75,10 @@ struct AppEnvironment {
     std::function<std::shared_ptr<const CommandRunning>()> makeCommandRunner;
     std::function<std::shared_ptr<const ProcessListing>()> makeProcessListing;
     std::function<std::shared_ptr<Trashing>()> makeTrasher;
+    /// The safety policy of one cleanup run for the home `home` (without trailing slashes), with the
+    /// user's folders as they are then. Called on the run's thread, since it reads the disk and may
+    /// take long.
+    std::function<SafetyPolicy(std::string_view home)> makeRunPolicy;
     /// Where the low-disk notification goes. May be null: nothing is posted, and notifications count
     /// as not authorised.
     std::shared_ptr<Notifier> notifier;

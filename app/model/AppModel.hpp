@@ -195,11 +195,12 @@ public:
     /// Builds a plan of the selection and shows it for review. Nothing happens without a session,
     /// while a run is under way or once quitting has begun.
     void buildPlan();
-    /// Starts the run of a confirmed plan on the model's thread and returns at once. Ignored while a
-    /// run is under way (the one running could otherwise no longer be stopped) and once quitting has
-    /// begun. Begins the run's journal first: when it cannot be written, or the history still cannot be
-    /// saved (the last run's journal is then its only record), nothing starts and the plan stays under
-    /// review with `recordUnwritable` set.
+    /// Starts the run of a confirmed plan on the model's thread, which also builds the run's safety
+    /// policy (it reads the disk), and returns at once. Ignored while a run is under way (the one
+    /// running could otherwise no longer be stopped) and once quitting has begun. Begins the run's
+    /// journal first: when it cannot be written, or the history still cannot be saved (the last run's
+    /// journal is then its only record), nothing starts and the plan stays under review with
+    /// `recordUnwritable` set.
     void execute(const CleanupPlan& plan);
     /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
     /// report arrives; in any other state closes the sheet.

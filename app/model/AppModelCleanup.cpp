@@ -80,9 +80,16 @@ void AppModel::execute(const CleanupPlan& plan) {
     executing_ = true;
     setExecution(ExecutionRunning{plan, 0});
 
-    Executor executor(rules_, SafetyPolicy::forEnvironment(SafetyPolicy::normalize(environment_.home)),
-                      environment_.makeCommandRunner(), environment_.makeProcessListing(),
-                      environment_.makeTrasher(), environment_.home, environment_.now);
+    // The collaborators are made here; the policy, which reads the disk and may wait on a file system
+    // that does not answer, is built on the run's thread, so that the window never waits for it. A stop
+    // meanwhile cancels every item once it is built.
+    auto makeExecutor = [rules = rules_, makePolicy = environment_.makeRunPolicy,
+                         runner = environment_.makeCommandRunner(),
+                         listing = environment_.makeProcessListing(), trasher = environment_.makeTrasher(),
+                         home = environment_.home, now = environment_.now] {
+        return Executor(rules, makePolicy(SafetyPolicy::normalize(home)), runner, listing, trasher, home,
+                        now);
+    };
     // The run keeps the protections as they are now, whatever the user changes meanwhile.
     std::vector<ProtectedEntry> protectedEntries = settings_.protectedEntries;
 
@@ -90,7 +97,7 @@ void AppModel::execute(const CleanupPlan& plan) {
     if (executionTask_.joinable()) {
         executionTask_.join();
     }
-    executionTask_ = std::jthread([this, executor = std::move(executor), plan,
+    executionTask_ = std::jthread([this, executor = std::move(makeExecutor), plan,
                                    protectedEntries = std::move(protectedEntries),
                                    journal = std::move(journal)](std::stop_token stop) mutable {
         const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
@@ -104,7 +111,7 @@ void AppModel::execute(const CleanupPlan& plan) {
         };
         ExecutionReport report;
         try {
-            report = executor.execute(plan, protectedEntries, progress, recording, stop);
+            report = executor().execute(plan, protectedEntries, progress, recording, stop);
         } catch (const std::exception& error) {
             report = reportOfFailedRun(plan, error.what(), environment_.now());
         } catch (...) {

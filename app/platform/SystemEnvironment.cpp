@@ -8,6 +8,7 @@
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/engine/DiskMetricsReader.hpp"
+#include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
@@ -44,6 +45,7 @@ AppEnvironment systemEnvironment() {
     environment.makeTrasher = [dataHome = environment.dataHome] {
         return std::make_shared<SystemTrasher>(dataHome);
     };
+    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
@@ -307,6 +311,20 @@ TEST(SystemTrasher, HomeTrashFollowsTheDataHomeOfTheEnvironment) {
         EXPECT_EQ(describe(result), "moved:" + dir.path() + row.expectedDataHome + "/Trash/files/x")
             << row.name;
     }
+}
+
+// The data home is the user's own setting and may lead through links, relative ones too: each is
+// followed by the text it holds.
+TEST(SystemTrasher, ADataHomeReachedThroughRelativeLinksIsFound) {
+    test::TempDir dir;
+    test::makeDirs(dir / "disk/data/share");
+    test::makeDirs(dir / "home");
+    makeLink("data", dir / "disk/stash");
+    makeLink("../disk/stash", dir / "home/.local");
+    writeFile(dir / "work/x", "data");
+    const TrashResult result =
+        SystemTrasher(dir / "home/.local/share").trash(dir / "work/x", identityOf(dir / "work/x"));
+    EXPECT_EQ(describe(result), "moved:" + dir.path() + "/disk/data/share/Trash/files/x");
 }
 
 TEST(SystemTrasher, ATrashWhosePathIsNoTextIsRefusedBeforeAnythingMoves) {
@@ -881,6 +899,168 @@ TEST(SystemTrasherMounts, AFolderHoldingANamespaceMountIsNeverMoved) {
                              }).value_or("<child failed>");
     EXPECT_EQ(seen, "trash.error.crossDevice|" + sandbox);
     EXPECT_TRUE(pathExists(sandbox + "/netns"));
+}
+
+// A run's trasher reads the mount table once and again only once a mount was made or removed: a mount
+// made during the run is still seen at its next move.
+TEST(SystemTrasherMounts, AMountMadeDuringARunIsSeenAtTheNextMove) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
+    test::TempDir dir;
+    const std::string work = dir / "work";
+    const std::string bound = dir / "bound";
+    for (const char* name : {"a", "b", "c"}) {
+        writeFile(work + "/" + name, name);
+    }
+    test::makeDirs(work + "/build/proc");
+    writeFile(work + "/keys/sub/x", "x");
+    test::makeDirs(bound);
+    test::makeDirs(dir / "spare");
+    FolderIdentities keys;
+    keys.insert(identityOf(work + "/keys"));
+    const auto seen = test::runWithOwnDeviceAt(dir / "spare", [&] {
+        SystemTrasher trasher(dir / "data");
+        const auto trash = [&](const std::string& path) {
+            const TrashResult result = trasher.trash(path, identityOf(path), keys, {});
+            return describe(result) + " " + std::to_string(trasher.mountTable().reads()) + "\n";
+        };
+        std::string text = trash(work + "/a") + trash(work + "/b");
+        if (::mount("tovra-test", (work + "/build/proc").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount((work + "/keys/sub").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return std::string("no mount");
+        }
+        return text + trash(work + "/build") + trash(bound + "/x") + trash(work + "/c");
+    });
+    const std::string files = dir / "data/Trash/files/";
+    EXPECT_EQ(seen, "moved:" + files + "a 1\nmoved:" + files + "b 1\n" + "trash.error.crossDevice|" + work +
+                        "/build 2\n" + "trash.error.protectedFolder|" + bound + "/x 2\nmoved:" + files +
+                        "c 2\n");
+    EXPECT_TRUE(pathExists(work + "/build/proc"));
+    EXPECT_TRUE(pathExists(work + "/keys/sub/x"));
+}
+
+/// One mount of `runWithMounts`.
+struct TestMount {
+    enum class Kind {
+        /// A fresh tmpfs.
+        tmpfs,
+        /// `source` shown again at `target`.
+        bind,
+        /// A FUSE file system whose server never answers, as a network share gone silent: any look at
+        /// a path on it waits for good.
+        silent,
+    };
+    Kind kind;
+    std::string target;
+    std::string source = {};
+};
+
+/// How long a child of `runWithMounts` may take before it is ended: a look at a silent file system
+/// would otherwise hang the test.
+constexpr unsigned kWatchdogSeconds = 10;
+
+/// Runs `body` in a forked child with a mount namespace of its own in which `mounts` were made, in
+/// order, each on its folder (made when missing). The child ends after `kWatchdogSeconds`. Returns what
+/// `body` returned; absent when a mount could not be made, or the child failed or was ended.
+std::optional<std::string> runWithMounts(const std::vector<TestMount>& mounts,
+                                         const std::function<std::string()>& body) {
+    const auto mountAll = [&mounts] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return false;
+        }
+        for (const TestMount& mount : mounts) {
+            test::makeDirs(mount.target);
+            const char* target = mount.target.c_str();
+            if (mount.kind == TestMount::Kind::tmpfs &&
+                ::mount("tovra-test", target, "tmpfs", 0, "size=4m,mode=0755") != 0) {
+                return false;
+            }
+            if (mount.kind == TestMount::Kind::bind &&
+                ::mount(mount.source.c_str(), target, nullptr, MS_BIND, nullptr) != 0) {
+                return false;
+            }
+            if (mount.kind == TestMount::Kind::silent) {
+                // The child holds the connection and never reads a request from it.
+                const int server = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+                const std::string options = "fd=" + std::to_string(server) +
+                                            ",rootmode=40000,user_id=" + std::to_string(::geteuid()) +
+                                            ",group_id=" + std::to_string(::getegid());
+                if (server < 0 ||
+                    ::mount("silent", target, "fuse.silent", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+                    return false;
+                }
+            }
+        }
+        ::alarm(kWatchdogSeconds);
+        return true;
+    };
+    return test::runInChild(mountAll, body);
+}
+
+// A share that does not answer (a network file system whose server stopped, a FUSE server that hangs)
+// holds every system call on a path there for as long as it is silent. A move of an item that lies
+// elsewhere never makes one: where the home Trash lies, and which other ways lead to the item, are
+// decided from the mount table. The items lie on a device of their own, whose Trash they go to.
+TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
+    test::TempDir dir;
+    const std::string device = dir / "device";
+    const std::string share = dir / "share";
+    const std::string bound = dir / "bound";
+    for (const std::string& folder : {device, share, bound}) {
+        test::makeDirs(folder);
+    }
+    if (runWithMounts({{TestMount::Kind::silent, share}}, [] { return std::string("ok"); }) != "ok") {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    FolderIdentities keys;
+    test::makeDirs(dir / "keys");
+    keys.insert(identityOf(dir / "keys"));
+    test::makeDirs(dir / "home");
+    makeLink("../share/local", dir / "home/.local");
+    const std::string deviceTrash = device + "/.Trash-" + std::to_string(::geteuid()) + "/files/";
+
+    struct Case {
+        const char* name;
+        std::vector<TestMount> mounts;
+        std::string dataHome;
+        std::string item;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the data home on the share",
+         {{TestMount::Kind::tmpfs, device}, {TestMount::Kind::silent, share}},
+         share + "/data",
+         device + "/x",
+         "moved:" + deviceTrash + "x"},
+        {"the data home reached through a link onto the share",
+         {{TestMount::Kind::tmpfs, device}, {TestMount::Kind::silent, share}},
+         dir / "home/.local/share",
+         device + "/x",
+         "moved:" + deviceTrash + "x"},
+        {"another way to the item, with the share mounted over it",
+         {{TestMount::Kind::tmpfs, device},
+          {TestMount::Kind::bind, bound, device},
+          {TestMount::Kind::silent, bound + "/sub"}},
+         dir / "data",
+         device + "/sub/x",
+         "moved:" + deviceTrash + "x"},
+        {"a folder with the share mounted inside",
+         {{TestMount::Kind::tmpfs, device}, {TestMount::Kind::silent, device + "/build/share"}},
+         dir / "data",
+         device + "/build",
+         "trash.error.crossDevice|" + device + "/build"},
+    };
+    for (const Case& c : cases) {
+        const auto seen = runWithMounts(c.mounts, [&] {
+            test::makeDirs(device + "/sub");
+            writeFile(device + "/x", "x");
+            writeFile(device + "/sub/x", "x");
+            return describe(SystemTrasher(c.dataHome).trash(c.item, identityOf(c.item), keys, {}));
+        });
+        EXPECT_EQ(seen.value_or("<the child failed or waited on the share>"), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/MountTableWatch.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/TestSupport.hpp"
@@ -273,6 +274,35 @@ TEST(MountTable, DeviceLabels) {
     ASSERT_EQ(::stat(blockDevice->c_str(), &st), 0);
     ASSERT_EQ(::symlink(blockDevice->c_str(), (labels + "/Back\\x20up").c_str()), 0);
     EXPECT_EQ(MountTable::deviceLabel(major(st.st_rdev), minor(st.st_rdev), labels), "Back up");
+}
+
+// The table is read once and again only after the kernel reported a change in the namespace's
+// mounts, made by any process of it: a mount made meanwhile is seen at the next look.
+TEST(MountTableWatch, ReadsTheTableAgainOnlyAfterAChange) {
+    if (!test::canMakeOwnDevice()) {
+        GTEST_SKIP() << "no file system can be mounted here (needs root)";
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "later");
+    test::makeDirs(dir / "spare");
+    const auto seen = test::runWithOwnDeviceAt(dir / "spare", [&] {
+        MountTableWatch watch;
+        int error = 0;
+        const auto first = watch.entries(error);
+        const auto unchanged = watch.entries(error);
+        std::string text = std::to_string(watch.reads()) + " " + std::to_string(first == unchanged) + " " +
+                           std::to_string(MountTable::hasMountAtOrBelow(dir / "later", *first));
+        if (::mount("tovra-test", (dir / "later").c_str(), "tmpfs", 0, "size=1m") != 0) {
+            return std::string("no mount");
+        }
+        const auto changed = watch.entries(error);
+        const auto again = watch.entries(error);
+        text += " | " + std::to_string(watch.reads()) + " " + std::to_string(changed == again) + " " +
+                std::to_string(MountTable::hasMountAtOrBelow(dir / "later", *changed)) + " " +
+                std::to_string(MountTable::hasMountAtOrBelow(dir / "later", *first));
+        return text;
+    });
+    EXPECT_EQ(seen, "1 1 0 | 2 1 1 0");
 }
 
 // Where the kernel gives no mount id in statx, the table's is used instead: both must name the same

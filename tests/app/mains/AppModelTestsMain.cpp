@@ -87,6 +87,8 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
         };
     }
 
+    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
+
     app::AppModel model(environment);
     model.setSelection(model.visibleFindings(), true);
     model.buildPlan();

@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -55,6 +57,29 @@ public:
 
 private:
     int moves_ = 0;
+};
+
+/// A run's safety policy whose build holds until released, as one that reads a share which does not
+/// answer. It gives up after the tests' wait, so that a build on the test's own thread fails the test
+/// instead of hanging it.
+class HeldPolicy {
+public:
+    [[nodiscard]] std::function<SafetyPolicy(std::string_view home)> maker() {
+        return [this](std::string_view home) {
+            entered.count_down();
+            (void)released_.wait_for(std::chrono::milliseconds(kWaitMs));
+            built = true;
+            return SafetyPolicy::forEnvironment(home);
+        };
+    }
+    void release() { release_.set_value(); }
+
+    std::latch entered{1};
+    std::atomic<bool> built = false;
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
 };
 
 /// A session of real files in "home/work" under the test rules, every finding selected.
@@ -361,6 +386,59 @@ TEST_F(CleanupTest, AStoppedRunStaysRunningUntilItsReportAndTakesNoSecondPlanOrR
     // After the report a new plan and run go ahead.
     model->execute(reviewedPlan(*model));
     EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>(3, succeeded));
+}
+
+// The run's policy reads the disk, where a share that does not answer can hold it for good: the window
+// does not wait for it, and a stop meanwhile ends the run with nothing moved, recorded as usual.
+TEST_F(CleanupTest, ARunStartsAtOnceWhileItsPolicyIsBuiltAndAStopMeanwhileMovesNothing) {
+    HeldPolicy policy;
+    env.makeRunPolicy = policy.maker();
+    const auto model = modelWithFiles({"a", "b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+
+    model->execute(plan);
+    EXPECT_FALSE(policy.built);
+    EXPECT_EQ(model->execution(), app::ExecutionState{(ExecutionRunning{plan, 0})});
+    EXPECT_TRUE(model->isExecuting());
+    policy.entered.wait();
+    model->closeExecution();
+    model->execute(plan);
+    model->buildPlan();
+    EXPECT_EQ(model->execution(), app::ExecutionState{(ExecutionRunning{plan, 0})});
+    policy.release();
+    const ExecutionReport report = awaitReport(*model);
+
+    EXPECT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::cancelled));
+    EXPECT_TRUE(pathExists(work + "/a"));
+    EXPECT_TRUE(pathExists(work + "/b"));
+    ASSERT_EQ(historyOnDisk().reports.size(), 1u);
+    EXPECT_EQ(historyOnDisk().reports.front().items, report.items);
+    EXPECT_EQ(model->selection().size(), 2u);
+}
+
+TEST_F(CleanupTest, QuittingWhileARunsPolicyIsBuiltWaitsUntilItsReportIsSaved) {
+    HeldPolicy policy;
+    env.makeRunPolicy = policy.maker();
+    const auto model = modelWithFiles({"a"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    std::vector<HistoryLog> savedWhenReady;
+    QObject::connect(model.get(), &AppModel::readyToQuit, [&] { savedWhenReady.push_back(historyOnDisk()); });
+
+    model->execute(plan);
+    EXPECT_FALSE(policy.built);
+    policy.entered.wait();
+    model->requestQuit();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(savedWhenReady.empty());
+    policy.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !savedWhenReady.empty(); }, kWaitMs));
+    ASSERT_EQ(savedWhenReady.size(), 1u);
+    ASSERT_EQ(savedWhenReady.front().reports.size(), 1u);
+    EXPECT_EQ(savedWhenReady.front().reports.front().planID, plan.id);
+    EXPECT_EQ(statuses(savedWhenReady.front().reports.front()),
+              std::vector<ItemStatus>{ItemStatus::cancelled});
+    EXPECT_TRUE(pathExists(work + "/a"));
 }
 
 TEST_F(CleanupTest, AnUnreadableHistoryIsKeptAsideWhenTheFirstReportIsSaved) {

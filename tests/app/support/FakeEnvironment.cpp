@@ -131,6 +131,7 @@ app::AppEnvironment FakeEnvironment::make() {
     environment.makeCommandRunner = [this] { return runner; };
     environment.makeProcessListing = [this] { return processes; };
     environment.makeTrasher = [this] { return trasher; };
+    environment.makeRunPolicy = makeRunPolicy;
     environment.notifier = notifier;
     environment.loginItem = loginItem;
     environment.makeUpdateController = makeUpdateController;
