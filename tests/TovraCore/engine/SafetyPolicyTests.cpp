@@ -740,42 +740,51 @@ TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
 }
 
 TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare) {
-    // A mail profile keeps a folder on a network share whose server stopped answering: linked out of the
-    // profile, or mounted inside it. The policy is built and decides by path, never waiting on the
-    // share; the data disk's own file stays open to the rule.
+    // A mail store kept on a network share whose server stopped answering: a folder of the profile
+    // linked to it, or the share mounted inside the profile, or the whole store a link to it. The policy
+    // is built and decides by path, never waiting on the share; the data disk's own file stays open.
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
     }
     const test::DefaultXdgFolders defaults;
     const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
-    for (const bool mountedInside : {false, true}) {
-        SCOPED_TRACE(mountedInside ? "mounted inside the profile" : "linked out of the profile");
+    enum class Layout { linkedOut, mountedInside, storeLinked };
+    for (const Layout layout : {Layout::linkedOut, Layout::mountedInside, Layout::storeLinked}) {
+        SCOPED_TRACE(static_cast<int>(layout));
         test::TempDir dir;
         const std::string home = dir / "home";
         const std::string data = dir / "data";
+        const std::string share = dir / "share";
         const std::string profile = home + "/.thunderbird/p";
         test::writeFile(data + "/movie.mkv", "x");
-        test::writeFile(profile + "/prefs.js", "x");
-        std::string shareFolder;
-        std::string mountPoint;
-        if (mountedInside) {
-            mountPoint = profile + "/ImapMail";
-            shareFolder = mountPoint;
-        } else {
-            mountPoint = dir / "share";
-            shareFolder = mountPoint + "/mail";
-            test::makeLink(shareFolder, profile + "/Mail");
+        std::string mountPoint = share;
+        std::string shareFolder = share + "/mail";
+        switch (layout) {
+            case Layout::linkedOut:
+                test::writeFile(profile + "/prefs.js", "x");
+                test::makeLink(shareFolder, profile + "/Mail");
+                break;
+            case Layout::mountedInside:
+                test::writeFile(profile + "/prefs.js", "x");
+                mountPoint = profile + "/ImapMail";
+                shareFolder = mountPoint;
+                break;
+            case Layout::storeLinked:
+                test::makeDirs(home);
+                test::makeLink(share + "/thunderbird", home + "/.thunderbird");
+                shareFolder = share + "/thunderbird/p";
+                break;
         }
         test::makeDirs(mountPoint);
         const auto seen = test::runWithSilentShareAt(mountPoint, std::chrono::seconds(3), [&] {
             return verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
-                                {shareFolder + "/INBOX", shareFolder, data + "/movie.mkv"},
-                                {data, dir / "share"});
+                                {shareFolder + "/INBOX", shareFolder, data + "/movie.mkv"}, {data, share});
         });
         ASSERT_TRUE(seen.has_value()) << "the child failed";
-        const std::string byTheShare = mountedInside
-                                           ? "policy.denied.protectedSubtree [~/.thunderbird]\n"
-                                           : "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n";
+        // What the store leads to is reached from it; the store itself and what is mounted in it are in it.
+        const std::string byTheShare = layout == Layout::linkedOut
+                                           ? "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+                                           : "policy.denied.protectedSubtree [~/.thunderbird]\n";
         EXPECT_EQ(*seen, byTheShare + byTheShare + "allowed\n");
     }
 }
