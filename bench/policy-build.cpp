@@ -144,6 +144,8 @@ void timeWithMounts(const std::string& dir, long runs) {
     } else {
         std::puts("policy, 300 mounts below /boot:              skipped (the mounts could not be made)");
     }
+    // The next home is timed without them.
+    ::umount2("/boot", MNT_DETACH);
 
     const std::string shareHome = dir + "/share-home";
     const std::string share = dir + "/share";
