@@ -1,15 +1,22 @@
-// What building the safety policy costs when a container store is large. The policy looks into each
-// of the user's stores for links that lead out of it, within fixed bounds, so a store of any size
-// should cost about what a store at those bounds costs. In the folder DIR (which must not exist) this
-// makes a home whose container store holds N entries laid out as a container tool lays out its layers
-// ("storage/overlay/<layer>/diff/<files>" and "storage/overlay/l/<short name>" links to each layer's
-// "diff"), and an empty home beside it; then builds the policy R times for each, and looks into the
-// store once with the policy's bounds. Prints the load, the figures and what the look read.
+// What building the safety policy costs where its look for other ways into the protected folders has
+// the most to do. In the folder DIR (which must not exist) this makes an empty home and a home whose
+// container store holds N layers as a container tool lays them out (the layers first: "overlay/<layer>"
+// with its "diff", "work" and "link", a short-name link to each in "overlay/l", a record of each in
+// "overlay-layers") and a volume whose "_data" is linked to a data disk. It builds the policy R times
+// for each, and, as root, in a mount namespace of its own, R times more for each of two homes that make
+// the look meet the most: one with 300 file systems mounted below a protected system folder ("/boot"),
+// and one whose mail profile has a folder linked to a network share that never answers and another
+// share of the kind mounted inside it (a FUSE server of its own that never reads the kernel's
+// requests). Prints the load, the figures, what the look into the container store read and whether
+// what each home leads to is refused.
 //
-//   policy-build --home DIR [--entries N] [--runs R]
+//   policy-build --home DIR [--layers N] [--runs R]
 //
-// N defaults to 100000, R to 20. The cache is warm: the store was just written.
+// N defaults to 2500, R to 20. The cache is warm: the store was just written.
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +24,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
-#include "TovraCore/platform/LinksWithin.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
 #include "bench/Figures.hpp"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: policy-build --home DIR [--entries N] [--runs R]\n", stderr);
+    std::fputs("usage: policy-build --home DIR [--layers N] [--runs R]\n", stderr);
     return 2;
 }
 
@@ -36,51 +44,150 @@ bool makeFolder(const std::string& path) {
 
 /// The folders of `path` that are missing, from the top down.
 bool makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
         ::mkdir(path.substr(0, slash).c_str(), 0755);
     }
     return makeFolder(path);
 }
 
-/// A container store of about `entries` entries: layers of 100 entries each (the layer's folder, its
-/// "diff" folder, 97 files in it and a "link" file), and a short-name link to each layer.
-bool makeStore(const std::string& storage, long entries) {
+/// A container store of `layers` layers, made before its volume, whose data is linked to `volume`.
+bool makeStore(const std::string& storage, long layers, const std::string& volume) {
     const std::string overlay = storage + "/overlay";
-    if (!makeFolders(overlay + "/l")) {
+    if (!makeFolders(overlay + "/l") || !makeFolders(storage + "/overlay-layers")) {
         return false;
     }
-    for (long layer = 0; layer * 101 < entries; ++layer) {
+    for (long layer = 0; layer < layers; ++layer) {
         const std::string id = "layer" + std::to_string(layer);
         const std::string diff = overlay + "/" + id + "/diff";
-        if (!makeFolders(diff) || ::symlink(("../" + id + "/diff").c_str(), (overlay + "/l/L" + id).c_str()) != 0) {
+        if (!makeFolders(diff) || !makeFolder(overlay + "/" + id + "/work") ||
+            ::symlink(("../" + id + "/diff").c_str(), (overlay + "/l/L" + id).c_str()) != 0) {
             return false;
         }
         std::ofstream(overlay + "/" + id + "/link") << "L" << id;
-        for (int file = 0; file < 97; ++file) {
+        std::ofstream(storage + "/overlay-layers/" + id + ".tar-split.gz");
+        for (int file = 0; file < 4; ++file) {
             std::ofstream(diff + "/file" + std::to_string(file));
         }
     }
-    return true;
+    return makeFolders(volume) && makeFolders(storage + "/volumes/db") &&
+           ::symlink(volume.c_str(), (storage + "/volumes/db/_data").c_str()) == 0;
+}
+
+/// A mail profile in `home` whose "Mail" is a link to `target`.
+bool makeMailLinkedTo(const std::string& home, const std::string& target) {
+    return makeFolders(home + "/.thunderbird/p") &&
+           ::symlink(target.c_str(), (home + "/.thunderbird/p/Mail").c_str()) == 0;
+}
+
+/// A FUSE file system on `mountPoint` whose server never reads a request: every call on it waits.
+/// The descriptor of its server's end (closing it ends every wait), or -1.
+int mountSilentShare(const std::string& mountPoint) {
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
+    if (device < 0 ||
+        ::mount("policy-build", mountPoint.c_str(), "fuse.policy-build", 0, options.c_str()) != 0) {
+        if (device >= 0) {
+            ::close(device);
+        }
+        return -1;
+    }
+    return device;
+}
+
+/// The verdict on `path` of a rule that would clean anything below `disk`.
+const char* verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
+    tovra::CleanupRule rule;
+    rule.id = "bench.anything";
+    rule.operation = tovra::OperationKind::moveToTrash;
+    rule.trustedRoots = {"{selectedRoots}"};
+    rule.allowedLeafNames = {"*"};
+    return policy.check(path, rule, {disk}).isAllowed() ? "offered (not protected)" : "refused";
+}
+
+/// Builds the policy of `home` `runs` times and prints the figures.
+tovra::SafetyPolicy timePolicy(const char* name, const std::string& home, long runs) {
+    tovra::bench::Figures figures;
+    for (long run = 1; run < runs; ++run) {
+        figures.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(home); }));
+    }
+    std::optional<tovra::SafetyPolicy> policy;
+    figures.add(tovra::bench::timed([&] { policy.emplace(tovra::SafetyPolicy::forEnvironment(home)); }));
+    figures.print(name, 44);
+    return std::move(*policy);
+}
+
+/// The homes that need mounts of their own: 300 mounts below "/boot", and the silent shares.
+void timeWithMounts(const std::string& dir, long runs) {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::puts("policy, 300 mounts below /boot:              skipped (needs root: mounts of its own)");
+        std::puts("policy, mail on a silent share:              skipped (needs root: mounts of its own)");
+        return;
+    }
+    // A build that waited on the share anyway would wait for good: end the bench instead.
+    ::alarm(120);
+    const std::string home = dir + "/mounts-home";
+    const std::string disk = dir + "/mounts-disk";
+    // Over the system's own "/boot" (never made here: the folders outside the namespace are the real ones).
+    bool made = makeFolders(disk + "/mail") && makeMailLinkedTo(home, disk + "/mail") &&
+                ::access("/boot", F_OK) == 0 && ::mount("policy-build", "/boot", "tmpfs", 0, "size=1m") == 0;
+    for (int i = 0; made && i < 300; ++i) {
+        const std::string mountPoint = "/boot/m" + std::to_string(i);
+        made = makeFolder(mountPoint) &&
+               ::mount("policy-build", mountPoint.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    if (made) {
+        const auto policy = timePolicy("policy, 300 mounts below /boot", home, runs);
+        std::printf("  the mail folder linked out of the profile: %s\n",
+                    verdictOn(policy, disk + "/mail/INBOX", disk));
+    } else {
+        std::puts("policy, 300 mounts below /boot:              skipped (the mounts could not be made)");
+    }
+    // The next home is timed without them.
+    ::umount2("/boot", MNT_DETACH);
+
+    const std::string shareHome = dir + "/share-home";
+    const std::string share = dir + "/share";
+    const std::string imap = shareHome + "/.thunderbird/p/ImapMail";
+    if (!makeFolder(share) || !makeMailLinkedTo(shareHome, share + "/mail") || !makeFolder(imap)) {
+        std::puts("policy, mail on a silent share:              skipped (the home could not be made)");
+        return;
+    }
+    const int linked = mountSilentShare(share);
+    const int inside = mountSilentShare(imap);
+    if (linked >= 0 && inside >= 0) {
+        const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
+        std::printf("  the share's mail folder: %s\n", verdictOn(policy, share + "/mail/INBOX", share));
+    } else {
+        std::puts("policy, mail on a silent share:              skipped (no FUSE: /dev/fuse is missing)");
+    }
+    for (const int device : {linked, inside}) {
+        if (device >= 0) {
+            ::close(device);
+        }
+    }
+    ::alarm(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir;
-    long entries = 100000;
+    long layers = 2500;
     long runs = 20;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
             dir = argv[++i];
-        } else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
-            entries = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) {
+            layers = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::strtol(argv[++i], nullptr, 10);
         } else {
             return usage();
         }
     }
-    if (dir.empty() || !dir.starts_with('/') || entries < 1 || runs < 1 || !makeFolder(dir)) {
+    if (dir.empty() || !dir.starts_with('/') || layers < 1 || runs < 1 || !makeFolder(dir)) {
         return usage();
     }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -88,33 +195,36 @@ int main(int argc, char** argv) {
     }
     const std::string home = dir + "/home";
     const std::string empty = dir + "/empty-home";
-    const std::string storage = home + "/.local/share/containers/storage";
-    if (!makeFolder(empty) || !makeStore(storage, entries)) {
+    const std::string volume = dir + "/disk/volume";
+    const std::string store = home + "/.local/share/containers";
+    if (!makeFolder(empty) || !makeStore(store + "/storage", layers, volume)) {
         std::fprintf(stderr, "policy-build: cannot make the store in %s\n", dir.c_str());
         return 1;
     }
     std::ifstream loadFile("/proc/loadavg");
     std::string load;
     std::getline(loadFile, load);
-    std::printf("store of about %ld entries; load %s on %ld CPUs; warm cache\n", entries, load.c_str(),
+    std::printf("container store of %ld layers; load %s on %ld CPUs; warm cache\n", layers, load.c_str(),
                 ::sysconf(_SC_NPROCESSORS_ONLN));
 
-    tovra::bench::Figures withStore;
-    tovra::bench::Figures withoutStore;
-    for (long run = 0; run < runs; ++run) {
-        withStore.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(home); }));
-        withoutStore.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(empty); }));
-    }
-    withStore.print("policy, home with the store", 30);
-    withoutStore.print("policy, empty home", 30);
+    (void)timePolicy("policy, empty home", empty, runs);
+    const auto policy = timePolicy("policy, home with the container store", home, runs);
+    std::printf("  the volume's data linked out of the store: %s\n",
+                verdictOn(policy, volume + "/db.bin", dir + "/disk"));
 
-    tovra::LinksWithin look;
+    tovra::LinkLook look;
     tovra::bench::Figures lookFigures;
+    const std::vector<std::string_view> bulk(tovra::SafetyPolicy::containerStoreBulk.begin(),
+                                             tovra::SafetyPolicy::containerStoreBulk.end());
     lookFigures.add(tovra::bench::timed(
-        [&] { look = tovra::linksWithin(home + "/.local/share/containers", tovra::SafetyPolicy::storeLook); }));
-    lookFigures.print("look into the store alone", 30);
-    std::printf("the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
-                look.entriesRead, tovra::SafetyPolicy::storeLook.depth, tovra::SafetyPolicy::storeLook.entries,
-                look.isCutShort ? "stopped at its bound of entries" : "everything within its levels", look.targets.size());
+        [&] { look = tovra::lookForLinks(store, tovra::SafetyPolicy::storeLook, bulk, {}); }));
+    lookFigures.print("look into the store alone", 44);
+    std::printf("  the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
+                look.entriesRead, tovra::SafetyPolicy::storeLook.depth,
+                tovra::SafetyPolicy::storeLook.entries,
+                look.isCutShort ? "stopped at its bound of entries" : "everything within its levels",
+                look.targets.size());
+
+    timeWithMounts(dir, runs);
     return 0;
 }

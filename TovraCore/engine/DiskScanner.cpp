@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -140,8 +142,14 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     context.home = context.folders.home;
     context.options = options;
     context.rules = rules;
-    context.inventory =
-        WorkspaceInventory::build(options.selectedRoots, options, context.folders, stop, pool.get());
+    // No walk of the scan waits on a share that stopped answering: the scan folders themselves are the
+    // user's choice, and so are the file systems that hold the user's folders.
+    std::vector<std::string> keptFolders = context.folders.paths();
+    keptFolders.insert(keptFolders.end(), options.selectedRoots.begin(), options.selectedRoots.end());
+    context.mountsNeverTouched = std::make_shared<const std::vector<std::string>>(
+        MountTable::mountPointsThatMayNotAnswer(MountTable::readMountInfo(), keptFolders));
+    context.inventory = WorkspaceInventory::build(options.selectedRoots, options, context.folders, stop,
+                                                  pool.get(), context.mountsNeverTouched);
     context.policy = SafetyPolicy(context.folders);
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;

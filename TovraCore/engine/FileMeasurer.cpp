@@ -64,8 +64,9 @@ void addCounts(MeasureResult& into, const MeasureResult& part) {
 class MeasureJob final : public TreeWalkJob {
 public:
     MeasureJob(std::string root, const SkipNames& skipNames, bool recordsLinks, WalkPool* pool,
-               const std::stop_token& stop, std::vector<std::string> neverEntered)
-        : TreeWalkJob(std::move(root), false, pool, stop, std::move(neverEntered)),
+               const std::stop_token& stop, std::vector<std::string> neverEntered,
+               MountPointsNeverTouched neverTouched)
+        : TreeWalkJob(std::move(root), false, pool, stop, std::move(neverEntered), std::move(neverTouched)),
           skipNames_(skipNames),
           recordsLinks_(recordsLinks) {}
 
@@ -202,8 +203,8 @@ PendingMeasurement FileMeasurer::begin(const std::string& path, const SkipNames&
         return PendingMeasurement(std::move(result));
     }
     try {
-        auto job =
-            std::make_shared<MeasureJob>(path, skipNames, ledger != nullptr, pool.get(), stop, neverEntered);
+        auto job = std::make_shared<MeasureJob>(path, skipNames, ledger != nullptr, pool.get(), stop,
+                                                neverEntered, neverTouched);
         if (queueRoot) {
             job->queueRoot();
         }

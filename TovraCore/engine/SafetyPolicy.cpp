@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <map>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "TovraCore/platform/LinksWithin.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
@@ -77,9 +80,14 @@ constexpr auto kDataHomeSubtrees =
 /// user-space file system).
 constexpr auto kRuntimeSubtrees = std::to_array<std::string_view>({"/dev", "/proc", "/sys", "/run"});
 
-/// At most this many folders are looked at for other ways in: the protected folders, and those their
-/// links and mounts lead to.
-constexpr std::size_t kMaxWaysIn = 256;
+/// Where sandboxed applications keep their data, one folder each: snaps and Flatpak applications.
+constexpr auto kSandboxes = std::to_array<std::string_view>({"/snap", "/.var/app"});
+
+/// The bulk of an application store: its repository's objects, one file each.
+constexpr auto kApplicationStoreBulk = std::to_array<std::string_view>({"objects"});
+
+/// The bulk of a cluster tool's store: its caches of the servers' answers, one file each.
+constexpr auto kClusterStoreBulk = std::to_array<std::string_view>({"cache"});
 
 /// The root placeholders of the rule file that stand for one of the user's folders.
 constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>, 4> kFolderPlaceholders{{
@@ -156,6 +164,13 @@ bool isSameNode(const FileIdentity& a, const FileIdentity& b) {
     return a.device == b.device && a.inode == b.inode;
 }
 
+/// The denial of a path inside a protected folder, or in a folder a link or mount in it leads to,
+/// naming that folder.
+PolicyVerdict denialInside(bool isReached, const std::string& folder) {
+    return PolicyVerdict::denied(
+        isReached ? "policy.denied.reachedFromProtectedFolder" : "policy.denied.protectedSubtree", {folder});
+}
+
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders)
@@ -201,31 +216,91 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
 
 void SafetyPolicy::readIdentities() {
     const auto mounts = MountTable::readMountInfo();
+    knowFileSystemsThatMayNotAnswer(mounts);
+    knowSandboxedStores();
     knowProtectedFolders();
     knowFoldersTooBroadToTrust(mounts);
-    knowOtherWaysIn(mounts);
+    knowMountsIntoProtectedFolders(mounts);
+    lookIntoStores(mounts);
+}
+
+void SafetyPolicy::knowFileSystemsThatMayNotAnswer(const std::vector<MountTable::MountEntry>& mounts) {
+    // A home or data home on a network share is the user's own choice: the scan reads it anyway.
+    std::vector<std::string> userFolders;
+    for (const UserFolderPaths& form : forms_) {
+        for (const auto field : kUserFolderFields) {
+            userFolders.push_back(form.*field);
+        }
+    }
+    mayNotAnswer_ = MountTable::entriesThatMayNotAnswer(mounts, userFolders);
+}
+
+bool SafetyPolicy::mustNotAsk(const std::string& path) const {
+    return MountTable::passesWhereMayNotAnswer(path, mayNotAnswer_);
+}
+
+void SafetyPolicy::knowSandboxedStores() {
+    for (const UserFolderPaths& form : forms_) {
+        for (const auto sandbox : kSandboxes) {
+            std::string folder = form.home + std::string(sandbox);
+            const auto real = followLinkTexts(folder, mayNotAnswer_);
+            if (real && !real->isUnread) {
+                for (const std::string& name : FS::contentsOfDirectory(real->path)) {
+                    addOnce(sandboxedStores_, joinPath(folder, name));
+                }
+            }
+            addOnce(sandboxes_, std::move(folder));
+        }
+    }
 }
 
 void SafetyPolicy::knowProtectedFolders() {
     // What each path leads to, and a link's own identity: the link itself is as protected as its path.
-    const auto know = [](std::vector<KnownFolder>& known, const std::string& path) {
-        const auto own = FS::identity(path);
-        if (!own) {
+    // Where that lies on a file system that may not answer, it is known by its path. Most of the paths
+    // share a few folders (the home, the data home), each resolved once.
+    std::map<std::string, std::optional<PathByLinkTexts>, std::less<>> parents;
+    const auto know = [&](std::vector<KnownFolder>& known, const std::string& path,
+                          const std::function<void(std::string)>& knowPath) {
+        std::string parentPath = FS::parentPath(path);
+        auto found = parents.find(parentPath);
+        if (found == parents.end()) {
+            auto resolved = followLinkTexts(parentPath, mayNotAnswer_);
+            found = parents.emplace(std::move(parentPath), std::move(resolved)).first;
+        }
+        const std::optional<PathByLinkTexts>& parent = found->second;
+        if (!parent) {
             return;
         }
-        if (own->kind == FileKind::other) {
-            if (const auto target = FS::identityThroughLink(path)) {
-                known.push_back({path, *target});
+        const std::string own = joinPath(parent->path, FS::lastPathComponent(path));
+        if (parent->isUnread || mustNotAsk(own)) {
+            knowPath(own);
+            return;
+        }
+        const auto ownIdentity = FS::identity(own);
+        if (!ownIdentity) {
+            return;
+        }
+        if (ownIdentity->kind == FileKind::other) {
+            if (const auto target = followLinkTexts(own, mayNotAnswer_); target && target->isUnread) {
+                knowPath(target->path);
+            } else if (const auto identity = target ? FS::identity(target->path) : std::nullopt) {
+                known.push_back({path, *identity});
             }
         }
-        known.push_back({path, *own});
+        known.push_back({path, *ownIdentity});
     };
     for (const auto& root : protectedRoots_) {
-        know(knownRoots_, root);
+        know(knownRoots_, root, [this](std::string at) { addOnce(rootsByPath_, std::move(at)); });
     }
-    for (const auto& subtree : protectedSubtrees_) {
-        know(knownSubtrees_, subtree);
-    }
+    const auto knowSubtree = [&](const std::string& subtree) {
+        know(knownSubtrees_, subtree, [&](std::string at) {
+            if (at != subtree) {
+                subtreesByPath_.push_back({std::move(at), subtree, Protection::inside});
+            }
+        });
+    };
+    std::for_each(protectedSubtrees_.begin(), protectedSubtrees_.end(), knowSubtree);
+    std::for_each(sandboxedStores_.begin(), sandboxedStores_.end(), knowSubtree);
     for (const KnownFolder& folder : knownSubtrees_) {
         protectedFolders_.insert(folder.identity);
     }
@@ -233,7 +308,8 @@ void SafetyPolicy::knowProtectedFolders() {
 
 void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts) {
     for (const auto root : kSystemRoots) {
-        if (const auto identity = FS::identityThroughLink(std::string(root))) {
+        const auto target = followLinkTexts(root, mayNotAnswer_);
+        if (const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt) {
             tooBroad_.insert(*identity);
         }
     }
@@ -241,9 +317,9 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     // another path, which resolving never reveals.
     std::vector<std::string> homes;
     for (const UserFolderPaths& form : forms_) {
-        if (auto real = FS::canonicalPath(form.home);
-            real && std::find(homes.begin(), homes.end(), *real) == homes.end()) {
-            homes.push_back(std::move(*real));
+        if (auto real = followLinkTexts(form.home, mayNotAnswer_);
+            real && !real->isUnread && std::find(homes.begin(), homes.end(), real->path) == homes.end()) {
+            homes.push_back(std::move(real->path));
         }
     }
     for (const std::string& home : homes) {
@@ -251,7 +327,11 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
         if (!identity) {
             continue;
         }
-        for (const std::string& path : MountTable::pathsReaching(home, mounts)) {
+        for (std::string& path : MountTable::pathsReaching(home, mounts)) {
+            if (mustNotAsk(path)) {
+                addOnce(tooBroadByPath_, std::move(path));
+                continue;
+            }
             // A path below a mount point that is mounted over leads to something else.
             if (const auto seen = FS::identity(path); seen && isSameNode(*seen, *identity)) {
                 tooBroad_.insert(*seen);
@@ -263,52 +343,153 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     }
 }
 
-void SafetyPolicy::knowOtherWaysIn(const std::vector<MountTable::MountEntry>& mounts) {
-    // A tool's store is often given more room from inside: a folder of it linked to, or bind-mounted
-    // from, a bigger disk, or shown elsewhere by a bind mount. What is reached so is protected by the
-    // identity of the folder it lies in, named by the store; and what that folder's own links and
-    // mounts reach in turn.
-    struct Way {
-        std::string path;
-        const std::string* subtree = nullptr;
-        bool isStore = false;
-    };
-    const auto isStore = [this](const std::string& subtree) {
-        return std::any_of(forms_.begin(), forms_.end(), [&](const UserFolderPaths& form) {
-            return (isBelow(subtree, form.home) || isBelow(subtree, form.dataHome)) &&
-                   subtree != joinPath(form.home, ".Trash") && subtree != joinPath(form.dataHome, "Trash");
-        });
-    };
-    std::deque<Way> ways;
-    for (const std::string& subtree : protectedSubtrees_) {
-        if (auto real = FS::canonicalPath(subtree); real && !contains(kRuntimeSubtrees, subtree)) {
-            ways.push_back({std::move(*real), &subtree, isStore(subtree)});
+void SafetyPolicy::knowByPath(const std::string& path, const std::string& namedBy, Protection protection,
+                              const std::vector<MountTable::MountEntry>& mounts) {
+    // The same share may be mounted at other places too: the table tells where.
+    for (std::string& shown : MountTable::pathsReaching(path, mounts)) {
+        const FolderByPath folder{std::move(shown), namedBy, protection};
+        if (std::find(subtreesByPath_.begin(), subtreesByPath_.end(), folder) == subtreesByPath_.end()) {
+            subtreesByPath_.push_back(folder);
         }
     }
-    FolderIdentities seen;
-    for (std::size_t looked = 0; !ways.empty() && looked < kMaxWaysIn; ways.pop_front()) {
-        const Way& way = ways.front();
-        const auto identity = FS::identity(way.path);
-        if (!identity || seen.contains(*identity)) {
-            continue;
+}
+
+std::vector<std::string> SafetyPolicy::knowMountsInto(const std::string& folder, const std::string& namedBy,
+                                                      Protection protection,
+                                                      const std::vector<MountTable::MountEntry>& mounts) {
+    std::vector<std::string> askable;
+    const auto know = [&](std::string mountPoint, Protection as) {
+        if (mustNotAsk(mountPoint)) {
+            knowByPath(mountPoint, namedBy, as, mounts);
+            return;
         }
-        seen.insert(*identity);
-        ++looked;
-        if (!protectedFolders_.contains(*identity)) {
-            // A way that leads to "/" or to the home would protect everything.
-            if (tooBroad_.contains(*identity)) {
+        const auto identity = FS::identity(mountPoint);
+        // A mount that shows "/" or the home would protect everything.
+        if (!identity || protectedFolders_.contains(*identity) || tooBroad_.contains(*identity)) {
+            return;
+        }
+        knownSubtrees_.push_back({namedBy, *identity, as});
+        protectedFolders_.insert(*identity);
+        if (as == Protection::reached) {
+            askable.push_back(std::move(mountPoint));
+        }
+    };
+    MountTable::MountsInto into = MountTable::mountsInto(folder, mounts);
+    for (std::string& mountPoint : into.mountedInside) {
+        know(std::move(mountPoint), Protection::reached);
+    }
+    for (std::string& mountPoint : into.showingIt) {
+        know(std::move(mountPoint), protection);
+    }
+    return askable;
+}
+
+void SafetyPolicy::knowMountsIntoProtectedFolders(const std::vector<MountTable::MountEntry>& mounts) {
+    const auto knowSubtree = [&](const std::string& subtree) {
+        // The kernel's and the running system's own folders hold their mounts and nothing of a store.
+        if (contains(kRuntimeSubtrees, subtree)) {
+            return;
+        }
+        if (const auto real = followLinkTexts(subtree, mayNotAnswer_)) {
+            (void)knowMountsInto(real->path, subtree, Protection::inside, mounts);
+        }
+    };
+    std::for_each(protectedSubtrees_.begin(), protectedSubtrees_.end(), knowSubtree);
+    std::for_each(sandboxedStores_.begin(), sandboxedStores_.end(), knowSubtree);
+}
+
+void SafetyPolicy::lookIntoStores(const std::vector<MountTable::MountEntry>& mounts) {
+    // The user's stores: the home's and the data home's protected folders (not the Trash, whose
+    // emptying is the user's call), and the sandboxed applications' folders.
+    const auto passedOver = [](const std::string& store) -> std::vector<std::string_view> {
+        const std::string name = FS::lastPathComponent(store);
+        if (name == "containers") {
+            return {containerStoreBulk.begin(), containerStoreBulk.end()};
+        }
+        if (name == "flatpak") {
+            return {kApplicationStoreBulk.begin(), kApplicationStoreBulk.end()};
+        }
+        if (name == ".kube") {
+            return {kClusterStoreBulk.begin(), kClusterStoreBulk.end()};
+        }
+        return {};
+    };
+    std::vector<Store> stores;
+    for (const std::string& subtree : protectedSubtrees_) {
+        const bool isStore = std::any_of(forms_.begin(), forms_.end(), [&](const UserFolderPaths& form) {
+            return (isBelow(subtree, form.home) || isBelow(subtree, form.dataHome)) &&
+                   subtree != joinPath(form.home, ".Trash") && subtree != form.homeTrash();
+        });
+        if (isStore) {
+            stores.push_back({subtree, passedOver(subtree)});
+        }
+    }
+    for (std::size_t i = 0; i < sandboxedStores_.size(); ++i) {
+        if (i == maxSandboxedStores) {
+            addOnce(storesNotLookedThrough_, FS::parentPath(sandboxedStores_[i]));
+            break;
+        }
+        stores.push_back({sandboxedStores_[i], {}});
+    }
+    // A store named in both forms of the folders is looked into once, as the first names it.
+    std::vector<std::string> looked;
+    for (const Store& store : stores) {
+        const auto real = followLinkTexts(store.path, mayNotAnswer_);
+        if (real && !real->isUnread && std::find(looked.begin(), looked.end(), real->path) == looked.end()) {
+            looked.push_back(real->path);
+            lookIntoStore(store, real->path, mounts);
+        }
+    }
+}
+
+void SafetyPolicy::lookIntoStore(const Store& store, const std::string& real,
+                                 const std::vector<MountTable::MountEntry>& mounts) {
+    std::deque<std::string> folders{real};
+    // What is mounted inside the store, past the look's levels, is looked into on its own; not what is
+    // mounted in its bulk (a running container's layers).
+    for (std::string& mountPoint : MountTable::mountsInto(real, mounts).mountedInside) {
+        const std::string below =
+            (isBelow(mountPoint, real) ? mountPoint.substr(real.size()) : mountPoint) + "/";
+        const bool inBulk =
+            std::any_of(store.passedOver.begin(), store.passedOver.end(), [&](std::string_view name) {
+                return below.find("/" + std::string(name) + "/") != std::string::npos;
+            });
+        if (!inBulk && !mustNotAsk(mountPoint)) {
+            folders.push_back(std::move(mountPoint));
+        }
+    }
+    std::size_t entriesLeft = storeLook.entries;
+    // The store itself first, then the folders followed from it.
+    for (std::size_t followed = 0; !folders.empty(); ++followed, folders.pop_front()) {
+        if (followed > foldersPerStore) {
+            addOnce(storesNotLookedThrough_, store.path);
+            return;
+        }
+        const LinkLook look =
+            lookForLinks(folders.front(), {storeLook.depth, entriesLeft}, store.passedOver, mayNotAnswer_);
+        entriesLeft -= look.entriesRead;
+        if (look.isCutShort) {
+            addOnce(storesNotLookedThrough_, store.path);
+            return;
+        }
+        for (const PathByLinkTexts& target : look.targets) {
+            if (target.isUnread) {
+                knowByPath(target.path, store.path, Protection::reached, mounts);
                 continue;
             }
-            knownSubtrees_.push_back({*way.subtree, *identity});
-            protectedFolders_.insert(*identity);
-        }
-        for (std::string& mountPoint : MountTable::mountPointsInside(way.path, mounts)) {
-            ways.push_back({std::move(mountPoint), way.subtree, way.isStore});
-        }
-        if (way.isStore) {
-            for (std::string& target : linksWithin(way.path, storeLook).targets) {
-                ways.push_back({std::move(target), way.subtree, true});
+            const auto identity = FS::identity(target.path);
+            // Known already: a protected folder, or one reached before and looked into then. A way that
+            // leads to "/" or to the home would protect everything.
+            if (!identity || protectedFolders_.contains(*identity) || tooBroad_.contains(*identity)) {
+                continue;
             }
+            knownSubtrees_.push_back({store.path, *identity, Protection::reached});
+            protectedFolders_.insert(*identity);
+            for (std::string& mountPoint :
+                 knowMountsInto(target.path, store.path, Protection::reached, mounts)) {
+                folders.push_back(std::move(mountPoint));
+            }
+            folders.push_back(target.path);
         }
     }
 }
@@ -327,12 +508,19 @@ bool SafetyPolicy::hasUsableHome() const {
 }
 
 bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
+    const auto holds = [&](const std::string& path) { return isInside(path, folder); };
     if (contains(kSystemRoots, folder) ||
         std::any_of(forms_.begin(), forms_.end(),
-                    [&](const UserFolderPaths& form) { return isInside(form.home, folder); })) {
+                    [&](const UserFolderPaths& form) { return holds(form.home); }) ||
+        std::any_of(tooBroadByPath_.begin(), tooBroadByPath_.end(), holds)) {
         return true;
     }
-    const auto identity = tooBroad_.empty() ? std::nullopt : FS::identityThroughLink(folder);
+    if (tooBroad_.empty()) {
+        return false;
+    }
+    // What lies where the file system may not answer is told by the paths above alone.
+    const auto target = followLinkTexts(folder, mayNotAnswer_);
+    const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt;
     return identity && tooBroad_.contains(*identity);
 }
 
@@ -356,7 +544,17 @@ std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& pat
     for (const KnownFolder& folder : knownSubtrees_) {
         const auto isFolder = [&](const FileIdentity& holder) { return isSameNode(holder, folder.identity); };
         if (isOwn(folder) || std::any_of(holders.begin(), holders.end(), isFolder)) {
-            return PolicyVerdict::denied("policy.denied.protectedSubtree", {folder.path});
+            return denialInside(folder.protection == Protection::reached, folder.path);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PolicyVerdict> SafetyPolicy::sandboxDenial(const std::string& path) const {
+    for (const std::string& sandbox : sandboxes_) {
+        if (isBelow(path, sandbox)) {
+            const auto slash = path.find('/', sandbox.size() + 1);
+            return PolicyVerdict::denied("policy.denied.protectedSubtree", {path.substr(0, slash)});
         }
     }
     return std::nullopt;
@@ -433,10 +631,20 @@ bool SafetyPolicy::isProjectRoot(const std::string& directory) {
 
 std::vector<std::string> SafetyPolicy::expandTrustedRoots(
     const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const {
+    return trustedRoots(ruleRoots, selectedRoots, nullptr);
+}
+
+std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::string>& ruleRoots,
+                                                    const std::vector<std::string>& selectedRoots,
+                                                    const std::string* candidate) const {
     std::vector<std::string> roots;
     if (!hasUsableHome()) {
         return roots;
     }
+    // A root the candidate does not lie below decides nothing: its identity is not asked for.
+    const auto matters = [&](const std::string& root) {
+        return candidate == nullptr || isBelow(*candidate, root);
+    };
     const auto keep = [&](const std::string& root) {
         return isCanonical(root) && root != "/" &&
                std::find(protectedSubtrees_.begin(), protectedSubtrees_.end(), root) ==
@@ -450,9 +658,9 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
         if (!keep(root)) {
             return;
         }
-        std::string resolved = resolvedFolderPath(root);
+        std::string resolved = resolvedFolderPathByLinkTexts(root, mayNotAnswer_);
         addOnce(roots, std::move(root));
-        if (keep(resolved) && !isUntrustedLinkTarget(resolved)) {
+        if (keep(resolved) && (!matters(resolved) || !isUntrustedLinkTarget(resolved))) {
             addOnce(roots, std::move(resolved));
         }
     };
@@ -462,7 +670,7 @@ std::vector<std::string> SafetyPolicy::expandTrustedRoots(
                 // A scan folder such as /home or the home folder itself would open far more than
                 // the rule's few candidates to it.
                 std::string root = normalize(selected);
-                if (keep(root) && !isTooBroadToTrust(root)) {
+                if (keep(root) && (!matters(root) || !isTooBroadToTrust(root))) {
                     roots.push_back(std::move(root));
                 }
             }
@@ -504,12 +712,26 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     if (std::find(protectedRoots_.begin(), protectedRoots_.end(), path) != protectedRoots_.end()) {
         return PolicyVerdict::denied("policy.denied.protectedRoot");
     }
+    if (std::find(rootsByPath_.begin(), rootsByPath_.end(), path) != rootsByPath_.end()) {
+        return PolicyVerdict::denied("policy.denied.protectedRoot");
+    }
     for (const auto& subtree : protectedSubtrees_) {
         if (isInside(path, subtree)) {
             return PolicyVerdict::denied("policy.denied.protectedSubtree", {subtree});
         }
     }
-    // The same folders reached by another path: a link to one of them, a bind mount of the home.
+    if (auto denial = sandboxDenial(path)) {
+        return std::move(*denial);
+    }
+    // Where a protected folder or a store leads onto a file system that may not answer, by path: what
+    // lies there is never asked.
+    for (const FolderByPath& folder : subtreesByPath_) {
+        if (isInside(path, folder.path)) {
+            return denialInside(folder.protection == Protection::reached, folder.namedBy);
+        }
+    }
+    // The same folders reached by another path: a link to one of them, a bind mount of the home, a link
+    // or mount in a store.
     if (auto denial = identityDenial(path)) {
         return std::move(*denial);
     }
@@ -527,20 +749,25 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     if (!leafAllowed(leaf, rule.allowedLeafNames)) {
         return PolicyVerdict::denied("policy.denied.leafNotAllowed", {std::string(leaf)});
     }
-    for (const auto& root : expandTrustedRoots(rule.trustedRoots, selectedRoots)) {
+    const auto roots = trustedRoots(rule.trustedRoots, selectedRoots, &path);
+    const bool isWithinARoot = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
         // The root itself never qualifies, only what lies below it.
         if (!isBelow(path, root)) {
-            continue;
-        }
-        if (!rule.maxDepthBelowRoot) {
-            return PolicyVerdict::allowed();
+            return false;
         }
         const auto depth = countPieces(std::string_view(path).substr(root.size() + 1));
-        if (*rule.maxDepthBelowRoot >= 0 && static_cast<std::size_t>(*rule.maxDepthBelowRoot) >= depth) {
-            return PolicyVerdict::allowed();
-        }
+        return !rule.maxDepthBelowRoot ||
+               (*rule.maxDepthBelowRoot >= 0 && static_cast<std::size_t>(*rule.maxDepthBelowRoot) >= depth);
+    });
+    if (!isWithinARoot) {
+        return PolicyVerdict::denied("policy.denied.outsideTrustedRoot");
     }
-    return PolicyVerdict::denied("policy.denied.outsideTrustedRoot");
+    // A store that was not looked through may keep anything anywhere through a link.
+    if (!storesNotLookedThrough_.empty()) {
+        return PolicyVerdict::denied("policy.denied.storeNotLookedThrough",
+                                     {storesNotLookedThrough_.front()});
+    }
+    return PolicyVerdict::allowed();
 }
 
 PolicyVerdict SafetyPolicy::revalidate(const std::string& path,

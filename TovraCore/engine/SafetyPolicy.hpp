@@ -14,7 +14,7 @@
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
-#include "TovraCore/platform/LinksWithin.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
@@ -39,10 +39,16 @@ struct PolicyVerdict {
 /// or cache home meet the same protections and trusted roots as the given one. The protected folders
 /// are also known by their identity, read when the policy is built, so that one reached by another
 /// path (a link to it, a bind mount of it or of a folder above it) is protected all the same, and so
-/// is a folder inside one that has a second way in (a link in it leading out, a mount in it, a bind
-/// mount of its folder elsewhere);
+/// is a folder that a store of the user's leads to (a link in it leading out, a mount in it) and a
+/// folder of a protected one shown elsewhere by a bind mount;
 /// `check` looks up the identities of the path and of the folders that hold it, and `revalidate`
 /// looks at the file system as it is at that moment.
+///
+/// Neither the build nor `check` ever asks a file system that may not answer (a network share, FUSE,
+/// an automount point), unless the path checked lies there or the user keeps one of the folders above
+/// there: which file system holds a path is told by the mount table read when the policy is built, and
+/// where a link leads by the texts of the links on its way. What lies on such a file system is
+/// protected by its path.
 class SafetyPolicy {
 public:
     /// The policy for the user whose folders are `folders`: `home` is stored without trailing slashes,
@@ -54,8 +60,9 @@ public:
     /// the home-relative protections would mean nothing. Otherwise the identity of every protected
     /// root and subtree that exists is read (what its path leads to, and a link's own), that of the
     /// system roots and of every folder that is or holds the home, through whichever mount of the
-    /// home's file system shows it, and those of the other ways into the protected subtrees
-    /// (`knowOtherWaysIn`).
+    /// home's file system shows it, and those of the other ways into the protected subtrees: the
+    /// mounts into them, from the mount table (`knowMountsIntoProtectedFolders`), and what the links
+    /// in each of the user's stores lead to (`lookIntoStores`).
     explicit SafetyPolicy(UserFolders folders);
 
     /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
@@ -76,14 +83,18 @@ public:
     [[nodiscard]] const FolderIdentities& protectedFolders() const { return protectedFolders_; }
 
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
-    /// the denial: not absolute, not canonical, a protected root, inside a protected subtree (the
-    /// subtree as argument), the same two by identity (the path's own identity is a protected root's;
-    /// it or a folder that really holds it is a protected subtree, the first in table order named, or
-    /// a folder another way leads into from one, named by that subtree), a
-    /// protected component or a device's Trash folder (".Trash", ".Trash-<uid>": what is already in a
-    /// Trash is never trashed again) anywhere on the path (the component as argument), a leaf the rule
-    /// does not allow (the leaf as argument), and finally outside every trusted root of the rule
-    /// within its depth limit.
+    /// the denial: not absolute, not canonical, a protected root, inside a protected subtree or a
+    /// sandboxed application's folder (`~/snap/<app>`, `~/.var/app/<app>`; the folder as argument),
+    /// the same by path where a store leads onto a file system that may not answer, then by identity
+    /// (the path's own identity is a protected root's; it or a folder that really holds it is a
+    /// protected subtree, the first in table order named, or a folder a link or mount in a store
+    /// leads to, "policy.denied.reachedFromProtectedFolder" naming the store), a protected component
+    /// or a device's Trash folder (".Trash", ".Trash-<uid>": what is already in a Trash is never
+    /// trashed again) anywhere on the path (the component as argument), a leaf the rule does not allow
+    /// (the leaf as argument), and outside every trusted root of the rule within its depth limit.
+    /// Last, a path that would be allowed is refused while a store could not be looked through for
+    /// links within the look's bounds ("policy.denied.storeNotLookedThrough", the store as argument):
+    /// what it keeps elsewhere is unknown.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
@@ -121,9 +132,22 @@ public:
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
 
     /// How far the look for links into each of the user's stores goes when the policy is built: key
-    /// stores and mail and browser profiles keep their folders within a few levels, and a container
-    /// store is never walked whole.
-    static constexpr LookBounds storeLook{4, 4096};
+    /// stores and mail and browser profiles keep their folders within a few levels. Each store has a
+    /// look of its own, its bulk (a container store's layers, images and volumes' data, an application
+    /// store's objects, a cluster tool's caches) never read; the entries are those of the store and of
+    /// the folders its links and mounts lead to, of which at most `foldersPerStore` are followed. A
+    /// store not looked through within these bounds makes `check` refuse what it would allow.
+    static constexpr LookBounds storeLook{4, 131072};
+    static constexpr std::size_t foldersPerStore = 64;
+    /// The bulk of a container store, never read by the look: each storage driver's layers, the layers'
+    /// records and the images, in their thousands, and each volume's data, whose links mean something
+    /// inside a container only. A volume's "_data" that is itself a link is still followed.
+    static constexpr auto containerStoreBulk = std::to_array<std::string_view>(
+        {"overlay", "overlay-layers", "overlay-images", "vfs", "vfs-layers", "vfs-images", "btrfs",
+         "btrfs-layers", "btrfs-images", "zfs", "zfs-layers", "zfs-images", "aufs", "aufs-layers",
+         "aufs-images", "_data"});
+    /// At most this many sandboxed applications' folders are looked into; all are protected by path.
+    static constexpr std::size_t maxSandboxedStores = 256;
 
     /// Names that may appear nowhere in a target path.
     static constexpr auto protectedComponents =
@@ -142,12 +166,34 @@ public:
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
 private:
-    /// A protected folder as the file system showed it: the path of the table and its identity.
+    /// Why a folder is protected: it is a protected folder (reached by another path than the table's),
+    /// or a link or mount inside a store leads to it.
+    enum class Protection { inside, reached };
+
+    /// A protected folder as the file system showed it: the folder of the table (the store, for one
+    /// reached from a store) and its identity.
     struct KnownFolder {
         std::string path;
         FileIdentity identity;
+        Protection protection = Protection::inside;
 
         friend bool operator==(const KnownFolder&, const KnownFolder&) = default;
+    };
+
+    /// A protected folder known by its path alone, where the file system may not answer, and the folder
+    /// of the table it stands for.
+    struct FolderByPath {
+        std::string path;
+        std::string namedBy;
+        Protection protection = Protection::inside;
+
+        friend bool operator==(const FolderByPath&, const FolderByPath&) = default;
+    };
+
+    /// A store of the user's to look into: the folder of the table, and the names of its bulk folders.
+    struct Store {
+        std::string path;
+        std::vector<std::string_view> passedOver;
     };
 
     [[nodiscard]] bool hasUsableHome() const;
@@ -155,22 +201,49 @@ private:
     /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
     /// that is never a target itself (a user folder, a base folder), or in a protected subtree.
     [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder) const;
+    /// Whether nothing may be asked of `path`: the way to it crosses a file system that may not answer.
+    [[nodiscard]] bool mustNotAsk(const std::string& path) const;
+    /// The trusted roots (see `expandTrustedRoots`); with a `candidate`, the identity of a root is
+    /// looked at only when the candidate lies below it.
+    [[nodiscard]] std::vector<std::string> trustedRoots(const std::vector<std::string>& ruleRoots,
+                                                        const std::vector<std::string>& selectedRoots,
+                                                        const std::string* candidate) const;
     /// Reads the identities of the protected folders, of those too broad to trust, and of the other
     /// ways into the protected folders.
     void readIdentities();
+    /// The file systems that may not answer, except those that hold one of the user's folders.
+    void knowFileSystemsThatMayNotAnswer(const std::vector<MountTable::MountEntry>& mounts);
+    /// The sandboxed applications' folders that exist.
+    void knowSandboxedStores();
     /// The protected roots and subtrees that exist.
     void knowProtectedFolders();
     /// The system roots, and the home and every folder that holds it, by every path of `mounts` that
     /// shows them.
     void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts);
-    /// Every protected subtree but the kernel's and the running system's is known by the folders that
-    /// another way leads into: each of `mounts` mounted inside it (by the folder it shows) or showing a
-    /// folder of it elsewhere (by its mount point), and, for a store of the user's (not the Trash), what
-    /// the links a bounded look into it finds lead to. The same again for each folder found, up to a
-    /// bound; none that is too broad to trust.
-    void knowOtherWaysIn(const std::vector<MountTable::MountEntry>& mounts);
+    /// The first of the two ways in, from the mount table alone and without bound: every protected
+    /// subtree but the kernel's and the running system's is known by the folders that `mounts` mounted
+    /// inside it show, and by the mount points that show a folder of it elsewhere.
+    void knowMountsIntoProtectedFolders(const std::vector<MountTable::MountEntry>& mounts);
+    /// The mounts into `folder`, named by `namedBy`: what is mounted inside it is reached, what shows a
+    /// folder of it elsewhere is protected as the folder is. Returns the mount points mounted inside it
+    /// that may be asked.
+    std::vector<std::string> knowMountsInto(const std::string& folder, const std::string& namedBy,
+                                            Protection protection,
+                                            const std::vector<MountTable::MountEntry>& mounts);
+    /// The second way in, a look of its own for each of the user's stores: what the links in it lead
+    /// to, and what the links and mounts in those folders lead to in turn, within the store's bounds;
+    /// none that is too broad to trust. A store not looked through within them is noted.
+    void lookIntoStores(const std::vector<MountTable::MountEntry>& mounts);
+    /// The look of one store, whose folder lies at `real` (resolved).
+    void lookIntoStore(const Store& store, const std::string& real,
+                       const std::vector<MountTable::MountEntry>& mounts);
+    /// `path` and every other path of `mounts` that shows it, known by path as a folder `namedBy` protects.
+    void knowByPath(const std::string& path, const std::string& namedBy, Protection protection,
+                    const std::vector<MountTable::MountEntry>& mounts);
     /// The denial of a path that is a protected root, or in a protected subtree, by identity.
     [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::string& path) const;
+    /// The denial of a path inside a sandboxed application's folder, naming that folder.
+    [[nodiscard]] std::optional<PolicyVerdict> sandboxDenial(const std::string& path) const;
     /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with
     /// the placeholder replaced by that folder.
     struct PlaceholderRoot {
@@ -186,13 +259,26 @@ private:
     std::vector<UserFolderPaths> forms_;
     std::vector<std::string> protectedRoots_;
     std::vector<std::string> protectedSubtrees_;
+    /// "~/snap" and "~/.var/app" in every form: each folder in them is a protected subtree.
+    std::vector<std::string> sandboxes_;
+    /// The folders in them that existed when the policy was built.
+    std::vector<std::string> sandboxedStores_;
+    /// The mounts of file systems that may not answer, but for those that hold the user's folders.
+    std::vector<MountTable::MountEntry> mayNotAnswer_;
     /// The protected roots and subtrees that exist, in table order; a link is there twice, as what it
-    /// leads to and as itself.
+    /// leads to and as itself. Then the folders the stores lead to.
     std::vector<KnownFolder> knownRoots_;
     std::vector<KnownFolder> knownSubtrees_;
+    /// The same, where they lie on a file system that may not answer.
+    std::vector<std::string> rootsByPath_;
+    std::vector<FolderByPath> subtreesByPath_;
     FolderIdentities protectedFolders_;
-    /// The system roots, the home and every folder that holds it.
+    /// The system roots, the home and every folder that holds it; by path where they are shown on a
+    /// file system that may not answer.
     FolderIdentities tooBroad_;
+    std::vector<std::string> tooBroadByPath_;
+    /// The stores that could not be looked through within the look's bounds.
+    std::vector<std::string> storesNotLookedThrough_;
 };
 
 }  // namespace tovra

@@ -78,6 +78,9 @@ struct ScanContext {
     std::optional<LedgerTurn> ledgerTurn;
     /// The workers that walk the scan's trees; null: each measurement walks on its caller's thread.
     std::shared_ptr<WalkPool> pool;
+    /// The mount points of file systems that may not answer, read once for the scan: no walk of it
+    /// looks at them.
+    MountPointsNeverTouched mountsNeverTouched;
     WorkspaceInventory inventory;
     /// The scan's reference time: every finding built by the factory is measured at it.
     Date now{};
@@ -111,7 +114,7 @@ struct ScanContext {
     /// Measures with the scan's ledger, in this adapter's turn, on the scan's pool, never entering the
     /// home Trash.
     [[nodiscard]] FileMeasurer measurer() const {
-        return FileMeasurer{ledger, pool, ledgerTurn, folders.homeTrashes()};
+        return FileMeasurer{ledger, pool, ledgerTurn, folders.homeTrashes(), mountsNeverTouched};
     }
 };
 

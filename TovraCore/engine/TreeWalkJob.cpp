@@ -11,7 +11,7 @@ class TreeWalkJob::RootTask final : public WalkPool::Task {
 public:
     explicit RootTask(std::shared_ptr<TreeWalkJob> job) : job_(std::move(job)) {}
 
-    void run() noexcept override { job_->walk(job_->root_, job_->crossDevices_); }
+    void run() noexcept override { job_->walk(job_->root_, job_->crossDevices_, job_->neverTouched_); }
     [[nodiscard]] const void* owner() const noexcept override { return job_.get(); }
 
 private:
@@ -38,10 +38,11 @@ private:
 };
 
 TreeWalkJob::TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop,
-                         std::vector<std::string> neverEntered)
+                         std::vector<std::string> neverEntered, MountPointsNeverTouched neverTouched)
     : root_(std::move(root)),
       crossDevices_(crossDevices),
       neverEntered_(std::move(neverEntered)),
+      neverTouched_(std::move(neverTouched)),
       pool_(pool),
       forwardStop_(stop, StopForward{&stop_}) {
 }
@@ -56,7 +57,7 @@ void TreeWalkJob::walkRootHere() noexcept {
         return;
     }
     if (!rootQueued_) {
-        walk(root_, crossDevices_);
+        walk(root_, crossDevices_, neverTouched_);
     } else if (std::unique_ptr<WalkPool::Task> queued = pool_->takeBack(this)) {
         queued->run();
     }

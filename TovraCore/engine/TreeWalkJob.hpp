@@ -44,9 +44,9 @@ public:
     /// The walk of `root`, onto other devices only when `crossDevices`; `pool` (may be null: the caller
     /// walks it all) must outlive the job's walks. `stop` ends every part at its next entry. A folder
     /// below the root whose path is one of `neverEntered` is visited on the way in and out but not
-    /// entered, whatever the part says.
+    /// entered, whatever the part says; one of `neverTouched` is not even looked at (see DirectoryWalk).
     TreeWalkJob(std::string root, bool crossDevices, WalkPool* pool, const std::stop_token& stop,
-                std::vector<std::string> neverEntered = {});
+                std::vector<std::string> neverEntered = {}, MountPointsNeverTouched neverTouched = {});
     virtual ~TreeWalkJob() = default;
     TreeWalkJob(const TreeWalkJob&) = delete;
     TreeWalkJob& operator=(const TreeWalkJob&) = delete;
@@ -94,6 +94,7 @@ private:
     const std::string root_;
     const bool crossDevices_;
     const std::vector<std::string> neverEntered_;
+    const MountPointsNeverTouched neverTouched_;
     WalkPool* const pool_;
     std::stop_source stop_;
     const std::stop_callback<StopForward> forwardStop_;

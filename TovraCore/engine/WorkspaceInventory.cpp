@@ -81,8 +81,10 @@ struct Found {
 class RootWalk final : public TreeWalkJob {
 public:
     RootWalk(const std::string& root, const ScanOptions& options, const std::vector<std::string>& downloads,
-             std::vector<std::string> neverEntered, WalkPool* pool, const std::stop_token& stop)
-        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop, std::move(neverEntered)),
+             std::vector<std::string> neverEntered, MountPointsNeverTouched neverTouched, WalkPool* pool,
+             const std::stop_token& stop)
+        : TreeWalkJob(root, options.includeExternalVolumes, pool, stop, std::move(neverEntered),
+                      std::move(neverTouched)),
           options_(options),
           downloadsPrefixes_(downloads) {}
 
@@ -220,9 +222,13 @@ bool RootWalk::Looking::hasDirectory(std::string_view folder, std::string_view n
 /// The state of one `build` call: what the roots' walks found, in root order and walk order.
 class InventoryWalk {
 public:
-    InventoryWalk(const ScanOptions& options, const UserFolders& folders, WalkPool* pool,
-                  std::stop_token stop)
-        : options_(options), homeTrashes_(folders.homeTrashes()), pool_(pool), stop_(std::move(stop)) {
+    InventoryWalk(const ScanOptions& options, const UserFolders& folders,
+                  MountPointsNeverTouched neverTouched, WalkPool* pool, std::stop_token stop)
+        : options_(options),
+          homeTrashes_(folders.homeTrashes()),
+          neverTouched_(std::move(neverTouched)),
+          pool_(pool),
+          stop_(std::move(stop)) {
         for (const UserFolderPaths& form : folders.forms()) {
             downloadsPrefixes_.push_back(form.downloads + "/");
         }
@@ -238,8 +244,8 @@ public:
             inventory_.unreadable.push_back(root);
             return;
         }
-        const auto walk =
-            std::make_shared<RootWalk>(root, options_, downloadsPrefixes_, homeTrashes_, pool_, stop_);
+        const auto walk = std::make_shared<RootWalk>(root, options_, downloadsPrefixes_, homeTrashes_,
+                                                     neverTouched_, pool_, stop_);
         walk->walkRootHere();
         walk->awaitParts();
         for (Found& found : walk->found()) {
@@ -298,6 +304,7 @@ private:
     const ScanOptions& options_;
     std::vector<std::string> downloadsPrefixes_;
     const std::vector<std::string> homeTrashes_;
+    const MountPointsNeverTouched neverTouched_;
     WalkPool* const pool_;
     const std::stop_token stop_;
     WorkspaceInventory inventory_;
@@ -313,8 +320,9 @@ private:
 
 WorkspaceInventory WorkspaceInventory::build(const std::vector<std::string>& roots,
                                              const ScanOptions& options, const UserFolders& folders,
-                                             std::stop_token stop, WalkPool* pool) {
-    InventoryWalk walk(options, folders, pool, std::move(stop));
+                                             std::stop_token stop, WalkPool* pool,
+                                             MountPointsNeverTouched neverTouched) {
+    InventoryWalk walk(options, folders, std::move(neverTouched), pool, std::move(stop));
     for (const std::string& root : roots) {
         walk.walkRoot(root);
     }

@@ -9,6 +9,7 @@
 #include "TovraCore/engine/ScanOptions.hpp"
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/DirectoryWalk.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -63,11 +64,13 @@ struct WorkspaceInventory {
     /// volumes may be entered. Installers are looked for below the Download folder of `folders` only (in
     /// either form). Version-control, dependency and build-output folders, bundles, Xcode project
     /// packages, Unity output folders, Trash folders (".Trash", ".Trash-<uid>") and the home Trash of
-    /// `folders` (in either form) are not entered. `stop` is checked at every entry. With a pool, each
-    /// root's tree is spread over its workers; the lists are the same as without one.
+    /// `folders` (in either form) are not entered, and the mount points of `neverTouched` not even
+    /// looked at. `stop` is checked at every entry. With a pool, each root's tree is spread over its
+    /// workers; the lists are the same as without one.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
                                                   const ScanOptions& options, const UserFolders& folders,
-                                                  std::stop_token stop = {}, WalkPool* pool = nullptr);
+                                                  std::stop_token stop = {}, WalkPool* pool = nullptr,
+                                                  MountPointsNeverTouched neverTouched = {});
 
     friend bool operator==(const WorkspaceInventory&, const WorkspaceInventory&) = default;
 };

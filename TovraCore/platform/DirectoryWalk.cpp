@@ -73,12 +73,16 @@ bool DirectoryWalk::canWalk(std::string_view root) {
     return !root.empty() && root.find('\0') == std::string_view::npos;
 }
 
-DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices)
-    : root_(std::move(root)), rootName_(FS::lastPathComponent(root_)), crossDevices_(crossDevices) {
+DirectoryWalk::DirectoryWalk(std::string root, bool crossDevices, MountPointsNeverTouched neverTouched)
+    : root_(std::move(root)),
+      rootName_(FS::lastPathComponent(root_)),
+      crossDevices_(crossDevices),
+      neverTouched_(std::move(neverTouched)) {
 }
 
 DirectoryWalk::DirectoryWalk(DirectorySlice slice)
     : crossDevices_(slice.crossDevices),
+      neverTouched_(std::move(slice.neverTouched)),
       rootDevice_(slice.rootDevice),
       isSlice_(true),
       baseLevel_(slice.folderLevel),
@@ -201,6 +205,12 @@ const WalkEntry* DirectoryWalk::advance() {
     entry_.name = entry_.path.substr(path_.size() - nameLength);
     entry_.level = baseLevel_ + static_cast<int>(levels_.size());
     step_ = Step::advance;
+    // A share that may not answer would hold the walk for as long as it is silent.
+    if (neverTouched_ && std::binary_search(neverTouched_->begin(), neverTouched_->end(), path_)) {
+        std::memset(&entry_.stat, 0, sizeof entry_.stat);
+        entry_.info = WalkInfo::other;
+        return &entry_;
+    }
     if (::fstatat(level.fd.get(), name, &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
         entry_.info = WalkInfo::unreadable;
@@ -334,6 +344,7 @@ std::optional<DirectorySlice> DirectoryWalk::detachSlice() {
     slice.folderStat = level.stat;
     slice.rootDevice = rootDevice_;
     slice.crossDevices = crossDevices_;
+    slice.neverTouched = neverTouched_;
     slice.ancestors = ancestors_;
     for (auto above = levels_.begin(); above != shallowest; ++above) {
         slice.ancestors.push_back({above->stat.st_dev, above->stat.st_ino});

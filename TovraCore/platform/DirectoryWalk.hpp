@@ -17,7 +17,9 @@
 // as `unreadable` instead of on the way out; one whose listing failed partway is reported as
 // `unreadable` instead of on the way out, after the entries that were read. A directory that is its own
 // ancestor (a bind mount) is reported once as `other` and not entered. Entries whose status cannot be
-// read are `unreadable`, with an all-zero status. Paths: the root as given; below it, the parent's path,
+// read are `unreadable`, with an all-zero status. A mount point below the root whose file system may not
+// answer (a network share, FUSE, an automount point; the walk is told which) is reported as `other`, with
+// an all-zero status, and nothing is asked of it. Paths: the root as given; below it, the parent's path,
 // "/" (not after a root that ends with one) and the entry's name.
 //
 // Several threads can share one tree: a walk hands part of what it has still to report to another walk
@@ -47,6 +49,10 @@ namespace tovra {
 using WalkPosition = std::vector<std::uint32_t>;
 inline constexpr std::uint32_t kAfterEntries = UINT32_MAX;
 
+/// Mount points that walks never look at (their file systems may not answer), sorted
+/// (`MountTable::mountPointsThatMayNotAnswer`); shared by the walks of a scan. Null: none.
+using MountPointsNeverTouched = std::shared_ptr<const std::vector<std::string>>;
+
 /// A directory on the way from the root to a slice.
 struct WalkedDirectory {
     dev_t device = 0;
@@ -72,6 +78,7 @@ struct DirectorySlice {
     /// The device of the walk's root, and whether other devices are entered.
     dev_t rootDevice = 0;
     bool crossDevices = false;
+    MountPointsNeverTouched neverTouched;
     /// The directories from the walk's root down to the directory's parent: a directory met again
     /// below is not entered.
     std::vector<WalkedDirectory> ancestors;
@@ -91,8 +98,9 @@ public:
     [[nodiscard]] static bool canWalk(std::string_view root);
 
     /// Prepares a walk of `root` (which `canWalk`); nothing is read before the first `next`. Devices other
-    /// than the root's are entered only when `crossDevices` is true.
-    DirectoryWalk(std::string root, bool crossDevices);
+    /// than the root's are entered only when `crossDevices` is true; the mount points of `neverTouched`
+    /// below the root never.
+    DirectoryWalk(std::string root, bool crossDevices, MountPointsNeverTouched neverTouched = {});
     /// Prepares the walk of a slice that another walk handed on: its names in order, each with what lies
     /// below it; the slice's directory is not reported.
     explicit DirectoryWalk(DirectorySlice slice);
@@ -138,6 +146,7 @@ private:
     const std::string root_;
     const std::string rootName_;
     const bool crossDevices_;
+    const MountPointsNeverTouched neverTouched_;
     dev_t rootDevice_ = 0;
     /// The walk of a slice: its first level is the slice's directory, which it neither reports nor
     /// leaves, and whose level is `baseLevel_` (0 for the walk of a root).

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -86,7 +87,7 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     return entry;
 }
 
-bool holds(const std::string& mountPoint, const std::string& path) {
+bool holds(std::string_view mountPoint, std::string_view path) {
     if (mountPoint == "/") {
         return path.starts_with('/');
     }
@@ -194,6 +195,34 @@ bool mayLookAtFor(const std::string& path, const std::string& itemPath,
     return itemHolder && isOnDeviceOf(*holder, *itemHolder);
 }
 
+std::vector<MountEntry> entriesThatMayNotAnswer(const std::vector<MountEntry>& entries,
+                                                const std::vector<std::string>& keptFolders) {
+    std::vector<MountEntry> found;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(found), [&](const MountEntry& entry) {
+        return mayNotAnswer(entry.fileSystemType) &&
+               std::none_of(keptFolders.begin(), keptFolders.end(),
+                            [&](const std::string& folder) { return holds(entry.mountPoint, folder); });
+    });
+    return found;
+}
+
+std::vector<std::string> mountPointsThatMayNotAnswer(const std::vector<MountEntry>& entries,
+                                                     const std::vector<std::string>& keptFolders) {
+    std::vector<std::string> mountPoints;
+    for (MountEntry& entry : entriesThatMayNotAnswer(entries, keptFolders)) {
+        mountPoints.push_back(std::move(entry.mountPoint));
+    }
+    std::sort(mountPoints.begin(), mountPoints.end());
+    mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
+    return mountPoints;
+}
+
+bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
+        return mayNotAnswer(entry.fileSystemType) && holds(entry.mountPoint, path);
+    });
+}
+
 std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                        const std::vector<MountEntry>& entries) {
     std::vector<std::string> paths{canonicalPath};
@@ -215,32 +244,40 @@ std::vector<std::string> pathsReaching(const std::string& canonicalPath,
     return paths;
 }
 
-std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
-                                          const std::vector<MountEntry>& entries) {
-    std::vector<std::string> mountPoints;
+MountsInto mountsInto(const std::string& canonicalPath, const std::vector<MountEntry>& entries) {
+    MountsInto into;
     const auto holder = entryHolding(canonicalPath, entries);
     if (!holder) {
-        return mountPoints;
+        return into;
     }
     const std::vector<std::string> reaching = pathsReaching(canonicalPath, entries);
     const std::optional<std::string> inFileSystem =
         holder->hasPathRoot()
             ? std::optional(joined(holder->root, pathBelow(canonicalPath, holder->mountPoint)))
             : std::nullopt;
+    const auto isListed = [&](const std::string& mountPoint) {
+        return std::find(into.mountedInside.begin(), into.mountedInside.end(), mountPoint) !=
+                   into.mountedInside.end() ||
+               std::find(into.showingIt.begin(), into.showingIt.end(), mountPoint) != into.showingIt.end();
+    };
     for (const MountEntry& entry : entries) {
-        const bool mountedInside = std::any_of(reaching.begin(), reaching.end(), [&](const std::string& path) {
+        // An automount point shows nothing until it is mounted, and a look at it would mount it.
+        if (entry.fileSystemType == "autofs" || entry.mountPoint == canonicalPath ||
+            isListed(entry.mountPoint)) {
+            continue;
+        }
+        const bool showsIt = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
+                             holds(*inFileSystem, entry.root);
+        const bool isInside = std::any_of(reaching.begin(), reaching.end(), [&](const std::string& path) {
             return entry.mountPoint != path && holds(path, entry.mountPoint);
         });
-        const bool showsWhatIsInside = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
-                                       holds(*inFileSystem, entry.root);
-        // An automount point shows nothing until it is mounted, and a look at it would mount it.
-        if ((mountedInside || showsWhatIsInside) && entry.fileSystemType != "autofs" &&
-            entry.mountPoint != canonicalPath &&
-            std::find(mountPoints.begin(), mountPoints.end(), entry.mountPoint) == mountPoints.end()) {
-            mountPoints.push_back(entry.mountPoint);
+        if (showsIt) {
+            into.showingIt.push_back(entry.mountPoint);
+        } else if (isInside) {
+            into.mountedInside.push_back(entry.mountPoint);
         }
     }
-    return mountPoints;
+    return into;
 }
 
 std::optional<std::string> mountPointHolding(const std::string& path) {

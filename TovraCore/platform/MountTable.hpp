@@ -75,6 +75,23 @@ struct MountEntry {
 [[nodiscard]] bool mayLookAtFor(const std::string& path, const std::string& itemPath,
                                 const std::vector<MountEntry>& entries);
 
+/// The entries of file systems that may not answer (`mayNotAnswer`), in table order: enough to tell,
+/// with `passesWhereMayNotAnswer`, which paths a look must never touch. Left out are those whose mount
+/// point is or holds one of `keptFolders` (absolute paths): where the user keeps his own folders, a
+/// scan asks the file system anyway.
+[[nodiscard]] std::vector<MountEntry> entriesThatMayNotAnswer(
+    const std::vector<MountEntry>& entries, const std::vector<std::string>& keptFolders = {});
+
+/// The mount points of `entriesThatMayNotAnswer`, sorted, each once: what a walk never touches.
+[[nodiscard]] std::vector<std::string> mountPointsThatMayNotAnswer(
+    const std::vector<MountEntry>& entries, const std::vector<std::string>& keptFolders);
+
+/// Whether the way to `path` (absolute, as written: no link on it is followed) crosses a file system
+/// that may not answer: a mount of `entries` whose file system may not answer holds the path, even
+/// where a nearer mount holds it (reaching that one looks names up on the way). Decided from the table
+/// alone.
+[[nodiscard]] bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries);
+
 /// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
 /// through the mounts of `entries`: the path itself, and the same folder seen through every other mount
 /// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the
@@ -84,14 +101,24 @@ struct MountEntry {
 [[nodiscard]] std::vector<std::string> pathsReaching(const std::string& canonicalPath,
                                                      const std::vector<MountEntry>& entries);
 
-/// The mount points of the mounts that show what lies inside the folder at `canonicalPath` (an absolute
-/// path without links) by another way than its own path: every mount whose mount point lies below a
-/// path that reaches the folder (`pathsReaching`), and every mount whose root lies, in its file
-/// system, at or below the folder's place there (a bind mount of one of its folders elsewhere). In
-/// table order, each once. Entries whose root is not a path take part by their mount points only;
-/// automount points (autofs), which show nothing until mounted, not at all.
-[[nodiscard]] std::vector<std::string> mountPointsInside(const std::string& canonicalPath,
-                                                         const std::vector<MountEntry>& entries);
+/// The mounts that lead into the folder at a canonical path by another way than its own path.
+struct MountsInto {
+    /// Mount points below a path that reaches the folder (`pathsReaching`) whose mounts show something
+    /// that is not the folder's own: a file system mounted inside it, a bind mount of another folder.
+    std::vector<std::string> mountedInside;
+    /// Mount points, wherever they lie, whose mounts show a folder of it: their root lies, in the
+    /// folder's file system, at or below the folder's place there (a bind mount of it, or of one of its
+    /// folders, elsewhere).
+    std::vector<std::string> showingIt;
+
+    friend bool operator==(const MountsInto&, const MountsInto&) = default;
+};
+
+/// The mounts of `entries` that lead into the folder at `canonicalPath` (an absolute path without
+/// links), each list in table order, each mount point once and never the folder's own. Entries whose
+/// root is not a path take part by their mount points only; automount points (autofs), which show
+/// nothing until mounted, not at all.
+[[nodiscard]] MountsInto mountsInto(const std::string& canonicalPath, const std::vector<MountEntry>& entries);
 
 /// The mount point of the file system that holds `path` (resolved first); absent when the path cannot
 /// be resolved or the mount table cannot be read.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "TovraCore/platform/FS.hpp"
@@ -107,6 +108,18 @@ std::vector<UserFolderPaths> UserFolders::forms() const {
         forms.push_back(*resolved);
     }
     return forms;
+}
+
+std::vector<std::string> UserFolders::paths() const {
+    std::vector<std::string> paths;
+    for (const UserFolderPaths& form : forms()) {
+        for (const auto field : kUserFolderFields) {
+            if (std::find(paths.begin(), paths.end(), form.*field) == paths.end()) {
+                paths.push_back(form.*field);
+            }
+        }
+    }
+    return paths;
 }
 
 std::vector<std::string> UserFolders::homeTrashes() const {

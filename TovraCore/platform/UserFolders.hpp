@@ -64,6 +64,9 @@ struct UserFolders : UserFolderPaths {
     /// folders by.
     [[nodiscard]] std::vector<UserFolderPaths> forms() const;
 
+    /// Every folder in every form, each once: where the user keeps his own things.
+    [[nodiscard]] std::vector<std::string> paths() const;
+
     /// The home Trash in every form: what a scan never walks into.
     [[nodiscard]] std::vector<std::string> homeTrashes() const;
 

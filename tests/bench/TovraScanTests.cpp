@@ -17,6 +17,7 @@
 #include "support/DeveloperHome.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -297,6 +298,78 @@ TEST(TovraScanOnALinkedHome, AHomeBindMountedFromTheScanFolderOffersWhatTheRealH
         GTEST_SKIP() << "no bind mount can be made here (needs root)";
     }
     EXPECT_EQ(*throughTheMount, expected);
+}
+
+TEST(TovraScanOnALinkedHome, AMailFolderOnASilentShareNeitherStallsTheScanNorIsOffered) {
+    // A mail profile keeps a folder on a network share whose server stopped answering: linked out of the
+    // profile, or mounted inside it. Scans of the data disk and of the home (which holds the link or the
+    // mount) end without waiting on the share, and the disk's file is offered.
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    for (const bool mountedInside : {false, true}) {
+        SCOPED_TRACE(mountedInside ? "mounted inside the profile" : "linked out of the profile");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        const std::string profile = home + "/.thunderbird/p";
+        test::writeFile(profile + "/prefs.js", "x");
+        test::writeSparseFile(home + "/work/old.iso", 60'000'000);
+        test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+        const std::string mountPoint = mountedInside ? profile + "/ImapMail" : dir / "share";
+        test::makeDirs(mountPoint);
+        if (!mountedInside) {
+            test::makeLink(mountPoint + "/mail", profile + "/Mail");
+        }
+        const auto seen = test::runWithSilentShareAt(mountPoint, std::chrono::seconds(5), [&] {
+            std::string lines;
+            for (const std::string& folder : {data, home}) {
+                for (const std::string& path :
+                     offered(runTool({"--home", home, "--folder", folder, "--large-file-mb", "50"}),
+                             {{data, "/data"}, {home, "~"}})) {
+                    lines += path + "\n";
+                }
+                lines += "--\n";
+            }
+            return lines;
+        });
+        ASSERT_TRUE(seen.has_value()) << "the child failed";
+        // The home holds itself, so no folder in it is trusted for large files.
+        EXPECT_EQ(*seen, "/data/movie.mkv\n--\n--\n");
+    }
+}
+
+TEST(TovraScanOnALinkedHome, SandboxedApplicationsKeepTheirMailAndProfiles) {
+    // Ubuntu's snap Thunderbird and Firefox and a Flatpak Firefox, each with a folder linked to the data
+    // disk, and mail kept in the snap itself; the disk and "~/snap" are the scan folders. The control
+    // keeps the same files on the disk without a link to them.
+    const std::pair<const char*, const char*> links[] = {
+        {"snap/thunderbird/common/.thunderbird/p/Mail", "snap-mail"},
+        {"snap/firefox/common/.mozilla/firefox/p", "snap-firefox"},
+        {".var/app/org.mozilla.firefox/.mozilla/firefox/p", "flatpak-firefox"},
+    };
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "control");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        std::set<std::string> expected{"/data/movie.mkv"};
+        test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+        test::writeSparseFile(home + "/snap/thunderbird/common/.thunderbird/p/ImapMail/INBOX", 60'000'000);
+        test::makeLink("common", home + "/snap/thunderbird/current");
+        for (const auto& [link, onDisk] : links) {
+            test::writeSparseFile(data + "/" + onDisk + "/big.bin", 60'000'000);
+            if (linked) {
+                test::makeDirs(FS::parentPath(home + "/" + link));
+                test::makeLink(data + "/" + onDisk, home + "/" + link);
+            } else {
+                expected.insert("/data/" + std::string(onDisk) + "/big.bin");
+            }
+        }
+        const ToolRun run =
+            runTool({"--home", home, "--folder", data, "--folder", home + "/snap", "--large-file-mb", "50"});
+        EXPECT_EQ(offered(run, {{data, "/data"}, {home, "~"}}), expected);
+    }
 }
 
 TEST_F(TovraScanTest, BadArgumentsGiveUsage) {

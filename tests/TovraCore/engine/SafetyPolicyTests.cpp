@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -42,6 +45,21 @@ std::string describe(const PolicyVerdict& verdict) {
         text += " [" + arg + "]";
     }
     return text;
+}
+
+/// The verdicts of `rule` for `paths`, one line each, with the home written as "~".
+std::string verdictLines(const SafetyPolicy& policy, const CleanupRule& rule,
+                         const std::vector<std::string>& paths, const std::vector<std::string>& selected) {
+    std::string lines;
+    for (const std::string& path : paths) {
+        std::string verdict = describe(policy.check(path, rule, selected));
+        const std::string home = policy.home() + "/";
+        for (auto at = verdict.find(home); at != std::string::npos; at = verdict.find(home)) {
+            verdict.replace(at, home.size() - 1, "~");
+        }
+        lines += verdict + "\n";
+    }
+    return lines;
 }
 
 TEST(SafetyPolicy, Normalize) {
@@ -264,8 +282,16 @@ TEST(SafetyPolicy, CheckVerdicts) {
         "/dev",    "/proc",    "/sys",          "/run", "/lib", "/lib64", "/snap"};
     for (const auto& root : protectedRoots) {
         rows.push_back({root, anything, noRoots, denied("policy.denied.protectedRoot")});
+        // Each sandboxed application's folder is a protected subtree of its own.
+        const bool isSandbox = root == kHome + "/snap" || root == kHome + "/.var/app";
         if (root != "/" && !rootsThatAreSubtrees.contains(root)) {
-            rows.push_back({root + "/entry", trashRule({root}, {"*"}, 1), noRoots, PolicyVerdict::allowed()});
+            rows.push_back({root + "/entry", trashRule({root}, {"*"}, 1), noRoots,
+                            isSandbox ? denied("policy.denied.protectedSubtree", {root + "/entry"})
+                                      : PolicyVerdict::allowed()});
+        }
+        if (isSandbox) {
+            rows.push_back({root + "/org.app/x/y", anything, noRoots,
+                            denied("policy.denied.protectedSubtree", {root + "/org.app"})});
         }
     }
 
@@ -621,13 +647,19 @@ TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskRe
         }
         return lines;
     };
-    std::string expected;
-    for (const char* store : {"~/.thunderbird", "~/.local/share/containers", "~/.gnupg"}) {
-        // The file, and the folder that holds it.
-        const std::string line = "policy.denied.protectedSubtree [" + std::string(store) + "]\n";
-        expected += line + line;
-    }
-    expected += "allowed";
+    // What the store shows elsewhere lies inside it; what its link or mount leads to is reached from it.
+    const auto expectedFor = [](test::SecondWayIn way) {
+        const bool isReached = way == test::SecondWayIn::linkOut || way == test::SecondWayIn::bindInto;
+        std::string expected;
+        for (const char* store : {"~/.thunderbird", "~/.local/share/containers", "~/.gnupg"}) {
+            // The file, and the folder that holds it.
+            const std::string line = std::string(isReached ? "policy.denied.reachedFromProtectedFolder ["
+                                                           : "policy.denied.protectedSubtree [") +
+                                     store + "]\n";
+            expected += line + line;
+        }
+        return expected + "allowed";
+    };
 
     for (const auto& [way, name] : test::kSecondWaysIn) {
         SCOPED_TRACE(name);
@@ -641,7 +673,7 @@ TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskRe
         }
         const auto seen = test::runWithBindMounts(stores.bindMounts,
                                                   [&] { return verdicts(home, disk, stores.shownFiles); });
-        EXPECT_EQ(seen.value_or("<child failed>"), expected);
+        EXPECT_EQ(seen.value_or("<child failed>"), expectedFor(way));
     }
 }
 
@@ -705,6 +737,196 @@ TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
         GTEST_SKIP() << "no bind mount can be made here (needs root)";
     }
     EXPECT_EQ(*throughTheMount, expected);
+}
+
+TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare) {
+    // A mail store kept on a network share whose server stopped answering: a folder of the profile
+    // linked to it, or the share mounted inside the profile, or the whole store a link to it. The policy
+    // is built and decides by path, never waiting on the share; the data disk's own file stays open.
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    enum class Layout { linkedOut, mountedInside, storeLinked };
+    for (const Layout layout : {Layout::linkedOut, Layout::mountedInside, Layout::storeLinked}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        const std::string share = dir / "share";
+        const std::string profile = home + "/.thunderbird/p";
+        test::writeFile(data + "/movie.mkv", "x");
+        std::string mountPoint = share;
+        std::string shareFolder = share + "/mail";
+        switch (layout) {
+            case Layout::linkedOut:
+                test::writeFile(profile + "/prefs.js", "x");
+                test::makeLink(shareFolder, profile + "/Mail");
+                break;
+            case Layout::mountedInside:
+                test::writeFile(profile + "/prefs.js", "x");
+                mountPoint = profile + "/ImapMail";
+                shareFolder = mountPoint;
+                break;
+            case Layout::storeLinked:
+                test::makeDirs(home);
+                test::makeLink(share + "/thunderbird", home + "/.thunderbird");
+                shareFolder = share + "/thunderbird/p";
+                break;
+        }
+        test::makeDirs(mountPoint);
+        const auto seen = test::runWithSilentShareAt(mountPoint, std::chrono::seconds(3), [&] {
+            return verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                                {shareFolder + "/INBOX", shareFolder, data + "/movie.mkv"}, {data, share});
+        });
+        ASSERT_TRUE(seen.has_value()) << "the child failed";
+        // What the store leads to is reached from it; the store itself and what is mounted in it are in it.
+        const std::string byTheShare = layout == Layout::linkedOut
+                                           ? "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+                                           : "policy.denied.protectedSubtree [~/.thunderbird]\n";
+        EXPECT_EQ(*seen, byTheShare + byTheShare + "allowed\n");
+    }
+}
+
+TEST(SafetyPolicy, WhatAStoreLeadsToIsProtectedAndSaysWhy) {
+    // Mail and browser profiles, of sandboxed applications too, with a folder linked elsewhere: to the
+    // user's documents, or to a data disk. Linked, each file is refused and named by the store its link
+    // lies in; in the control, the same files lie in the same places without a link to them and stay
+    // open to the rule. The sandboxed applications' own folders protect what lies in them, and their
+    // own links (the current revision, the home) protect nothing else.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    struct Layout {
+        const char* link;
+        const char* target;
+        const char* store;
+    };
+    const Layout layouts[] = {
+        {".thunderbird/p/Mail", "home/Documents/mail", "~/.thunderbird"},
+        {"snap/thunderbird/common/.thunderbird/p/Mail", "data/snap-mail", "~/snap/thunderbird"},
+        {"snap/firefox/common/.mozilla/firefox/p", "data/snap-firefox", "~/snap/firefox"},
+        {".var/app/org.mozilla.firefox/.mozilla/firefox/p", "data/flatpak-firefox",
+         "~/.var/app/org.mozilla.firefox"},
+    };
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "control");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        test::writeFile(home + "/work/movie.mkv", "x");
+        for (const char* app : {"firefox", "thunderbird"}) {
+            test::makeDirs(home + "/snap/" + app + "/101");
+            test::makeLink("101", home + "/snap/" + app + "/current");
+            test::makeLink("../../..", home + "/snap/" + app + "/101/home");
+        }
+        std::vector<std::string> files;
+        std::string expected;
+        for (const auto& [link, target, store] : layouts) {
+            const std::string real = dir / target;
+            test::writeFile(real + "/INBOX", "x");
+            files.push_back(real + "/INBOX");
+            if (linked) {
+                test::makeDirs(FS::parentPath(home + "/" + link));
+                test::makeLink(real, home + "/" + link);
+            }
+            expected += linked ? "policy.denied.reachedFromProtectedFolder [" + std::string(store) + "]\n"
+                               : "allowed\n";
+        }
+        // The sandboxed profile's own file, by its path; the home and a scan folder in it.
+        test::writeFile(home + "/snap/firefox/common/.mozilla/firefox/installs.ini", "x");
+        files.push_back(home + "/snap/firefox/common/.mozilla/firefox/installs.ini");
+        expected += "policy.denied.protectedSubtree [~/snap/firefox]\n";
+        files.push_back(home + "/work/movie.mkv");
+        expected += "allowed\n";
+
+        const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+        EXPECT_EQ(verdictLines(policy, anywhere, files,
+                               {data, home + "/Documents", home + "/snap", home + "/work"}),
+                  expected);
+    }
+}
+
+TEST(SafetyPolicy, ManyMountsBelowASystemFolderLeaveTheStoresLookWhole) {
+    // 300 mounts below a protected system folder, as snaps and containers leave them, and a mail
+    // profile with a folder linked to the data disk: the link is still seen.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    test::writeFile(data + "/mail/INBOX", "x");
+    test::writeFile(data + "/movie.mkv", "x");
+    test::makeDirs(home + "/.thunderbird/p");
+    test::makeLink(data + "/mail", home + "/.thunderbird/p/Mail");
+    const auto seen = test::runWithOwnDeviceAt("/boot", [&] {
+        for (int i = 0; i < 300; ++i) {
+            const std::string mountPoint = "/boot/m" + std::to_string(i);
+            if (::mkdir(mountPoint.c_str(), 0755) != 0 ||
+                ::mount("tovra-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                return std::string("mount failed");
+            }
+        }
+        return verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                            {data + "/mail/INBOX", data + "/movie.mkv"}, {data});
+    });
+    if (!seen) {
+        GTEST_SKIP() << "no mount namespace of its own can be made here (needs root)";
+    }
+    EXPECT_EQ(*seen, "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\nallowed\n");
+}
+
+TEST(SafetyPolicy, AContainerStoreOfManyLayersHasItsVolumesLookedInto) {
+    // A container store of 2,500 layers (made first, so that a folder that lists in the order made
+    // lists them before the volumes), with a volume's data linked to the data disk.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    const std::string storage = home + "/.local/share/containers/storage";
+    test::makeDirs(storage + "/overlay/l");
+    for (int layer = 0; layer < 2500; ++layer) {
+        const std::string id = "layer" + std::to_string(layer);
+        test::makeDirs(storage + "/overlay/" + id + "/diff");
+        test::makeDirs(storage + "/overlay/" + id + "/work");
+        test::writeFile(storage + "/overlay/" + id + "/link", "L" + id);
+        test::makeLink("../" + id + "/diff", storage + "/overlay/l/L" + id);
+        test::writeFile(storage + "/overlay-layers/" + id + ".tar-split.gz", "");
+    }
+    test::writeFile(storage + "/overlay-layers/layers.json", "[]");
+    test::writeFile(data + "/volume/db.bin", "x");
+    test::writeFile(data + "/movie.mkv", "x");
+    test::makeDirs(storage + "/volumes/db");
+    test::makeLink(data + "/volume", storage + "/volumes/db/_data");
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                           {data + "/volume/db.bin", data + "/movie.mkv"}, {data}),
+              "policy.denied.reachedFromProtectedFolder [~/.local/share/containers]\nallowed\n");
+}
+
+TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
+    // A mail profile with more links out than its look follows: what the links not followed lead to is
+    // unknown, so nothing is offered, and the reason names the store.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    test::writeFile(data + "/movie.mkv", "x");
+    test::makeDirs(home + "/.thunderbird/p");
+    for (std::size_t i = 0; i <= SafetyPolicy::foldersPerStore; ++i) {
+        const std::string folder = data + "/mail" + std::to_string(i);
+        test::makeDirs(folder);
+        test::makeLink(folder, home + "/.thunderbird/p/Mail" + std::to_string(i));
+    }
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                           {data + "/mail0/INBOX", data + "/movie.mkv"}, {data}),
+              "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+              "policy.denied.storeNotLookedThrough [~/.thunderbird]\n");
+    // One link fewer, and the look is whole.
+    ASSERT_EQ(::unlink((home + "/.thunderbird/p/Mail0").c_str()), 0);
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, {data + "/movie.mkv"}, {data}),
+              "allowed\n");
 }
 
 TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -128,10 +131,11 @@ std::vector<Report> walkAlone(const std::string& root, const std::string& base, 
 /// goes to `sliceCount`.
 std::vector<Report> walkInSlices(const std::string& root, const std::string& base, bool crossDevices = false,
                                  const std::function<void(const DirectorySlice&)>& beforeSlice = {},
-                                 std::size_t* sliceCount = nullptr) {
+                                 std::size_t* sliceCount = nullptr,
+                                 MountPointsNeverTouched neverTouched = {}) {
     std::vector<Report> reports;
     std::deque<DirectorySlice> slices;
-    DirectoryWalk first(root, crossDevices);
+    DirectoryWalk first(root, crossDevices, std::move(neverTouched));
     walkAndDetach(first, base, reports, slices);
     std::size_t count = 0;
     while (!slices.empty()) {
@@ -528,6 +532,39 @@ TEST(DirectoryWalk, MountsBelowTheRoot) {
         }
         EXPECT_EQ(*outcome, c.expected) << c.name;
     }
+}
+
+TEST(DirectoryWalk, MountPointsNeverTouchedAreNotLookedAt) {
+    // A share that may not answer, mounted below the root beside files enough that its folder is handed
+    // on in slices: it is reported without a status and never looked at, on any device setting. A plain
+    // folder named as such a mount point stands for it, and a share that never answers shows that
+    // nothing waits on it (as root).
+    test::TempDir dir;
+    const std::string root = dir / "root";
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        test::writeFile(root + "/sub/" + name, "x");
+    }
+    test::writeFile(root + "/sub/share/inside", "x");
+    const auto neverTouched =
+        std::make_shared<const std::vector<std::string>>(std::vector{root + "/sub/share"});
+    const auto walked = [&] {
+        std::string text;
+        for (const bool crossDevices : {false, true}) {
+            text += sortedText(walkInSlices(root, dir.path(), crossDevices, {}, nullptr, neverTouched)) + "|";
+        }
+        return text;
+    };
+    const std::string lines =
+        "file 2 /root/sub/a\nfile 2 /root/sub/b\nfile 2 /root/sub/c\nfile 2 /root/sub/d\n"
+        "file 2 /root/sub/e\nfile 2 /root/sub/f\nother 2 /root/sub/share nostat\npost 0 /root\n"
+        "post 1 /root/sub\npre 0 /root\npre 1 /root/sub\n|";
+    EXPECT_EQ(walked(), lines + lines);
+
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    EXPECT_EQ(test::runWithSilentShareAt(root + "/sub/share", std::chrono::seconds(3), walked),
+              lines + lines);
 }
 
 }  // namespace

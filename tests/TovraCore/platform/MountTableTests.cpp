@@ -133,24 +133,28 @@ TEST(MountTable, MountPointsOfWhatLiesInsideAFolder) {
         "34 29 254:0 /home/alice/.gnupg /data/alice-keys rw - ext4 /dev/vda rw\n"
         "35 29 254:0 /home/al/.gnupg /data/whole-store rw - ext4 /dev/vda rw\n"
         "36 27 0:50 / /home/al/.thunderbird/share rw - autofs systemd-1 rw\n");
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-        {"/home/al/.thunderbird", {"/home/al/.thunderbird/p/Mail"}},
+    // What is mounted inside a folder shows something else; what shows a folder of it shows its own.
+    const std::vector<std::pair<std::string, MountTable::MountsInto>> cases{
+        {"/home/al/.thunderbird", {{"/home/al/.thunderbird/p/Mail"}, {}}},
         // Mounted inside it by its second path, bound out of it, and the whole store bound elsewhere.
         {"/home/al/.gnupg",
-         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
+         {{"/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive"}, {"/data/keys", "/data/whole-store"}}},
         // Seen through the other mount of its disk.
         {"/mnt/homes/al/.gnupg",
-         {"/data/keys", "/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive", "/data/whole-store"}},
-        {"/home/al/.gnupg/private", {"/data/keys"}},
-        {"/home/alice/.gnupg", {"/data/alice-keys"}},
-        {"/data", {"/home/al/.thunderbird/p/Mail", "/data/keys", "/mnt/homes/al/.gnupg/archive",
-                   "/data/alice-keys", "/data/whole-store"}},
+         {{"/home/al/.gnupg/ns", "/mnt/homes/al/.gnupg/archive"}, {"/data/keys", "/data/whole-store"}}},
+        {"/home/al/.gnupg/private", {{}, {"/data/keys"}}},
+        {"/home/alice/.gnupg", {{}, {"/data/alice-keys"}}},
+        {"/data",
+         {{"/data/keys", "/data/alice-keys", "/data/whole-store"},
+          {"/home/al/.thunderbird/p/Mail", "/mnt/homes/al/.gnupg/archive"}}},
         {"/home/al/.ssh", {}},
     };
     for (const auto& [path, expected] : cases) {
-        EXPECT_EQ(MountTable::mountPointsInside(path, entries), expected) << path;
+        const auto into = MountTable::mountsInto(path, entries);
+        EXPECT_EQ(into.mountedInside, expected.mountedInside) << path;
+        EXPECT_EQ(into.showingIt, expected.showingIt) << path;
     }
-    EXPECT_TRUE(MountTable::mountPointsInside("/home/al", {}).empty());
+    EXPECT_EQ(MountTable::mountsInto("/home/al", {}), MountTable::MountsInto{});
 }
 
 TEST(MountTable, TheEntryHoldingAPath) {
@@ -179,23 +183,34 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
         "43 27 0:53 / /media/usb rw - fuseblk /dev/sdc1 rw\n"
         "44 27 0:54 / /net rw - autofs auto.net rw\n"
         "45 27 0:55 / /mnt/fusebox rw - fusectl fusectl rw\n");
-    const std::vector<std::pair<std::string, bool>> cases{
-        {"/home/al/.thunderbird/p/Mail", false},
-        {"/home/al/.thunderbird/p/ImapMail", true},
-        {"/home/al/.thunderbird/p/ImapMail/x/../../Mail", true},  // as written, never resolved
-        {"/mnt/share", true},
-        {"/mnt/share/mail", true},
-        {"/mnt/share/local/x", false},  // a local mount over the share
-        {"/mnt/shared", false},
-        {"/media/usb/a", true},
-        {"/net/host", true},
-        {"/mnt/fusebox/1", false},  // the kernel's own control of FUSE answers
-        {"relative", false},
+    // Whether the path lies on such a file system, and whether the way to it crosses one.
+    struct Case {
+        std::string path;
+        bool lies;
+        bool passes;
     };
-    for (const auto& [path, mayNotAnswer] : cases) {
-        EXPECT_EQ(MountTable::liesWhereMayNotAnswer(path, entries), mayNotAnswer) << path;
+    const std::vector<Case> cases{
+        {"/home/al/.thunderbird/p/Mail", false, false},
+        {"/home/al/.thunderbird/p/ImapMail", true, true},
+        {"/home/al/.thunderbird/p/ImapMail/x/../../Mail", true, true},  // as written, never resolved
+        {"/mnt/share", true, true},
+        {"/mnt/share/mail", true, true},
+        {"/mnt/share/local/x", false, true},  // a local mount over the share, reached through it
+        {"/mnt/shared", false, false},
+        {"/media/usb/a", true, true},
+        {"/net/host", true, true},
+        {"/mnt/fusebox/1", false, false},  // the kernel's own control of FUSE answers
+        {"relative", false, false},
+    };
+    const auto mayNotAnswer = MountTable::entriesThatMayNotAnswer(entries);
+    for (const auto& [path, lies, passes] : cases) {
+        EXPECT_EQ(MountTable::liesWhereMayNotAnswer(path, entries), lies) << path;
+        EXPECT_EQ(MountTable::passesWhereMayNotAnswer(path, entries), passes) << path;
+        EXPECT_EQ(MountTable::passesWhereMayNotAnswer(path, mayNotAnswer), passes) << path;
     }
-    for (const auto type : {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "autofs"}) {
+    EXPECT_EQ(mayNotAnswer.size(), 4u);
+    for (const auto type :
+         {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "autofs"}) {
         EXPECT_TRUE(MountTable::mayNotAnswer(type)) << type;
     }
     for (const auto type : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "proc", "vfat", "nfsd"}) {

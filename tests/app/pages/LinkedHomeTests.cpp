@@ -106,9 +106,11 @@ TEST_F(LinkedHome, TheInspectorsEvidenceNamesFoldersFromTheHome) {
 
 TEST_F(LinkedHome, TheInspectorsUncertaintyNamesFoldersFromTheHome) {
     Finding finding = sampleFinding("a");
-    finding.uncertainty = {LocalizedText{"policy.denied.protectedSubtree", {env.home + "/.ssh"}},
-                           LocalizedText{"policy.denied.protectedSubtree", {real + "/.gnupg"}},
-                           LocalizedText{"policy.denied.protectedComponent", {real + "ly"}}};
+    finding.uncertainty = {
+        LocalizedText{"policy.denied.protectedSubtree", {env.home + "/.ssh"}},
+        LocalizedText{"policy.denied.protectedSubtree", {real + "/.gnupg"}},
+        LocalizedText{"policy.denied.reachedFromProtectedFolder", {real + "/.thunderbird"}},
+        LocalizedText{"policy.denied.protectedComponent", {real + "ly"}}};
     const auto model = makeModel(std::vector{finding});
     const app::FindingDetailView view(*model, *model->finding("a"), browserEnvironment());
     const auto* section = view.findChild<QWidget*>(QStringLiteral("uncertaintySection"));
@@ -120,11 +122,14 @@ TEST_F(LinkedHome, TheInspectorsUncertaintyNamesFoldersFromTheHome) {
         }
     }
     // Only a whole leading folder is the home: "real-homely" is another folder.
-    EXPECT_EQ(shown.join(u'\n').toStdString(), "Not sure about\n"
-                                                "Inside the protected folder ~/.ssh.\n"
-                                                "Inside the protected folder ~/.gnupg.\n"
-                                                "The path contains the protected item " +
-                                                    real + "ly.");
+    EXPECT_EQ(shown.join(u'\n').toStdString(),
+              "Not sure about\n"
+              "Inside the protected folder ~/.ssh.\n"
+              "Inside the protected folder ~/.gnupg.\n"
+              "A link or mount inside the protected folder ~/.thunderbird "
+              "leads here.\n"
+              "The path contains the protected item " +
+                  real + "ly.");
 }
 
 TEST_F(LinkedHome, TheProtectedPageShowsEntriesAndProjectsFromTheHome) {

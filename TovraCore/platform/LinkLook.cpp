@@ -1,4 +1,4 @@
-#include "TovraCore/platform/LinksWithin.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,6 @@
 #include <string_view>
 #include <utility>
 
-#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
@@ -83,9 +82,17 @@ bool liesIn(std::string_view path, std::string_view folder) {
 
 }  // namespace
 
-LinksWithin linksWithin(const std::string& canonicalPath, const LookBounds& bounds) {
-    LinksWithin found;
-    std::deque<std::pair<std::string, std::size_t>> folders{{canonicalPath, 1}};
+LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds,
+                      const std::vector<std::string_view>& passedOver,
+                      const std::vector<MountTable::MountEntry>& mayNotAnswer) {
+    LinkLook found;
+    const auto mayAsk = [&](const std::string& path) {
+        return !MountTable::passesWhereMayNotAnswer(path, mayNotAnswer);
+    };
+    std::deque<std::pair<std::string, std::size_t>> folders;
+    if (mayAsk(canonicalPath)) {
+        folders.emplace_back(canonicalPath, 1);
+    }
     while (!folders.empty() && !found.isCutShort) {
         const auto [folder, level] = std::move(folders.front());
         folders.pop_front();
@@ -103,13 +110,18 @@ LinksWithin linksWithin(const std::string& canonicalPath, const LookBounds& boun
                 break;
             }
             ++found.entriesRead;
-            const unsigned char type = entryType(listed.get(), *entry);
             std::string path = joinPath(folder, name);
-            if (type == DT_DIR && level < bounds.depth) {
+            // A share mounted here: neither its status nor its listing is asked for.
+            if (!mayAsk(path)) {
+                continue;
+            }
+            const unsigned char type = entryType(listed.get(), *entry);
+            if (type == DT_DIR && level < bounds.depth &&
+                std::find(passedOver.begin(), passedOver.end(), name) == passedOver.end()) {
                 folders.emplace_back(std::move(path), level + 1);
             } else if (type == DT_LNK && !staysInsideByItsText(listed.get(), entry->d_name, level - 1)) {
-                auto target = FS::canonicalPath(path);
-                if (target && !liesIn(*target, canonicalPath) &&
+                auto target = followLinkTexts(path, mayNotAnswer);
+                if (target && !liesIn(target->path, canonicalPath) &&
                     std::find(found.targets.begin(), found.targets.end(), *target) == found.targets.end()) {
                     found.targets.push_back(std::move(*target));
                 }

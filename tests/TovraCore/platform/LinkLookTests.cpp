@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/TestSupport.hpp"
+
+namespace tovra {
+
+void PrintTo(const PathByLinkTexts& path, std::ostream* out) {
+    *out << path.path << (path.isUnread ? " (unread)" : "");
+}
+
+namespace {
+
+TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
+    const test::TempDir dir;
+    const std::string root = *FS::canonicalPath(dir.path());
+    const std::string store = root + "/store";
+    for (const char* folder : {"disk/mail", "disk/archive", "disk/deep/in", "store/p/cache/a/b"}) {
+        test::makeDirs(root + "/" + folder);
+    }
+    test::writeFile(root + "/disk/mbox", "x");
+    test::makeLink(root + "/disk/mail", store + "/p/Mail");             // level 2
+    test::makeLink(root + "/disk/mail", store + "/p/again");            // the same target once
+    test::makeLink(root + "/disk/mbox", store + "/p/cache/Archive");    // a file, level 3
+    test::makeLink(root + "/disk/deep", store + "/p/cache/a/b/deeper"); // level 5: too deep
+    test::makeLink("../p/cache", store + "/p/self");                    // within the store
+    test::makeLink("../../disk/archive", store + "/p/up");              // out, by a relative text
+    test::makeLink(root + "/disk/deep/in", store + "/p/cache/a/b/hop"); // deeper than the look goes
+    test::makeLink("a/b/hop/../..", store + "/p/cache/across");         // out, through that link
+    test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
+    test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
+
+    const auto look = [](const std::string& folder, const LookBounds& bounds,
+                         const std::vector<std::string_view>& passedOver = {}) {
+        return lookForLinks(folder, bounds, passedOver, {});
+    };
+    const auto paths = [](const LinkLook& found) {
+        std::vector<std::string> targets;
+        for (const PathByLinkTexts& target : found.targets) {
+            EXPECT_FALSE(target.isUnread) << target.path;
+            targets.push_back(target.path);
+        }
+        std::sort(targets.begin(), targets.end());
+        return targets;
+    };
+    const LinkLook found = look(store, {4, 100});
+    EXPECT_EQ(paths(found), (std::vector<std::string>{root + "/disk", root + "/disk/archive", root + "/disk/mail",
+                                                      root + "/disk/mbox"}));
+    EXPECT_FALSE(found.isCutShort);
+    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b.
+    EXPECT_EQ(found.entriesRead, 12u);
+
+    EXPECT_EQ(paths(look(store, {1, 100})), std::vector<std::string>{root + "/disk/mail"});
+    const LinkLook cut = look(store, {4, 5});
+    EXPECT_TRUE(cut.isCutShort);
+    EXPECT_EQ(cut.entriesRead, 5u);
+    EXPECT_TRUE(look(root + "/missing", {4, 100}).targets.empty());
+    // The folder itself given by a link is not entered.
+    EXPECT_EQ(look(store + "/via-link", {4, 100}), LinkLook{});
+    // A folder passed over is read as an entry of its folder and never entered.
+    EXPECT_EQ(paths(look(store, {4, 100}, {"cache"})), (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail"}));
+}
+
+TEST(LinkLook, NeverAsksAFileSystemThatMayNotAnswer) {
+    // The table says a share is mounted at "share" (it is a plain folder here, so a look that asked it
+    // would be seen): one link leads onto it and another through it, and the store holds a mount of it.
+    const test::TempDir dir;
+    const std::string root = *FS::canonicalPath(dir.path());
+    const std::string store = root + "/store";
+    test::makeDirs(root + "/share/mail");
+    test::makeDirs(root + "/disk/mail");
+    test::makeDirs(store + "/p/ImapMail");
+    test::makeLink(root + "/disk/mail", root + "/share/mail/inner");
+    test::makeLink(root + "/share/mail", store + "/p/Mail");
+    test::makeLink(root + "/share/mail/inner/../x", store + "/p/Through");
+    test::makeLink(root + "/disk/mail", store + "/p/ImapMail/link");
+    const auto table = MountTable::parseMountInfo("27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                                  "40 27 0:50 / " + root + "/share rw - fuse.sshfs al@host: rw\n"
+                                                  "41 27 0:51 / " + store + "/p/ImapMail rw - nfs4 host:/x rw\n");
+    LinkLook found = lookForLinks(store, {4, 100}, {}, table);
+    std::sort(found.targets.begin(), found.targets.end(),
+              [](const PathByLinkTexts& a, const PathByLinkTexts& b) { return a.path < b.path; });
+    // By the texts alone: what lies beyond "share" is never read, so ".." climbs by the text.
+    EXPECT_EQ(found.targets, (std::vector<PathByLinkTexts>{{root + "/share/mail", true}, {root + "/share/mail/x", true}}));
+    EXPECT_EQ(lookForLinks(root + "/share", {4, 100}, {}, table), LinkLook{});
+
+    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", table), (PathByLinkTexts{root + "/share/mail/inner", true}));
+    EXPECT_EQ(followLinkTexts(root + "/share/mail/inner", {}), (PathByLinkTexts{root + "/disk/mail", false}));
+    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner/", {}), (PathByLinkTexts{root + "/disk/mail", false}));
+    EXPECT_EQ(followLinkTexts(store + "/./p/../p/Mail", {}), (PathByLinkTexts{root + "/share/mail", false}));
+    EXPECT_FALSE(followLinkTexts(store + "/p/missing/x", {}));
+    EXPECT_FALSE(followLinkTexts("relative", {}));
+    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new/x", {}), root + "/disk/mail/new/x");
+    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new", table), root + "/share/mail/inner/new");
+}
+
+}  // namespace
+}  // namespace tovra
