@@ -38,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto holder = MountTable::entryHolding(entry.mountPoint, entries);
         check(holder.has_value() && holder->mountPoint.size() >= entry.mountPoint.size(),
               "a mount point is held by itself or by one mounted on it");
-        for (const auto& inside : MountTable::mountPointsInside(entry.mountPoint, entries)) {
-            check(inside != entry.mountPoint && MountTable::hasMountAtOrBelow(inside, entries),
-                  "what a folder shows inside is another mount point of the table");
+        const auto into = MountTable::mountsInto(entry.mountPoint, entries);
+        for (const auto* mountPoints : {&into.mountedInside, &into.showingIt}) {
+            for (const auto& mountPoint : *mountPoints) {
+                check(mountPoint != entry.mountPoint && MountTable::hasMountAtOrBelow(mountPoint, entries),
+                      "what leads into a folder is another mount point of the table");
+            }
         }
         written += std::to_string(entry.id) + " 2 " + std::to_string(entry.major) + ":" +
                    std::to_string(entry.minor) + " " + escaped(entry.root) + " " + escaped(entry.mountPoint) +
