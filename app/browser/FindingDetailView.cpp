@@ -201,8 +201,8 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
         column->setSpacing(8);
         for (const LocalizedText& entry : finding_.uncertainty) {
             // A refusal of the safety policy names the protected folder by its path.
-            column->addWidget(paneLabel(boundedLine(PathText::withPathsFromHome(entry, model_.homeForms())),
-                                        TextStyle::callout, uncertain));
+            column->addWidget(
+                paneLabel(PathText::lineFromHome(entry, model_.homeForms()), TextStyle::callout, uncertain));
         }
         auto* section = buildExplanation(QStringLiteral("detail.uncertainty"),
                                          QStringLiteral("questionmark.circle"), uncertain);
@@ -261,7 +261,7 @@ QWidget* FindingDetailView::buildHeader() {
     setTextTone(*technical, TextTone::secondary);
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
-        const QString shown = oneLine(boundedValue(PathText::abbreviatingHome(*path, model_.homeForms())));
+        const QString shown = oneLine(PathText::shownPath(*path, model_.homeForms()));
         auto* line = paneLabel(shown, TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
         line->setAccessibleName(shown);
@@ -480,8 +480,7 @@ void FindingDetailView::refreshReasons() {
         setTextTone(*bullet, TextTone::tertiary);
         row->addWidget(bullet, 0, Qt::AlignTop);
         // Evidence names folders by their real paths; shown, they read from the home like every path.
-        auto* text = paneLabel(boundedLine(PathText::withPathsFromHome(reason, model_.homeForms())),
-                               TextStyle::callout, line);
+        auto* text = paneLabel(PathText::lineFromHome(reason, model_.homeForms()), TextStyle::callout, line);
         text->setObjectName(QStringLiteral("reason"));
         row->addWidget(text, 1);
         reasons_->addWidget(line);

@@ -138,10 +138,11 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
 }
 
 QString restoredName(const ItemResult& result) {
-    const std::string path = result.item.target.path.value_or(result.item.technicalName);
+    const std::string_view path =
+        result.item.target.path ? std::string_view(*result.item.target.path) : result.item.technicalName;
     const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return boundedName(name) + QStringLiteral(" (restored)");
+    return boundedName(slash == std::string_view::npos ? path : path.substr(slash + 1)) +
+           QStringLiteral(" (restored)");
 }
 
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {
@@ -155,10 +156,11 @@ QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::
     // A finding id ("rule:/home/al/p") carries the path after its rule id.
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
-        return boundedValue(std::string(value.substr(0, slash)) +
-                            PathText::abbreviatingHome(value.substr(slash), homes));
+        constexpr std::size_t kPart = kValueCharacters + kPartLookahead;
+        return boundedValue(boundedText(value.substr(0, slash), kPart) +
+                            PathText::abbreviatingHome(value.substr(slash), homes, kPart));
     }
-    return boundedValue(PathText::abbreviatingHome(value, homes));
+    return PathText::shownPath(value, homes);
 }
 
 std::vector<Finding> busyFindings(const std::vector<Finding>& findings) {
