@@ -234,8 +234,9 @@ TEST_F(InspectorNamesTest, EachKindOfLineShowsItsFirstLinesAndHowManyMoreThereAr
     }
 }
 
-// A letter with a stack of combining marks shows with at most 30 of them, and none draws outside its label.
-TEST_F(InspectorNamesTest, ALetterWithThousandsOfMarksShowsThirtyInsideItsLabel) {
+// A letter with a stack of 100,000 combining marks shows with 30 of them and a "…" for the rest, in each
+// of the inspector's names and values.
+TEST_F(InspectorNamesTest, ALetterWithThousandsOfMarksShowsThirtyOfThem) {
     const std::string zalgo = stackedMarks("z");
     Finding finding = sampleFinding("z");
     finding.title = LocalizedText{zalgo, {}};
