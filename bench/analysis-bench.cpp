@@ -7,6 +7,9 @@
 // - error: an error text of 1,000,000 characters, from the request to the card painted with it;
 // - stored: a results file that holds the 1,000,000-character word (as an earlier build kept it), from
 //   loading the file to the card's first paint.
+// - preview: the payload of a finding, made and shown in the payload sheet up to its first paint, once for
+//   a finding whose texts each end in a letter with 100,000 combining marks, once for a finding at a
+//   path of 100,000 characters (as a stored session can hold).
 // The service is a loopback server of the benchmark's own that answers every request at once, so the
 // first two include sending the request and receiving the megabyte. The card is 380 pixels wide, as in
 // the inspector. Prints the best, median and worst in milliseconds. Target: each within 100 ms.
@@ -33,6 +36,7 @@
 #include "app/analysis/AIStore.hpp"
 #include "app/analysis/views/AIAnalysisSection.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
+#include "app/analysis/views/AISheets.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/MemoryCredentialStore.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
@@ -167,6 +171,40 @@ app::AIAnalysis hugeAnalysis() {
     return analysis;
 }
 
+/// A finding with a stack of 100,000 combining marks at the end of each of its texts.
+Finding markedFinding() {
+    std::string marks;
+    for (int n = 0; n < 100'000; ++n) {
+        marks += "\xCC\x81";
+    }
+    Finding finding = explainable("bench:marks");
+    finding.title = LocalizedText{"x" + marks, {}};
+    finding.technicalName = "x" + marks;
+    finding.owner = "x" + marks;
+    finding.targets = {Target::forPath("/srv/cache/x" + marks + ".e" + marks, std::nullopt)};
+    finding.evidence = {LocalizedText{"x" + marks, {}}};
+    finding.uncertainty = {LocalizedText{"x" + marks, {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, "x" + marks}};
+    return finding;
+}
+
+/// A finding at a path of 100,000 characters, whose last name has an extension of 50,000.
+Finding farFinding() {
+    Finding finding = explainable("bench:path");
+    finding.targets = {Target::forPath(
+        "/srv/" + std::string(50'000, 'd') + "/file." + std::string(50'000, 'e'), std::nullopt)};
+    return finding;
+}
+
+/// Makes the payload of `finding` and shows it in the payload sheet, up to its first paint.
+void preview(const Finding& finding, QWidget& parent) {
+    const app::AIPayload payload = app::AIPayload::make(finding, "en", {"/home/bench"}, {});
+    app::AIPayloadSheet sheet(payload, &parent);
+    sheet.show();
+    QCoreApplication::processEvents();
+    sheet.repaint();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,7 +233,12 @@ int main(int argc, char** argv) {
     std::printf("answer %lld bytes, error %lld bytes\n", static_cast<long long>(answer.size()),
                 static_cast<long long>(error.size()));
 
-    Figures answered, failed, reshown;
+    Figures answered, failed, reshown, markedPreview, farPreview;
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    const Finding marked = markedFinding();
+    const Finding far = farFinding();
     for (std::size_t run = 0; run < runs; ++run) {
         const Finding finding = explainable("bench:" + std::to_string(run));
         app::AIPayload payload;
@@ -233,10 +276,15 @@ int main(int argc, char** argv) {
                 std::exit(1);
             }
         }));
+
+        markedPreview.add(timed([&] { preview(marked, window); }));
+        farPreview.add(timed([&] { preview(far, window); }));
     }
     answered.print("answer with a 1 MB word, request to paint", 46, 100);
     failed.print("1 MB error text, request to paint", 46, 100);
     reshown.print("stored 1 MB word, load to first paint", 46, 100);
+    markedPreview.print("payload preview, 100,000 marks in each text", 46, 100);
+    farPreview.print("payload preview, a 100,000-character path", 46, 100);
     std::filesystem::remove_all(place.root);
     return 0;
 }

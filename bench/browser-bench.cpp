@@ -8,7 +8,14 @@
 // - keystrokes: typing a three-letter search and clearing it, each refresh painted;
 // - outsized inspector: the inspector of a finding whose title, technical name, uncertainty, detail value
 //   and evidence are each 1 MB of one word (as a stored session or a scanned file can hold), up to its
-//   first full paint with the technical details open.
+//   first full paint with the technical details open;
+// - marks: the same with each text a letter carrying 100,000 combining marks; and opening the technical
+//   details of such an inspector (a value of that kind), up to the paint;
+// - lines: the inspector of a finding with 2,000 evidence lines, 2,000 doubts and 2,000 detail rows,
+//   technical details open;
+// - marked rows: the recommendations page (every block open) of a second stored session whose findings'
+//   titles, technical names and owners each carry 100,000 combining marks, populated, and its worst
+//   scroll step.
 // Prints the best, median and worst in milliseconds (the worst scroll step and keystroke of each run).
 // Targets: each page and the inspector within 100 ms; every scroll step and keystroke within 16 ms (one
 // frame at 60 Hz).
@@ -17,6 +24,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +59,9 @@ using Clock = std::chrono::steady_clock;
 using bench::Figures;
 using bench::timed;
 
+/// The findings of the session with marks: about a screenful of rows.
+constexpr std::size_t kMarkedFindings = 24;
+
 /// Lets the page run its gathered refresh, then paints it.
 void settleAndPaint(QWidget& page) {
     QCoreApplication::processEvents();
@@ -79,6 +90,65 @@ Finding outsized(Finding finding) {
     finding.details = {DetailRow{LocalizedText{"detail.version", {}}, megabyte("value-")}};
     finding.evidence = {LocalizedText{"evidence.node.packageJson", {megabyte("/project-")}}};
     return finding;
+}
+
+/// `start` followed by 100,000 combining acute accents, which all sit on its last letter.
+std::string marked(const std::string& start) {
+    std::string text = start;
+    for (int n = 0; n < 100'000; ++n) {
+        text += "\xCC\x81";
+    }
+    return text;
+}
+
+/// `finding` with its title, technical name, uncertainty, detail value and evidence each a letter with
+/// 100,000 combining marks.
+Finding withMarks(Finding finding) {
+    finding.title = LocalizedText{marked("x"), {}};
+    finding.technicalName = marked("x");
+    finding.uncertainty = {LocalizedText{marked("x"), {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, marked("x")}};
+    finding.evidence = {LocalizedText{marked("x"), {}}};
+    return finding;
+}
+
+/// `finding` with 2,000 evidence lines, doubts and detail rows.
+Finding withManyLines(Finding finding) {
+    finding.evidence.clear();
+    finding.uncertainty.clear();
+    finding.details.clear();
+    for (int n = 0; n < 2000; ++n) {
+        const std::string number = std::to_string(n);
+        finding.evidence.push_back(LocalizedText{"evidence.node.packageJson", {"/srv/project-" + number}});
+        finding.uncertainty.push_back(LocalizedText{"Cannot tell whether tool " + number + " uses it.", {}});
+        finding.details.push_back(DetailRow{LocalizedText{"detail.version", {}}, "version " + number});
+    }
+    return finding;
+}
+
+/// The longest of 50 painted steps that scroll `page` from the top to the bottom.
+Clock::duration worstScrollStep(app::RecommendationsView& page) {
+    QScrollBar& bar = *page.scrollArea().verticalScrollBar();
+    Clock::duration worst{};
+    for (int step = 1; step <= 50; ++step) {
+        worst = std::max(worst, timed([&] {
+                             bar.setValue(bar.maximum() * step / 50);
+                             settleAndPaint(page);
+                         }));
+    }
+    return worst;
+}
+
+/// Times the inspector of `finding` up to its first full paint, its technical details open.
+std::chrono::steady_clock::duration timedInspector(app::AppModel& model, const Finding& finding,
+                                                   const app::BrowserEnvironment& environment) {
+    return timed([&] {
+        app::FindingDetailView view(model, finding, environment);
+        view.technicalDetails().show();
+        view.resize(380, 900);
+        view.show();
+        settleAndPaint(view);
+    });
 }
 
 }  // namespace
@@ -115,10 +185,26 @@ int main(int argc, char** argv) {
     std::printf("the model's first search over the session: %.2f ms\n",
                 std::chrono::duration<double, std::milli>(folding).count());
 
+    // A second stored session, whose every finding carries a letter with 100,000 marks in its title,
+    // technical name and owner.
+    const bench::BenchHome markedPlace = bench::makeBenchHome("browser-bench-marks");
+    ScanSession markedSession =
+        bench::syntheticSession(kMarkedFindings, {markedPlace.documents()}, rules, now);
+    for (Finding& finding : markedSession.findings) {
+        finding.title = LocalizedText{marked("x"), {}};
+        finding.technicalName = marked("x");
+        finding.owner = marked("x");
+    }
+    JSONFileStore<ScanSession>(markedPlace.data + "/last-scan.json").save(markedSession);
+    app::AppModel markedModel(bench::benchEnvironment(markedPlace));
+
     NoConfirmer confirmer;
     NoFileViewer fileViewer;
     const Finding outsizedFinding = outsized(model.visibleFindings().front());
-    Figures largeFiles, recommendations, scroll, keystroke, inspector;
+    const Finding markedFinding = withMarks(model.visibleFindings().front());
+    const Finding manyLinesFinding = withManyLines(model.visibleFindings().front());
+    Figures largeFiles, recommendations, scroll, keystroke, inspector, markedInspector, linesInspector,
+        technicalDetails, markedRows, markedScroll;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {
             app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
@@ -137,17 +223,9 @@ int main(int argc, char** argv) {
             settleAndPaint(*page);
         }));
 
-        QScrollBar& bar = *page->scrollArea().verticalScrollBar();
-        Clock::duration worstStep{};
-        for (int step = 1; step <= 50; ++step) {
-            worstStep = std::max(worstStep, timed([&] {
-                                     bar.setValue(bar.maximum() * step / 50);
-                                     settleAndPaint(*page);
-                                 }));
-        }
-        scroll.add(worstStep);
+        scroll.add(worstScrollStep(*page));
 
-        bar.setValue(0);
+        page->scrollArea().verticalScrollBar()->setValue(0);
         Clock::duration worstKey{};
         for (const char* query : {"p", "pr", "pro", ""}) {
             worstKey = std::max(worstKey, timed([&] {
@@ -159,19 +237,48 @@ int main(int argc, char** argv) {
         page.reset();
         model.setExpandedGroups({});
 
-        inspector.add(timed([&] {
-            app::FindingDetailView view(model, outsizedFinding, {confirmer, fileViewer});
-            view.technicalDetails().show();
+        inspector.add(timedInspector(model, outsizedFinding, {confirmer, fileViewer}));
+        markedInspector.add(timedInspector(model, markedFinding, {confirmer, fileViewer}));
+        linesInspector.add(timedInspector(model, manyLinesFinding, {confirmer, fileViewer}));
+        {
+            app::FindingDetailView view(model, markedFinding, {confirmer, fileViewer});
             view.resize(380, 900);
             view.show();
             settleAndPaint(view);
+            auto* disclosure = view.findChild<QToolButton*>(QStringLiteral("technicalDisclosure"));
+            technicalDetails.add(timed([&] {
+                disclosure->click();
+                settleAndPaint(view);
+            }));
+        }
+
+        const auto markedKeys = app::RecommendationsView::allBlockKeys(markedModel);
+        markedModel.setExpandedGroups({markedKeys.begin(), markedKeys.end()});
+        std::unique_ptr<app::RecommendationsView> markedPage;
+        markedRows.add(timed([&] {
+            markedPage = std::make_unique<app::RecommendationsView>(markedModel);
+            markedPage->resize(1000, 800);
+            markedPage->show();
+            settleAndPaint(*markedPage);
         }));
+        markedScroll.add(worstScrollStep(*markedPage));
+        markedPage.reset();
+        markedModel.setExpandedGroups({});
     }
-    largeFiles.print("populate large files", 40, 100);
-    recommendations.print("populate recommendations (all open)", 40, 100);
-    scroll.print("worst scroll step (50 steps)", 40, 16);
-    keystroke.print("worst keystroke (3 letters, clear)", 40, 16);
-    inspector.print("inspector of five 1 MB texts", 40, 100);
+    largeFiles.print("populate large files", 54, 100);
+    recommendations.print("populate recommendations (all open)", 54, 100);
+    scroll.print("worst scroll step (50 steps)", 54, 16);
+    keystroke.print("worst keystroke (3 letters, clear)", 54, 16);
+    inspector.print("inspector of five 1 MB texts", 54, 100);
+    markedInspector.print("inspector of a letter with 100,000 combining marks", 54, 100);
+    linesInspector.print("inspector of 2,000 lines of each kind", 54, 100);
+    technicalDetails.print("technical details opened, a value with 100,000 marks", 54, 100);
+    char rowsName[80];
+    std::snprintf(rowsName, sizeof rowsName, "populate %zu rows with 100,000 marks (all open)",
+                  kMarkedFindings);
+    markedRows.print(rowsName, 54, 100);
+    markedScroll.print("worst scroll step over those rows", 54, 16);
     std::filesystem::remove_all(place.root);
+    std::filesystem::remove_all(markedPlace.root);
     return 0;
 }

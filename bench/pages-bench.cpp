@@ -6,6 +6,9 @@
 // - laid out again: the event-loop turn, a tenth of a second later, in which the lists lay their rows
 //   out again at the width the scroll bars leave them;
 // - scroll: the worst of 50 steps from the top to the bottom, each painted;
+// - the plan review once more, of 12 items (a screenful) whose titles, technical names and paths each end in
+// a
+//   letter with 100,000 combining marks;
 // - for the history page, whose items are real Trash entries (files of the bench's home moved to the
 //   Trash of its data home), a refresh as after a change of the Trash: once with every item still
 //   there, once after one of them was emptied from the Trash by hand; with how many Trash entries
@@ -224,6 +227,31 @@ int main(int argc, char** argv) {
         review = std::make_unique<app::PlanReviewView>(model, app::ExecutionReviewing{plan, {}}, &reviewHost);
         review->resize(1000, 800);
     });
+
+    // Items whose every text ends in a letter with 100,000 combining marks, as a stored session can hold.
+    std::string marks;
+    for (int n = 0; n < 100'000; ++n) {
+        marks += "\xCC\x81";
+    }
+    CleanupPlan markedPlan = plan;
+    markedPlan.items.resize(std::min<std::size_t>(12, markedPlan.items.size()));
+    for (PlanItem& item : markedPlan.items) {
+        item.title = LocalizedText{"x" + marks, {}};
+        item.technicalName = "x" + marks;
+        item.target = Target::forPath(place.home + "/Code/x" + marks, std::nullopt);
+    }
+    // Each of its items holds 600 KB of text: a copy of the plan, which the page's start makes, is timed
+    // apart.
+    const Spent copy = timed([&] { static_cast<void>(CleanupPlan(markedPlan)); });
+    std::printf("%-26s copy %7.1f ms (cpu %6.1f)\n", "plan with marks", copy.wall, copy.cpu);
+    std::unique_ptr<app::PlanReviewView> markedReview;
+    QWidget markedHost;
+    measure("plan review, marks", markedHost, [&] {
+        markedReview = std::make_unique<app::PlanReviewView>(model, app::ExecutionReviewing{markedPlan, {}},
+                                                             &markedHost);
+        markedReview->resize(1000, 800);
+    });
+    markedReview.reset();
 
     // Most items went to the Trash; now and then one was skipped or failed with a reason that wraps.
     ExecutionReport report;

@@ -374,11 +374,12 @@ std::string DockerClient::namesText(const std::vector<std::string>& names) {
         }
         joined += (joined.empty() ? "" : ", ") + name;
     }
-    const std::string text = FS::replacingInvalidUtf8(joined);
-    if (whole && leadingCharacters(text, namesTextLength).size() == text.size()) {
-        return text;
+    if (!whole) {
+        // Names left out end in "…" too: the cut leaves it out with the rest, unless the marks it drops
+        // from a name made room for it.
+        joined += "\u2026";
     }
-    return leadingCharacters(text, namesTextLength - 1) + "\u2026";
+    return boundedText(FS::replacingInvalidUtf8(joined), namesTextLength);
 }
 
 std::string_view DockerImageReferences::repositoryOf(std::string_view name) {

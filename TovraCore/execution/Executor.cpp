@@ -40,11 +40,11 @@ std::string errorText(const CommandError& error) {
     return "unknown";
 }
 
-/// What a user is shown of a failed tool's standard error: its first characters, without the tool's
-/// usage text.
+/// What a user is shown of a failed tool's standard error: its start, cut as every outside text is,
+/// without the tool's usage text.
 std::string toolText(const CommandResult& run) {
-    return leadingCharacters(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                             Executor::toolFailureTextLength);
+    return boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                       Executor::toolFailureTextLength);
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its

@@ -142,8 +142,8 @@ public:
     [[nodiscard]] ItemResult pruneBuildCache(const PlanItem& item, DockerRun& run,
                                              std::stop_token stop) const;
 
-    /// How much of a failed tool's standard error a reason keeps: user-perceived characters
-    /// (grapheme clusters), not bytes.
+    /// How many characters of a failed tool's standard error a reason keeps (`boundedText`: whole
+    /// graphemes, "…" where cut).
     static constexpr std::size_t toolFailureTextLength = 300;
 
 private:

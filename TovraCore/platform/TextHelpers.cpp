@@ -1,10 +1,12 @@
 #include "TovraCore/platform/TextHelpers.hpp"
 
+#include <climits>
 #include <cstdint>
-#include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 namespace tovra {
 
@@ -16,28 +18,236 @@ std::string_view trimmed(std::string_view text, std::string_view characters) {
     return text.substr(first, text.find_last_not_of(characters) - first + 1);
 }
 
-std::string leadingCharacters(std::string_view text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        breaks->setText(utext.get(), status);
+namespace {
+
+/// Reading one character of UTF-8 or UTF-16, as ICU reads it (a malformed sequence or a lone surrogate
+/// is one character, U+FFFD).
+template <class Char>
+struct Encoding;
+
+template <>
+struct Encoding<char> {
+    static constexpr std::string_view ellipsis = "\u2026";
+
+    /// The character at `at`; `at` moves past it.
+    static UChar32 next(std::string_view text, std::size_t& at) {
+        auto i = static_cast<std::int32_t>(at);
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+        at = static_cast<std::size_t>(i);
+        return c < 0 ? 0xFFFD : c;
     }
-    if (U_FAILURE(status)) {
-        return std::string(text.substr(0, count));  // ICU without its data: bytes are the best we can do
-    }
-    // Over UTF-8 text the iterator's boundaries are byte offsets.
-    std::int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) {
-            return std::string(text);
+
+    /// Past the run of combining diacritical marks (U+0300 to U+036F, but the grapheme joiner U+034F)
+    /// that starts at `at`.
+    static std::size_t pastMarks(std::string_view text, std::size_t at) {
+        while (at + 1 < text.size()) {
+            const auto lead = static_cast<unsigned char>(text[at]);
+            const auto trail = static_cast<unsigned char>(text[at + 1]);
+            const bool mark = (lead == 0xCC && trail >= 0x80 && trail <= 0xBF) ||
+                              (lead == 0xCD && trail >= 0x80 && trail <= 0xAF && trail != 0x8F);
+            if (!mark) {
+                break;
+            }
+            at += 2;
         }
-        end = next;
+        return at;
     }
-    return std::string(text.substr(0, static_cast<std::size_t>(end)));
+};
+
+template <>
+struct Encoding<char16_t> {
+    static constexpr std::u16string_view ellipsis = u"\u2026";
+
+    static UChar32 next(std::u16string_view text, std::size_t& at) {
+        auto i = static_cast<std::int32_t>(at);
+        UChar32 c = 0;
+        U16_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+        at = static_cast<std::size_t>(i);
+        return U_IS_SURROGATE(c) ? 0xFFFD : c;
+    }
+
+    static std::size_t pastMarks(std::u16string_view text, std::size_t at) {
+        while (at < text.size() && text[at] >= 0x300 && text[at] <= 0x36F && text[at] != 0x34F) {
+            ++at;
+        }
+        return at;
+    }
+};
+
+/// What the grapheme rules ask of a character: its Grapheme_Cluster_Break value, whether it is
+/// Extended_Pictographic, and its part in an Indic conjunct.
+struct Kind {
+    UGraphemeClusterBreak gcb = U_GCB_OTHER;
+    bool pictographic = false;
+    /// A consonant of a script whose virama joins it to the next consonant.
+    bool linkingConsonant = false;
+    bool virama = false;
+    /// A combining mark (Extend with a combining class) or a zero-width joiner, which may stand
+    /// between a consonant, its virama and the next consonant.
+    bool conjunctExtend = false;
+};
+
+Kind kindOf(UChar32 c) {
+    // The common characters without a look-up: below U+0300 only controls break, and © and ® are
+    // pictographs; the combining diacritical marks extend (all but the grapheme joiner have a class).
+    if (c < 0x300) {
+        if (c == '\r' || c == '\n') {
+            return {.gcb = c == '\r' ? U_GCB_CR : U_GCB_LF};
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD;
+        return {.gcb = control ? U_GCB_CONTROL : U_GCB_OTHER, .pictographic = c == 0xA9 || c == 0xAE};
+    }
+    if (c <= 0x36F) {
+        return {.gcb = U_GCB_EXTEND, .conjunctExtend = c != 0x34F};
+    }
+    Kind kind{
+        .gcb = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)),
+        .pictographic = u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) != 0};
+    kind.conjunctExtend = (kind.gcb == U_GCB_EXTEND && u_getCombiningClass(c) != 0) || kind.gcb == U_GCB_ZWJ;
+    kind.virama = c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
+    if (c >= 0x0900 && c <= 0x0D7F &&
+        u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_CONSONANT) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        kind.linkingConsonant = script == USCRIPT_DEVANAGARI || script == USCRIPT_BENGALI ||
+                                script == USCRIPT_GUJARATI || script == USCRIPT_ORIYA ||
+                                script == USCRIPT_TELUGU || script == USCRIPT_MALAYALAM;
+    }
+    return kind;
+}
+
+/// The extended grapheme cluster rules of Unicode's text segmentation (UAX #29 of Unicode 15, with the
+/// Indic conjuncts of ICU's rules), fed one character after another from the start of a grapheme: they
+/// tell whether the next character still belongs to it.
+class GraphemeRules {
+public:
+    explicit GraphemeRules(Kind first) { take(first); }
+
+    /// Whether `next` belongs to the grapheme of the characters taken so far; if so, it is taken.
+    bool joins(const Kind& next) {
+        const UGraphemeClusterBreak a = last_.gcb;
+        const UGraphemeClusterBreak b = next.gcb;
+        const auto isControl = [](UGraphemeClusterBreak k) {
+            return k == U_GCB_CONTROL || k == U_GCB_CR || k == U_GCB_LF;
+        };
+        bool joined = false;
+        if (a == U_GCB_CR && b == U_GCB_LF) {
+            joined = true;  // GB3
+        } else if (isControl(a) || isControl(b)) {
+            joined = false;  // GB4, GB5
+        } else if (a == U_GCB_L) {
+            joined = b == U_GCB_L || b == U_GCB_V || b == U_GCB_LV || b == U_GCB_LVT;  // GB6
+        } else if ((a == U_GCB_LV || a == U_GCB_V) && (b == U_GCB_V || b == U_GCB_T)) {
+            joined = true;  // GB7
+        } else if ((a == U_GCB_LVT || a == U_GCB_T) && b == U_GCB_T) {
+            joined = true;  // GB8
+        }
+        if (!joined && !isControl(a) && !isControl(b)) {
+            joined = b == U_GCB_EXTEND || b == U_GCB_ZWJ || b == U_GCB_SPACING_MARK ||  // GB9, GB9a
+                     a == U_GCB_PREPEND ||                                              // GB9b
+                     (conjunct_ == Conjunct::linked && next.linkingConsonant) ||        // GB9c
+                     (pictographJoiner_ && next.pictographic) ||                        // GB11
+                     (a == U_GCB_REGIONAL_INDICATOR && b == U_GCB_REGIONAL_INDICATOR &&
+                      regionalIndicators_ % 2 == 1);  // GB12, GB13
+        }
+        if (joined) {
+            take(next);
+        }
+        return joined;
+    }
+
+private:
+    enum class Conjunct { none, consonant, linked };
+
+    void take(const Kind& kind) {
+        // A pictograph, then marks, then a joiner, joins the next pictograph.
+        pictographJoiner_ = kind.gcb == U_GCB_ZWJ && inPictograph_;
+        inPictograph_ = kind.pictographic || (inPictograph_ && kind.gcb == U_GCB_EXTEND);
+        // A consonant, then marks, a virama and marks, joins the next consonant.
+        if (kind.linkingConsonant) {
+            conjunct_ = Conjunct::consonant;
+        } else if (conjunct_ != Conjunct::none && kind.virama) {
+            conjunct_ = Conjunct::linked;
+        } else if (!kind.conjunctExtend) {
+            conjunct_ = Conjunct::none;
+        }
+        regionalIndicators_ = kind.gcb == U_GCB_REGIONAL_INDICATOR ? regionalIndicators_ + 1 : 0;
+        last_ = kind;
+    }
+
+    Kind last_;
+    bool inPictograph_ = false;
+    bool pictographJoiner_ = false;
+    Conjunct conjunct_ = Conjunct::none;
+    std::size_t regionalIndicators_ = 0;
+};
+
+template <class Char>
+std::basic_string<Char> boundedAnyText(std::basic_string_view<Char> text, std::size_t limit) {
+    using E = Encoding<Char>;
+    using String = std::basic_string<Char>;
+    // Offsets are read as ICU reads them, in 32 bits.
+    text = text.substr(0, std::min<std::size_t>(text.size(), INT32_MAX));
+
+    String shown;
+    std::size_t characters = 0;
+    std::size_t fitting = 0;  // `shown`'s length after the last part that leaves room for a final "…"
+    const auto add = [&](std::basic_string_view<Char> part, std::size_t count) {
+        shown += part;
+        characters += count;
+        if (characters < limit) {
+            fitting = shown.size();
+        }
+        return characters <= limit;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // One grapheme: its first character and those that join it, of which so many are kept.
+        const std::size_t start = at;
+        GraphemeRules rules(kindOf(E::next(text, at)));
+        std::size_t count = 1;
+        std::size_t kept = at;
+        while (at < text.size()) {
+            std::size_t after = at;
+            const UChar32 c = E::next(text, after);
+            if (!rules.joins(kindOf(c))) {
+                break;
+            }
+            at = after;
+            if (++count <= kMaxJoinedCharacters + 1) {
+                kept = at;
+            } else if (c >= 0x300 && c <= 0x36F && c != 0x34F) {
+                // Marks dropped from a grapheme: the rest of their run changes nothing the rules keep.
+                at = E::pastMarks(text, at);
+            }
+        }
+        if (!add(text.substr(start, kept - start), std::min(count, kMaxJoinedCharacters + 1)) ||
+            (kept < at && !add(E::ellipsis, 1))) {
+            break;
+        }
+    }
+    if (characters <= limit) {
+        return shown;
+    }
+    if (fitting == 0) {
+        // Not even the first grapheme fits: it is cut inside.
+        for (std::size_t count = 0; count + 1 < limit; ++count) {
+            static_cast<void>(E::next(shown, fitting));
+        }
+    }
+    shown.resize(fitting);
+    return shown + String(E::ellipsis);
+}
+
+}  // namespace
+
+std::string boundedText(std::string_view utf8, std::size_t limit) {
+    return boundedAnyText(utf8, limit);
+}
+
+std::u16string boundedText(std::u16string_view utf16, std::size_t limit) {
+    return boundedAnyText(utf16, limit);
 }
 
 std::string_view withoutTrailingSlashes(std::string_view path) {

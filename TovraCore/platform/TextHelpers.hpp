@@ -1,8 +1,8 @@
 #pragma once
 
 // Small helpers on texts and path texts, one home for every floor of the core and the application.
-// Bytes are compared as bytes: nothing here knows about locales, and only `leadingCharacters` reads
-// the text as UTF-8.
+// Bytes are compared as bytes: nothing here knows about locales, and only `boundedText` reads the text
+// as Unicode.
 
 #include <algorithm>
 #include <array>
@@ -27,10 +27,26 @@ template <std::size_t N>
     return std::find(names.begin(), names.end(), value) != names.end();
 }
 
-/// The first `count` user-perceived characters (grapheme clusters) of UTF-8 `text`; all of it when
-/// shorter. How outside text is bounded before it is shown or stored: a cut never splits a character
-/// from its combining marks, nor a flag or a joined emoji.
-[[nodiscard]] std::string leadingCharacters(std::string_view text, std::size_t count);
+/// At most how many characters join one first character in a text cut by `boundedText`: the bound of
+/// combining marks on one letter that stream-safe Unicode text keeps.
+inline constexpr std::size_t kMaxJoinedCharacters = 30;
+
+/// How outside text (a file name, a tool's output, a stored text) is cut before it is shown or stored,
+/// so that its layout is cheap and its start says what it is. Two bounds, in this order:
+///
+/// - Each grapheme (a letter and its combining marks, a flag, a joined emoji) keeps its first character
+///   and at most `kMaxJoinedCharacters` of the characters that join it; a "…" stands where the others
+///   were, and the text goes on after it.
+/// - A text that then has more than `limit` characters (code points, the "…" counted) ends in "…" after
+///   as many whole graphemes as fit in `limit - 1`; only a first grapheme longer than that is cut inside.
+///   A `limit` of 0 gives "…" for any text that is not empty.
+///
+/// So the result never has more than `limit` characters, and cutting it again changes nothing. The text
+/// is read as far as the cut needs, and to the end of any grapheme whose characters it drops (however
+/// long). UTF-8: each malformed sequence counts as one character and stays as it is; UTF-16: so does a
+/// lone surrogate. A text of 2 GiB or more is read up to there.
+[[nodiscard]] std::string boundedText(std::string_view utf8, std::size_t limit);
+[[nodiscard]] std::u16string boundedText(std::u16string_view utf16, std::size_t limit);
 
 /// `path` without its trailing slashes; "/" (and "//") stays "/", an empty path stays empty.
 [[nodiscard]] std::string_view withoutTrailingSlashes(std::string_view path);

@@ -1,17 +1,17 @@
 #include "app/analysis/AIAnalysis.hpp"
 
 #include "TovraCore/model/Json.hpp"
-#include "app/model/BoundedText.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra::json {
 namespace {
 
 std::string shortText(const ObjectReader& reader, const char* key) {
-    return app::boundedText(reader.required<std::string>(key), app::AIAnalysis::kMaxTextCharacters);
+    return boundedText(reader.required<std::string>(key), app::AIAnalysis::kMaxTextCharacters);
 }
 
 std::string longText(const std::string& text) {
-    return app::boundedText(text, app::AIAnalysis::kMaxLongTextCharacters);
+    return boundedText(text, app::AIAnalysis::kMaxLongTextCharacters);
 }
 
 }  // namespace

@@ -27,9 +27,23 @@ constexpr std::array<std::string_view, 9> kChildListingFolders{
 
 constexpr std::string_view kNoExtension = "(none)";
 
-/// Facts and titles go to the service in English, whatever the user's language.
-std::string inEnglish(const LocalizedText& text) {
-    return Localizer::shared().stringInLanguage(text, "en");
+/// A text of the finding as it may leave the machine: each form of the home folder as "~", UTF-8, and
+/// cut as the views cut a name or a line (the preview lays out every member it shows, and a name read
+/// from a scanned file can be one word of a megabyte), before anything of it is copied.
+std::string outgoing(std::string_view text, const std::vector<std::string>& homes, std::size_t limit) {
+    return boundedText(FS::replacingInvalidUtf8(PathText::abbreviatingHomeInText(text, homes, limit)), limit);
+}
+
+/// A core text in English (facts and titles go to the service in English, whatever the user's language),
+/// its arguments written from the home and cut before they are put in; then as `outgoing`.
+std::string outgoingText(const LocalizedText& text, const std::vector<std::string>& homes,
+                         std::size_t limit) {
+    LocalizedText shown{boundedText(text.key, limit + kPartLookahead), {}};
+    shown.args.reserve(text.args.size());
+    for (const std::string& arg : text.args) {
+        shown.args.push_back(PathText::abbreviatingHomeInText(arg, homes, limit + kPartLookahead));
+    }
+    return outgoing(Localizer::shared().stringInLanguage(shown, "en"), homes, limit);
 }
 
 /// Unicode-aware lower case of a text from the file system; malformed bytes become U+FFFD first.
@@ -37,39 +51,34 @@ QString lowerCased(std::string_view text) {
     return QString::fromStdString(FS::replacingInvalidUtf8(text)).toLower();
 }
 
-/// A text of the finding as it may leave the machine: UTF-8, and each form of the home folder as "~".
-std::string outgoing(std::string_view text, const std::vector<std::string>& homes) {
-    return PathText::abbreviatingHomeInText(FS::replacingInvalidUtf8(text), homes);
-}
-
-/// The same, cut as the views cut a name or a line: the preview lays out every member it shows, and a
-/// name read from a scanned file can be one word of a megabyte.
-std::string outgoingName(std::string_view text, const std::vector<std::string>& homes) {
-    return boundedName(outgoing(text, homes)).toStdString();
-}
-std::string outgoingLine(std::string_view text, const std::vector<std::string>& homes) {
-    return boundedLine(outgoing(text, homes)).toStdString();
-}
-
 std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<std::string>& homes) {
+    // Each part cut far enough past a line that the fact, cut as a line, reads as the whole fact cut.
+    constexpr std::size_t kPart = kLineCharacters + kPartLookahead;
+    const auto part = [&](const LocalizedText& text) { return outgoingText(text, homes, kPart); };
     std::vector<std::string> facts;
     for (const auto& evidence : finding.evidence) {
-        facts.push_back(inEnglish(evidence));
+        if (facts.size() == AIPayload::kMaxKnownFacts) {
+            break;
+        }
+        facts.push_back(part(evidence));
     }
     for (const auto& uncertainty : finding.uncertainty) {
-        facts.push_back("Uncertain: " + inEnglish(uncertainty));
+        if (facts.size() == AIPayload::kMaxKnownFacts) {
+            break;
+        }
+        facts.push_back("Uncertain: " + part(uncertainty));
     }
     for (const auto& row : finding.details) {
-        facts.push_back(inEnglish(row.label) + ": " + row.value);
+        if (facts.size() == AIPayload::kMaxKnownFacts) {
+            break;
+        }
+        facts.push_back(part(row.label) + ": " + outgoing(row.value, homes, kPart));
     }
-    if (finding.protectionReason) {
-        facts.push_back("Usage: " + inEnglish(*finding.protectionReason));
-    }
-    if (facts.size() > AIPayload::kMaxKnownFacts) {
-        facts.resize(AIPayload::kMaxKnownFacts);
+    if (finding.protectionReason && facts.size() < AIPayload::kMaxKnownFacts) {
+        facts.push_back("Usage: " + part(*finding.protectionReason));
     }
     for (auto& fact : facts) {
-        fact = outgoingLine(fact, homes);
+        fact = outgoing(fact, homes, kLineCharacters);
     }
     return facts;
 }
@@ -78,7 +87,8 @@ std::vector<std::string> knownFactsOf(const Finding& finding, const std::vector<
 /// each and sorted; none when that word is shorter than three characters.
 std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
                                        const ProcessTable& processes) {
-    const auto words = ownerWords(lowerCased(owner.value_or("")).toStdString());
+    // The first word of a name cut as names are.
+    const auto words = ownerWords(lowerCased(boundedText(owner.value_or(""), kNameCharacters)).toStdString());
     if (words.empty()) {
         return {};
     }
@@ -106,10 +116,10 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language,
                           std::stop_token stopToken) {
     AIPayload payload;
     payload.language = language;
-    payload.title = outgoingName(inEnglish(finding.title), homes);
-    payload.technicalName = outgoingName(finding.technicalName, homes);
+    payload.title = outgoingText(finding.title, homes, kNameCharacters);
+    payload.technicalName = outgoing(finding.technicalName, homes, kNameCharacters);
     payload.category = std::string(storedText(finding.category));
-    payload.owner = outgoingName(finding.owner.value_or(""), homes);
+    payload.owner = outgoing(finding.owner.value_or(""), homes, kNameCharacters);
     payload.dataClass = std::string(storedText(finding.dataClass));
     payload.protection = std::string(storedText(finding.protection));
     const auto& size = finding.size;
@@ -120,7 +130,10 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language,
     payload.lastModified = finding.lastModified ? formatIso8601(*finding.lastModified) : std::string();
 
     const std::string path = finding.primaryPath().value_or("");
-    payload.path = FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, homes));
+    // A path from a stored session can be any length: cut as a value, its extension below as a name.
+    payload.path =
+        boundedText(FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, homes, kValueCharacters)),
+                    kValueCharacters);
     if (!path.empty()) {
         // lstat only: a link to a folder is not walked, and a FIFO or device is never opened.
         const auto status = FS::lstat(path);
@@ -204,11 +217,16 @@ std::vector<std::string> ExtensionTally::mostFrequent(std::size_t limit) const {
 }
 
 std::string lowerCaseExtension(std::string_view path) {
-    const std::string stem = FS::deletingPathExtension(path);
-    if (stem.size() >= path.size()) {
+    // Split as `FS::deletingPathExtension` splits, without copying a name of any length.
+    const auto slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || dot <= start) {
         return {};
     }
-    return lowerCased(path.substr(stem.size() + 1)).toStdString();
+    // Cut before it is converted; lower case may lengthen a letter ("İ"), so it is cut once more.
+    const std::string cut = boundedText(path.substr(dot + 1), kNameCharacters);
+    return boundedText(lowerCased(cut).toStdString(), kNameCharacters);
 }
 
 std::vector<std::string> ownerWords(std::string_view text) {

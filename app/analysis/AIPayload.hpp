@@ -94,7 +94,7 @@ struct ExtensionTally {
 };
 
 /// The extension of the path's last component the way `FS::deletingPathExtension` sees it ("" for
-/// "Makefile", ".bashrc" and "file."), in lower case.
+/// "Makefile", ".bashrc" and "file."), in lower case, cut as a name (`boundedName`).
 [[nodiscard]] std::string lowerCaseExtension(std::string_view path);
 
 /// Splits a text into words at every character that is neither a letter nor a number (Unicode);

@@ -112,6 +112,20 @@ private:
     QColor color_;
 };
 
+/// The line after the first lines of a kind: how many more there are.
+OutsideTextLabel* moreLine(std::size_t hidden, const QString& name, QWidget* parent) {
+    auto* more = paneLabel(L10n::plural(QStringLiteral("detail.more"), static_cast<std::int64_t>(hidden)),
+                           TextStyle::callout, parent);
+    more->setObjectName(name);
+    setTextTone(*more, TextTone::secondary);
+    return more;
+}
+
+/// How many of `count` lines of a kind are not shown.
+std::size_t hiddenOf(std::size_t count) {
+    return count > FindingDetailView::kShownLines ? count - FindingDetailView::kShownLines : 0;
+}
+
 QLabel* symbolIcon(const QString& symbol, const QColor& color, int size, QWidget* parent) {
     auto* icon = new QLabel(parent);
     icon->setPixmap(SymbolIcons::pixmap(symbol, color, size, parent->devicePixelRatioF()));
@@ -199,10 +213,14 @@ FindingDetailView::FindingDetailView(AppModel& model, Finding finding, BrowserEn
         auto* column = new QVBoxLayout(uncertain);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        for (const LocalizedText& entry : finding_.uncertainty) {
+        const std::size_t shown = std::min(finding_.uncertainty.size(), kShownLines);
+        for (std::size_t n = 0; n < shown; ++n) {
             // A refusal of the safety policy names the protected folder by its path.
-            column->addWidget(paneLabel(boundedLine(PathText::withPathsFromHome(entry, model_.homeForms())),
+            column->addWidget(paneLabel(PathText::lineFromHome(finding_.uncertainty[n], model_.homeForms()),
                                         TextStyle::callout, uncertain));
+        }
+        if (const std::size_t hidden = hiddenOf(finding_.uncertainty.size()); hidden > 0) {
+            column->addWidget(moreLine(hidden, QStringLiteral("moreUncertainty"), uncertain));
         }
         auto* section = buildExplanation(QStringLiteral("detail.uncertainty"),
                                          QStringLiteral("questionmark.circle"), uncertain);
@@ -262,7 +280,7 @@ QWidget* FindingDetailView::buildHeader() {
     setTextTone(*technical, TextTone::secondary);
     texts->addWidget(technical);
     if (const auto path = finding_.primaryPath()) {
-        const QString shown = oneLine(boundedValue(PathText::abbreviatingHome(*path, model_.homeForms())));
+        const QString shown = oneLine(PathText::shownPath(*path, model_.homeForms()));
         auto* line = paneLabel(shown, TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
         line->setAccessibleName(shown);
@@ -377,8 +395,13 @@ QWidget* FindingDetailView::buildTechnical() {
            QStringLiteral("detailConfidence"));
     addRow(L10n::text(QStringLiteral("detail.size.measuredAt")), formattedDateTime(finding_.size.measuredAt),
            QStringLiteral("detailMeasuredAt"));
-    for (const DetailRow& detail : finding_.details) {
-        addRow(boundedLine(detail.label), boundedValue(detail.value), QStringLiteral("detailRow"));
+    const std::size_t shownDetails = std::min(finding_.details.size(), kShownLines);
+    for (std::size_t n = 0; n < shownDetails; ++n) {
+        addRow(boundedLine(finding_.details[n].label), boundedValue(finding_.details[n].value),
+               QStringLiteral("detailRow"));
+    }
+    if (const std::size_t hidden = hiddenOf(finding_.details.size()); hidden > 0) {
+        rows->addWidget(moreLine(hidden, QStringLiteral("moreDetails"), technical_), line++, 0, 1, 2);
     }
     addRow(L10n::text(QStringLiteral("detail.rule")),
            boundedName(finding_.ruleID) + QStringLiteral(" v") + QString::number(finding_.ruleVersion),
@@ -472,7 +495,7 @@ void FindingDetailView::refreshReasons() {
     const auto& paths = model_.settings().activeProjects;
     const ActiveProjects activeProjects(paths.begin(), paths.end());
     QWidget* parent = reasons_->parentWidget();
-    for (const LocalizedText& reason : Ranking::reasons(finding_, activeProjects)) {
+    const auto addLine = [&](OutsideTextLabel* text) {
         auto* line = new QWidget(parent);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
@@ -480,12 +503,25 @@ void FindingDetailView::refreshReasons() {
         auto* bullet = plainLabel(QStringLiteral("•"), TextStyle::callout, line);
         setTextTone(*bullet, TextTone::tertiary);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        // Evidence names folders by their real paths; shown, they read from the home like every path.
-        auto* text = paneLabel(boundedLine(PathText::withPathsFromHome(reason, model_.homeForms())),
-                               TextStyle::callout, line);
-        text->setObjectName(QStringLiteral("reason"));
+        text->setParent(line);
         row->addWidget(text, 1);
         reasons_->addWidget(line);
+    };
+    const std::vector<LocalizedText> reasons = Ranking::reasons(finding_, activeProjects);
+    // The evidence follows the reasons of the class and the protection; those after it stay too.
+    const std::size_t evidence = std::min<std::size_t>(2, reasons.size());
+    const std::size_t hidden = hiddenOf(finding_.evidence.size());
+    for (std::size_t n = 0; n < reasons.size(); ++n) {
+        if (n == evidence + kShownLines && hidden > 0) {
+            addLine(moreLine(hidden, QStringLiteral("moreReasons"), parent));
+            n += hidden - 1;
+            continue;
+        }
+        // Evidence names folders by their real paths; shown, they read from the home like every path.
+        auto* text =
+            paneLabel(PathText::lineFromHome(reasons[n], model_.homeForms()), TextStyle::callout, parent);
+        text->setObjectName(QStringLiteral("reason"));
+        addLine(text);
     }
 }
 

@@ -60,6 +60,10 @@ public:
     FindingDetailView(AppModel& model, Finding finding, BrowserEnvironment environment,
                       QWidget* parent = nullptr);
 
+    /// How many lines of each kind (evidence, doubts, detail rows) show; a line after them says how many
+    /// more there are.
+    static constexpr std::size_t kShownLines = 30;
+
     /// Follows the model now (its signals do so on the next event-loop turn).
     void refresh();
 

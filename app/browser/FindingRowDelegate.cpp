@@ -93,6 +93,8 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const qreal ratio = painter->device()->devicePixelRatioF();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Nothing of a row draws over the rows around it, not even a letter's stack of combining marks.
+    painter->setClipRect(row, Qt::IntersectClip);
 
     // Background: the focused (or picked) row, else the hovered one.
     if (state.focused || (option.state & QStyle::State_Selected)) {

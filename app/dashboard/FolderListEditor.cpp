@@ -10,6 +10,7 @@
 #include "app/dashboard/SettingsBindings.hpp"
 #include "app/dashboard/SettingsForm.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
@@ -23,7 +24,8 @@ constexpr int kFolderIconSize = 16;
 
 QWidget* folderRow(const std::string& path, const std::vector<std::string>& homes, QWidget* parent,
                    std::function<void()> remove) {
-    const QString full = QString::fromStdString(path);
+    // A stored folder may be any length: cut as a value, as every path the views show.
+    const QString full = boundedValue(path);
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("folderRow"));
     auto* layout = new QHBoxLayout(row);
@@ -32,8 +34,7 @@ QWidget* folderRow(const std::string& path, const std::vector<std::string>& home
     layout->addWidget(symbolLabel(QStringLiteral("folder"), kFolderIconSize, row));
 
     // One line: the start and the end of a path tell it apart best, so it loses its middle.
-    auto* text = new OutsideTextLabel(QString::fromStdString(PathText::abbreviatingHome(path, homes)),
-                                      TextStyle::body, row);
+    auto* text = new OutsideTextLabel(PathText::shownPath(path, homes), TextStyle::body, row);
     text->setMaximumLines(1);
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text->setObjectName(QStringLiteral("folderPath"));

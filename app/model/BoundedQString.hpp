@@ -2,12 +2,14 @@
 
 // `boundedText` for a QString, and the one cut of each kind of outside text the views show: a finding's
 // or a session's texts come from file names, tool output and stored files, and one very long word of
-// them must not stall the window (a text layout breaks one long word in time that grows far faster than
-// the word). Every view cuts such a text with one of these before any label or painter lays it out.
+// them, or one letter with thousands of combining marks, must not stall the window (a text layout
+// breaks one long word in time that grows far faster than the word). Every view cuts such a text with
+// one of these before any label or painter lays it out.
 //
 // Each keeps the start of its text: a name's start tells what it is (a file's name, a digest's kind), a
 // sentence's start says what it reports, and a path's start says where it lies. Texts given as bytes or
 // as a core text are cut before they are converted or rendered, so a megabyte is never copied whole.
+// The cut is the core's (`tovra::boundedText`), the same for the application's texts and the core's.
 
 #include <QString>
 
@@ -15,13 +17,21 @@
 #include <string_view>
 
 #include "TovraCore/platform/LocalizedText.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra::app {
 
-/// `text` itself when it has at most `limit` characters (code points); otherwise its start followed by
-/// "…", `limit` characters at most in all, cut between two graphemes (a letter and its marks, a flag, a
-/// joined emoji stay whole; only a single grapheme longer than the limit is cut inside).
+using tovra::boundedText;
+
+/// `text` cut by the core's rules (`tovra::boundedText`): at most `kMaxJoinedCharacters` characters
+/// joined to one, "…" where others were; at most `limit` characters (code points), cut between
+/// graphemes and ending in "…" where cut. The text itself (shared, not copied) when nothing is cut.
 [[nodiscard]] QString boundedText(const QString& text, std::size_t limit);
+
+/// How many characters past a limit the parts of a text are kept when each is cut before they are put
+/// together (a core text's key and arguments): enough that the whole, cut, reads as the whole text cut
+/// (a grapheme keeps at most `kMaxJoinedCharacters` + 1 characters, and a "…" may follow it).
+inline constexpr std::size_t kPartLookahead = kMaxJoinedCharacters + 2;
 
 /// How long each kind of outside text may be.
 inline constexpr std::size_t kNameCharacters = 1000;

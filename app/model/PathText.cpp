@@ -1,8 +1,10 @@
 #include "app/model/PathText.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "app/model/BoundedQString.hpp"
 
 namespace tovra::app::PathText {
 namespace {
@@ -57,8 +59,35 @@ std::string abbreviatingHome(std::string_view path, const std::vector<std::strin
     return rest ? "~" + std::string(*rest) : std::string(path);
 }
 
-std::string abbreviatingHomeInText(std::string_view text, const std::vector<std::string>& homes) {
+std::string abbreviatingHome(std::string_view path, const std::vector<std::string>& homes,
+                             std::size_t limit) {
+    const auto rest = restAfterHome(path, homes);
+    if (!rest) {
+        return boundedText(path, limit);
+    }
+    if (limit < 2) {
+        // Room for the "~" alone, or for the "…" alone.
+        return rest->empty() && limit == 1 ? std::string("~") : boundedText(path, limit);
+    }
+    // The rest begins with "/" (or is empty), so the "~" is a grapheme of its own.
+    return "~" + boundedText(*rest, limit - 1);
+}
+
+QString shownPath(std::string_view path, const std::vector<std::string>& homes) {
+    return QString::fromStdString(abbreviatingHome(path, homes, kValueCharacters));
+}
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+
+/// `abbreviatingHomeInText`; with `cutBefore`, a text that ends in "…" where it was cut, which may have
+/// cut a form of the home inside: such a part, right before the "…", is written "~" too.
+std::string writtenFromHome(std::string_view text, const std::vector<std::string>& homes, bool cutBefore) {
     const std::vector<std::string_view> forms = usableForms(homes);
+    const std::string_view cutPart = cutBefore && text.ends_with(kEllipsis)
+                                         ? text.substr(0, text.size() - kEllipsis.size())
+                                         : std::string_view();
     std::string result;
     std::size_t copied = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -72,16 +101,39 @@ std::string abbreviatingHomeInText(std::string_view text, const std::vector<std:
             result.append(text.substr(copied, at - copied)).append("~");
             copied = at + form->size();
             at = copied - 1;
+            continue;
+        }
+        // Two characters of a form are enough to hide: less of it tells nothing of whose home it is.
+        const std::string_view tail = at < cutPart.size() ? cutPart.substr(at) : std::string_view();
+        if (tail.size() >= 2 && std::any_of(forms.begin(), forms.end(),
+                                            [&](std::string_view home) { return home.starts_with(tail); })) {
+            return result.append(text.substr(copied, at - copied)).append("~").append(kEllipsis);
         }
     }
     return result.append(text.substr(copied));
 }
 
-LocalizedText withPathsFromHome(LocalizedText text, const std::vector<std::string>& homes) {
-    for (std::string& arg : text.args) {
-        arg = abbreviatingHome(arg, homes);
+}  // namespace
+
+std::string abbreviatingHomeInText(std::string_view text, const std::vector<std::string>& homes) {
+    return writtenFromHome(text, homes, false);
+}
+
+std::string abbreviatingHomeInText(std::string_view text, const std::vector<std::string>& homes,
+                                   std::size_t limit) {
+    // Cut first, far enough past the limit that without a form of the home the cut falls as it would in
+    // the whole text; with forms, written shorter, the text may end sooner, in its own "…".
+    return boundedText(writtenFromHome(boundedText(text, limit + kPartLookahead), homes, true), limit);
+}
+
+QString lineFromHome(const LocalizedText& text, const std::vector<std::string>& homes) {
+    constexpr std::size_t kPart = kLineCharacters + kPartLookahead;
+    LocalizedText shown{boundedText(text.key, kPart), {}};
+    shown.args.reserve(text.args.size());
+    for (const std::string& arg : text.args) {
+        shown.args.push_back(abbreviatingHome(arg, homes, kPart));
     }
-    return text;
+    return boundedLine(shown);
 }
 
 }  // namespace tovra::app::PathText

@@ -6,6 +6,9 @@
 // through a symbolic link, as it really lies (the scan names items by their real paths). Every function
 // here takes all those forms (`AppModel::homeForms`) and writes any of them as "~".
 
+#include <QString>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +29,12 @@ namespace tovra::app::PathText {
 /// "~" for the home folder itself and "~/rest" for a path inside it (`restAfterHome`); any other path
 /// unchanged.
 [[nodiscard]] std::string abbreviatingHome(std::string_view path, const std::vector<std::string>& homes);
+/// The same cut to `limit` characters (`boundedText`), reading no more of the path than the cut needs.
+[[nodiscard]] std::string abbreviatingHome(std::string_view path, const std::vector<std::string>& homes,
+                                           std::size_t limit);
+
+/// A path as the views show it: from the home (`abbreviatingHome`), cut as a value (`boundedValue`).
+[[nodiscard]] QString shownPath(std::string_view path, const std::vector<std::string>& homes);
 
 /// `text` (prose that may name paths: "Node project with a package.json at /home/al/app.") with every
 /// occurrence of a form of the home folder that stands as a whole path written as "~". An occurrence
@@ -37,9 +46,15 @@ namespace tovra::app::PathText {
 /// one that counts is written as "~".
 [[nodiscard]] std::string abbreviatingHomeInText(std::string_view text,
                                                  const std::vector<std::string>& homes);
+/// The same cut to `limit` characters (`boundedText`), the text cut before it is copied. A form of the
+/// home folder is never shown in part: one that a cut falls inside is written "~" too. Where forms were
+/// written "~", the text may end a little sooner than the whole text written and cut would.
+[[nodiscard]] std::string abbreviatingHomeInText(std::string_view text, const std::vector<std::string>& homes,
+                                                 std::size_t limit);
 
-/// `text` with each of its arguments that is a path written from the home (`abbreviatingHome`): the
-/// folders that evidence, doubts and refusals name, shown like every other path.
-[[nodiscard]] LocalizedText withPathsFromHome(LocalizedText text, const std::vector<std::string>& homes);
+/// A core text shown as a line (`boundedLine`), each of its arguments that is a path written from the
+/// home (`abbreviatingHome`): the folders that evidence, doubts and refusals name, shown like every
+/// other path. Each argument is cut before it is copied.
+[[nodiscard]] QString lineFromHome(const LocalizedText& text, const std::vector<std::string>& homes);
 
 }  // namespace tovra::app::PathText

@@ -143,6 +143,8 @@ void CardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const CardRow& row = model->row(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Nothing of a row draws over the rows around it, not even a letter's stack of combining marks.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     if (row.line) {
         // Lines take no clicks, so the view hands them the disabled colours; they are text like any other.
         QStyleOptionViewItem shown = option;
@@ -156,7 +158,6 @@ void CardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF card = cardSlice(option.rect, row.first, row.last);
     QPainterPath shape;
     shape.addRoundedRect(card, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
-    painter->setClipRect(option.rect);
     painter->fillPath(shape, palette.color(QPalette::Base));
     // The current row of a focused list, as a finding's focused row.
     if ((option.state & QStyle::State_HasFocus) != 0) {
@@ -171,7 +172,6 @@ void CardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawLine(QPointF(card.left() + kDividerInset, option.rect.top() + 0.5),
                           QPointF(card.right(), option.rect.top() + 0.5));
     }
-    painter->setClipping(false);
     paintItem(*painter, option, itemContent(option.rect).adjusted(0, itemPaddingV(), 0, -itemPaddingV()),
               index);
     painter->restore();

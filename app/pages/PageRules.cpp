@@ -161,10 +161,11 @@ QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::
     // A finding id ("rule:/home/al/p") carries the path after its rule id.
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
-        return boundedValue(std::string(value.substr(0, slash)) +
-                            PathText::abbreviatingHome(value.substr(slash), homes));
+        constexpr std::size_t kPart = kValueCharacters + kPartLookahead;
+        return boundedValue(boundedText(value.substr(0, slash), kPart) +
+                            PathText::abbreviatingHome(value.substr(slash), homes, kPart));
     }
-    return boundedValue(PathText::abbreviatingHome(value, homes));
+    return PathText::shownPath(value, homes);
 }
 
 std::vector<Finding> busyFindings(const std::vector<Finding>& findings) {

@@ -164,7 +164,7 @@ void ProtectedView::refresh() {
         addEmptyText(active, QStringLiteral("protected.activeNone"));
     }
     for (const auto& path : settings.activeProjects) {
-        auto* label = new ElidedLabel(boundedValue(PathText::abbreviatingHome(path, homes)), TextStyle::body);
+        auto* label = new ElidedLabel(PathText::shownPath(path, homes), TextStyle::body);
         label->setObjectName(QStringLiteral("activeProject"));
         active->contentLayout()->addWidget(
             removableRow(label, active, [this, path] { model_.toggleActiveProject(path); }));

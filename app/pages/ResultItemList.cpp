@@ -73,7 +73,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
             // A refusal at run time names the protected folder by its path.
-            texts.detail = boundedLine(PathText::withPathsFromHome(*result.reason, homes));
+            texts.detail = PathText::lineFromHome(*result.reason, homes);
             texts.detailIsReason = true;
             texts.detailWidth = reason.atLeast(texts.detail);
         } else if (result.item.target.path) {

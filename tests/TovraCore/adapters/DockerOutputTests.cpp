@@ -229,7 +229,7 @@ TEST(DockerOutput, ImageNames) {
 TEST(DockerOutput, NamesTextsAreBoundedLikeEveryOutsideText) {
     const std::size_t limit = DockerClient::namesTextLength;
     const std::string ellipsis = "\u2026";
-    const std::string e = "e\xCC\x81";  // "e" and a combining accent: one character
+    const std::string e = "e\xCC\x81";  // "e" and a combining accent: one grapheme of two characters
     const std::string longName = "team/" + std::string(505, 'n') + ":1";  // 512 characters
     std::vector<std::string> many(100'000, longName);
     struct Case {
@@ -244,6 +244,7 @@ TEST(DockerOutput, NamesTextsAreBoundedLikeEveryOutsideText) {
         {"one over", {std::string(limit + 1, 'x')}, std::string(limit - 1, 'x') + ellipsis},
         {"many long names", many,
          longName + ", " + longName.substr(0, limit - 1 - longName.size() - 2) + ellipsis},
+        // Characters, not bytes; and a letter keeps its mark.
         {"characters, not bytes",
          {[&] {
              std::string text;
@@ -254,7 +255,7 @@ TEST(DockerOutput, NamesTextsAreBoundedLikeEveryOutsideText) {
          }()},
          [&] {
              std::string text;
-             for (std::size_t i = 0; i + 1 < limit; ++i) {
+             for (std::size_t i = 0; 2 * i + 2 < limit; ++i) {
                  text += e;
              }
              return text + ellipsis;

@@ -1181,7 +1181,8 @@ TEST_F(ExecutorDocker, ThePluginIsAskedOncePerRun) {
                                                         "version", "builder prune"}));
 }
 
-TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
+// Cut as every outside text: 300 characters at most, "…" where cut, never inside a grapheme.
+TEST_F(ExecutorDocker, ToolFailureKeepsAtMost300CharactersAndWholeGraphemes) {
     const auto repeat = [](const std::string& unit, int count) {
         std::string text;
         for (int i = 0; i < count; ++i) {
@@ -1194,15 +1195,15 @@ TEST_F(ExecutorDocker, ToolFailureKeepsTheFirst300CharactersAsTheUserSeesThem) {
         std::string stderr;
         std::string argument;
     };
-    const std::string decomposedE = "e\xCC\x81";  // "e" and a combining acute accent: one character
-    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators: one character
+    const std::string decomposedE = "e\xCC\x81";  // "e" and a combining acute accent: one grapheme
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators: one grapheme
     const std::vector<Case> cases{
-        {"ascii", repeat("x", 500), repeat("x", 300)},
+        {"ascii", repeat("x", 500), repeat("x", 299) + "\u2026"},
         {"exactlyTheLimit", repeat("y", 300), repeat("y", 300)},
         {"short", "boom\n", "boom"},
         {"empty", "", ""},
-        {"combiningMarks", repeat(decomposedE, 400), repeat(decomposedE, 300)},
-        {"flags", repeat(flag, 301), repeat(flag, 300)},
+        {"combiningMarks", repeat(decomposedE, 400), repeat(decomposedE, 149) + "\u2026"},
+        {"flags", repeat(flag, 301), repeat(flag, 149) + "\u2026"},
         {"malformedBytes", "bad \xFF\xFE end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
     };
     for (const auto& c : cases) {

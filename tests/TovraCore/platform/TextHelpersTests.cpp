@@ -90,7 +90,9 @@ TEST(TextHelpers, PathTexts) {
     }
 }
 
-TEST(TextHelpers, LeadingCharactersCountsWhatTheUserSeesAsOneCharacter) {
+// One cut for every outside text: characters (code points), whole graphemes, and at most 30 characters
+// joined to one.
+TEST(TextHelpers, BoundedTextCutsBetweenGraphemesAndKeepsThirtyJoinedCharacters) {
     const auto repeat = [](std::string_view unit, std::size_t count) {
         std::string text;
         for (std::size_t i = 0; i < count; ++i) {
@@ -98,28 +100,81 @@ TEST(TextHelpers, LeadingCharactersCountsWhatTheUserSeesAsOneCharacter) {
         }
         return text;
     };
-    const std::string decomposedE = "e\xCC\x81";  // "e" and a combining acute accent: one character
-    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators: one character
-    const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl
+    const std::string mark = "\xCC\x81";  // a combining acute accent
+    const std::string e = "e" + mark;
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators
+    const std::string woman = "\xF0\x9F\x91\xA9";
+    const std::string family = woman + "\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl
+    const std::string ellipsis = "\u2026";
     struct Case {
         const char* name;
         std::string text;
-        std::size_t count;
+        std::size_t limit;
         std::string expected;
     };
     const Case cases[] = {
-        {"ascii", repeat("x", 5), 3, "xxx"},
-        {"exactly the count", "abc", 3, "abc"},
-        {"shorter", "ab", 3, "ab"},
-        {"empty", "", 3, ""},
-        {"none wanted", "abc", 0, ""},
-        {"combining marks", repeat(decomposedE, 4), 3, repeat(decomposedE, 3)},
-        {"flags", repeat(flag, 3), 2, repeat(flag, 2)},
-        {"joined emoji", family + "x" + family, 2, family + "x"},
-        {"line end", "a\r\nb", 2, "a\r\n"},
+        {"fits", "abc", 3, "abc"},
+        {"one over", "abcd", 3, "ab" + ellipsis},
+        {"empty", "", 0, ""},
+        {"no room", "a", 0, ellipsis},
+        {"room for the ellipsis only", "ab", 1, ellipsis},
+        {"a megabyte", repeat("x", 1'000'000), 4000, repeat("x", 3999) + ellipsis},
+        {"characters, not bytes", repeat("\xC3\xA7", 4), 3, repeat("\xC3\xA7", 2) + ellipsis},
+        {"a four-byte character",
+         "a\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+         "b",
+         3, "a\xF0\x9F\x98\x80" + ellipsis},
+        {"a line end is one grapheme", "ab\r\nc", 4, "ab" + ellipsis},
+        {"a letter and its mark", "ab" + e + "cd", 4, "ab" + ellipsis},
+        {"a precomposed letter",
+         "ab\xC3\xA9"
+         "cd",
+         4, "ab\xC3\xA9" + ellipsis},
+        {"a flag", "a" + flag + flag, 3, "a" + ellipsis},
+        {"a joined emoji left out", "a" + family + "bc", 4, "a" + ellipsis},
+        {"a joined emoji kept", "a" + family + "bc", 5, "a" + family + ellipsis},
+        {"a Hangul syllable of three letters",
+         "a\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+         "bc",
+         4, "a" + ellipsis},
+        {"flags pair up", "a" + flag + flag, 4, "a" + flag + ellipsis},
+        {"a skin tone",
+         "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+         "bc",
+         3, "a" + ellipsis},
+        {"a spacing mark",
+         "a\xE0\xA4\x95\xE0\xA4\xBF"
+         "bc",
+         3, "a" + ellipsis},
+        {"a prepended sign",
+         "a\xD8\x80"
+         "1bc",
+         3, "a" + ellipsis},
+        {"a conjunct",
+         "a\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\x95"
+         "b",
+         4, "a" + ellipsis},
+        {"marks after a line end", "e\n" + repeat(mark, 40), 100, "e\n" + repeat(mark, 31) + ellipsis},
+        {"a first grapheme longer than the limit", "e" + repeat(mark, 10), 4,
+         "e" + repeat(mark, 2) + ellipsis},
+        {"100,000 marks on one letter", "x" + repeat(mark, 100'000), 1000, "x" + repeat(mark, 30) + ellipsis},
+        {"marks inside the text", "ab" + e + repeat(mark, 39) + "cd", 100,
+         "ab" + e + repeat(mark, 29) + ellipsis + "cd"},
+        {"thirty marks stay", "e" + repeat(mark, 30), 100, "e" + repeat(mark, 30)},
+        {"marks without a letter", repeat(mark, 50), 100, repeat(mark, 31) + ellipsis},
+        {"a long chain of joined emoji", woman + repeat("\xE2\x80\x8D" + woman, 20), 100,
+         woman + repeat("\xE2\x80\x8D" + woman, 15) + ellipsis},
+        {"marks dropped, then cut for length", "e" + repeat(mark, 100) + repeat("z", 20), 40,
+         "e" + repeat(mark, 30) + ellipsis + repeat("z", 7) + ellipsis},
+        {"malformed bytes count one each",
+         "a\xFF\xFE"
+         "b",
+         3, "a\xFF" + ellipsis},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(leadingCharacters(c.text, c.count), c.expected) << c.name;
+        const std::string cut = boundedText(c.text, c.limit);
+        EXPECT_EQ(cut, c.expected) << c.name;
+        EXPECT_EQ(boundedText(cut, c.limit), cut) << c.name << ": cut again";
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::app {
 namespace {
@@ -269,7 +270,9 @@ TEST(AIPayloadRules, OutsizedTextsAreCutAsTheViewsCutThemSoThePreviewCanShowTheB
     finding.owner = "org.x" + huge;
     const AIPayload payload = AIPayload::make(finding, "en", {"/home/al"}, table);
 
-    const auto characters = [](const std::string& text) { return QString::fromStdString(text).toUcs4().size(); };
+    const auto characters = [](const std::string& text) {
+        return QString::fromStdString(text).toUcs4().size();
+    };
     for (const std::string* name : {&payload.title, &payload.technicalName, &payload.owner}) {
         EXPECT_EQ(characters(*name), 1000);
         EXPECT_TRUE(name->ends_with("\u2026")) << name->substr(name->size() - 10);
@@ -282,6 +285,44 @@ TEST(AIPayloadRules, OutsizedTextsAreCutAsTheViewsCutThemSoThePreviewCanShowTheB
     }
     EXPECT_TRUE(payload.knownFacts[1].starts_with("Uncertain: doubt x"));
     EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(payload.compactJSON().value()));
+}
+
+// A path read from a stored session can be any length (no system names it, so it is no directory): it is
+// cut as a value and its extension as a name, as the other members are, and the preview shows the body.
+TEST(AIPayloadRules, AnOutsizedPathIsCutAsAValueAndItsExtensionAsAName) {
+    const auto characters = [](const std::string& text) {
+        return QString::fromStdString(text).toUcs4().size();
+    };
+    const std::string folder(100'000, 'd');
+    const std::string extension(100'000, 'E');
+    const std::pair<std::string, std::string> rows[] = {
+        {"/srv/" + folder + "/file." + extension, "/srv/ddd"},
+        {"/home/al/" + folder + "/file." + extension, "~/ddd"},
+        {"/home/al/file." + extension, "~/file.EEE"},
+    };
+    for (const auto& [path, start] : rows) {
+        const AIPayload payload = AIPayload::make(findingAt(path), "en", {"/home/al"}, {});
+        EXPECT_EQ(characters(payload.path), 4096) << start;
+        EXPECT_TRUE(payload.path.starts_with(start)) << payload.path.substr(0, 20);
+        EXPECT_TRUE(payload.path.ends_with("\u2026")) << start;
+        ASSERT_EQ(payload.extensions.size(), 1u) << start;
+        EXPECT_EQ(characters(payload.extensions.front()), 1000) << start;
+        EXPECT_TRUE(payload.extensions.front().starts_with("eee")) << start;
+        EXPECT_TRUE(payload.extensions.front().ends_with("\u2026")) << start;
+        EXPECT_EQ(json::Json::parse(payload.previewJSON()), json::Json::parse(payload.compactJSON().value()));
+    }
+
+    // A letter with a stack of marks keeps 30 of them, in every member.
+    const std::string zalgo = test::stackedMarks("z");
+    const std::string thirty = test::stackedMarks("z", "\xCC\x81", 30);
+    Finding finding = findingAt("/srv/" + zalgo + "." + zalgo);
+    finding.technicalName = zalgo;
+    finding.evidence = {{zalgo, {}}};
+    const AIPayload payload = AIPayload::make(finding, "en", {"/home/al"}, {});
+    EXPECT_EQ(payload.technicalName, thirty + "\u2026");
+    EXPECT_EQ(payload.path, "/srv/" + thirty + "\u2026." + thirty + "\u2026");
+    EXPECT_EQ(payload.extensions, Texts{thirty + "\u2026"});
+    EXPECT_EQ(payload.knownFacts, Texts{thirty + "\u2026"});
 }
 
 TEST(AIPayloadRules, ChildNamesAreListedForBuildOutputsAndTheHomeLibraryOrHiddenFolders) {

@@ -13,6 +13,8 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
+#include "tests/app/support/views/Looks.hpp"
 
 namespace tovra::test {
 namespace {
@@ -161,6 +163,24 @@ TEST_F(FindingRowTest, EachRowIsOneButtonSelectedWhileItsFindingIsFocused) {
     EXPECT_EQ(listAccessible->childCount(), 1);
     EXPECT_EQ(listAccessible->child(rowB), nullptr);
     EXPECT_FALSE(row->isValid());
+}
+
+// Combining marks stack above and below their letter, as high as there are marks: a row paints them only
+// inside itself, never over the rows around it.
+TEST_F(FindingRowTest, MarksStackedOnALetterPaintOnlyInsideTheirRow) {
+    Finding finding = sampleFinding("z");
+    finding.title = LocalizedText{stackedMarks("Z"), {}};
+    finding.technicalName = stackedMarks("q", "\xCC\xA3");  // dots below
+    model = makeModel(std::vector{finding});
+    list =
+        std::make_unique<app::FindingList>(*model, app::FindingRowDelegate::Options{.showIcon = true}, false);
+    snapshot = std::make_shared<const std::vector<Finding>>(model->visibleFindings());
+    list->listModel().setFindings(snapshot, app::refsOf(*snapshot));
+
+    list->resize(600, 400);
+    const RowPixels pixels = paintedRow(*list, list->listModel().index(0), list->rowDelegate().rowHeight());
+    EXPECT_GT(pixels.inside, 0);
+    EXPECT_EQ(pixels.outside, 0);
 }
 
 TEST_F(FindingRowTest, RowHeightFollowsTheFont) {

@@ -210,6 +210,83 @@ TEST_F(InspectorNamesTest, TheTitleIsOneParagraph) {
     }
 }
 
+// A stored finding may hold any number of evidence lines, doubts and detail rows, and the inspector builds
+// a label for each line it shows: it shows the first lines of each kind and says how many more there are.
+TEST_F(InspectorNamesTest, EachKindOfLineShowsItsFirstLinesAndHowManyMoreThereAre) {
+    constexpr int kEach = 2000;
+    Finding finding = sampleFinding("m");
+    for (int n = 0; n < kEach; ++n) {
+        const std::string number = std::to_string(n);
+        finding.evidence.push_back(LocalizedText{"evidence " + number, {}});
+        finding.uncertainty.push_back(LocalizedText{"doubt " + number, {}});
+        finding.details.push_back(DetailRow{LocalizedText{"label " + number, {}}, "value " + number});
+    }
+    const auto model = makeModel(std::vector{finding});
+    const auto view = inspect(*model, "m");
+    view->technicalDetails().show();
+    settle();
+
+    const auto shownStartingWith = [&](const QString& start) {
+        QStringList shown;
+        for (const auto* label : view->findChildren<app::OutsideTextLabel*>()) {
+            if (label->text().startsWith(start)) {
+                shown << label->text();
+            }
+        }
+        return shown;
+    };
+    const int lines = static_cast<int>(app::FindingDetailView::kShownLines);
+    for (const char* start : {"evidence ", "doubt ", "label ", "value "}) {
+        const QStringList shown = shownStartingWith(QString::fromLatin1(start));
+        ASSERT_EQ(shown.size(), lines) << start;
+        EXPECT_EQ(shown.front(), QString::fromLatin1(start) + QLatin1Char('0')) << start;
+        EXPECT_EQ(shown.back(), QString::fromLatin1(start) + QString::number(lines - 1)) << start;
+    }
+    for (const char* name : {"moreReasons", "moreUncertainty", "moreDetails"}) {
+        const auto* more = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(more, nullptr) << name;
+        EXPECT_EQ(more->text(), app::L10n::plural(QStringLiteral("detail.more"), kEach - lines)) << name;
+    }
+    // The reasons after the evidence still show, the last of them the note on age.
+    const auto reasons = view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"));
+    ASSERT_FALSE(reasons.isEmpty());
+    EXPECT_EQ(reasons.back()->text(),
+              QString::fromStdString(Localizer::shared().string(LocalizedText{"reason.ageIsWeak", {}})));
+
+    // With no more lines than it shows, there is no such line.
+    Finding few = sampleFinding("f");
+    few.evidence = {LocalizedText{"evidence 0", {}}};
+    few.uncertainty = {LocalizedText{"doubt 0", {}}};
+    const auto fewModel = makeModel(std::vector{few});
+    const auto fewView = inspect(*fewModel, "f");
+    for (const char* name : {"moreReasons", "moreUncertainty", "moreDetails"}) {
+        EXPECT_EQ(fewView->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+}
+
+// A letter with a stack of 100,000 combining marks shows with 30 of them and a "…" for the rest, in each
+// of the inspector's names and values.
+TEST_F(InspectorNamesTest, ALetterWithThousandsOfMarksShowsThirtyOfThem) {
+    const std::string zalgo = stackedMarks("z");
+    Finding finding = sampleFinding("z");
+    finding.title = LocalizedText{zalgo, {}};
+    finding.technicalName = zalgo;
+    finding.uncertainty = {LocalizedText{zalgo, {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, zalgo}};
+    const auto model = makeModel(std::vector{finding});
+    const auto view = inspect(*model, "z");
+    view->technicalDetails().show();
+    settle();
+
+    const QString shown = QLatin1Char('z') + QString(30, QChar(0x0301)) + QStringLiteral("\u2026");
+    for (const char* name : {"detailTitle", "detailTechnicalName", "detailRow"}) {
+        const auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text().size(), shown.size()) << name;
+        EXPECT_TRUE(label->text() == shown) << name;
+    }
+}
+
 // Tab reaches a selectable text, and the text shows that it holds the focus, on a light and a dark page.
 TEST_F(InspectorNamesTest, ASelectableTextShowsTheFocusWhenTabReachesIt) {
     for (const auto scheme : {app::ColorScheme::light, app::ColorScheme::dark}) {

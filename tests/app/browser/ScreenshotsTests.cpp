@@ -1,7 +1,9 @@
 // Screenshots of the browser (build/screenshots/browser/): each page, the recommendations narrowed by a
 // search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
-// of one whose evidence names a long path, of one whose texts are a megabyte each, of one whose name Tab
-// reached, the category sheet; English and Turkish, the recommendations, inspectors and sheet also dark.
+// of one whose evidence names a long path, of one whose texts are a megabyte each, of one whose letters
+// carry stacks of combining marks (and its row), of one with 2,000 lines of each kind, of one whose name
+// Tab reached, the category sheet; English and Turkish, the recommendations, inspectors and sheet also
+// dark.
 
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/SheetPresenter.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::test {
 namespace {
@@ -261,6 +264,79 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
             *inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->verticalScrollBar();
         bar.setValue(bar.maximum());
         shoot(inspector, QStringLiteral("inspector-outsized-texts-end"), look, {380, 900});
+    }
+    applyLook({});
+}
+
+// Letters with stacks of combining marks, as a file name can hold them: each keeps 30 marks, and none
+// draws outside its label or its row.
+TEST_F(ScreenshotsOfTheBrowser, InspectorAndRowOfCombiningMarks) {
+    const char* above = "\xCC\x81";  // combining acute accent
+    const char* below = "\xCC\xA3";  // combining dot below
+    const std::string title = stackedMarks("Z", above) + " " + stackedMarks("recording-q", below);
+    Finding finding =
+        make("marks", FindingCategory::largeFile, 3'000'000'000, title, stackedMarks("x", below));
+    finding.dataClass = DataClass::userData;
+    finding.targets = {Target::forPath("/home/user/Videos/" + stackedMarks("a", above), std::nullopt)};
+    finding.uncertainty = {LocalizedText{stackedMarks("Z", above) + " cannot tell who uses it.", {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, stackedMarks("v", above)}};
+    finding.evidence = {LocalizedText{stackedMarks("E", below), {}}};
+    Finding before =
+        make("before", FindingCategory::largeFile, 3'100'000'000, "holiday-video.mp4", "holiday-video.mp4");
+    Finding after =
+        make("after", FindingCategory::largeFile, 2'900'000'000, "backup-2025.tar", "backup-2025.tar");
+    for (Finding* plain : {&before, &after}) {
+        plain->dataClass = DataClass::userData;
+    }
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{before, finding, after}, settings);
+        {
+            app::FindingDetailView inspector(*model, *model->finding("marks"), browserEnvironment());
+            inspector.technicalDetails().show();
+            shoot(inspector, QStringLiteral("inspector-combining-marks"), look, {380, 900});
+        }
+        app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+        shoot(page, QStringLiteral("large-files-combining-marks"), look, {760, 420});
+    }
+    applyLook({});
+}
+
+// A stored finding with 2,000 evidence lines, doubts and detail rows shows the first of each and how
+// many more there are.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfManyLines) {
+    Finding finding = make("lines", FindingCategory::nodeModules, 1'840'000'000, "node_modules · web-shop",
+                           "node_modules", "web-shop");
+    finding.evidence.clear();
+    for (int n = 0; n < 2000; ++n) {
+        const std::string number = std::to_string(n + 1);
+        finding.evidence.push_back(
+            LocalizedText{"evidence.node.packageJson", {"/home/user/code/web-shop/packages/p" + number}});
+        finding.uncertainty.push_back(LocalizedText{"Tool " + number + " may still read this folder.", {}});
+        finding.details.push_back(DetailRow{LocalizedText{"detail.version", {}}, "20.11." + number});
+    }
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{finding}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("lines"), browserEnvironment());
+        inspector.technicalDetails().show();
+        shoot(inspector, QStringLiteral("inspector-many-lines"), look, {380, 900});
+        // Where each kind ends: the line that says how many more there are.
+        QScrollBar& bar =
+            *inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->verticalScrollBar();
+        for (const char* name : {"moreReasons", "moreUncertainty", "moreDetails"}) {
+            const auto* more = inspector.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(more, nullptr) << name;
+            const QWidget* content =
+                inspector.findChild<QScrollArea*>(QStringLiteral("detailScroll"))->widget();
+            bar.setValue(more->mapTo(content, QPoint(0, 0)).y() - 700);
+            shoot(inspector, QStringLiteral("inspector-many-lines-") + QString::fromLatin1(name), look,
+                  {380, 900});
+        }
     }
     applyLook({});
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/model/BoundedQString.hpp"
-#include "app/model/BoundedText.hpp"
 
 namespace tovra::app {
 namespace {
@@ -62,6 +61,56 @@ TEST(BoundedText, AQStringIsCutBetweenGraphemes) {
         EXPECT_EQ(boundedText(row.text, row.limit), row.expected)
             << row.text.toStdString() << " at " << row.limit;
     }
+}
+
+// A letter may carry any number of combining marks, and a text layout shapes them all on one spot: a cut
+// keeps at most 30 of them on a base (the stream-safe bound), wherever the grapheme stands, and puts "…"
+// where the others were. The rest of the text stays.
+TEST(BoundedText, AGraphemeKeepsAtMostThirtyJoinedCharactersWhereverItStands) {
+    const auto marks = [](qsizetype count) { return QString(count, QChar(0x0301)); };
+    const QString ellipsis = QStringLiteral("\u2026");
+    struct Row {
+        const char* name;
+        QString text;
+        std::size_t limit;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a letter with 100,000 marks, as a name", QLatin1Char('x') + marks(100'000), kNameCharacters,
+         QLatin1Char('x') + marks(30) + ellipsis},
+        {"as a line", QLatin1Char('x') + marks(100'000), kLineCharacters,
+         QLatin1Char('x') + marks(30) + ellipsis},
+        {"inside a text", QStringLiteral("ab") + QLatin1Char('e') + marks(40) + QStringLiteral("cd"),
+         kLineCharacters, QStringLiteral("abe") + marks(30) + ellipsis + QStringLiteral("cd")},
+        {"two such letters", QLatin1Char('e') + marks(31) + QLatin1Char('o') + marks(500), kValueCharacters,
+         QLatin1Char('e') + marks(30) + ellipsis + QLatin1Char('o') + marks(30) + ellipsis},
+        {"thirty marks stay", QLatin1Char('e') + marks(30) + QLatin1Char('z'), kNameCharacters,
+         QLatin1Char('e') + marks(30) + QLatin1Char('z')},
+        {"marks without a base", marks(50), kNameCharacters, marks(31) + ellipsis},
+        // Cut for length after the marks were bounded: the limit counts what is left.
+        {"then cut for length", QLatin1Char('e') + marks(100) + QString(20, u'z'), 40,
+         QLatin1Char('e') + marks(30) + ellipsis + QString(7, u'z') + ellipsis},
+        {"below the limit of marks", QLatin1Char('e') + marks(100), 4,
+         QLatin1Char('e') + marks(2) + ellipsis},
+    };
+    // Compared as UTF-8, which a failure prints readably.
+    const auto utf8 = [](const QString& text) { return text.toStdString(); };
+    for (const auto& row : rows) {
+        const QString cut = boundedText(row.text, row.limit);
+        EXPECT_EQ(utf8(cut), utf8(row.expected)) << row.name;
+        // Cutting again changes nothing.
+        EXPECT_EQ(utf8(boundedText(cut, row.limit)), utf8(cut)) << row.name;
+    }
+
+    // Each kind, from bytes, a QString and a core text's argument alike.
+    const std::string zalgo = "x" + marks(100'000).toStdString() + " tail";
+    const std::string expected = utf8(QLatin1Char('x') + marks(30) + ellipsis + QStringLiteral(" tail"));
+    EXPECT_EQ(utf8(boundedName(zalgo)), expected);
+    EXPECT_EQ(utf8(boundedLine(zalgo)), expected);
+    EXPECT_EQ(utf8(boundedValue(zalgo)), expected);
+    EXPECT_EQ(utf8(boundedValue(QString::fromStdString(zalgo))), expected);
+    EXPECT_EQ(utf8(boundedName(LocalizedText{zalgo, {}})), expected);
+    EXPECT_EQ(utf8(boundedLine(LocalizedText{"Found %@ here.", {zalgo}})), "Found " + expected + " here.");
 }
 
 // Bytes and core texts are cut before they are converted or rendered; what shows is the same as cutting

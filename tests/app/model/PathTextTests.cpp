@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "TovraCore/platform/TextHelpers.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/PathText.hpp"
 
 namespace tovra::app {
@@ -95,6 +97,42 @@ TEST(PathText, EveryFormOfALinkedHomeIsATildeAndTheLongerOfTwoNestedFormsCounts)
               "at ~/x and ~/linked");
     EXPECT_EQ(PathText::abbreviatingHomeInText("at /data/alice and /home/al-2", linked),
               "at /data/alice and /home/al-2");
+}
+
+// A path or a text from a stored session can be any length: each is cut before it is copied, and shows
+// as the whole written from the home and then cut would.
+TEST(PathText, LongPathsAndTextsAreCutBeforeTheyAreCopied) {
+    const std::vector<std::string> homes{"/home/al"};
+    const std::string deep = "/home/al/" + std::string(1'000'000, 'd');
+    const std::string outside = "/srv/" + std::string(1'000'000, 'd');
+    for (const std::string& path : {deep, outside, std::string("/home/al"), std::string("/home/al/x")}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{5}, kValueCharacters}) {
+            EXPECT_EQ(PathText::abbreviatingHome(path, homes, limit),
+                      boundedText(PathText::abbreviatingHome(path, homes), limit))
+                << path.substr(0, 12) << " at " << limit;
+        }
+    }
+    EXPECT_EQ(PathText::shownPath(deep, homes),
+              QStringLiteral("~/") + QString(kValueCharacters - 3, u'd') + QStringLiteral("\u2026"));
+
+    // A core text's path arguments, as a line.
+    EXPECT_EQ(PathText::lineFromHome(LocalizedText{"at %@", {deep}}, homes),
+              QStringLiteral("at ~/") + QString(kLineCharacters - 6, u'd') + QStringLiteral("\u2026"));
+
+    // Prose naming the home many times: however it is cut, no part of the home's path shows.
+    std::string prose;
+    for (int n = 0; n < 40; ++n) {
+        prose += "at /home/al/a" + std::to_string(n) + " ";
+    }
+    for (std::size_t limit = 0; limit < prose.size() + 10; ++limit) {
+        const std::string shown = PathText::abbreviatingHomeInText(prose, homes, limit);
+        EXPECT_EQ(shown.find("/h"), std::string::npos) << limit << ": " << shown;
+        EXPECT_LE(QString::fromStdString(shown).size(),
+                  static_cast<qsizetype>(std::max<std::size_t>(limit, 1)));
+        const std::string whole = PathText::abbreviatingHomeInText(prose, homes);
+        EXPECT_TRUE(shown == whole || shown.ends_with("\u2026")) << limit << ": " << shown;
+    }
+    EXPECT_EQ(PathText::abbreviatingHomeInText("at /home/al/x, /home/al.", homes, 100), "at ~/x, ~.");
 }
 
 }  // namespace

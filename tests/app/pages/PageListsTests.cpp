@@ -17,6 +17,7 @@
 #include "app/shell/DiskFigures.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
+#include "tests/app/support/views/Looks.hpp"
 
 namespace tovra::test {
 namespace {
@@ -295,6 +296,34 @@ TEST_F(PageLists, AHistoryTitleWrapsInsideALongWordAndEndsInAnEllipsisWhereItIsC
         }
         EXPECT_EQ(height, oneLineHigh + (test.lines - 1) * metrics.lineSpacing()) << test.name;
     }
+}
+
+// Combining marks stack above and below their letter, as high as there are marks: a row of a page's list
+// paints them only inside itself, never over the rows around it.
+TEST_F(PageLists, MarksStackedOnALetterPaintOnlyInsideTheirRow) {
+    const std::string above = stackedMarks("Z");
+    const std::string below = stackedMarks("q", "\xCC\xA3");  // dots below
+    ItemResult result;
+    result.item.id = Uuid::random();
+    result.item.title = LocalizedText{above, {}};
+    result.item.technicalName = below;
+    result.item.target = Target::forPath(env.home + "/" + below, std::nullopt);
+    result.status = ItemStatus::failed;
+    result.reason = LocalizedText{below, {}};
+    ExecutionReport report;
+    report.items = {result};
+    app::ResultItemList list;
+    list.itemsModel().setReport(report, {env.home});
+    list.resize(600, 400);
+    const QModelIndex index = list.model()->index(0, 0);
+    ASSERT_TRUE(list.itemsModel().isItem(index));
+
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.rect = QRect(0, 0, 600, 100);
+    const RowPixels pixels = paintedRow(list, index, list.itemDelegate()->sizeHint(option, index).height());
+    EXPECT_GT(pixels.inside, 0);
+    EXPECT_EQ(pixels.outside, 0);
 }
 
 TEST_F(PageLists, AReportWithoutItemsIsItsDateLineAloneWithoutACard) {

@@ -6,6 +6,15 @@ std::string outsized(const std::string& start) {
     return start + std::string(10'000, 'x');
 }
 
+std::string stackedMarks(const std::string& letter, std::string_view mark, int count) {
+    std::string text = letter;
+    text.reserve(letter.size() + mark.size() * static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        text += mark;
+    }
+    return text;
+}
+
 ::testing::AssertionResult isCut(const QString& text, const QString& start, std::size_t limit) {
     const QString ellipsis = QStringLiteral("…");
     if (text.startsWith(start) && text.endsWith(ellipsis) && static_cast<std::size_t>(text.size()) <= limit) {

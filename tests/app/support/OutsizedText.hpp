@@ -8,11 +8,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tovra::test {
 
 /// `start` followed by one word of 10,000 characters.
 [[nodiscard]] std::string outsized(const std::string& start);
+
+/// `letter` followed by `count` combining marks `mark` (UTF-8; an acute accent by default): one grapheme,
+/// as a file name can hold it, whose marks stack as high as there are marks.
+[[nodiscard]] std::string stackedMarks(const std::string& letter, std::string_view mark = "\xCC\x81",
+                                       int count = 100'000);
 
 /// Succeeds when `text` starts with `start`, ends with "…" and holds at most `limit` characters; on
 /// failure says how long it is and how it starts and ends.

@@ -1,6 +1,7 @@
 #include "tests/app/support/views/Looks.hpp"
 
 #include <QImage>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -47,6 +48,28 @@ QColor drawnColor(QWidget& widget, QPoint point) {
     QWidget& window = *widget.window();
     const QImage image = window.grab(QRect(widget.mapTo(&window, point), QSize(1, 1))).toImage();
     return image.pixelColor(0, 0);
+}
+
+RowPixels paintedRow(QAbstractItemView& list, const QModelIndex& index, int height) {
+    const QRect row(0, 3 * height, list.width(), height);
+    QImage image(row.width(), 7 * height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = row;
+        list.itemDelegate()->paint(&painter, option, index);
+    }
+    RowPixels pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++(row.contains(x, y) ? pixels.inside : pixels.outside);
+            }
+        }
+    }
+    return pixels;
 }
 
 bool drawsColor(QWidget& widget, const QColor& color) {

@@ -3,6 +3,7 @@
 // What the views' tests check of how something looks, measured on what is drawn: contrast, fills and
 // the room around a button's label.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColor>
 #include <QPushButton>
@@ -22,6 +23,14 @@ namespace tovra::test {
 /// Whether `widget` draws `color` somewhere (within a few steps of each channel): the fully covered
 /// pixels of a text show its colour, whatever the edges blend it with.
 [[nodiscard]] bool drawsColor(QWidget& widget, const QColor& color);
+
+/// The pixels a list's delegate paints for the row at `index`, `height` pixels high, drawn on white with
+/// three rows' room above and below it: inside the row, and outside it (where nothing should be).
+struct RowPixels {
+    int inside = 0;
+    int outside = 0;
+};
+[[nodiscard]] RowPixels paintedRow(QAbstractItemView& list, const QModelIndex& index, int height);
 
 /// Gives `widget` the background of the main window's inspector, the Base colour, on which the widgets
 /// inside paint their texts with the Text role instead of WindowText.
