@@ -13,6 +13,7 @@
 #include "TovraCore/engine/UsageChecker.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
@@ -290,6 +291,14 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
     const std::string& path = *target.path;
+    // The table the move decides from, so that a share mounted during the run is seen too.
+    const auto mounts = trasher_->currentMounts();
+    // A share that may not answer, mounted over the item or a folder above it since it was seen: the
+    // path leads elsewhere now, and every look at it would wait as long as the share is silent.
+    if (mounts && target.identity &&
+        MountTable::liesWhereMayNotAnswerOffDevice(path, target.identity->device, *mounts)) {
+        return resultFor(item, ItemStatus::skipped, text("policy.denied.identityChanged"));
+    }
     if (const auto verdict = policy_.check(path, *rule, plan.selectedRoots); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }
@@ -300,8 +309,14 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }
 
-    // Taken before the move: what the Trash now holds, not what the scan saw.
-    const std::int64_t allocated = FileMeasurer{}.measure(path).allocatedBytes;
+    // Taken before the move: what the Trash now holds, not what the scan saw. A file system that may
+    // not answer mounted inside the item (which the move then refuses) is not even looked at.
+    FileMeasurer measurer;
+    if (mounts) {
+        measurer.neverTouched = std::make_shared<const std::vector<std::string>>(
+            MountTable::mountPointsNotToTouchBelow(path, *mounts));
+    }
+    const std::int64_t allocated = measurer.measure(path).allocatedBytes;
     // The trasher checks the identity once more at the moment of the move, through the parent's
     // descriptor, so a swap after the checks above moves nothing; and the folders it walks through to
     // get there, so that nothing in a protected folder moves, whatever path the plan names it by.

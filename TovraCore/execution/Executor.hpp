@@ -101,7 +101,11 @@ public:
 
     /// Moves a path to the Trash after vetting it for its rule and the plan's scan folders and
     /// re-checking it against the file system (no link, no link on its way, the recorded identity);
-    /// measures it just before the move. Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the
+    /// measures it just before the move. Nothing is asked of a file system that may not answer
+    /// (`MountTable::mayNotAnswer`) other than the item's, by the mount table the move decides from
+    /// (`Trashing::currentMounts`): one mounted inside the item is not looked at, and a path that now
+    /// leads onto one, mounted over the item or a folder above it since, is skipped at once
+    /// ("policy.denied.identityChanged"). Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the
     /// policy's "policy.denied.*" text. Failed: "exec.fail.trash" with the trasher's reason rendered
     /// in the current language, or "exec.fail.stillPresent" when the very same entry is still there.
     /// `moveIntended`, when given, is told where the item goes (with the bytes measured) before it

@@ -7,11 +7,14 @@
 // info file; an item on another mount (another device, or a bind mount of the home's own) goes to
 // the Trash at the top folder of its own mount ("$top/.Trash/$uid" or "$top/.Trash-$uid", see
 // TrashDirectory) with its path relative to that top folder. Nothing is ever copied between mounts:
-// without a usable Trash on the item's mount the move is refused. The item's parent is reached by descriptors, component by component, never
-// through a symbolic link, and the item is moved relative to that descriptor.
+// without a usable Trash on the item's mount the move is refused. The item's parent is reached by
+// descriptors, component by component, never through a symbolic link, and the item is moved relative
+// to that descriptor.
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
@@ -38,6 +41,12 @@ public:
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
+
+    /// The table the trasher's moves look at, read again only when the kernel reports a change.
+    [[nodiscard]] std::shared_ptr<const std::vector<MountTable::MountEntry>> currentMounts() override {
+        int error = 0;
+        return mounts_.entries(error);
+    }
 
     /// What the trasher's moves learnt of the Trash's names, and how many names they claimed.
     [[nodiscard]] const TrashNames& names() const { return names_; }

@@ -174,8 +174,9 @@ std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
 bool mayNotAnswer(std::string_view fileSystemType) {
     // "fuse", "fuseblk" and every "fuse.<server>" are answered by a program that may hang.
     static constexpr auto kMayNotAnswer = std::to_array<std::string_view>(
-        {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "ceph", "9p", "afs", "coda", "glusterfs", "lustre",
-         "orangefs", "pvfs2", "beegfs", "gpfs", "ocfs2", "gfs2", "davfs", "sshfs", "autofs"});
+        {"nfs",    "nfs4", "cifs",  "smb3",      "smbfs",  "ncpfs",    "ceph",
+         "9p",     "afs",  "coda",  "glusterfs", "lustre", "orangefs", "pvfs2",
+         "beegfs", "gpfs", "ocfs2", "gfs2",      "davfs",  "sshfs",    "autofs"});
     return fileSystemType == "fuse" || fileSystemType == "fuseblk" || fileSystemType.starts_with("fuse.") ||
            std::find(kMayNotAnswer.begin(), kMayNotAnswer.end(), fileSystemType) != kMayNotAnswer.end();
 }
@@ -183,6 +184,12 @@ bool mayNotAnswer(std::string_view fileSystemType) {
 bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries) {
     const auto holder = entryHolding(path, entries);
     return holder && mayNotAnswer(holder->fileSystemType);
+}
+
+bool liesWhereMayNotAnswerOffDevice(const std::string& path, std::uint64_t device,
+                                    const std::vector<MountEntry>& entries) {
+    const auto holder = entryHolding(path, entries);
+    return holder && mayNotAnswer(holder->fileSystemType) && makedev(holder->major, holder->minor) != device;
 }
 
 bool mayLookAtFor(const std::string& path, const std::string& itemPath,
@@ -193,6 +200,20 @@ bool mayLookAtFor(const std::string& path, const std::string& itemPath,
     const auto holder = entryHolding(path, entries);
     const auto itemHolder = entryHolding(itemPath, entries);
     return itemHolder && isOnDeviceOf(*holder, *itemHolder);
+}
+
+std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
+                                                    const std::vector<MountEntry>& entries) {
+    std::vector<std::string> mountPoints;
+    for (const MountEntry& entry : entries) {
+        if (mayNotAnswer(entry.fileSystemType) && entry.mountPoint != itemPath &&
+            holds(itemPath, entry.mountPoint) && !mayLookAtFor(entry.mountPoint, itemPath, entries)) {
+            mountPoints.push_back(entry.mountPoint);
+        }
+    }
+    std::sort(mountPoints.begin(), mountPoints.end());
+    mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
+    return mountPoints;
 }
 
 std::vector<MountEntry> entriesThatMayNotAnswer(const std::vector<MountEntry>& entries,

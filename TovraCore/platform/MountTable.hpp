@@ -69,11 +69,24 @@ struct MountEntry {
 /// table alone, so the path is never touched. False when no entry holds it.
 [[nodiscard]] bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries);
 
+/// Whether `path` (absolute, as written) lies on a file system that may not answer
+/// (`liesWhereMayNotAnswer`) other than that of `device` (a full st_dev, as `FileIdentity` keeps it):
+/// an item seen on that device is no longer what the path leads to, since a share was mounted over it
+/// or a folder above it, and a look at the path would wait on that share. Decided from `entries` alone.
+[[nodiscard]] bool liesWhereMayNotAnswerOffDevice(const std::string& path, std::uint64_t device,
+                                                  const std::vector<MountEntry>& entries);
+
 /// Whether a look made for the item at `itemPath` may make a system call on `path` (both absolute, as
 /// written): unless `path` lies on a file system that may not answer (`liesWhereMayNotAnswer`) other
 /// than the one that holds the item, which the user chose. Decided from `entries` alone.
 [[nodiscard]] bool mayLookAtFor(const std::string& path, const std::string& itemPath,
                                 const std::vector<MountEntry>& entries);
+
+/// The mount points below `itemPath` (absolute, as written) that a look made for the item must not touch
+/// (`mayLookAtFor`), sorted, each once: what a walk of the item never touches. Decided from `entries`
+/// alone.
+[[nodiscard]] std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
+                                                                  const std::vector<MountEntry>& entries);
 
 /// The entries of file systems that may not answer (`mayNotAnswer`), in table order: enough to tell,
 /// with `passesWhereMayNotAnswer`, which paths a look must never touch. Left out are those whose mount

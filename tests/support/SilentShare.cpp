@@ -5,16 +5,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <string_view>
+#include <algorithm>
 
 #include "support/TestSupport.hpp"
 
 namespace tovra::test {
-namespace {
-
-constexpr std::string_view kNoShare = "\x01no silent share";
-
-}  // namespace
 
 SilentShare::SilentShare(const std::string& mountPoint, std::chrono::milliseconds patience)
     : mountPoint_(mountPoint) {
@@ -72,25 +67,40 @@ void SilentShare::endConnection() {
     }
 }
 
+bool SilentShares::mount(const std::string& mountPoint) {
+    return shares_.emplace_back(std::make_unique<SilentShare>(mountPoint, patience_))->isMounted();
+}
+
+bool SilentShares::wereAnyCutOff() const {
+    return std::any_of(shares_.begin(), shares_.end(), [](const auto& share) { return share->wasCutOff(); });
+}
+
+std::optional<std::string> runWithSilentShares(std::chrono::milliseconds patience,
+                                               const std::function<bool(SilentShares&)>& prepare,
+                                               const std::function<std::string(SilentShares&)>& body) {
+    // Made in the child, which has a copy of this frame of its own.
+    std::optional<SilentShares> shares;
+    return runInChild(
+        [&] {
+            // Private propagation keeps the shares out of the parent's namespace.
+            return ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   prepare(shares.emplace(patience));
+        },
+        [&] {
+            std::string output = body(*shares);
+            const bool cutOff = shares->wereAnyCutOff();
+            shares.reset();
+            return cutOff ? output + "\nthe share was cut off" : output;
+        });
+}
+
 std::optional<std::string> runWithSilentShareAt(const std::string& mountPoint,
                                                 std::chrono::milliseconds patience,
                                                 const std::function<std::string()>& body) {
-    auto outcome = runInChild([&] {
-        // Private propagation keeps the share out of the parent's namespace.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string(kNoShare);
-        }
-        const SilentShare share(mountPoint, patience);
-        if (!share.isMounted()) {
-            return std::string(kNoShare);
-        }
-        std::string output = body();
-        return share.wasCutOff() ? output + "\nthe share was cut off" : output;
-    });
-    if (outcome == kNoShare) {
-        return std::nullopt;
-    }
-    return outcome;
+    return runWithSilentShares(
+        patience, [&](SilentShares& shares) { return shares.mount(mountPoint); },
+        [&](SilentShares&) { return body(); });
 }
 
 bool canMountSilentShare() {

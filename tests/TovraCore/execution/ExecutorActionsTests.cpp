@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -15,12 +16,14 @@
 #include "TovraCore/engine/FileMeasurer.hpp"
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 #include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
 
@@ -317,6 +320,61 @@ TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
     EXPECT_EQ(*result, trashFailure(trash_reason::crossDevice(root)) + " 1");
     EXPECT_TRUE(pathExists(root + "/etc/hostname"));
     EXPECT_TRUE(trashIsEmpty());
+}
+
+// A share whose server stopped answering, mounted inside a folder item before the run, or during it
+// (once the run's policy and its first move have read the mount table), or over the item or a folder
+// above it during the run: nothing on the item's way looks at it. The folder holding it is refused at
+// once as one holding another mount; a path that now leads onto the share no longer leads to the item
+// reviewed.
+TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    const std::string build = work + "/build";
+    test::makeDirs(build + "/share");
+    writeFile(build + "/out.o", "object");
+    struct Case {
+        const char* name;
+        std::string mountPoint;
+        bool duringTheRun;
+        std::string expected;
+    };
+    const std::string heldMount = trashFailure(trash_reason::crossDevice(build));
+    const Case cases[] = {
+        {"inside, before the run", build + "/share", false, heldMount},
+        {"inside, during the run", build + "/share", true, heldMount},
+        {"over the item, during the run", build, true, "skipped policy.denied.identityChanged"},
+        {"over the scan folder, during the run", work, true, "skipped policy.denied.identityChanged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(work + "/first", "x");
+        const CleanupPlan plan =
+            planOf({pathItem(rule_id::cache, work + "/first"), pathItem(rule_id::cache, build)});
+        const auto seen = test::runWithSilentShares(
+            std::chrono::seconds(5),
+            [&](test::SilentShares& shares) { return c.duringTheRun || shares.mount(c.mountPoint); },
+            [&](test::SilentShares& shares) {
+                // Made here, so that it watches the mount table of this child's namespace.
+                trasher = std::make_shared<SystemTrasher>(dataHome);
+                bool mounted = !c.duringTheRun;
+                const Executor::Recording recording{[&](const ItemResult&) {
+                                                        if (!mounted) {
+                                                            mounted = shares.mount(c.mountPoint);
+                                                        }
+                                                    },
+                                                    {}};
+                std::string text;
+                for (const std::string& line : outcomes(executor().execute(plan, {}, {}, recording, {}))) {
+                    text += line + "\n";
+                }
+                return mounted ? text : "no mount";
+            });
+        ASSERT_TRUE(seen.has_value()) << "the child failed";
+        EXPECT_EQ(*seen, "succeeded\n" + c.expected + "\n");
+        EXPECT_TRUE(pathExists(build + "/out.o"));
+    }
 }
 
 // A build folder deleted and made again between the plan and the run can get the inode number of the

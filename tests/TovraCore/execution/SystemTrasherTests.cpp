@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -226,7 +226,8 @@ TEST_F(SystemTrasherTest, NamesTakenOnlyInFilesArePassedOverUnwrittenUnsyncedAnd
     ASSERT_EQ(count("record"), 1);
     EXPECT_EQ(calls, durableMoveCalls(name));
     // The names passed over keep no info file of ours.
-    EXPECT_EQ(FS::contentsOfDirectory(trashFolder() + "/info"), std::vector<std::string>{name + ".trashinfo"});
+    EXPECT_EQ(FS::contentsOfDirectory(trashFolder() + "/info"),
+              std::vector<std::string>{name + ".trashinfo"});
 }
 
 // Any program can leave a name with a huge suffix. A suffix no Trash could have reached by counting is
@@ -894,9 +895,10 @@ TEST(SystemTrasherMounts, AFolderHoldingANamespaceMountIsNeverMoved) {
     test::TempDir dir;
     const std::string sandbox = dir / "work/sandbox";
     writeFile(sandbox + "/netns", "");
-    const std::string seen = test::runWithBindMount("/proc/self/ns/net", sandbox + "/netns", [&] {
-                                 return describe(SystemTrasher(dir / "data").trash(sandbox, identityOf(sandbox)));
-                             }).value_or("<child failed>");
+    const std::string seen =
+        test::runWithBindMount("/proc/self/ns/net", sandbox + "/netns", [&] {
+            return describe(SystemTrasher(dir / "data").trash(sandbox, identityOf(sandbox)));
+        }).value_or("<child failed>");
     EXPECT_EQ(seen, "trash.error.crossDevice|" + sandbox);
     EXPECT_TRUE(pathExists(sandbox + "/netns"));
 }
@@ -956,47 +958,29 @@ struct TestMount {
     std::string source = {};
 };
 
-/// How long a child of `runWithMounts` may take before it is ended: a look at a silent file system
-/// would otherwise hang the test.
-constexpr unsigned kWatchdogSeconds = 10;
-
 /// Runs `body` in a forked child with a mount namespace of its own in which `mounts` were made, in
-/// order, each on its folder (made when missing). The child ends after `kWatchdogSeconds`. Returns what
-/// `body` returned; absent when a mount could not be made, or the child failed or was ended.
+/// order, each on its folder (made when missing); a look at a silent share is ended after a while
+/// (`runWithSilentShares`). Returns what `body` returned; absent when a mount could not be made, or
+/// the child failed.
 std::optional<std::string> runWithMounts(const std::vector<TestMount>& mounts,
                                          const std::function<std::string()>& body) {
-    const auto mountAll = [&mounts] {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return false;
-        }
+    const auto mountAll = [&mounts](test::SilentShares& shares) {
         for (const TestMount& mount : mounts) {
             test::makeDirs(mount.target);
             const char* target = mount.target.c_str();
-            if (mount.kind == TestMount::Kind::tmpfs &&
-                ::mount("tovra-test", target, "tmpfs", 0, "size=4m,mode=0755") != 0) {
+            const bool made = mount.kind == TestMount::Kind::tmpfs
+                                  ? ::mount("tovra-test", target, "tmpfs", 0, "size=4m,mode=0755") == 0
+                              : mount.kind == TestMount::Kind::bind
+                                  ? ::mount(mount.source.c_str(), target, nullptr, MS_BIND, nullptr) == 0
+                                  : shares.mount(mount.target);
+            if (!made) {
                 return false;
-            }
-            if (mount.kind == TestMount::Kind::bind &&
-                ::mount(mount.source.c_str(), target, nullptr, MS_BIND, nullptr) != 0) {
-                return false;
-            }
-            if (mount.kind == TestMount::Kind::silent) {
-                // The child holds the connection and never reads a request from it.
-                const int server = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-                const std::string options = "fd=" + std::to_string(server) +
-                                            ",rootmode=40000,user_id=" + std::to_string(::geteuid()) +
-                                            ",group_id=" + std::to_string(::getegid());
-                if (server < 0 ||
-                    ::mount("silent", target, "fuse.silent", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-                    return false;
-                }
             }
         }
-        ::alarm(kWatchdogSeconds);
         return true;
     };
-    return test::runInChild(mountAll, body);
+    return test::runWithSilentShares(std::chrono::seconds(5), mountAll,
+                                     [&body](test::SilentShares&) { return body(); });
 }
 
 // A share that does not answer (a network file system whose server stopped, a FUSE server that hangs)
@@ -1011,7 +995,7 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
     for (const std::string& folder : {device, share, bound}) {
         test::makeDirs(folder);
     }
-    if (runWithMounts({{TestMount::Kind::silent, share}}, [] { return std::string("ok"); }) != "ok") {
+    if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
     }
     FolderIdentities keys;
@@ -1059,7 +1043,7 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
             writeFile(device + "/sub/x", "x");
             return describe(SystemTrasher(c.dataHome).trash(c.item, identityOf(c.item), keys, {}));
         });
-        EXPECT_EQ(seen.value_or("<the child failed or waited on the share>"), c.expected) << c.name;
+        EXPECT_EQ(seen.value_or("<the child failed>"), c.expected) << c.name;
     }
 }
 

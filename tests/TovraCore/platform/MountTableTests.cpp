@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TovraCore/platform/EntryStatus.hpp"
@@ -46,8 +48,11 @@ TEST(MountTable, TheFolderAMountShows) {
         "42 27 0:46 relative /mnt/y rw - tmpfs tmp rw\n"
         "43 27 0:4 net:[4026531840] /home/al/build/netns rw - nsfs nsfs rw\n");
     ASSERT_EQ(entries.size(), 5u);
-    const std::vector<std::pair<std::string, bool>> roots{
-        {"/", true}, {"/data/home/al", true}, {"/my files", true}, {"relative", false}, {"net:[4026531840]", false}};
+    const std::vector<std::pair<std::string, bool>> roots{{"/", true},
+                                                          {"/data/home/al", true},
+                                                          {"/my files", true},
+                                                          {"relative", false},
+                                                          {"net:[4026531840]", false}};
     for (std::size_t i = 0; i < roots.size(); ++i) {
         EXPECT_EQ(entries[i].root, roots[i].first);
         EXPECT_EQ(entries[i].hasPathRoot(), roots[i].second) << entries[i].root;
@@ -216,6 +221,41 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
     for (const auto type : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "proc", "vfat", "nfsd"}) {
         EXPECT_FALSE(MountTable::mayNotAnswer(type)) << type;
     }
+}
+
+TEST(MountTable, WhatALookForAnItemNeverTouches) {
+    const auto entries = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 0:50 / /work/build/share rw - fuse.sshfs al@host: rw\n"
+        "41 27 0:51 / /work/build/nfs rw - nfs4 server:/a rw\n"
+        "42 41 0:52 / /work/build/nfs rw - tmpfs tmp rw\n"
+        "43 27 0:53 / /work/buildings/share rw - fuse.sshfs al@other: rw\n"
+        "44 27 0:54 / /work/build/deep/auto rw - autofs auto.work rw\n"
+        "45 27 0:50 /sub /mnt/share rw - fuse.sshfs al@host: rw\n"
+        "46 45 0:50 /sub/x /mnt/share/item/same rw - fuse.sshfs al@host: rw\n"
+        "47 45 0:55 / /mnt/share/item/other rw - nfs server:/b rw\n");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        // A local file system mounted over a share answers for it; a name that merely begins alike is
+        // no folder below.
+        {"/work/build", {"/work/build/deep/auto", "/work/build/share"}},
+        {"/work", {"/work/build/deep/auto", "/work/build/share", "/work/buildings/share"}},
+        // An item on a share: its own file system is asked, another never.
+        {"/work/build/share", {}},
+        {"/mnt/share/item", {"/mnt/share/item/other"}},
+        {"/elsewhere", {}},
+    };
+    for (const auto& [item, expected] : cases) {
+        EXPECT_EQ(MountTable::mountPointsNotToTouchBelow(item, entries), expected) << item;
+    }
+    // An item seen on one device whose path now leads onto a share of another, mounted over it since.
+    const std::uint64_t local = makedev(254, 0);
+    const std::uint64_t share = makedev(0, 50);
+    EXPECT_TRUE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share/x", local, entries));
+    EXPECT_TRUE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share", local, entries));
+    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share/x", share, entries));
+    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/mnt/share/item/same/x", share, entries));
+    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/nfs/x", local, entries));
+    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/x", share, entries));
 }
 
 TEST(MountTable, MountsAtOrBelowAFolder) {
