@@ -1,15 +1,15 @@
-#include <QTabBar>
-#include <gtest/gtest.h>
-
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
-
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 #include "app/dashboard/SettingsView.hpp"
 #include "app/shell/SettingsWindow.hpp"
@@ -21,7 +21,17 @@ namespace {
 
 using app::SettingsView;
 
-class SettingsViewTest : public SettingsFixture {};
+class SettingsViewTest : public SettingsFixture {
+protected:
+    /// The window's content made as the application makes it, with this fixture's services.
+    std::shared_ptr<app::ViewSlots> settingsViews() {
+        auto views = std::make_shared<app::ViewSlots>();
+        views->settings = [this](app::AppModel& shown, QWidget* parent) {
+            return new SettingsView(shown, services(), parent);
+        };
+        return views;
+    }
+};
 
 TEST_F(SettingsViewTest, FiveTabsInOrderAtAFixedSizeOpeningOnTheFirst) {
     // No analysis store and no update checker: the analysis tab is there all the same.
@@ -68,11 +78,7 @@ private:
 
 TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLanguage) {
     const auto model = makeSettingsModel();
-    auto views = std::make_shared<app::ViewSlots>();
-    views->settings = [this](app::AppModel& shown, QWidget* parent) {
-        return new SettingsView(shown, services(), parent);
-    };
-    app::SettingsWindow window(*model, nullptr, views);
+    app::SettingsWindow window(*model, nullptr, settingsViews());
     window.move(210, 140);
     window.present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -109,11 +115,7 @@ TEST_F(SettingsViewTest, ALanguageChosenInThePickerRebuildsTheWindowInThatLangua
 TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus) {
     const auto model = makeSettingsModel();
     const AppSettings before = model->settings();
-    auto views = std::make_shared<app::ViewSlots>();
-    views->settings = [this](app::AppModel& shown, QWidget* parent) {
-        return new SettingsView(shown, services(), parent);
-    };
-    app::SettingsWindow window(*model, nullptr, views);
+    app::SettingsWindow window(*model, nullptr, settingsViews());
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -138,11 +140,7 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus
 TEST_F(SettingsViewTest, EscapeClosesAnOpenPopupFirstAndTheWindowWithTheNext) {
     const auto model = makeSettingsModel();
     const AppSettings before = model->settings();
-    auto views = std::make_shared<app::ViewSlots>();
-    views->settings = [this](app::AppModel& shown, QWidget* parent) {
-        return new SettingsView(shown, services(), parent);
-    };
-    app::SettingsWindow window(*model, nullptr, views);
+    app::SettingsWindow window(*model, nullptr, settingsViews());
     const struct {
         const char* name;
         /// Opens the popup and answers it.
