@@ -218,9 +218,13 @@ private:
 };
 
 TEST(ParallelScan, AStopDuringTheWalksEndsThemAndLeavesNoThreadBehind) {
+    // Large enough that the walkers cannot finish it while the thread that asks them to stop waits for
+    // a processor, as it may on a loaded machine of two cores.
+    constexpr int kFolders = 160;
+    constexpr int kFilesPerFolder = 100;
     test::TempDir dir;
-    for (int i = 0; i < 60; ++i) {
-        for (int j = 0; j < 40; ++j) {
+    for (int i = 0; i < kFolders; ++i) {
+        for (int j = 0; j < kFilesPerFolder; ++j) {
             test::writeFile(dir / ("tree/d" + std::to_string(i) + "/f" + std::to_string(j)), "x");
         }
     }
@@ -239,7 +243,7 @@ TEST(ParallelScan, AStopDuringTheWalksEndsThemAndLeavesNoThreadBehind) {
     EXPECT_EQ(threadCount(), threadsBefore);
 
     EXPECT_TRUE(stopper->result->cancelled);
-    EXPECT_LT(stopper->result->fileCount, 60 * 40);
+    EXPECT_LT(stopper->result->fileCount, kFolders * kFilesPerFolder);
     EXPECT_TRUE(session.cancelled);
     ASSERT_FALSE(session.issues.empty());
     EXPECT_EQ(session.issues.back().message.key, "issue.cancelled");
