@@ -42,6 +42,12 @@ std::string joinedByText(std::string folder, std::vector<std::string>& pending) 
 
 std::optional<PathByLinkTexts> followLinkTexts(std::string_view path,
                                                const std::vector<MountTable::MountEntry>& mayNotAnswer) {
+    return followLinkTextsAvoiding(path, [&mayNotAnswer](std::string_view way) {
+        return MountTable::passesWhereMayNotAnswer(way, mayNotAnswer);
+    });
+}
+
+std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path, const MustNotAsk& mustNotAsk) {
     if (!path.starts_with('/')) {
         return std::nullopt;
     }
@@ -50,7 +56,7 @@ std::optional<PathByLinkTexts> followLinkTexts(std::string_view path,
     // The way so far has no link on it, and every file system it crosses answers: a link's text is read
     // by that way, in the link's own folder, and asks nothing of where the link leads.
     std::string resolved = "/";
-    if (MountTable::passesWhereMayNotAnswer(resolved, mayNotAnswer)) {
+    if (mustNotAsk(resolved)) {
         return PathByLinkTexts{joinedByText(resolved, pending), true};
     }
     int links = 0;
@@ -59,7 +65,7 @@ std::optional<PathByLinkTexts> followLinkTexts(std::string_view path,
         pending.pop_back();
         std::string next = name == ".." ? FS::parentPath(resolved) : joinPath(resolved, name);
         // The mount table says where the name would lead before anything is asked of it.
-        if (MountTable::passesWhereMayNotAnswer(next, mayNotAnswer)) {
+        if (mustNotAsk(next)) {
             return PathByLinkTexts{joinedByText(std::move(next), pending), true};
         }
         if (name == "..") {

@@ -7,6 +7,7 @@
 // file system on the way, and wait as long as a silent share does; here a way that reaches one stops
 // there, and what lies beyond is known by the text alone.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,19 @@ struct PathByLinkTexts {
     friend bool operator==(const PathByLinkTexts&, const PathByLinkTexts&) = default;
 };
 
-/// Where the absolute `path` leads (a final link followed too), reading nothing where `mayNotAnswer`
-/// (mount entries, see `MountTable::passesWhereMayNotAnswer`) says the file system may not answer.
-/// Absent where realpath would fail on what it reads: a component that is missing or cannot be read, a
-/// file with more after it, more than 40 links on the way, a relative path.
+/// Whether nothing may be asked of a path (absolute, as written): it lies on, or its way crosses, a file
+/// system that may not answer.
+using MustNotAsk = std::function<bool(std::string_view path)>;
+
+/// Where the absolute `path` leads (a final link followed too), asking nothing of a path for which
+/// `mustNotAsk` holds: the way stops there, `isUnread`. Absent where realpath would fail on what it
+/// reads: a component that is missing or cannot be read, a file with more after it, more than 40 links
+/// on the way, a relative path.
+[[nodiscard]] std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path,
+                                                                     const MustNotAsk& mustNotAsk);
+
+/// `followLinkTextsAvoiding`, asking nothing where `mayNotAnswer` (mount entries) says the way crosses a file
+/// system that may not answer (`MountTable::passesWhereMayNotAnswer`).
 [[nodiscard]] std::optional<PathByLinkTexts> followLinkTexts(
     std::string_view path, const std::vector<MountTable::MountEntry>& mayNotAnswer);
 

@@ -4,11 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,6 +15,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
 #include "TovraCore/platform/Placement.hpp"
@@ -59,73 +57,6 @@ struct MoveReach {
     }
 };
 
-/// How many links one resolution follows, as the system does.
-constexpr int kMaxLinksFollowed = 40;
-
-/// The canonical form of the absolute `path`, found one component at a time so that nothing `reach`
-/// forbids is touched: each component is looked up in the mount table before it is looked at, and a
-/// link is followed by the text it holds, read in its own folder, never by resolving through it.
-/// Absent when the path leads to no folder (missing, not a folder, too many links, unreadable), with
-/// `forbidden` set when finding it would have meant looking where `reach` forbids.
-std::optional<std::string> resolveWithin(const std::string& path, const MoveReach& reach, bool& forbidden) {
-    if (!path.starts_with('/')) {
-        return std::nullopt;
-    }
-    // The components still to walk, the next one last.
-    std::vector<std::string> ahead;
-    const auto prepend = [&ahead](std::string_view text) {
-        std::vector<std::string> names;
-        for (std::size_t start = 0; start <= text.size();) {
-            const std::size_t slash = std::min(text.find('/', start), text.size());
-            names.emplace_back(text.substr(start, slash - start));
-            start = slash + 1;
-        }
-        ahead.insert(ahead.end(), names.rbegin(), names.rend());
-    };
-    prepend(path);
-    std::string resolved = "/";
-    int links = 0;
-    while (!ahead.empty()) {
-        const std::string name = std::move(ahead.back());
-        ahead.pop_back();
-        if (name.empty() || name == ".") {
-            continue;
-        }
-        if (name == "..") {
-            resolved = FS::parentPath(resolved);
-            continue;
-        }
-        std::string next = resolved == "/" ? "/" + name : resolved + "/" + name;
-        if (!reach.allows(next)) {
-            forbidden = true;
-            return std::nullopt;
-        }
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            return std::nullopt;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            std::array<char, PATH_MAX> text{};
-            const ssize_t length = ::readlink(next.c_str(), text.data(), text.size());
-            if (++links > kMaxLinksFollowed || length <= 0 ||
-                static_cast<std::size_t>(length) == text.size()) {
-                return std::nullopt;
-            }
-            const std::string_view target(text.data(), static_cast<std::size_t>(length));
-            if (target.starts_with('/')) {
-                resolved = "/";
-            }
-            prepend(target);
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            return std::nullopt;
-        }
-        resolved = std::move(next);
-    }
-    return resolved;
-}
-
 /// A folder opened by its canonical path (the user's own setting may lead through links, unlike the
 /// items we move), and its place.
 struct CanonicalFolder {
@@ -134,21 +65,28 @@ struct CanonicalFolder {
     Placement placement;
 };
 
-/// The folder at the canonical form of `path` (`resolveWithin`); absent when it cannot be looked at,
-/// with `forbidden` set when `reach` forbids the look.
+/// The folder at the canonical form of `path`, found from the links' texts so that nothing `reach`
+/// forbids is touched (`followLinkTextsAvoiding`); absent when it cannot be looked at, with `forbidden` set
+/// when finding it would have meant looking where `reach` forbids.
 std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table,
                                              const MoveReach& reach, bool& forbidden) {
-    auto canonical = resolveWithin(path, reach, forbidden);
-    if (!canonical) {
+    const auto followed = followLinkTextsAvoiding(
+        path, [&reach](std::string_view way) { return !reach.allows(std::string(way)); });
+    if (!followed) {
         return std::nullopt;
     }
-    FileDescriptor folder(::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (followed->isUnread) {
+        forbidden = true;
+        return std::nullopt;
+    }
+    FileDescriptor folder(::open(followed->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int error = 0;
-    const auto placement = folder.isOpen() ? placementAt(folder, "", *canonical, table, error) : std::nullopt;
+    const auto placement =
+        folder.isOpen() ? placementAt(folder, "", followed->path, table, error) : std::nullopt;
     if (!placement) {
         return std::nullopt;
     }
-    return CanonicalFolder{std::move(*canonical), std::move(folder), *placement};
+    return CanonicalFolder{followed->path, std::move(folder), *placement};
 }
 
 /// The data home, or the nearest folder of its path when the data home cannot be looked at.
