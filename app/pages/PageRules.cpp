@@ -42,12 +42,7 @@ std::string_view targetLine(const PlanItem& item) {
 }
 
 QString locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
-    const std::string_view line = targetLine(item);
-    if (const auto rest = PathText::restAfterHome(line, homes)) {
-        // "~" and the cut rest, cut again as one: the abbreviated path cut as a value.
-        return boundedValue(QStringLiteral("~") + boundedValue(*rest));
-    }
-    return boundedValue(line);
+    return PathText::shownPath(targetLine(item), homes);
 }
 
 std::int64_t trashChipBytes(const CleanupPlan& plan) {

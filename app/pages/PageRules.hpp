@@ -42,8 +42,8 @@ struct Countdown {
 /// The item's target path, else its Docker id, else its technical name: a view into `item`.
 [[nodiscard]] std::string_view targetLine(const PlanItem& item);
 
-/// `targetLine` with any of the home folder's forms abbreviated to "~" (only as a whole leading path),
-/// cut as a value. Only what the cut keeps is converted.
+/// `targetLine` as the views show a path (`PathText::shownPath`): any of the home folder's forms
+/// abbreviated to "~" (only as a whole leading path), cut as a value before it is converted.
 [[nodiscard]] QString locationLine(const PlanItem& item, const std::vector<std::string>& homes);
 
 /// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
