@@ -38,11 +38,9 @@ std::string outgoing(std::string_view text, const std::vector<std::string>& home
 /// its arguments written from the home and cut before they are put in; then as `outgoing`.
 std::string outgoingText(const LocalizedText& text, const std::vector<std::string>& homes,
                          std::size_t limit) {
-    LocalizedText shown{boundedText(text.key, limit + kPartLookahead), {}};
-    shown.args.reserve(text.args.size());
-    for (const std::string& arg : text.args) {
-        shown.args.push_back(PathText::abbreviatingHomeInText(arg, homes, limit + kPartLookahead));
-    }
+    const LocalizedText shown = withPartsCut(text, limit, [&homes](std::string_view arg, std::size_t part) {
+        return PathText::abbreviatingHomeInText(arg, homes, part);
+    });
     return outgoing(Localizer::shared().stringInLanguage(shown, "en"), homes, limit);
 }
 

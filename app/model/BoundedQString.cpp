@@ -10,17 +10,22 @@ QString boundedUtf8(std::string_view utf8, std::size_t limit) {
     return QString::fromStdString(boundedText(utf8, limit));
 }
 
-/// `text` rendered with its key and arguments cut first (each can only add to the text), then cut.
+/// `text` rendered with its parts cut first (`withPartsCut`), then cut.
 QString boundedCore(const LocalizedText& text, std::size_t limit) {
-    LocalizedText cut{boundedText(text.key, limit + kPartLookahead), {}};
-    cut.args.reserve(text.args.size());
-    for (const std::string& arg : text.args) {
-        cut.args.push_back(boundedText(arg, limit + kPartLookahead));
-    }
-    return boundedUtf8(Localizer::shared().string(cut), limit);
+    return boundedUtf8(Localizer::shared().string(withPartsCut(text, limit)), limit);
 }
 
 }  // namespace
+
+LocalizedText withPartsCut(const LocalizedText& text, std::size_t limit, const ArgumentCut& cutArgument) {
+    const std::size_t part = limit + kPartLookahead;
+    LocalizedText cut{boundedText(text.key, part), {}};
+    cut.args.reserve(text.args.size());
+    for (const std::string& arg : text.args) {
+        cut.args.push_back(cutArgument ? cutArgument(arg, part) : boundedText(arg, part));
+    }
+    return cut;
+}
 
 QString boundedText(const QString& text, std::size_t limit) {
     const std::u16string_view whole(reinterpret_cast<const char16_t*>(text.utf16()),

@@ -13,6 +13,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <string>
+
 #include <cstddef>
 #include <string_view>
 
@@ -32,6 +35,16 @@ using tovra::boundedText;
 /// together (a core text's key and arguments): enough that the whole, cut, reads as the whole text cut
 /// (a grapheme keeps at most `kMaxJoinedCharacters` + 1 characters, and a "…" may follow it).
 inline constexpr std::size_t kPartLookahead = kMaxJoinedCharacters + 2;
+
+/// How one argument of a core text is cut before it is put in: the argument and how many characters it
+/// may keep.
+using ArgumentCut = std::function<std::string(std::string_view argument, std::size_t limit)>;
+
+/// `text` with its key and each of its arguments cut `kPartLookahead` characters past `limit`, each
+/// argument by `cutArgument` (`boundedText` when empty): rendered and cut to `limit`, it reads as the
+/// whole text rendered and cut, so a core text is never rendered whole (each part can only add to it).
+[[nodiscard]] LocalizedText withPartsCut(const LocalizedText& text, std::size_t limit,
+                                         const ArgumentCut& cutArgument = {});
 
 /// How long each kind of outside text may be.
 inline constexpr std::size_t kNameCharacters = 1000;

@@ -127,13 +127,9 @@ std::string abbreviatingHomeInText(std::string_view text, const std::vector<std:
 }
 
 QString lineFromHome(const LocalizedText& text, const std::vector<std::string>& homes) {
-    constexpr std::size_t kPart = kLineCharacters + kPartLookahead;
-    LocalizedText shown{boundedText(text.key, kPart), {}};
-    shown.args.reserve(text.args.size());
-    for (const std::string& arg : text.args) {
-        shown.args.push_back(abbreviatingHome(arg, homes, kPart));
-    }
-    return boundedLine(shown);
+    return boundedLine(withPartsCut(text, kLineCharacters, [&homes](std::string_view arg, std::size_t limit) {
+        return abbreviatingHome(arg, homes, limit);
+    }));
 }
 
 }  // namespace tovra::app::PathText
