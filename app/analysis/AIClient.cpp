@@ -5,11 +5,11 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <memory>
 
 #include "TovraCore/model/Json.hpp"
+#include "app/platform/ReplyDeadline.hpp"
 
 namespace tovra::app {
 namespace {
@@ -149,11 +149,7 @@ void AIClient::transfer(QNetworkAccessManager& manager, QObject& context, const 
         }
     };
     // The inactivity time-out never ends an answer that trickles in a byte at a time: the deadline does.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-    deadline->start(timeouts.deadline);
+    abortAtDeadline(*reply, timeouts.deadline);
 
     QObject::connect(reply, &QNetworkReply::readyRead, &context, take);
     QObject::connect(reply, &QNetworkReply::finished, &context,

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/platform/ReplyDeadline.hpp"
 #include "app/platform/UpdateFeed.hpp"
 
 namespace tovra::app {
@@ -131,11 +132,7 @@ void FeedUpdateController::fetch(const QUrl& url, Fetched done) {
     QNetworkReply* reply = network_->get(request);
     // Every byte restarts the transfer time-out, so a feed that trickles in would hold the check for
     // ever: the deadline ends it.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-    deadline->start(transferTimeout_ * kDeadlineInTransferTimeouts);
+    abortAtDeadline(*reply, transferTimeout_ * kDeadlineInTransferTimeouts);
     auto body = std::make_shared<QByteArray>();
     auto tooLong = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLong] {
