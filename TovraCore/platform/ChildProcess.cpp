@@ -235,6 +235,19 @@ void ChildProcess::signalGroup(int signal) const {
     }
 }
 
+void ChildProcess::leave() {
+    if (pid_ <= 0 || reaped_) {
+        return;
+    }
+    signalGroup(SIGKILL);
+    std::thread([pid = pid_] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    reaped_ = true;
+}
+
 int ChildProcess::reap() {
     if (pid_ <= 0 || reaped_) {
         return -1;

@@ -41,6 +41,10 @@ public:
     /// Whether either pipe is still open (a grandchild may hold it after the child ended).
     [[nodiscard]] bool isOutputOpen() const { return stdoutFd_ >= 0 || stderrFd_ >= 0; }
 
+    /// A descriptor that becomes readable (poll) once the child has ended, for waiting on several
+    /// children at once; -1 where the system gives none. Owned by this object.
+    [[nodiscard]] int endDescriptor() const { return pidFd_; }
+
     /// Whether the child has ended. It is not reaped here, so its process-group id cannot be reused
     /// while the group may still be signalled.
     [[nodiscard]] bool hasEnded() const;
@@ -51,6 +55,11 @@ public:
     /// Waits for the child to end and reaps it. Returns its exit code, 128 + the signal number when a
     /// signal ended it, or -1 when its status could not be collected. Call once.
     [[nodiscard]] int reap();
+
+    /// Kills the child's group and leaves the reaping to a thread of its own, which waits as long as
+    /// the child takes to end: a child waiting on a request that its file system's server has read
+    /// and never answers ends on no signal, and nobody must wait on it. Instead of `reap`.
+    void leave();
 
 private:
     ChildProcess(pid_t pid, int stdoutFd, int stderrFd, int pidFd)

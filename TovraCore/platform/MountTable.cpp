@@ -176,7 +176,7 @@ bool mayNotAnswer(std::string_view fileSystemType) {
     static constexpr auto kMayNotAnswer = std::to_array<std::string_view>(
         {"nfs",    "nfs4", "cifs",  "smb3",      "smbfs",  "ncpfs",    "ceph",
          "9p",     "afs",  "coda",  "glusterfs", "lustre", "orangefs", "pvfs2",
-         "beegfs", "gpfs", "ocfs2", "gfs2",      "davfs",  "sshfs",    "autofs"});
+         "beegfs", "gpfs", "ocfs2", "gfs2",      "davfs",  "sshfs",    "autofs", "virtiofs", "vboxsf"});
     return fileSystemType == "fuse" || fileSystemType == "fuseblk" || fileSystemType.starts_with("fuse.") ||
            std::find(kMayNotAnswer.begin(), kMayNotAnswer.end(), fileSystemType) != kMayNotAnswer.end();
 }
@@ -236,6 +236,24 @@ std::vector<std::string> mountPointsThatMayNotAnswer(const std::vector<MountEntr
     std::sort(mountPoints.begin(), mountPoints.end());
     mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
     return mountPoints;
+}
+
+std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view path,
+                                                              const std::vector<MountEntry>& entries) {
+    std::vector<const MountEntry*> onTheWay;
+    for (const MountEntry& entry : entries) {
+        if (!holds(entry.mountPoint, path)) {
+            continue;
+        }
+        // A later mount on the same point hides the earlier one, whatever its file system.
+        std::erase_if(onTheWay, [&](const MountEntry* seen) { return seen->mountPoint == entry.mountPoint; });
+        onTheWay.push_back(&entry);
+    }
+    std::erase_if(onTheWay, [](const MountEntry* entry) { return !mayNotAnswer(entry->fileSystemType); });
+    std::stable_sort(onTheWay.begin(), onTheWay.end(), [](const MountEntry* a, const MountEntry* b) {
+        return a->mountPoint.size() < b->mountPoint.size();
+    });
+    return onTheWay;
 }
 
 bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries) {

@@ -60,9 +60,17 @@ struct MountEntry {
                                                      const std::vector<MountEntry>& entries);
 
 /// Whether a system call on a path of a file system of this type may wait without end: network file
-/// systems (nfs, cifs, ceph, 9p, afs and the like), those served by a program (FUSE) and automount
-/// points, which mount on the first look.
+/// systems (nfs, cifs, ceph, 9p, afs and the like), a virtual machine's shares of its host's folders
+/// (virtiofs, vboxsf), those served by a program (FUSE) and automount points, which mount on the first
+/// look.
 [[nodiscard]] bool mayNotAnswer(std::string_view fileSystemType);
+
+/// The entries of `entries` whose file system may not answer (`mayNotAnswer`) and whose mount point
+/// holds `path` (absolute, as written: no link on it is followed), the shallowest first: what reaching
+/// the path looks names up on. Of entries with one mount point only the last listed, which is mounted
+/// over the others. Decided from the table alone.
+[[nodiscard]] std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view path,
+                                                                          const std::vector<MountEntry>& entries);
 
 /// Whether `path` (absolute, as written: no link on it is followed) lies on a file system that may not
 /// answer, by the entry of `entries` with the longest mount point holding its text. Decided from the

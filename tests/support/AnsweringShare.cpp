@@ -1,0 +1,79 @@
+#include "support/AnsweringShare.hpp"
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+#include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/MountTable.hpp"
+
+namespace tovra::test {
+namespace {
+
+constexpr const char* kBindfs = "/usr/bin/bindfs";
+
+bool isMountedAt(const std::string& mountPoint) {
+    for (const auto& entry : MountTable::readMountInfo()) {
+        if (entry.mountPoint == mountPoint && entry.fileSystemType.starts_with("fuse")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+AnsweringShare::AnsweringShare(const std::string& source, const std::string& mountPoint)
+    : mountPoint_(mountPoint) {
+    // In the foreground, so that the server is the process started here and ends with it.
+    auto started = ChildProcess::spawn(kBindfs, {"bindfs", "-f", source, mountPoint}, {"LC_ALL=C"});
+    auto* child = std::get_if<ChildProcess>(&started);
+    if (child == nullptr) {
+        return;
+    }
+    server_ = std::make_unique<ChildProcess>(std::move(*child));
+    for (int tries = 0; tries < 500 && !server_->hasEnded(); ++tries) {
+        if (isMountedAt(mountPoint)) {
+            mounted_ = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+AnsweringShare::~AnsweringShare() {
+    if (!server_) {
+        return;
+    }
+    answerAgain();
+    if (mounted_) {
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    }
+    // Ending the server closes its connection: anything still waiting on the share returns.
+    server_->signalGroup(SIGTERM);
+    for (int tries = 0; tries < 200 && !server_->hasEnded(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void AnsweringShare::fallSilent() {
+    if (server_) {
+        server_->signalGroup(SIGSTOP);
+    }
+}
+
+void AnsweringShare::answerAgain() {
+    if (server_) {
+        server_->signalGroup(SIGCONT);
+    }
+}
+
+bool hasBindfs() {
+    return ::access(kBindfs, X_OK) == 0;
+}
+
+}  // namespace tovra::test

@@ -1,0 +1,41 @@
+#pragma once
+
+// A FUSE file system that answers, for tests beside a silent one: bindfs showing a local folder at a
+// mount point, served by a process of the test's own. The test can stop the server (it then reads no
+// request, as a share whose host went away) and let it go on. bindfs also lacks the newer rename
+// request, as NTFS, exFAT and network disks do. Mounting needs root: mount it inside a mount namespace
+// of the test's own (`runWithSilentShares`), so that nothing outside ever sees it.
+
+#include <memory>
+#include <string>
+
+namespace tovra {
+class ChildProcess;
+}
+
+namespace tovra::test {
+
+class AnsweringShare {
+public:
+    /// Shows the existing folder `source` at the existing folder `mountPoint`. Check `isMounted`.
+    AnsweringShare(const std::string& source, const std::string& mountPoint);
+    /// Lets a stopped server go on, detaches the mount and ends the server.
+    ~AnsweringShare();
+    AnsweringShare(const AnsweringShare&) = delete;
+    AnsweringShare& operator=(const AnsweringShare&) = delete;
+
+    [[nodiscard]] bool isMounted() const { return mounted_; }
+    /// Stops the server: every later request waits until `answerAgain`.
+    void fallSilent();
+    void answerAgain();
+
+private:
+    std::string mountPoint_;
+    std::unique_ptr<ChildProcess> server_;
+    bool mounted_ = false;
+};
+
+/// Whether bindfs is installed.
+[[nodiscard]] bool hasBindfs();
+
+}  // namespace tovra::test
