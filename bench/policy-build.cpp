@@ -29,6 +29,7 @@
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
+#include "TovraCore/platform/StoreLook.hpp"
 #include "bench/Figures.hpp"
 
 namespace {
@@ -214,14 +215,14 @@ int main(int argc, char** argv) {
 
     tovra::LinkLook look;
     tovra::bench::Figures lookFigures;
-    const std::vector<std::string_view> bulk(tovra::SafetyPolicy::containerStoreBulk.begin(),
-                                             tovra::SafetyPolicy::containerStoreBulk.end());
+    const std::vector<std::string_view> bulk(tovra::StoreLook::containerStoreBulk.begin(),
+                                             tovra::StoreLook::containerStoreBulk.end());
     lookFigures.add(tovra::bench::timed(
-        [&] { look = tovra::lookForLinks(store, tovra::SafetyPolicy::storeLook, bulk, {}); }));
+        [&] { look = tovra::lookForLinks(store, tovra::StoreLook::bounds, bulk, {}); }));
     lookFigures.print("look into the store alone", 44);
     std::printf("  the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
-                look.entriesRead, tovra::SafetyPolicy::storeLook.depth,
-                tovra::SafetyPolicy::storeLook.entries,
+                look.entriesRead, tovra::StoreLook::bounds.depth,
+                tovra::StoreLook::bounds.entries,
                 look.isCutShort ? "stopped at its bound of entries" : "everything within its levels",
                 look.targets.size());
 

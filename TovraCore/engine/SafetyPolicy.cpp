@@ -1,14 +1,13 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <map>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
+#include "TovraCore/platform/StoreLook.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 
@@ -75,19 +74,8 @@ constexpr auto kLinuxHomeSubtrees =
 constexpr auto kDataHomeSubtrees =
     std::to_array<std::string_view>({"/keyrings", "/flatpak", "/containers", "/Trash", "/tovra"});
 
-/// The kernel's and the running system's own folders, which hold their mounts and nothing of a store:
-/// no other way into them is sought (the status of a mount point there may wait on a network or a
-/// user-space file system).
-constexpr auto kRuntimeSubtrees = std::to_array<std::string_view>({"/dev", "/proc", "/sys", "/run"});
-
 /// Where sandboxed applications keep their data, one folder each: snaps and Flatpak applications.
 constexpr auto kSandboxes = std::to_array<std::string_view>({"/snap", "/.var/app"});
-
-/// The bulk of an application store: its repository's objects, one file each.
-constexpr auto kApplicationStoreBulk = std::to_array<std::string_view>({"objects"});
-
-/// The bulk of a cluster tool's store: its caches of the servers' answers, one file each.
-constexpr auto kClusterStoreBulk = std::to_array<std::string_view>({"cache"});
 
 /// The root placeholders of the rule file that stand for one of the user's folders.
 constexpr std::array<std::pair<std::string_view, std::string UserFolderPaths::*>, 4> kFolderPlaceholders{{
@@ -114,16 +102,6 @@ void addInEveryForm(std::vector<std::string>& list, const std::vector<UserFolder
             addOnce(list, (base == "/" && !relative.empty() ? std::string() : base) + std::string(relative));
         }
     }
-}
-
-/// `path` lies below `folder` (not the folder itself).
-bool isBelow(std::string_view path, std::string_view folder) {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
-/// `path` equals `folder` or lies below it.
-bool isInside(std::string_view path, std::string_view folder) {
-    return path == folder || isBelow(path, folder);
 }
 
 /// A name longer than `suffix` that ends with it.
@@ -220,8 +198,9 @@ void SafetyPolicy::readIdentities() {
     knowSandboxedStores();
     knowProtectedFolders();
     knowFoldersTooBroadToTrust(mounts);
-    knowMountsIntoProtectedFolders(mounts);
-    lookIntoStores(mounts);
+    StoreLook look(mounts, mayNotAnswer_, tooBroad_, known_);
+    look.knowMountsIntoProtectedFolders(protectedSubtrees_, sandboxedStores_);
+    look.lookIntoStores(protectedSubtrees_, forms_, sandboxedStores_);
 }
 
 void SafetyPolicy::knowFileSystemsThatMayNotAnswer(const std::vector<MountTable::MountEntry>& mounts) {
@@ -293,16 +272,16 @@ void SafetyPolicy::knowProtectedFolders() {
         know(knownRoots_, root, [this](std::string at) { addOnce(rootsByPath_, std::move(at)); });
     }
     const auto knowSubtree = [&](const std::string& subtree) {
-        know(knownSubtrees_, subtree, [&](std::string at) {
+        know(known_.subtrees, subtree, [&](std::string at) {
             if (at != subtree) {
-                subtreesByPath_.push_back({std::move(at), subtree, Protection::inside});
+                known_.subtreesByPath.push_back({std::move(at), subtree, Protection::inside});
             }
         });
     };
     std::for_each(protectedSubtrees_.begin(), protectedSubtrees_.end(), knowSubtree);
     std::for_each(sandboxedStores_.begin(), sandboxedStores_.end(), knowSubtree);
-    for (const KnownFolder& folder : knownSubtrees_) {
-        protectedFolders_.insert(folder.identity);
+    for (const KnownFolder& folder : known_.subtrees) {
+        known_.identities.insert(folder.identity);
     }
 }
 
@@ -343,157 +322,6 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     }
 }
 
-void SafetyPolicy::knowByPath(const std::string& path, const std::string& namedBy, Protection protection,
-                              const std::vector<MountTable::MountEntry>& mounts) {
-    // The same share may be mounted at other places too: the table tells where.
-    for (std::string& shown : MountTable::pathsReaching(path, mounts)) {
-        const FolderByPath folder{std::move(shown), namedBy, protection};
-        if (std::find(subtreesByPath_.begin(), subtreesByPath_.end(), folder) == subtreesByPath_.end()) {
-            subtreesByPath_.push_back(folder);
-        }
-    }
-}
-
-std::vector<std::string> SafetyPolicy::knowMountsInto(const std::string& folder, const std::string& namedBy,
-                                                      Protection protection,
-                                                      const std::vector<MountTable::MountEntry>& mounts) {
-    std::vector<std::string> askable;
-    const auto know = [&](std::string mountPoint, Protection as) {
-        if (mustNotAsk(mountPoint)) {
-            knowByPath(mountPoint, namedBy, as, mounts);
-            return;
-        }
-        const auto identity = FS::identity(mountPoint);
-        // A mount that shows "/" or the home would protect everything.
-        if (!identity || protectedFolders_.contains(*identity) || tooBroad_.contains(*identity)) {
-            return;
-        }
-        knownSubtrees_.push_back({namedBy, *identity, as});
-        protectedFolders_.insert(*identity);
-        if (as == Protection::reached) {
-            askable.push_back(std::move(mountPoint));
-        }
-    };
-    MountTable::MountsInto into = MountTable::mountsInto(folder, mounts);
-    for (std::string& mountPoint : into.mountedInside) {
-        know(std::move(mountPoint), Protection::reached);
-    }
-    for (std::string& mountPoint : into.showingIt) {
-        know(std::move(mountPoint), protection);
-    }
-    return askable;
-}
-
-void SafetyPolicy::knowMountsIntoProtectedFolders(const std::vector<MountTable::MountEntry>& mounts) {
-    const auto knowSubtree = [&](const std::string& subtree) {
-        // The kernel's and the running system's own folders hold their mounts and nothing of a store.
-        if (contains(kRuntimeSubtrees, subtree)) {
-            return;
-        }
-        if (const auto real = followLinkTexts(subtree, mayNotAnswer_)) {
-            (void)knowMountsInto(real->path, subtree, Protection::inside, mounts);
-        }
-    };
-    std::for_each(protectedSubtrees_.begin(), protectedSubtrees_.end(), knowSubtree);
-    std::for_each(sandboxedStores_.begin(), sandboxedStores_.end(), knowSubtree);
-}
-
-void SafetyPolicy::lookIntoStores(const std::vector<MountTable::MountEntry>& mounts) {
-    // The user's stores: the home's and the data home's protected folders (not the Trash, whose
-    // emptying is the user's call), and the sandboxed applications' folders.
-    const auto passedOver = [](const std::string& store) -> std::vector<std::string_view> {
-        const std::string name = FS::lastPathComponent(store);
-        if (name == "containers") {
-            return {containerStoreBulk.begin(), containerStoreBulk.end()};
-        }
-        if (name == "flatpak") {
-            return {kApplicationStoreBulk.begin(), kApplicationStoreBulk.end()};
-        }
-        if (name == ".kube") {
-            return {kClusterStoreBulk.begin(), kClusterStoreBulk.end()};
-        }
-        return {};
-    };
-    std::vector<Store> stores;
-    for (const std::string& subtree : protectedSubtrees_) {
-        const bool isStore = std::any_of(forms_.begin(), forms_.end(), [&](const UserFolderPaths& form) {
-            return (isBelow(subtree, form.home) || isBelow(subtree, form.dataHome)) &&
-                   subtree != joinPath(form.home, ".Trash") && subtree != form.homeTrash();
-        });
-        if (isStore) {
-            stores.push_back({subtree, passedOver(subtree)});
-        }
-    }
-    for (std::size_t i = 0; i < sandboxedStores_.size(); ++i) {
-        if (i == maxSandboxedStores) {
-            addOnce(storesNotLookedThrough_, FS::parentPath(sandboxedStores_[i]));
-            break;
-        }
-        stores.push_back({sandboxedStores_[i], {}});
-    }
-    // A store named in both forms of the folders is looked into once, as the first names it.
-    std::vector<std::string> looked;
-    for (const Store& store : stores) {
-        const auto real = followLinkTexts(store.path, mayNotAnswer_);
-        if (real && !real->isUnread && std::find(looked.begin(), looked.end(), real->path) == looked.end()) {
-            looked.push_back(real->path);
-            lookIntoStore(store, real->path, mounts);
-        }
-    }
-}
-
-void SafetyPolicy::lookIntoStore(const Store& store, const std::string& real,
-                                 const std::vector<MountTable::MountEntry>& mounts) {
-    std::deque<std::string> folders{real};
-    // What is mounted inside the store, past the look's levels, is looked into on its own; not what is
-    // mounted in its bulk (a running container's layers).
-    for (std::string& mountPoint : MountTable::mountsInto(real, mounts).mountedInside) {
-        const std::string below =
-            (isBelow(mountPoint, real) ? mountPoint.substr(real.size()) : mountPoint) + "/";
-        const bool inBulk =
-            std::any_of(store.passedOver.begin(), store.passedOver.end(), [&](std::string_view name) {
-                return below.find("/" + std::string(name) + "/") != std::string::npos;
-            });
-        if (!inBulk && !mustNotAsk(mountPoint)) {
-            folders.push_back(std::move(mountPoint));
-        }
-    }
-    std::size_t entriesLeft = storeLook.entries;
-    // The store itself first, then the folders followed from it.
-    for (std::size_t followed = 0; !folders.empty(); ++followed, folders.pop_front()) {
-        if (followed > foldersPerStore) {
-            addOnce(storesNotLookedThrough_, store.path);
-            return;
-        }
-        const LinkLook look =
-            lookForLinks(folders.front(), {storeLook.depth, entriesLeft}, store.passedOver, mayNotAnswer_);
-        entriesLeft -= look.entriesRead;
-        if (look.isCutShort) {
-            addOnce(storesNotLookedThrough_, store.path);
-            return;
-        }
-        for (const PathByLinkTexts& target : look.targets) {
-            if (target.isUnread) {
-                knowByPath(target.path, store.path, Protection::reached, mounts);
-                continue;
-            }
-            const auto identity = FS::identity(target.path);
-            // Known already: a protected folder, or one reached before and looked into then. A way that
-            // leads to "/" or to the home would protect everything.
-            if (!identity || protectedFolders_.contains(*identity) || tooBroad_.contains(*identity)) {
-                continue;
-            }
-            knownSubtrees_.push_back({store.path, *identity, Protection::reached});
-            protectedFolders_.insert(*identity);
-            for (std::string& mountPoint :
-                 knowMountsInto(target.path, store.path, Protection::reached, mounts)) {
-                folders.push_back(std::move(mountPoint));
-            }
-            folders.push_back(target.path);
-        }
-    }
-}
-
 SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
 }
 
@@ -508,11 +336,11 @@ bool SafetyPolicy::hasUsableHome() const {
 }
 
 bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
-    const auto holds = [&](const std::string& path) { return isInside(path, folder); };
+    const auto isInFolder = [&](const std::string& path) { return isAtOrBelow(path, folder); };
     if (contains(kSystemRoots, folder) ||
         std::any_of(forms_.begin(), forms_.end(),
-                    [&](const UserFolderPaths& form) { return holds(form.home); }) ||
-        std::any_of(tooBroadByPath_.begin(), tooBroadByPath_.end(), holds)) {
+                    [&](const UserFolderPaths& form) { return isInFolder(form.home); }) ||
+        std::any_of(tooBroadByPath_.begin(), tooBroadByPath_.end(), isInFolder)) {
         return true;
     }
     if (tooBroad_.empty()) {
@@ -528,11 +356,11 @@ bool SafetyPolicy::isUntrustedLinkTarget(const std::string& folder) const {
     return isTooBroadToTrust(folder) ||
            std::find(protectedRoots_.begin(), protectedRoots_.end(), folder) != protectedRoots_.end() ||
            std::any_of(protectedSubtrees_.begin(), protectedSubtrees_.end(),
-                       [&](const std::string& subtree) { return isInside(folder, subtree); });
+                       [&](const std::string& subtree) { return isAtOrBelow(folder, subtree); });
 }
 
 std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& path) const {
-    if (knownRoots_.empty() && knownSubtrees_.empty()) {
+    if (knownRoots_.empty() && known_.subtrees.empty()) {
         return std::nullopt;
     }
     const auto own = FS::identity(path);
@@ -541,7 +369,7 @@ std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& pat
         return PolicyVerdict::denied("policy.denied.protectedRoot");
     }
     const std::vector<FileIdentity> holders = FS::holdingFolders(path);
-    for (const KnownFolder& folder : knownSubtrees_) {
+    for (const KnownFolder& folder : known_.subtrees) {
         const auto isFolder = [&](const FileIdentity& holder) { return isSameNode(holder, folder.identity); };
         if (isOwn(folder) || std::any_of(holders.begin(), holders.end(), isFolder)) {
             return denialInside(folder.protection == Protection::reached, folder.path);
@@ -716,7 +544,7 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
         return PolicyVerdict::denied("policy.denied.protectedRoot");
     }
     for (const auto& subtree : protectedSubtrees_) {
-        if (isInside(path, subtree)) {
+        if (isAtOrBelow(path, subtree)) {
             return PolicyVerdict::denied("policy.denied.protectedSubtree", {subtree});
         }
     }
@@ -725,8 +553,8 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     }
     // Where a protected folder or a store leads onto a file system that may not answer, by path: what
     // lies there is never asked.
-    for (const FolderByPath& folder : subtreesByPath_) {
-        if (isInside(path, folder.path)) {
+    for (const FolderByPath& folder : known_.subtreesByPath) {
+        if (isAtOrBelow(path, folder.path)) {
             return denialInside(folder.protection == Protection::reached, folder.namedBy);
         }
     }
@@ -763,9 +591,9 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
         return PolicyVerdict::denied("policy.denied.outsideTrustedRoot");
     }
     // A store that was not looked through may keep anything anywhere through a link.
-    if (!storesNotLookedThrough_.empty()) {
+    if (!known_.storesNotLookedThrough.empty()) {
         return PolicyVerdict::denied("policy.denied.storeNotLookedThrough",
-                                     {storesNotLookedThrough_.front()});
+                                     {known_.storesNotLookedThrough.front()});
     }
     return PolicyVerdict::allowed();
 }

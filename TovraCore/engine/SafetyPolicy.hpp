@@ -14,8 +14,8 @@
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
-#include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/StoreLook.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -61,8 +61,8 @@ public:
     /// root and subtree that exists is read (what its path leads to, and a link's own), that of the
     /// system roots and of every folder that is or holds the home, through whichever mount of the
     /// home's file system shows it, and those of the other ways into the protected subtrees: the
-    /// mounts into them, from the mount table (`knowMountsIntoProtectedFolders`), and what the links
-    /// in each of the user's stores lead to (`lookIntoStores`).
+    /// mounts into them, from the mount table, and what the links in each of the user's stores lead to
+    /// (StoreLook.hpp).
     explicit SafetyPolicy(UserFolders folders);
 
     /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
@@ -80,7 +80,7 @@ public:
     [[nodiscard]] const std::vector<std::string>& protectedSubtrees() const { return protectedSubtrees_; }
     /// The identities of the protected subtrees as they were when the policy was built: a move checks
     /// the folders on its way against them.
-    [[nodiscard]] const FolderIdentities& protectedFolders() const { return protectedFolders_; }
+    [[nodiscard]] const FolderIdentities& protectedFolders() const { return known_.identities; }
 
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree or a
@@ -131,24 +131,6 @@ public:
     /// cannot be listed is no project root.
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
 
-    /// How far the look for links into each of the user's stores goes when the policy is built: key
-    /// stores and mail and browser profiles keep their folders within a few levels. Each store has a
-    /// look of its own, its bulk (a container store's layers, images and volumes' data, an application
-    /// store's objects, a cluster tool's caches) never read; the entries are those of the store and of
-    /// the folders its links and mounts lead to, of which at most `foldersPerStore` are followed. A
-    /// store not looked through within these bounds makes `check` refuse what it would allow.
-    static constexpr LookBounds storeLook{4, 131072};
-    static constexpr std::size_t foldersPerStore = 64;
-    /// The bulk of a container store, never read by the look: each storage driver's layers, the layers'
-    /// records and the images, in their thousands, and each volume's data, whose links mean something
-    /// inside a container only. A volume's "_data" that is itself a link is still followed.
-    static constexpr auto containerStoreBulk = std::to_array<std::string_view>(
-        {"overlay", "overlay-layers", "overlay-images", "vfs", "vfs-layers", "vfs-images", "btrfs",
-         "btrfs-layers", "btrfs-images", "zfs", "zfs-layers", "zfs-images", "aufs", "aufs-layers",
-         "aufs-images", "_data"});
-    /// At most this many sandboxed applications' folders are looked into; all are protected by path.
-    static constexpr std::size_t maxSandboxedStores = 256;
-
     /// Names that may appear nowhere in a target path.
     static constexpr auto protectedComponents =
         std::to_array<std::string_view>({".git", ".svn", ".hg", "Assets", "ProjectSettings", ".ssh"});
@@ -166,36 +148,6 @@ public:
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
 private:
-    /// Why a folder is protected: it is a protected folder (reached by another path than the table's),
-    /// or a link or mount inside a store leads to it.
-    enum class Protection { inside, reached };
-
-    /// A protected folder as the file system showed it: the folder of the table (the store, for one
-    /// reached from a store) and its identity.
-    struct KnownFolder {
-        std::string path;
-        FileIdentity identity;
-        Protection protection = Protection::inside;
-
-        friend bool operator==(const KnownFolder&, const KnownFolder&) = default;
-    };
-
-    /// A protected folder known by its path alone, where the file system may not answer, and the folder
-    /// of the table it stands for.
-    struct FolderByPath {
-        std::string path;
-        std::string namedBy;
-        Protection protection = Protection::inside;
-
-        friend bool operator==(const FolderByPath&, const FolderByPath&) = default;
-    };
-
-    /// A store of the user's to look into: the folder of the table, and the names of its bulk folders.
-    struct Store {
-        std::string path;
-        std::vector<std::string_view> passedOver;
-    };
-
     [[nodiscard]] bool hasUsableHome() const;
     [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
     /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
@@ -220,26 +172,6 @@ private:
     /// The system roots, and the home and every folder that holds it, by every path of `mounts` that
     /// shows them.
     void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts);
-    /// The first of the two ways in, from the mount table alone and without bound: every protected
-    /// subtree but the kernel's and the running system's is known by the folders that `mounts` mounted
-    /// inside it show, and by the mount points that show a folder of it elsewhere.
-    void knowMountsIntoProtectedFolders(const std::vector<MountTable::MountEntry>& mounts);
-    /// The mounts into `folder`, named by `namedBy`: what is mounted inside it is reached, what shows a
-    /// folder of it elsewhere is protected as the folder is. Returns the mount points mounted inside it
-    /// that may be asked.
-    std::vector<std::string> knowMountsInto(const std::string& folder, const std::string& namedBy,
-                                            Protection protection,
-                                            const std::vector<MountTable::MountEntry>& mounts);
-    /// The second way in, a look of its own for each of the user's stores: what the links in it lead
-    /// to, and what the links and mounts in those folders lead to in turn, within the store's bounds;
-    /// none that is too broad to trust. A store not looked through within them is noted.
-    void lookIntoStores(const std::vector<MountTable::MountEntry>& mounts);
-    /// The look of one store, whose folder lies at `real` (resolved).
-    void lookIntoStore(const Store& store, const std::string& real,
-                       const std::vector<MountTable::MountEntry>& mounts);
-    /// `path` and every other path of `mounts` that shows it, known by path as a folder `namedBy` protects.
-    void knowByPath(const std::string& path, const std::string& namedBy, Protection protection,
-                    const std::vector<MountTable::MountEntry>& mounts);
     /// The denial of a path that is a protected root, or in a protected subtree, by identity.
     [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::string& path) const;
     /// The denial of a path inside a sandboxed application's folder, naming that folder.
@@ -265,20 +197,18 @@ private:
     std::vector<std::string> sandboxedStores_;
     /// The mounts of file systems that may not answer, but for those that hold the user's folders.
     std::vector<MountTable::MountEntry> mayNotAnswer_;
-    /// The protected roots and subtrees that exist, in table order; a link is there twice, as what it
-    /// leads to and as itself. Then the folders the stores lead to.
+    /// The protected roots that exist, in table order; a link is there twice, as what it leads to and
+    /// as itself.
     std::vector<KnownFolder> knownRoots_;
-    std::vector<KnownFolder> knownSubtrees_;
     /// The same, where they lie on a file system that may not answer.
     std::vector<std::string> rootsByPath_;
-    std::vector<FolderByPath> subtreesByPath_;
-    FolderIdentities protectedFolders_;
+    /// The protected subtrees and sandboxed applications' folders that exist, and the folders that the
+    /// other ways into them lead to.
+    KnownFolders known_;
     /// The system roots, the home and every folder that holds it; by path where they are shown on a
     /// file system that may not answer.
     FolderIdentities tooBroad_;
     std::vector<std::string> tooBroadByPath_;
-    /// The stores that could not be looked through within the look's bounds.
-    std::vector<std::string> storesNotLookedThrough_;
 };
 
 }  // namespace tovra

@@ -76,10 +76,6 @@ bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
     return true;
 }
 
-bool liesIn(std::string_view path, std::string_view folder) {
-    return path == folder || (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
-}
-
 }  // namespace
 
 LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds,
@@ -121,7 +117,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                 folders.emplace_back(std::move(path), level + 1);
             } else if (type == DT_LNK && !staysInsideByItsText(listed.get(), entry->d_name, level - 1)) {
                 auto target = followLinkTexts(path, mayNotAnswer);
-                if (target && !liesIn(target->path, canonicalPath) &&
+                if (target && !isAtOrBelow(target->path, canonicalPath) &&
                     std::find(found.targets.begin(), found.targets.end(), *target) == found.targets.end()) {
                     found.targets.push_back(std::move(*target));
                 }

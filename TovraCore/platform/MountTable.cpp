@@ -15,6 +15,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra::MountTable {
 namespace {
@@ -87,13 +88,6 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     return entry;
 }
 
-bool holds(std::string_view mountPoint, std::string_view path) {
-    if (mountPoint == "/") {
-        return path.starts_with('/');
-    }
-    return path == mountPoint || (path.starts_with(mountPoint) && path[mountPoint.size()] == '/');
-}
-
 /// Whether two entries are mounts of one file system.
 bool isOnDeviceOf(const MountEntry& entry, const MountEntry& other) {
     return entry.major == other.major && entry.minor == other.minor;
@@ -151,19 +145,15 @@ std::optional<std::vector<MountEntry>> readMountTable(int& error) {
 }
 
 bool hasMountAtOrBelow(std::string_view canonicalPath, const std::vector<MountEntry>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
-        const std::string_view mountPoint = entry.mountPoint;
-        return mountPoint == canonicalPath ||
-               (mountPoint.size() > canonicalPath.size() && mountPoint.starts_with(canonicalPath) &&
-                (canonicalPath == "/" || mountPoint[canonicalPath.size()] == '/'));
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const MountEntry& entry) { return isAtOrBelow(entry.mountPoint, canonicalPath); });
 }
 
 std::optional<MountEntry> entryHolding(const std::string& canonicalPath,
                                        const std::vector<MountEntry>& entries) {
     const MountEntry* best = nullptr;
     for (const MountEntry& entry : entries) {
-        if (holds(entry.mountPoint, canonicalPath) &&
+        if (isAtOrBelow(canonicalPath, entry.mountPoint) &&
             (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
             best = &entry;
         }
@@ -207,7 +197,7 @@ std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
     std::vector<std::string> mountPoints;
     for (const MountEntry& entry : entries) {
         if (mayNotAnswer(entry.fileSystemType) && entry.mountPoint != itemPath &&
-            holds(itemPath, entry.mountPoint) && !mayLookAtFor(entry.mountPoint, itemPath, entries)) {
+            isAtOrBelow(entry.mountPoint, itemPath) && !mayLookAtFor(entry.mountPoint, itemPath, entries)) {
             mountPoints.push_back(entry.mountPoint);
         }
     }
@@ -222,7 +212,7 @@ std::vector<MountEntry> entriesThatMayNotAnswer(const std::vector<MountEntry>& e
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(found), [&](const MountEntry& entry) {
         return mayNotAnswer(entry.fileSystemType) &&
                std::none_of(keptFolders.begin(), keptFolders.end(),
-                            [&](const std::string& folder) { return holds(entry.mountPoint, folder); });
+                            [&](const std::string& folder) { return isAtOrBelow(folder, entry.mountPoint); });
     });
     return found;
 }
@@ -258,7 +248,7 @@ std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view 
 
 bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries) {
     return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
-        return mayNotAnswer(entry.fileSystemType) && holds(entry.mountPoint, path);
+        return mayNotAnswer(entry.fileSystemType) && isAtOrBelow(path, entry.mountPoint);
     });
 }
 
@@ -272,7 +262,7 @@ std::vector<std::string> pathsReaching(const std::string& canonicalPath,
     // Where the folder lies in its file system, whichever mount shows it.
     const std::string inFileSystem = joined(holder->root, pathBelow(canonicalPath, holder->mountPoint));
     for (const MountEntry& entry : entries) {
-        if (!isOnDeviceOf(entry, *holder) || !entry.hasPathRoot() || !holds(entry.root, inFileSystem)) {
+        if (!isOnDeviceOf(entry, *holder) || !entry.hasPathRoot() || !isAtOrBelow(inFileSystem, entry.root)) {
             continue;
         }
         std::string path = joined(entry.mountPoint, pathBelow(inFileSystem, entry.root));
@@ -306,9 +296,9 @@ MountsInto mountsInto(const std::string& canonicalPath, const std::vector<MountE
             continue;
         }
         const bool showsIt = inFileSystem && isOnDeviceOf(entry, *holder) && entry.hasPathRoot() &&
-                             holds(*inFileSystem, entry.root);
+                             isAtOrBelow(entry.root, *inFileSystem);
         const bool isInside = std::any_of(reaching.begin(), reaching.end(), [&](const std::string& path) {
-            return entry.mountPoint != path && holds(path, entry.mountPoint);
+            return entry.mountPoint != path && isAtOrBelow(entry.mountPoint, path);
         });
         if (showsIt) {
             into.showingIt.push_back(entry.mountPoint);

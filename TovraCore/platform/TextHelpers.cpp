@@ -276,6 +276,17 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+bool isBelow(std::string_view path, std::string_view folder) {
+    if (folder == "/") {
+        return path.size() > 1 && path.starts_with('/');
+    }
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    return path == folder || isBelow(path, folder);
+}
+
 std::string leadingComponents(std::string_view path, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {

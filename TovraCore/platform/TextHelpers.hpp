@@ -59,6 +59,14 @@ inline constexpr std::size_t kMaxJoinedCharacters = 30;
 /// The path of `name` in `folder`: "folder/name", or "/name" when the folder is "/".
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 
+/// Whether `path` lies below `folder`, not being the folder itself: it goes on after the folder's text with
+/// a "/" ("/home/alice" is not below "/home/al"). Everything absolute but "/" lies below "/". Texts only:
+/// nothing is resolved.
+[[nodiscard]] bool isBelow(std::string_view path, std::string_view folder);
+
+/// Whether `path` is `folder` or lies below it (`isBelow`).
+[[nodiscard]] bool isAtOrBelow(std::string_view path, std::string_view folder);
+
 /// The prefix of a plain absolute path made of its first `count` components ("/" for 0); the whole
 /// path when it has fewer.
 [[nodiscard]] std::string leadingComponents(std::string_view path, std::size_t count);

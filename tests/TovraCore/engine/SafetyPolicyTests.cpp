@@ -914,7 +914,7 @@ TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
     const std::string data = dir / "data";
     test::writeFile(data + "/movie.mkv", "x");
     test::makeDirs(home + "/.thunderbird/p");
-    for (std::size_t i = 0; i <= SafetyPolicy::foldersPerStore; ++i) {
+    for (std::size_t i = 0; i <= StoreLook::foldersPerStore; ++i) {
         const std::string folder = data + "/mail" + std::to_string(i);
         test::makeDirs(folder);
         test::makeLink(folder, home + "/.thunderbird/p/Mail" + std::to_string(i));

@@ -82,6 +82,29 @@ TEST(TextHelpers, PathTexts) {
         EXPECT_EQ(joinPath(join.folder, join.name), join.expected) << join.folder << " + " << join.name;
     }
 
+    struct Placement {
+        std::string_view path;
+        std::string_view folder;
+        bool isBelow;
+        bool isAtOrBelow;
+    };
+    const Placement placements[] = {
+        {"/home/al/x", "/home/al", true, true},
+        {"/home/al", "/home/al", false, true},
+        {"/home/alice", "/home/al", false, false},
+        {"/home/al/", "/home/al", true, true},
+        {"/home", "/home/al", false, false},
+        {"/x", "/", true, true},
+        {"/", "/", false, true},
+        {"x", "/", false, false},
+        {"/homes/al", "/home", false, false},
+    };
+    for (const auto& row : placements) {
+        EXPECT_EQ(isBelow(row.path, row.folder), row.isBelow) << row.path << " below " << row.folder;
+        EXPECT_EQ(isAtOrBelow(row.path, row.folder), row.isAtOrBelow)
+            << row.path << " at or below " << row.folder;
+    }
+
     const std::pair<std::size_t, std::string_view> leading[] = {
         {0, "/"}, {1, "/mnt"}, {2, "/mnt/disk"}, {3, "/mnt/disk/work"}, {4, "/mnt/disk/work"},
     };

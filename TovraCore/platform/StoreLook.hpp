@@ -1,0 +1,132 @@
+#pragma once
+
+// The other ways into the protected folders, which the safety policy looks for when it is built, after
+// it has read the folders of its tables: the mounts into them, from the mount table, and where the links
+// in each of the user's stores lead, by a bounded look of its own for each store (LinkLook.hpp). A folder
+// that such a way leads to is protected as the folder it leads from. Nothing here asks a file system
+// that may not answer: what lies there is known by its path.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FolderIdentities.hpp"
+#include "TovraCore/platform/LinkLook.hpp"
+#include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
+
+namespace tovra {
+
+/// Why a folder is protected: it is a protected folder (reached by another path than the table's),
+/// or a link or mount inside a store leads to it.
+enum class Protection { inside, reached };
+
+/// A protected folder as the file system showed it: the folder of the table (the store, for one
+/// reached from a store) and its identity.
+struct KnownFolder {
+    std::string path;
+    FileIdentity identity;
+    Protection protection = Protection::inside;
+
+    friend bool operator==(const KnownFolder&, const KnownFolder&) = default;
+};
+
+/// A protected folder known by its path alone, where the file system may not answer, and the folder
+/// of the table it stands for.
+struct FolderByPath {
+    std::string path;
+    std::string namedBy;
+    Protection protection = Protection::inside;
+
+    friend bool operator==(const FolderByPath&, const FolderByPath&) = default;
+};
+
+/// The protected subtrees as the file system showed them when the policy was built: those of the
+/// policy's tables that exist, in table order, then the folders the other ways in lead to.
+struct KnownFolders {
+    /// By identity; a link is there twice, as what it leads to and as itself.
+    std::vector<KnownFolder> subtrees;
+    /// By path, where they lie on a file system that may not answer.
+    std::vector<FolderByPath> subtreesByPath;
+    /// The identities of `subtrees`.
+    FolderIdentities identities;
+    /// The stores that could not be looked through within the look's bounds.
+    std::vector<std::string> storesNotLookedThrough;
+
+    friend bool operator==(const KnownFolders&, const KnownFolders&) = default;
+};
+
+/// A store of the user's to look into: the folder of the table, and the names of its bulk folders.
+struct Store {
+    std::string path;
+    std::vector<std::string_view> passedOver;
+};
+
+/// The look for the other ways into the protected folders, adding what it finds to the folders known
+/// so far. It never asks a path whose way crosses a file system of `mayNotAnswer` (mount entries), and a
+/// way that leads to a folder of `tooBroad` (the system roots, the home and what holds it) is left out:
+/// it would protect everything.
+class StoreLook {
+public:
+    /// How far the look into each of the user's stores goes: key stores and mail and browser profiles
+    /// keep their folders within a few levels. Each store has a look of its own, its bulk (a container
+    /// store's layers, images and volumes' data, an application store's objects, a cluster tool's
+    /// caches) never read; the entries are those of the store and of the folders its links and mounts
+    /// lead to, of which at most `foldersPerStore` are followed. A store not looked through within these
+    /// bounds is noted in `KnownFolders::storesNotLookedThrough`.
+    static constexpr LookBounds bounds{4, 131072};
+    static constexpr std::size_t foldersPerStore = 64;
+    /// The bulk of a container store, never read by the look: each storage driver's layers, the layers'
+    /// records and the images, in their thousands, and each volume's data, whose links mean something
+    /// inside a container only. A volume's "_data" that is itself a link is still followed.
+    static constexpr auto containerStoreBulk = std::to_array<std::string_view>(
+        {"overlay", "overlay-layers", "overlay-images", "vfs", "vfs-layers", "vfs-images", "btrfs",
+         "btrfs-layers", "btrfs-images", "zfs", "zfs-layers", "zfs-images", "aufs", "aufs-layers",
+         "aufs-images", "_data"});
+    /// At most this many sandboxed applications' folders are looked into; all are protected by path.
+    static constexpr std::size_t maxSandboxedStores = 256;
+
+    /// `mounts` is the mount table the look goes by; all four must outlive the look.
+    StoreLook(const std::vector<MountTable::MountEntry>& mounts,
+              const std::vector<MountTable::MountEntry>& mayNotAnswer, const FolderIdentities& tooBroad,
+              KnownFolders& known)
+        : mounts_(mounts), mayNotAnswer_(mayNotAnswer), tooBroad_(tooBroad), known_(known) {}
+
+    /// The first of the two ways in, from the mount table alone and without bound: each of `subtrees`
+    /// (but the kernel's and the running system's) and of the sandboxed applications' folders
+    /// `sandboxedStores` is known by the folders that the mounts inside it show, and by the mount points
+    /// that show a folder of it elsewhere.
+    void knowMountsIntoProtectedFolders(const std::vector<std::string>& subtrees,
+                                        const std::vector<std::string>& sandboxedStores);
+
+    /// The second way in, a look of its own for each of the user's stores (those of `subtrees` in the
+    /// home or the data home of one of `forms`, but the Trash, and the sandboxed applications' folders
+    /// `sandboxedStores`): what the links in it lead to, and what the links and mounts in those folders
+    /// lead to in turn, within the store's bounds. A store not looked through within them is noted.
+    void lookIntoStores(const std::vector<std::string>& subtrees, const std::vector<UserFolderPaths>& forms,
+                        const std::vector<std::string>& sandboxedStores);
+
+private:
+    /// Whether nothing may be asked of `path`: the way to it crosses a file system that may not answer.
+    [[nodiscard]] bool mustNotAsk(const std::string& path) const;
+    /// The mounts into `folder`, named by `namedBy`: what is mounted inside it is reached, what shows a
+    /// folder of it elsewhere is protected as the folder is. Returns the mount points mounted inside it
+    /// that may be asked.
+    std::vector<std::string> knowMountsInto(const std::string& folder, const std::string& namedBy,
+                                            Protection protection);
+    /// The look of one store, whose folder lies at `real` (resolved).
+    void lookIntoStore(const Store& store, const std::string& real);
+    /// `path` and every other path of the mounts that shows it, known by path as a folder `namedBy`
+    /// protects.
+    void knowByPath(const std::string& path, const std::string& namedBy, Protection protection);
+
+    const std::vector<MountTable::MountEntry>& mounts_;
+    const std::vector<MountTable::MountEntry>& mayNotAnswer_;
+    const FolderIdentities& tooBroad_;
+    KnownFolders& known_;
+};
+
+}  // namespace tovra
