@@ -232,7 +232,7 @@ std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view 
                                                               const std::vector<MountEntry>& entries) {
     std::vector<const MountEntry*> onTheWay;
     for (const MountEntry& entry : entries) {
-        if (!holds(entry.mountPoint, path)) {
+        if (!isAtOrBelow(path, entry.mountPoint)) {
             continue;
         }
         // A later mount on the same point hides the earlier one, whatever its file system.
