@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -86,12 +87,33 @@ std::vector<Reply> askFileSystems(const std::vector<std::string>& paths, std::ch
     return replies;
 }
 
-FileSystemAnswers::FileSystemAnswers(TableSource tables, std::chrono::milliseconds deadline, FileSystemAsker ask)
-    : tables_(std::move(tables)), deadline_(deadline), ask_(std::move(ask)), table_(tables_ ? tables_() : nullptr) {
+FileSystemAnswers::FileSystemAnswers(TableSource tables, std::chrono::milliseconds deadline,
+                                     FileSystemAsker ask)
+    : tables_(std::move(tables)), deadline_(deadline), ask_(std::move(ask)) {
+    useTable(tables_ ? tables_() : nullptr);
 }
 
 FileSystemAnswers::FileSystemAnswers(AskingNothingTag, Table table)
-    : deadline_(kAnswerDeadline), asks_(false), table_(std::move(table)) {
+    : deadline_(kAnswerDeadline), asks_(false) {
+    useTable(std::move(table));
+}
+
+void FileSystemAnswers::useTable(Table table) {
+    table_ = std::move(table);
+    if (!table_) {
+        mayNotAnswer_ = nullptr;
+        return;
+    }
+    std::vector<MountTable::MountEntry> mayNotAnswer;
+    std::set<std::string_view> seen;
+    // From the last entry back: the last one listed on a mount point is the one mounted over the others.
+    for (auto entry = table_->rbegin(); entry != table_->rend(); ++entry) {
+        if (seen.insert(entry->mountPoint).second && MountTable::mayNotAnswer(entry->fileSystemType)) {
+            mayNotAnswer.push_back(*entry);
+        }
+    }
+    std::reverse(mayNotAnswer.begin(), mayNotAnswer.end());
+    mayNotAnswer_ = std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(mayNotAnswer));
 }
 
 std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(std::chrono::milliseconds deadline) {
@@ -111,12 +133,13 @@ std::shared_ptr<FileSystemAnswers> FileSystemAnswers::askingNothing(Table table)
 }
 
 std::vector<FileSystemAnswers::Question> FileSystemAnswers::questionsOnTheWay(std::string_view path,
-                                                                              const Table& table) {
+                                                                              const Table& mayNotAnswer) {
     std::vector<Question> questions;
-    if (!table) {
+    if (!mayNotAnswer) {
         return questions;
     }
-    for (const MountTable::MountEntry* entry : MountTable::entriesThatMayNotAnswerOnTheWay(path, *table)) {
+    for (const MountTable::MountEntry* entry :
+         MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer)) {
         if (entry->fileSystemType != "autofs" || path == entry->mountPoint) {
             questions.push_back(Question{{entry->id, {}}, entry->mountPoint, entry->fileSystemType == "autofs"});
             continue;
@@ -129,7 +152,7 @@ std::vector<FileSystemAnswers::Question> FileSystemAnswers::questionsOnTheWay(st
 }
 
 std::optional<FileSystemAnswers::Question> FileSystemAnswers::nextQuestion(std::string_view path) const {
-    for (Question& question : questionsOnTheWay(path, table_)) {
+    for (Question& question : questionsOnTheWay(path, mayNotAnswer_)) {
         const auto state = states_.find(question.key);
         if (state == states_.end() || state->second != State::answered) {
             return std::move(question);
@@ -141,7 +164,7 @@ std::optional<FileSystemAnswers::Question> FileSystemAnswers::nextQuestion(std::
 bool FileSystemAnswers::mayAsk(std::string_view path, std::stop_token stop) {
     if (!asks_) {
         const std::lock_guard lock(mutex_);
-        return !table_ || MountTable::entriesThatMayNotAnswerOnTheWay(path, *table_).empty();
+        return !mayNotAnswer_ || MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer_).empty();
     }
     askOnTheWays({std::string(path)}, stop);
     const std::lock_guard lock(mutex_);
@@ -222,7 +245,7 @@ void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std:
             }
         }
         if (table) {
-            table_ = std::move(table);
+            useTable(std::move(table));
         }
         decided_.notify_all();
         if (isStopped) {
@@ -231,9 +254,14 @@ void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std:
     }
 }
 
+bool FileSystemAnswers::hasAnsweredOnTheWay(std::string_view path) const {
+    const std::lock_guard lock(mutex_);
+    return !nextQuestion(path).has_value();
+}
+
 std::optional<std::string> FileSystemAnswers::silentOnTheWay(std::string_view path) const {
     const std::lock_guard lock(mutex_);
-    for (const Question& question : questionsOnTheWay(path, table_)) {
+    for (const Question& question : questionsOnTheWay(path, mayNotAnswer_)) {
         const auto state = states_.find(question.key);
         if (state == states_.end() || state->second != State::answered) {
             return state != states_.end() && state->second == State::silent ? std::optional(question.path)
@@ -260,7 +288,7 @@ void FileSystemAnswers::refresh() {
     Table table = tables_();
     const std::lock_guard lock(mutex_);
     if (table) {
-        table_ = std::move(table);
+        useTable(std::move(table));
     }
 }
 

@@ -95,6 +95,10 @@ public:
     /// one deadline instead of one per file system.
     void askOnTheWays(const std::vector<std::string>& paths, std::stop_token stop = {});
 
+    /// Whether every file system that may not answer on the way to `path` has answered, by what has been
+    /// asked so far (nothing is asked here): what `mayAsk` would say without asking.
+    [[nodiscard]] bool hasAnsweredOnTheWay(std::string_view path) const;
+
     /// The mount point of the first file system on the way to `path` that did not answer, by what has
     /// been asked so far (nothing is asked here); absent when none did.
     [[nodiscard]] std::optional<std::string> silentOnTheWay(std::string_view path) const;
@@ -121,9 +125,11 @@ private:
         bool mounts = false;
     };
 
-
-    /// The questions on the way to `path` by `table`, the shallowest first.
-    [[nodiscard]] static std::vector<Question> questionsOnTheWay(std::string_view path, const Table& table);
+    /// The questions on the way to `path` by `mayNotAnswer`, the shallowest first.
+    [[nodiscard]] static std::vector<Question> questionsOnTheWay(std::string_view path,
+                                                                 const Table& mayNotAnswer);
+    /// Takes `table` as the table, with its entries that may not answer. Called with `mutex_` held.
+    void useTable(Table table);
     /// The first of them not answered yet; absent when every one answered. Called with `mutex_` held.
     [[nodiscard]] std::optional<Question> nextQuestion(std::string_view path) const;
 
@@ -135,6 +141,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any decided_;
     Table table_;
+    /// The entries of `table_` that may not answer and are not hidden by a later mount on their mount
+    /// point: all that a way is decided by, a few where the table may hold thousands.
+    Table mayNotAnswer_;
     std::map<Key, State> states_;
     std::vector<std::string> silent_;
 };

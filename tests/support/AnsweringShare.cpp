@@ -46,6 +46,7 @@ AnsweringShare::AnsweringShare(const std::string& source, const std::string& mou
 }
 
 AnsweringShare::~AnsweringShare() {
+    endWatchdog();
     if (!server_) {
         return;
     }
@@ -66,9 +67,49 @@ void AnsweringShare::fallSilent() {
     }
 }
 
+void AnsweringShare::fallSilent(std::chrono::milliseconds patience) {
+    endWatchdog();
+    {
+        const std::lock_guard lock(mutex_);
+        isSilent_ = true;
+    }
+    fallSilent();
+    watchdog_ = std::thread([this, patience] {
+        std::unique_lock lock(mutex_);
+        if (!answered_.wait_for(lock, patience, [this] { return !isSilent_; })) {
+            cutOff_ = true;
+            isSilent_ = false;
+            if (server_) {
+                server_->signalGroup(SIGCONT);
+            }
+        }
+    });
+}
+
 void AnsweringShare::answerAgain() {
+    {
+        const std::lock_guard lock(mutex_);
+        isSilent_ = false;
+    }
+    answered_.notify_all();
     if (server_) {
         server_->signalGroup(SIGCONT);
+    }
+}
+
+bool AnsweringShare::wasCutOff() const {
+    const std::lock_guard lock(mutex_);
+    return cutOff_;
+}
+
+void AnsweringShare::endWatchdog() {
+    {
+        const std::lock_guard lock(mutex_);
+        isSilent_ = false;
+    }
+    answered_.notify_all();
+    if (watchdog_.joinable()) {
+        watchdog_.join();
     }
 }
 

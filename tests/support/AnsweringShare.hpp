@@ -6,8 +6,12 @@
 // request, as NTFS, exFAT and network disks do. Mounting needs root: mount it inside a mount namespace
 // of the test's own (`runWithSilentShares`), so that nothing outside ever sees it.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tovra {
 class ChildProcess;
@@ -27,12 +31,24 @@ public:
     [[nodiscard]] bool isMounted() const { return mounted_; }
     /// Stops the server: every later request waits until `answerAgain`.
     void fallSilent();
+    /// The same, with a watchdog that lets the server go on after `patience`, so that a call that waits
+    /// on the share anyway returns and the test fails on `wasCutOff` instead of hanging.
+    void fallSilent(std::chrono::milliseconds patience);
     void answerAgain();
+    /// Whether the watchdog had to let the server go on: something still waited on the share.
+    [[nodiscard]] bool wasCutOff() const;
 
 private:
+    void endWatchdog();
+
     std::string mountPoint_;
     std::unique_ptr<ChildProcess> server_;
     bool mounted_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    bool isSilent_ = false;
+    bool cutOff_ = false;
+    std::thread watchdog_;
 };
 
 /// Whether bindfs is installed.

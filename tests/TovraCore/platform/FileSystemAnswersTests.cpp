@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <map>
 #include <thread>
 
 #include "support/AnsweringShare.hpp"
+#include "support/ScriptedAnswers.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -29,31 +29,12 @@ FileSystemAnswers::Table tableOf(std::vector<MountEntry> entries) {
     return std::make_shared<const std::vector<MountEntry>>(std::move(entries));
 }
 
-/// Answers questions from a script of replies by path (answered when unnamed) and writes down what was
-/// asked, one list per call.
-struct ScriptedAsker {
-    std::map<std::string, Reply> replies;
-    std::vector<std::vector<std::string>> calls;
-
-    FileSystemAsker asker() {
-        return [this](const std::vector<std::string>& paths, milliseconds, std::stop_token) {
-            calls.push_back(paths);
-            std::vector<Reply> out;
-            for (const auto& path : paths) {
-                const auto reply = replies.find(path);
-                out.push_back(reply == replies.end() ? Reply::answered : reply->second);
-            }
-            return out;
-        };
-    }
-};
-
 const auto kShares = tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/mnt/a", "nfs4"), mountOf(3, "/mnt/a/b", "fuse.sshfs"),
                               mountOf(4, "/mnt/a/b/local", "ext4"), mountOf(5, "/mnt/c", "cifs"),
                               mountOf(6, "/mnt/vm", "virtiofs"), mountOf(7, "/mnt/box", "vboxsf")});
 
 TEST(FileSystemAnswers, AsksEachFileSystemOnTheWayOnceTheShallowestFirstAndLocalOnesNever) {
-    ScriptedAsker script;
+    test::ScriptedAsker script;
     FileSystemAnswers answers([] { return kShares; }, milliseconds(100), script.asker());
 
     EXPECT_TRUE(answers.mayAsk("/home/al/x"));
@@ -72,7 +53,7 @@ TEST(FileSystemAnswers, AsksEachFileSystemOnTheWayOnceTheShallowestFirstAndLocal
 }
 
 TEST(FileSystemAnswers, AFileSystemThatDoesNotAnswerEndsTheWayAndIsNeverAskedAgain) {
-    ScriptedAsker script;
+    test::ScriptedAsker script;
     script.replies["/mnt/a"] = Reply::silent;
     FileSystemAnswers answers([] { return kShares; }, milliseconds(100), script.asker());
 
@@ -88,7 +69,7 @@ TEST(FileSystemAnswers, AFileSystemThatDoesNotAnswerEndsTheWayAndIsNeverAskedAga
 }
 
 TEST(FileSystemAnswers, ManyWaysAreAskedTogetherWithOneDeadline) {
-    ScriptedAsker script;
+    test::ScriptedAsker script;
     script.replies["/mnt/c"] = Reply::silent;
     FileSystemAnswers answers([] { return kShares; }, milliseconds(100), script.asker());
 
@@ -101,7 +82,7 @@ TEST(FileSystemAnswers, ManyWaysAreAskedTogetherWithOneDeadline) {
 }
 
 TEST(FileSystemAnswers, AnAutomountPointIsAskedForEachNameBelowItAndWhatThatMountedInTurn) {
-    ScriptedAsker script;
+    test::ScriptedAsker script;
     script.replies["/net/gone"] = Reply::silent;
     auto table = tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/net", "autofs"), mountOf(3, "/data", "autofs")});
     int reads = 0;
@@ -133,8 +114,29 @@ TEST(FileSystemAnswers, AnAutomountPointIsAskedForEachNameBelowItAndWhatThatMoun
     EXPECT_EQ(script.calls.back(), std::vector<std::string>{"/data"});
 }
 
+TEST(FileSystemAnswers, WhatHasAnsweredIsToldWithoutAsking) {
+    test::ScriptedAsker script;
+    script.replies["/mnt/c"] = Reply::silent;
+    // A local disk mounted over a share on the share's own mount point hides it.
+    const auto table =
+        tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/mnt/a", "nfs4"), mountOf(5, "/mnt/c", "cifs"),
+                 mountOf(8, "/mnt/over", "nfs"), mountOf(9, "/mnt/over", "ext4")});
+    FileSystemAnswers answers([table] { return table; }, milliseconds(100), script.asker());
+
+    EXPECT_TRUE(answers.hasAnsweredOnTheWay("/home/al"));
+    EXPECT_FALSE(answers.hasAnsweredOnTheWay("/mnt/a/x"));
+    EXPECT_TRUE(answers.hasAnsweredOnTheWay("/mnt/over/x"));
+    EXPECT_TRUE(answers.mayAsk("/mnt/over/x"));
+    EXPECT_TRUE(script.calls.empty());
+    answers.askOnTheWays({"/mnt/a/x", "/mnt/c/x"});
+    EXPECT_TRUE(answers.hasAnsweredOnTheWay("/mnt/a/x"));
+    EXPECT_FALSE(answers.hasAnsweredOnTheWay("/mnt/c/x"));
+    EXPECT_EQ(script.calls.size(), 1U);
+    EXPECT_FALSE(FileSystemAnswers::askingNothing(table)->hasAnsweredOnTheWay("/mnt/a/x"));
+}
+
 TEST(FileSystemAnswers, AStopGivesUpAndRecordsNothing) {
-    ScriptedAsker script;
+    test::ScriptedAsker script;
     script.replies["/mnt/c"] = Reply::stopped;
     FileSystemAnswers answers([] { return kShares; }, milliseconds(100), script.asker());
 
