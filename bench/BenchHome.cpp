@@ -50,13 +50,15 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
     environment.probeAccess = [] { return true; };
     environment.readDisk = [] { return std::optional<DiskMetrics>(); };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = place.home] { return readUserFolders(home); };
+    environment.userFolders = [home = place.home] {
+        return readUserFolders(home, *FileSystemAnswers::forThisProcess());
+    };
     environment.makeCommandRunner = [] {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
     environment.makeTrasher = [share = environment.dataHome] { return std::make_shared<SystemTrasher>(share); };
-    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
+    environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
     return environment;
 }
 

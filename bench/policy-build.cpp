@@ -217,8 +217,9 @@ int main(int argc, char** argv) {
     tovra::bench::Figures lookFigures;
     const std::vector<std::string_view> bulk(tovra::StoreLook::containerStoreBulk.begin(),
                                              tovra::StoreLook::containerStoreBulk.end());
+    const auto answers = tovra::FileSystemAnswers::forThisProcess();
     lookFigures.add(tovra::bench::timed(
-        [&] { look = tovra::lookForLinks(store, tovra::StoreLook::bounds, bulk, {}); }));
+        [&] { look = tovra::lookForLinks(store, tovra::StoreLook::bounds, bulk, *answers); }));
     lookFigures.print("look into the store alone", 44);
     std::printf("  the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
                 look.entriesRead, tovra::StoreLook::bounds.depth,

@@ -39,6 +39,8 @@
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace {
@@ -216,9 +218,16 @@ int main(int argc, char** argv) {
         return usage(*problem);
     }
 
-    const std::vector<std::string> folders = arguments.folders.empty()
-                                                 ? tovra::defaultScanFolders(tovra::readUserFolders(home))
-                                                 : arguments.folders;
+    std::vector<std::string> folders = arguments.folders;
+    if (folders.empty()) {
+        // As the window finds them, asking nothing: a folder on a disk that may not answer is kept.
+        int error = 0;
+        auto table = tovra::MountTable::readMountTable(error);
+        const auto answers = tovra::FileSystemAnswers::askingNothing(
+            table ? std::make_shared<const std::vector<tovra::MountTable::MountEntry>>(std::move(*table))
+                  : nullptr);
+        folders = tovra::defaultScanFolders(tovra::readUserFolders(home, *answers), *answers);
+    }
     tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
     options.poolSize = arguments.poolSize;
     const tovra::DiskScanner scanner =

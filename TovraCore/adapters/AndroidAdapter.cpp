@@ -48,7 +48,11 @@ std::vector<DetailRow> deviceDetails(const std::string& deviceFolder) {
 }
 
 void scanDevices(const ScanContext& context, AdapterOutput& output) {
-    const std::string avdPath = context.homePath(std::string(AndroidAdapter::kAVDFolder));
+    const auto avdFolder = context.homePath(std::string(AndroidAdapter::kAVDFolder));
+    if (!avdFolder) {
+        return;
+    }
+    const std::string& avdPath = *avdFolder;
     for (const auto& name : FS::contentsOfDirectory(avdPath)) {
         if (!name.ends_with(kDescriptionSuffix) || !FS::isValidUtf8(name)) {
             continue;
@@ -62,9 +66,10 @@ void scanDevices(const ScanContext& context, AdapterOutput& output) {
                                        : trustedDevicePath(pathValue->second).value_or(defaultFolder);
         // The tool writes the path by the home as it saw it, perhaps through a link; the run reaches an
         // item only by its real path.
-        deviceFolder = withResolvedParent(deviceFolder);
-        // A stale "path" (the device was moved or deleted) falls back to the folder beside the file.
-        if (!FS::isDirectory(deviceFolder)) {
+        deviceFolder = withResolvedParent(deviceFolder, *context.policy.answers(), context.stop);
+        // A stale "path" (the device was moved or deleted) falls back to the folder beside the file, and
+        // so does one on a share that did not answer.
+        if (!context.policy.answers()->mayAsk(deviceFolder, context.stop) || !FS::isDirectory(deviceFolder)) {
             deviceFolder = defaultFolder;
         }
         if (!FS::isDirectory(deviceFolder)) {

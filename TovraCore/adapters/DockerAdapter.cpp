@@ -225,14 +225,23 @@ std::optional<ScanIssue> engineIssue(const DockerState& state, bool diskImagePre
     return std::nullopt;
 }
 
+/// This user's engine locations, but those on a file system that did not answer the scan: a socket or
+/// data folder in a data home linked onto a share that stopped answering is never looked at.
+DockerLocations askableLocations(const ScanContext& context) {
+    DockerLocations locations = DockerLocations::ofThisProcess(context.home, context.folders.dataHome);
+    std::erase_if(locations.sockets,
+                  [&](const DockerSocketLocation& socket) { return !context.mayLookAt(socket.path); });
+    std::erase_if(locations.dataRoots, [&](const std::string& folder) { return !context.mayLookAt(folder); });
+    return locations;
+}
+
 /// One scan of the local engine, step by step; findings and issues are added in the order they are
 /// made. A step that returns false ends the scan there (a stop, or nothing more to ask).
 class DockerScanSteps {
 public:
     DockerScanSteps(const ScanContext& context, const std::optional<DockerLocations>& locations)
         : context_(context),
-          client_(locations ? DockerClient(*context.runner, context.home, *locations)
-                            : DockerClient(*context.runner, context.home, context.folders.dataHome)),
+          client_(*context.runner, context.home, locations ? *locations : askableLocations(context)),
           diskImagePath_(client_.dockerRawPath()),
           diskImagePresent_(FS::lstat(diskImagePath_).has_value()),
           engine_(client_.socket().engine) {}

@@ -31,10 +31,11 @@ PathCandidate backupCandidate(const CandidateFolder& folder) {
 }
 
 void scanBackups(const ScanContext& context, AdapterOutput& output) {
-    const std::string backupPath = context.homePath(std::string(IOSBackupAdapter::kBackupFolder));
-    if (!FS::exists(backupPath)) {
+    const auto backupFolder = context.homePath(std::string(IOSBackupAdapter::kBackupFolder));
+    if (!backupFolder || !FS::exists(*backupFolder)) {
         return;
     }
+    const std::string& backupPath = *backupFolder;
     if (!FS::isReadableDirectory(backupPath)) {
         output.issues.push_back(ScanIssue{std::string(IOSBackupAdapter::kID), ScanIssueKind::permissionDenied,
                                           backupPath, LocalizedText{"issue.iosBackups.fullDiskAccess", {}}});

@@ -85,7 +85,7 @@ AdapterOutput SystemAdapter::scan(const ScanContext& context) const {
     }
 
     const std::string trash = context.folders.real().homeTrash() + "/files";
-    if (FS::lstat(trash)) {
+    if (context.mayLookAt(trash) && FS::lstat(trash)) {
         // The owner is stored as text, so it is written in the language of the scan.
         output.append(context.pathFinding({.ruleID = "system.trash",
                                            .path = trash,

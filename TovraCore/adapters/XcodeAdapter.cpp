@@ -19,8 +19,10 @@ constexpr std::string_view kRuntimePrefix = "com.apple.CoreSimulator.SimRuntime.
 constexpr std::string_view kMissing = "?";
 constexpr std::uint64_t kBootedState = 3;
 
-std::string folderPath(const ScanContext& context, std::string_view relative) {
-    return context.homePath(std::string(relative));
+/// The candidate folders in the folder `relative` to the home; none where its way does not answer.
+std::vector<CandidateFolder> candidatesIn(const ScanContext& context, std::string_view relative) {
+    const auto folder = context.homePath(std::string(relative));
+    return folder ? candidateFolders(*folder) : std::vector<CandidateFolder>{};
 }
 
 std::string textOr(const PlistDictionary& dictionary, const std::string& key, std::string_view fallback) {
@@ -118,7 +120,7 @@ std::optional<PathCandidate> simulatorCandidate(const CandidateFolder& folder) {
 }
 
 void scanDerivedData(const ScanContext& context, AdapterOutput& output) {
-    for (const auto& folder : candidateFolders(folderPath(context, XcodeAdapter::kDerivedDataFolder))) {
+    for (const auto& folder : candidatesIn(context, XcodeAdapter::kDerivedDataFolder)) {
         if (context.stop.stop_requested()) {
             return;
         }
@@ -129,7 +131,7 @@ void scanDerivedData(const ScanContext& context, AdapterOutput& output) {
 }
 
 void scanArchives(const ScanContext& context, AdapterOutput& output) {
-    for (const auto& day : candidateFolders(folderPath(context, XcodeAdapter::kArchivesFolder))) {
+    for (const auto& day : candidatesIn(context, XcodeAdapter::kArchivesFolder)) {
         // An archive is a candidate whatever its type: its name says what it is.
         for (const auto& name : FS::contentsOfDirectory(day.path)) {
             if (!name.ends_with(kArchiveSuffix) || !FS::isValidUtf8(name)) {
@@ -145,9 +147,8 @@ void scanArchives(const ScanContext& context, AdapterOutput& output) {
 
 void scanDeviceSupport(const ScanContext& context, AdapterOutput& output) {
     for (const auto platform : XcodeAdapter::kDeviceSupportPlatforms) {
-        const std::string folder =
-            folderPath(context, "Library/Developer/Xcode/" + std::string(platform) + " DeviceSupport");
-        for (const auto& version : candidateFolders(folder)) {
+        for (const auto& version :
+             candidatesIn(context, "Library/Developer/Xcode/" + std::string(platform) + " DeviceSupport")) {
             output.append(context.pathFinding({.ruleID = "xcode.deviceSupport",
                                                .path = version.path,
                                                .owner = std::string(platform),
@@ -157,7 +158,7 @@ void scanDeviceSupport(const ScanContext& context, AdapterOutput& output) {
 }
 
 void scanSimulators(const ScanContext& context, AdapterOutput& output) {
-    for (const auto& folder : candidateFolders(folderPath(context, XcodeAdapter::kSimulatorDevicesFolder))) {
+    for (const auto& folder : candidatesIn(context, XcodeAdapter::kSimulatorDevicesFolder)) {
         if (context.stop.stop_requested()) {
             return;
         }

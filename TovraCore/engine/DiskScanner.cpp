@@ -18,6 +18,7 @@
 #include "TovraCore/engine/WalkPool.hpp"
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
@@ -138,7 +139,9 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     const auto turns = std::make_shared<LedgerTurns>(adapterCount);
 
     ScanContext context;
-    context.folders = readUserFolders(home);
+    // One set of answers for the scan, shared by the user folders, the policy and the adapters.
+    const auto answers = FileSystemAnswers::forThisProcess();
+    context.folders = readUserFolders(home, *answers, stop);
     context.home = context.folders.home;
     context.options = options;
     context.rules = rules;
@@ -150,7 +153,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
         MountTable::mountPointsThatMayNotAnswer(MountTable::readMountInfo(), keptFolders));
     context.inventory = WorkspaceInventory::build(options.selectedRoots, options, context.folders, stop,
                                                   pool.get(), context.mountsNeverTouched);
-    context.policy = SafetyPolicy(context.folders);
+    context.policy = SafetyPolicy(context.folders, answers);
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;
     context.ledger = std::make_shared<InodeLedger>();

@@ -1,8 +1,14 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -142,6 +148,44 @@ bool isSameNode(const FileIdentity& a, const FileIdentity& b) {
     return a.device == b.device && a.inode == b.inode;
 }
 
+/// Whether an entry named `name` makes its folder a project's source root.
+bool isProjectEntry(std::string_view name) {
+    return contains(SafetyPolicy::projectMarkers, name) ||
+           std::any_of(SafetyPolicy::projectEntrySuffixes.begin(), SafetyPolicy::projectEntrySuffixes.end(),
+                       [&](std::string_view suffix) { return name.ends_with(suffix); });
+}
+
+/// Whether the folder `opened` names (a descriptor without reading rights) holds a project entry; one
+/// that cannot be listed holds none. Listed through the descriptor, so the path is not looked up again.
+bool holdsProjectEntry(const FileDescriptor& opened) {
+    const int fd = ::openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isProjectEntry(entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+/// The identity of what `opened` names, by device, inode and kind.
+std::optional<FileIdentity> identityOfOpened(const FileDescriptor& opened) {
+    struct stat status {};
+    if (!opened.isOpen() || ::fstat(opened.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity(status.st_dev, status.st_ino, fileKindOf(status.st_mode));
+}
+
 /// The denial of a path inside a protected folder, or in a folder a link or mount in it leads to,
 /// naming that folder.
 PolicyVerdict denialInside(bool isReached, const std::string& folder) {
@@ -151,8 +195,11 @@ PolicyVerdict denialInside(bool isReached, const std::string& folder) {
 
 }  // namespace
 
-SafetyPolicy::SafetyPolicy(UserFolders folders)
-    : home_(normalize(folders.home)), folders_(std::move(folders)), forms_(folders_.forms()) {
+SafetyPolicy::SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswers> answers)
+    : home_(normalize(folders.home)),
+      folders_(std::move(folders)),
+      forms_(folders_.forms()),
+      answers_{answers ? std::move(answers) : FileSystemAnswers::forThisProcess()} {
     for (UserFolderPaths& form : forms_) {
         for (const auto field : kUserFolderFields) {
             form.*field = normalize(form.*field);
@@ -193,36 +240,27 @@ SafetyPolicy::SafetyPolicy(UserFolders folders)
 }
 
 void SafetyPolicy::readIdentities() {
-    const auto mounts = MountTable::readMountInfo();
-    knowFileSystemsThatMayNotAnswer(mounts);
+    // The file systems on the ways of the tables' folders are asked together: shares that do not answer
+    // cost one deadline, not one each. Those that the stores' links lead to are asked as they are met.
+    std::vector<std::string> tables = protectedRoots_;
+    tables.insert(tables.end(), protectedSubtrees_.begin(), protectedSubtrees_.end());
+    askAlongTheWays(tables, {}, jobAnswers());
+    const FileSystemAnswers::Table table = jobAnswers().table();
+    const std::vector<MountTable::MountEntry> noMounts;
+    const std::vector<MountTable::MountEntry>& mounts = table ? *table : noMounts;
     knowSandboxedStores();
     knowProtectedFolders();
     knowFoldersTooBroadToTrust(mounts);
-    StoreLook look(mounts, mayNotAnswer_, tooBroad_, known_);
+    StoreLook look(mounts, jobAnswers(), tooBroad_, known_);
     look.knowMountsIntoProtectedFolders(protectedSubtrees_, sandboxedStores_);
     look.lookIntoStores(protectedSubtrees_, forms_, sandboxedStores_);
-}
-
-void SafetyPolicy::knowFileSystemsThatMayNotAnswer(const std::vector<MountTable::MountEntry>& mounts) {
-    // A home or data home on a network share is the user's own choice: the scan reads it anyway.
-    std::vector<std::string> userFolders;
-    for (const UserFolderPaths& form : forms_) {
-        for (const auto field : kUserFolderFields) {
-            userFolders.push_back(form.*field);
-        }
-    }
-    mayNotAnswer_ = MountTable::entriesThatMayNotAnswer(mounts, userFolders);
-}
-
-bool SafetyPolicy::mustNotAsk(const std::string& path) const {
-    return MountTable::passesWhereMayNotAnswer(path, mayNotAnswer_);
 }
 
 void SafetyPolicy::knowSandboxedStores() {
     for (const UserFolderPaths& form : forms_) {
         for (const auto sandbox : kSandboxes) {
             std::string folder = form.home + std::string(sandbox);
-            const auto real = followLinkTexts(folder, mayNotAnswer_);
+            const auto real = followLinkTexts(folder, jobAnswers());
             if (real && !real->isUnread) {
                 for (const std::string& name : FS::contentsOfDirectory(real->path)) {
                     addOnce(sandboxedStores_, joinPath(folder, name));
@@ -235,7 +273,7 @@ void SafetyPolicy::knowSandboxedStores() {
 
 void SafetyPolicy::knowProtectedFolders() {
     // What each path leads to, and a link's own identity: the link itself is as protected as its path.
-    // Where that lies on a file system that may not answer, it is known by its path. Most of the paths
+    // Where that lies on a file system that did not answer, it is known by its path. Most of the paths
     // share a few folders (the home, the data home), each resolved once.
     std::map<std::string, std::optional<PathByLinkTexts>, std::less<>> parents;
     const auto know = [&](std::vector<KnownFolder>& known, const std::string& path,
@@ -243,7 +281,7 @@ void SafetyPolicy::knowProtectedFolders() {
         std::string parentPath = FS::parentPath(path);
         auto found = parents.find(parentPath);
         if (found == parents.end()) {
-            auto resolved = followLinkTexts(parentPath, mayNotAnswer_);
+            auto resolved = followLinkTexts(parentPath, jobAnswers());
             found = parents.emplace(std::move(parentPath), std::move(resolved)).first;
         }
         const std::optional<PathByLinkTexts>& parent = found->second;
@@ -251,7 +289,7 @@ void SafetyPolicy::knowProtectedFolders() {
             return;
         }
         const std::string own = joinPath(parent->path, FS::lastPathComponent(path));
-        if (parent->isUnread || mustNotAsk(own)) {
+        if (parent->isUnread || !jobAnswers().mayAsk(own)) {
             knowPath(own);
             return;
         }
@@ -260,7 +298,7 @@ void SafetyPolicy::knowProtectedFolders() {
             return;
         }
         if (ownIdentity->kind == FileKind::other) {
-            if (const auto target = followLinkTexts(own, mayNotAnswer_); target && target->isUnread) {
+            if (const auto target = followLinkTexts(own, jobAnswers()); target && target->isUnread) {
                 knowPath(target->path);
             } else if (const auto identity = target ? FS::identity(target->path) : std::nullopt) {
                 known.push_back({path, *identity});
@@ -287,7 +325,7 @@ void SafetyPolicy::knowProtectedFolders() {
 
 void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts) {
     for (const auto root : kSystemRoots) {
-        const auto target = followLinkTexts(root, mayNotAnswer_);
+        const auto target = followLinkTexts(root, jobAnswers());
         if (const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt) {
             tooBroad_.insert(*identity);
         }
@@ -296,7 +334,7 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     // another path, which resolving never reveals.
     std::vector<std::string> homes;
     for (const UserFolderPaths& form : forms_) {
-        if (auto real = followLinkTexts(form.home, mayNotAnswer_);
+        if (auto real = followLinkTexts(form.home, jobAnswers());
             real && !real->isUnread && std::find(homes.begin(), homes.end(), real->path) == homes.end()) {
             homes.push_back(std::move(real->path));
         }
@@ -307,7 +345,7 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
             continue;
         }
         for (std::string& path : MountTable::pathsReaching(home, mounts)) {
-            if (mustNotAsk(path)) {
+            if (!jobAnswers().mayAsk(path)) {
                 addOnce(tooBroadByPath_, std::move(path));
                 continue;
             }
@@ -322,11 +360,22 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     }
 }
 
-SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home)) {
+SafetyPolicy::SafetyPolicy(UserFolders folders) : SafetyPolicy(std::move(folders), nullptr) {
+}
+
+SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home), nullptr) {
+}
+
+SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+    if (!answers) {
+        answers = FileSystemAnswers::forThisProcess();
+    }
+    UserFolders folders = readUserFolders(home, *answers);
+    return SafetyPolicy(std::move(folders), std::move(answers));
 }
 
 SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home) {
-    return SafetyPolicy(readUserFolders(home));
+    return forEnvironment(home, nullptr);
 }
 
 bool SafetyPolicy::hasUsableHome() const {
@@ -346,8 +395,8 @@ bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
     if (tooBroad_.empty()) {
         return false;
     }
-    // What lies where the file system may not answer is told by the paths above alone.
-    const auto target = followLinkTexts(folder, mayNotAnswer_);
+    // What lies where the file system did not answer is told by the paths above alone.
+    const auto target = followLinkTexts(folder, jobAnswers());
     const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt;
     return identity && tooBroad_.contains(*identity);
 }
@@ -359,16 +408,28 @@ bool SafetyPolicy::isUntrustedLinkTarget(const std::string& folder) const {
                        [&](const std::string& subtree) { return isAtOrBelow(folder, subtree); });
 }
 
-std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::string& path) const {
-    if (knownRoots_.empty() && known_.subtrees.empty()) {
-        return std::nullopt;
+PolicyVerdict SafetyPolicy::notAnsweringDenial(const std::string& unread) const {
+    if (auto silent = jobAnswers().silentOnTheWay(unread)) {
+        return PolicyVerdict::denied("policy.denied.didNotAnswer", {std::move(*silent)});
     }
-    const auto own = FS::identity(path);
+    // Not asked (a stop came first, or the answers ask nothing): the first on the way not known to answer.
+    if (const FileSystemAnswers::Table table = jobAnswers().table()) {
+        for (const MountTable::MountEntry* entry :
+             MountTable::entriesThatMayNotAnswerOnTheWay(unread, *table)) {
+            if (!jobAnswers().hasAnsweredOnTheWay(entry->mountPoint)) {
+                return PolicyVerdict::denied("policy.denied.didNotAnswer", {entry->mountPoint});
+            }
+        }
+    }
+    return PolicyVerdict::denied("policy.denied.didNotAnswer", {unread});
+}
+
+std::optional<PolicyVerdict> SafetyPolicy::identityDenial(const std::optional<FileIdentity>& own,
+                                                          const std::vector<FileIdentity>& holders) const {
     const auto isOwn = [&](const KnownFolder& folder) { return own && isSameNode(*own, folder.identity); };
     if (std::any_of(knownRoots_.begin(), knownRoots_.end(), isOwn)) {
         return PolicyVerdict::denied("policy.denied.protectedRoot");
     }
-    const std::vector<FileIdentity> holders = FS::holdingFolders(path);
     for (const KnownFolder& folder : known_.subtrees) {
         const auto isFolder = [&](const FileIdentity& holder) { return isSameNode(holder, folder.identity); };
         if (isOwn(folder) || std::any_of(holders.begin(), holders.end(), isFolder)) {
@@ -444,17 +505,9 @@ bool SafetyPolicy::leafAllowed(std::string_view leaf, const std::vector<std::str
 }
 
 bool SafetyPolicy::isProjectRoot(const std::string& directory) {
-    for (const auto& name : FS::contentsOfDirectory(directory)) {
-        if (contains(projectMarkers, name)) {
-            return true;
-        }
-        for (const auto suffix : projectEntrySuffixes) {
-            if (std::string_view(name).ends_with(suffix)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    const auto names = FS::contentsOfDirectory(directory);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return isProjectEntry(name); });
 }
 
 std::vector<std::string> SafetyPolicy::expandTrustedRoots(
@@ -486,7 +539,7 @@ std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::strin
         if (!keep(root)) {
             return;
         }
-        std::string resolved = resolvedFolderPathByLinkTexts(root, mayNotAnswer_);
+        std::string resolved = resolvedFolderPath(root, jobAnswers());
         addOnce(roots, std::move(root));
         if (keep(resolved) && (!matters(resolved) || !isUntrustedLinkTarget(resolved))) {
             addOnce(roots, std::move(resolved));
@@ -551,7 +604,7 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     if (auto denial = sandboxDenial(path)) {
         return std::move(*denial);
     }
-    // Where a protected folder or a store leads onto a file system that may not answer, by path: what
+    // Where a protected folder or a store leads onto a file system that did not answer, by path: what
     // lies there is never asked.
     for (const FolderByPath& folder : known_.subtreesByPath) {
         if (isAtOrBelow(path, folder.path)) {
@@ -559,8 +612,27 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
         }
     }
     // The same folders reached by another path: a link to one of them, a bind mount of the home, a link
-    // or mount in a store.
-    if (auto denial = identityDenial(path)) {
+    // or mount in a store. The way is walked name by name: a folder on it that is now a link onto a
+    // file system that did not answer, or a mount reached through one, is never looked at.
+    std::optional<FileIdentity> own;
+    std::vector<FileIdentity> holders;
+    if (const auto way = followPath(path, jobAnswers(), FinalLink::kept)) {
+        if (way->reached.isUnread) {
+            return notAnsweringDenial(way->reached.path);
+        }
+        own = identityOfOpened(way->opened);
+        holders = way->folders;
+    } else if (const auto folder = followPath(FS::parentPath(path), jobAnswers())) {
+        // The path itself is missing: what would hold it still tells where it lies.
+        if (folder->reached.isUnread) {
+            return notAnsweringDenial(folder->reached.path);
+        }
+        holders = folder->folders;
+        if (const auto identity = identityOfOpened(folder->opened)) {
+            holders.insert(holders.begin(), *identity);
+        }
+    }
+    if (auto denial = identityDenial(own, holders)) {
         return std::move(*denial);
     }
     const auto components = componentsOf(path);
@@ -603,22 +675,35 @@ PolicyVerdict SafetyPolicy::revalidate(const std::string& path,
     if (!hasUsableHome()) {
         return PolicyVerdict::denied("policy.denied.invalidHome");
     }
-    const auto status = FS::lstat(path);
+    // The way walked name by name, as lstat would (a final link is itself): a link on it is followed by
+    // its text only where the answers let the way be asked, and the item is then looked at through the
+    // descriptor the walk opened, not by its path again.
+    const auto way = followPath(path, jobAnswers(), FinalLink::kept);
+    if (!way) {
+        return PolicyVerdict::denied("policy.denied.missing");
+    }
+    // A link on the way, or a path that is not in canonical form, resolves to another text.
+    const bool isElsewhere = way->reached.path != path;
+    if (way->reached.isUnread) {
+        // A folder swapped for a link onto a share that does not answer is known as a link, unasked.
+        return isElsewhere ? PolicyVerdict::denied("policy.denied.symlinkParent")
+                           : notAnsweringDenial(way->reached.path);
+    }
+    int error = 0;
+    const auto status = statusAt(way->opened.get(), "", error);
     if (!status) {
         return PolicyVerdict::denied("policy.denied.missing");
     }
-    if (S_ISLNK(status->st_mode)) {
+    if (S_ISLNK(status->mode)) {
         return PolicyVerdict::denied("policy.denied.symlink");
     }
-    // A link on the way, or a path that is not in canonical form, resolves to another text.
-    if (FS::canonicalPath(path) != path) {
+    if (isElsewhere) {
         return PolicyVerdict::denied("policy.denied.symlinkParent");
     }
-    const auto current = expectedIdentity ? FS::identity(path) : std::nullopt;
-    if (expectedIdentity && (!current || !isSameObject(*expectedIdentity, *current))) {
+    if (expectedIdentity && !isSameObject(*expectedIdentity, status->identity)) {
         return PolicyVerdict::denied("policy.denied.identityChanged");
     }
-    if (S_ISDIR(status->st_mode) && isProjectRoot(path)) {
+    if (S_ISDIR(status->mode) && holdsProjectEntry(way->opened)) {
         return PolicyVerdict::denied("policy.denied.sourceRoot");
     }
     return PolicyVerdict::allowed();

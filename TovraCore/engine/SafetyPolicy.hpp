@@ -4,6 +4,7 @@
 // carrying a "policy.denied.*" text, never an error.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,9 @@
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
-#include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
@@ -44,11 +46,14 @@ struct PolicyVerdict {
 /// `check` looks up the identities of the path and of the folders that hold it, and `revalidate`
 /// looks at the file system as it is at that moment.
 ///
-/// Neither the build nor `check` ever asks a file system that may not answer (a network share, FUSE,
-/// an automount point), unless the path checked lies there or the user keeps one of the folders above
-/// there: which file system holds a path is told by the mount table read when the policy is built, and
-/// where a link leads by the texts of the links on its way. What lies on such a file system is
-/// protected by its path.
+/// The build, `check` and `revalidate` look at a file system that may not answer (a network share,
+/// FUSE, an automount point, a virtual machine's share) by the one rule of the job's answers
+/// (FileSystemAnswers, shared with the scan or the run that the policy serves): it is asked first,
+/// within the deadline; one that answered is read like a local disk, links on it followed and
+/// identities read; one that did not is sent nothing more, what is protected there is protected by its
+/// path, and an item there is refused ("policy.denied.didNotAnswer", naming its mount point). Every
+/// path is walked by the texts of the links on its way (LinkTexts.hpp), so that a folder on the way
+/// that became a link onto such a file system is never followed into it unasked.
 class SafetyPolicy {
 public:
     /// The policy for the user whose folders are `folders`: `home` is stored without trailing slashes,
@@ -62,17 +67,28 @@ public:
     /// system roots and of every folder that is or holds the home, through whichever mount of the
     /// home's file system shows it, and those of the other ways into the protected subtrees: the
     /// mounts into them, from the mount table, and what the links in each of the user's stores lead to
-    /// (StoreLook.hpp).
+    /// (StoreLook.hpp). The file systems that may not answer are looked at by `answers` and its mount
+    /// table; null: answers of the policy's own (`FileSystemAnswers::forThisProcess`).
+    SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswers> answers);
+
+    /// The policy for `folders` with answers of its own.
     explicit SafetyPolicy(UserFolders folders);
 
-    /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs).
+    /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs) and answers of
+    /// its own.
     explicit SafetyPolicy(std::string_view home);
 
-    /// The policy for `home` with the user's folders as this process reads them now.
+    /// The policy for `home` with the user's folders as this process reads them now, by `answers`.
+    [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home,
+                                                     std::shared_ptr<FileSystemAnswers> answers);
+
+    /// The same with answers of its own.
     [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home);
 
     [[nodiscard]] const std::string& home() const { return home_; }
     [[nodiscard]] const UserFolders& folders() const { return folders_; }
+    /// The answers the policy looks by, never null: for the rest of its job to use.
+    [[nodiscard]] const std::shared_ptr<FileSystemAnswers>& answers() const { return answers_.pointer; }
 
     /// Exact paths that are never a target (tested for equality only).
     [[nodiscard]] const std::vector<std::string>& protectedRoots() const { return protectedRoots_; }
@@ -85,22 +101,24 @@ public:
     /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree or a
     /// sandboxed application's folder (`~/snap/<app>`, `~/.var/app/<app>`; the folder as argument),
-    /// the same by path where a store leads onto a file system that may not answer, then by identity
-    /// (the path's own identity is a protected root's; it or a folder that really holds it is a
-    /// protected subtree, the first in table order named, or a folder a link or mount in a store
-    /// leads to, "policy.denied.reachedFromProtectedFolder" naming the store), a protected component
-    /// or a device's Trash folder (".Trash", ".Trash-<uid>": what is already in a Trash is never
-    /// trashed again) anywhere on the path (the component as argument), a leaf the rule does not allow
-    /// (the leaf as argument), and outside every trusted root of the rule within its depth limit.
-    /// Last, a path that would be allowed is refused while a store could not be looked through for
-    /// links within the look's bounds ("policy.denied.storeNotLookedThrough", the store as argument):
-    /// what it keeps elsewhere is unknown.
+    /// the same by path where a store leads onto a file system that did not answer, a way that reaches
+    /// a file system that did not answer ("policy.denied.didNotAnswer", its mount point as argument),
+    /// then by identity (the path's own identity is a protected root's; it or a folder that really holds it
+    /// is a protected subtree, the first in table order named, or a folder a link or mount in a store leads
+    /// to, "policy.denied.reachedFromProtectedFolder" naming the store), a protected component or a device's
+    /// Trash folder (".Trash", ".Trash-<uid>": what is already in a Trash is never trashed again) anywhere on
+    /// the path (the component as argument), a leaf the rule does not allow (the leaf as argument), and
+    /// outside every trusted root of the rule within its depth limit. Last, a path that would be allowed is
+    /// refused while a store could not be looked through for links within the look's bounds
+    /// ("policy.denied.storeNotLookedThrough", the store as argument): what it keeps elsewhere is unknown.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
     /// The file-system re-check made right before a move: the path exists, is no symbolic link, has
     /// no symbolic link on its way (its real path is itself), still has `expectedIdentity` when one
-    /// is given, and is no project's source folder.
+    /// is given, and is no project's source folder. The way is walked one name at a time, so a link on
+    /// it is seen as one and never followed onto a file system that has not answered; an item whose
+    /// own way reaches one that did not answer is refused with "policy.denied.didNotAnswer".
     [[nodiscard]] PolicyVerdict revalidate(const std::string& path,
                                            const std::optional<FileIdentity>& expectedIdentity) const;
 
@@ -148,13 +166,12 @@ public:
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
 private:
+    [[nodiscard]] FileSystemAnswers& jobAnswers() const { return *answers_.pointer; }
     [[nodiscard]] bool hasUsableHome() const;
     [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
     /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
     /// that is never a target itself (a user folder, a base folder), or in a protected subtree.
     [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder) const;
-    /// Whether nothing may be asked of `path`: the way to it crosses a file system that may not answer.
-    [[nodiscard]] bool mustNotAsk(const std::string& path) const;
     /// The trusted roots (see `expandTrustedRoots`); with a `candidate`, the identity of a root is
     /// looked at only when the candidate lies below it.
     [[nodiscard]] std::vector<std::string> trustedRoots(const std::vector<std::string>& ruleRoots,
@@ -163,8 +180,6 @@ private:
     /// Reads the identities of the protected folders, of those too broad to trust, and of the other
     /// ways into the protected folders.
     void readIdentities();
-    /// The file systems that may not answer, except those that hold one of the user's folders.
-    void knowFileSystemsThatMayNotAnswer(const std::vector<MountTable::MountEntry>& mounts);
     /// The sandboxed applications' folders that exist.
     void knowSandboxedStores();
     /// The protected roots and subtrees that exist.
@@ -172,8 +187,13 @@ private:
     /// The system roots, and the home and every folder that holds it, by every path of `mounts` that
     /// shows them.
     void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts);
-    /// The denial of a path that is a protected root, or in a protected subtree, by identity.
-    [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::string& path) const;
+    /// The denial of a path whose way reached `unread`, on a file system that did not answer, naming the
+    /// mount point of the first one on that way that has not answered.
+    [[nodiscard]] PolicyVerdict notAnsweringDenial(const std::string& unread) const;
+    /// The denial of a path that is a protected root, or in a protected subtree, by identity: its own
+    /// (absent when it does not exist) and those of the folders that really hold it.
+    [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::optional<FileIdentity>& own,
+                                                              const std::vector<FileIdentity>& holders) const;
     /// The denial of a path inside a sandboxed application's folder, naming that folder.
     [[nodiscard]] std::optional<PolicyVerdict> sandboxDenial(const std::string& path) const;
     /// A rule root that begins with a placeholder: the user's folder it stands for, and the root with
@@ -195,18 +215,24 @@ private:
     std::vector<std::string> sandboxes_;
     /// The folders in them that existed when the policy was built.
     std::vector<std::string> sandboxedStores_;
-    /// The mounts of file systems that may not answer, but for those that hold the user's folders.
-    std::vector<MountTable::MountEntry> mayNotAnswer_;
+    /// The answers of the job the policy serves. Not part of what a policy is: two policies that protect
+    /// alike are equal, whichever answers they look by.
+    struct JobAnswers {
+        /// Never null.
+        std::shared_ptr<FileSystemAnswers> pointer;
+        friend bool operator==(const JobAnswers&, const JobAnswers&) { return true; }
+    };
+    JobAnswers answers_;
     /// The protected roots that exist, in table order; a link is there twice, as what it leads to and
     /// as itself.
     std::vector<KnownFolder> knownRoots_;
-    /// The same, where they lie on a file system that may not answer.
+    /// The same, where they lie on a file system that did not answer.
     std::vector<std::string> rootsByPath_;
     /// The protected subtrees and sandboxed applications' folders that exist, and the folders that the
     /// other ways into them lead to.
     KnownFolders known_;
     /// The system roots, the home and every folder that holds it; by path where they are shown on a
-    /// file system that may not answer.
+    /// file system that did not answer.
     FolderIdentities tooBroad_;
     std::vector<std::string> tooBroadByPath_;
 };

@@ -2,8 +2,28 @@
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 
 namespace tovra {
+
+bool ScanContext::mayLookAt(std::string_view path) const {
+    const auto way = followLinkTexts(path, *policy.answers(), stop);
+    return !way || !way->isUnread;
+}
+
+std::optional<std::string> ScanContext::homePath(const std::string& relative) const {
+    std::string path = resolvedFolderPath(folders.real().home + "/" + relative, *policy.answers(), stop);
+    return policy.answers()->mayAsk(path, stop) ? std::optional(std::move(path)) : std::nullopt;
+}
+
+std::optional<std::string> ScanContext::location(std::string_view homeRelative) const {
+    const auto path = homeLocation(homeRelative, folders.real());
+    if (!path) {
+        return std::nullopt;
+    }
+    std::string placed = withResolvedParent(*path, *policy.answers(), stop);
+    return policy.answers()->mayAsk(placed, stop) ? std::optional(std::move(placed)) : std::nullopt;
+}
 
 std::vector<FactoryOutcome> ScanContext::pathFindings(std::vector<PathCandidate> candidates) const {
     // A missing rule measures nothing, as in `pathFinding`.

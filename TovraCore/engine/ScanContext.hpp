@@ -66,6 +66,8 @@ struct ScanContext {
     UserFolders folders;
     ScanOptions options;
     RuleBook rules;
+    /// Also holds the scan's answers (`SafetyPolicy::answers`), by which the looks of the policy, the
+    /// user folders and the adapters at a file system that may not answer are decided.
     SafetyPolicy policy{"/"};
     /// The process table, read once per scan.
     ProcessTable processes;
@@ -87,20 +89,22 @@ struct ScanContext {
     /// Set when the scan is cancelled; adapters and measurements stop at their next check.
     std::stop_token stop;
 
+    /// Whether an adapter may look at `path` (absolute): its way, links followed by their texts, reaches
+    /// no file system that did not answer the scan (one not asked yet is asked now). A way that leads
+    /// nowhere holds nothing up, so it may be looked at and found missing.
+    [[nodiscard]] bool mayLookAt(std::string_view path) const;
+
     /// The folder `relative` to the home, by its real path: every link on the way resolved, the folder
-    /// itself included, so that what an adapter finds in it is named as the run will reach it.
-    [[nodiscard]] std::string homePath(const std::string& relative) const {
-        return resolvedFolderPath(folders.real().home + "/" + relative);
-    }
+    /// itself included, so that what an adapter finds in it is named as the run will reach it. Absent
+    /// where the way reaches a file system that did not answer.
+    [[nodiscard]] std::optional<std::string> homePath(const std::string& relative) const;
 
     /// Where a home-relative location of an adapter's table really lies for this user on this
     /// platform, by its real path: a tool's folder kept elsewhere by a link (".npm" on a data disk)
     /// is followed, the location itself is not (a link there stays a link, never a candidate). Absent
-    /// for a location that has no meaning here.
-    [[nodiscard]] std::optional<std::string> location(std::string_view homeRelative) const {
-        const auto path = homeLocation(homeRelative, folders.real());
-        return path ? std::optional<std::string>(withResolvedParent(*path)) : std::nullopt;
-    }
+    /// for a location that has no meaning here, and where the way reaches a file system that did not
+    /// answer.
+    [[nodiscard]] std::optional<std::string> location(std::string_view homeRelative) const;
 
     /// Builds the finding of one candidate: rule lookup, measurement, usage check, safety check, id,
     /// data class and protection. A missing rule gives the "issue.ruleMissing" issue (adapter id

@@ -79,12 +79,10 @@ bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
 }  // namespace
 
 LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds,
-                      const std::vector<std::string_view>& passedOver,
-                      const std::vector<MountTable::MountEntry>& mayNotAnswer) {
+                      const std::vector<std::string_view>& passedOver, FileSystemAnswers& answers,
+                      std::stop_token stop) {
     LinkLook found;
-    const auto mayAsk = [&](const std::string& path) {
-        return !MountTable::passesWhereMayNotAnswer(path, mayNotAnswer);
-    };
+    const auto mayAsk = [&](const std::string& path) { return answers.mayAsk(path, stop); };
     std::deque<std::pair<std::string, std::size_t>> folders;
     if (mayAsk(canonicalPath)) {
         folders.emplace_back(canonicalPath, 1);
@@ -107,7 +105,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
             }
             ++found.entriesRead;
             std::string path = joinPath(folder, name);
-            // A share mounted here: neither its status nor its listing is asked for.
+            // A share mounted here that did not answer: neither its status nor its listing is asked for.
             if (!mayAsk(path)) {
                 continue;
             }
@@ -116,7 +114,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                 std::find(passedOver.begin(), passedOver.end(), name) == passedOver.end()) {
                 folders.emplace_back(std::move(path), level + 1);
             } else if (type == DT_LNK && !staysInsideByItsText(listed.get(), entry->d_name, level - 1)) {
-                auto target = followLinkTexts(path, mayNotAnswer);
+                auto target = followLinkTexts(path, answers, stop);
                 if (target && !isAtOrBelow(target->path, canonicalPath) &&
                     std::find(found.targets.begin(), found.targets.end(), *target) == found.targets.end()) {
                     found.targets.push_back(std::move(*target));

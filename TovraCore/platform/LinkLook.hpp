@@ -2,17 +2,19 @@
 
 // A bounded look into a folder for the symbolic links it holds and where they lead. A tool that keeps
 // its data in a folder may keep part of it elsewhere through a link (mail or container storage given
-// a bigger disk), and what lies there is the tool's data all the same. The look never asks a file
-// system that may not answer: it neither enters nor looks at what lies on one, and works out where a
-// link leads from the texts of the links on the way (LinkTexts.hpp).
+// a bigger disk), and what lies there is the tool's data all the same. The look follows the job's rule
+// for file systems that may not answer (FileSystemAnswers): one that answered is looked into like a
+// local disk, one that did not is neither entered nor looked at, and where a link leads is worked out
+// from the texts of the links on the way (LinkTexts.hpp).
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
-#include "TovraCore/platform/MountTable.hpp"
 
 namespace tovra {
 
@@ -42,12 +44,13 @@ struct LinkLook {
 /// Looks into the folder at `canonicalPath` (an absolute path without links) level by level within
 /// `bounds`. Folders are entered without following a link (a folder below that other mounts show is
 /// entered all the same), except those named one of `passedOver` (a store's bulk, whose entries are
-/// its own and many) and those where `mayNotAnswer` (mount entries) says the file system may not answer;
-/// one that cannot be read is passed over. Only the links' targets are examined: the other entries cost
-/// their name in the listing, or one status where the file system gives no type with it. Nothing is
-/// read when the folder itself lies where the file system may not answer.
+/// its own and many) and those that `answers` do not let be asked (`FileSystemAnswers::mayAsk`: a file
+/// system that may not answer is asked first, and one that did not answer is never looked at); one that
+/// cannot be read is passed over. Only the links' targets are examined: the other entries cost their
+/// name in the listing, or one status where the file system gives no type with it. Nothing is read
+/// when the folder itself may not be asked.
 [[nodiscard]] LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds,
                                     const std::vector<std::string_view>& passedOver,
-                                    const std::vector<MountTable::MountEntry>& mayNotAnswer);
+                                    FileSystemAnswers& answers, std::stop_token stop = {});
 
 }  // namespace tovra

@@ -1,11 +1,13 @@
 #include "TovraCore/platform/LinkTexts.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
@@ -14,6 +16,12 @@ namespace {
 
 /// As many links as the kernel follows on one way before it gives up (ELOOP).
 constexpr int kMaxLinksOnTheWay = 40;
+
+/// How many times `askAlongTheWays` asks: each round waits one deadline at most, and a way needs
+/// another round only where an answering share leads on to another share.
+constexpr int kMaxAskingRounds = 8;
+
+using MayLookAt = std::function<bool(std::string_view path)>;
 
 /// The components of `text` still to walk, the first last (a stack), pushed onto `pending`.
 void pushComponents(std::vector<std::string>& pending, std::string_view text) {
@@ -38,26 +46,38 @@ std::string joinedByText(std::string folder, std::vector<std::string>& pending) 
     return folder;
 }
 
-}  // namespace
-
-std::optional<PathByLinkTexts> followLinkTexts(std::string_view path,
-                                               const std::vector<MountTable::MountEntry>& mayNotAnswer) {
-    return followLinkTextsAvoiding(path, [&mayNotAnswer](std::string_view way) {
-        return MountTable::passesWhereMayNotAnswer(way, mayNotAnswer);
-    });
+FileIdentity identityOf(const struct stat& status) {
+    return FileIdentity(status.st_dev, status.st_ino, fileKindOf(status.st_mode));
 }
 
-std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path, const MustNotAsk& mustNotAsk) {
+/// The walk behind `followPath`, asking `mayLookAt` before each name is looked up.
+std::optional<FollowedPath> walkWay(std::string_view path, const MayLookAt& mayLookAt, FinalLink finalLink) {
     if (!path.starts_with('/')) {
         return std::nullopt;
     }
     std::vector<std::string> pending;
     pushComponents(pending, path);
-    // The way so far has no link on it, and every file system it crosses answers: a link's text is read
-    // by that way, in the link's own folder, and asks nothing of where the link leads.
+    // The way so far has no link on it, and every file system it crosses may be asked: a name is looked
+    // up in the folder reached before it, and a link's text read there asks nothing of where it leads.
     std::string resolved = "/";
-    if (mustNotAsk(resolved)) {
-        return PathByLinkTexts{joinedByText(resolved, pending), true};
+    if (!mayLookAt(resolved)) {
+        return FollowedPath{{joinedByText(resolved, pending), true}, {}, {}};
+    }
+    FileDescriptor current;
+    // The identity of each folder of `resolved`, "/" first, and of what it names last.
+    std::vector<FileIdentity> way;
+    const auto startAtRoot = [&] {
+        current = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat status {};
+        if (!current.isOpen() || ::fstat(current.get(), &status) != 0) {
+            return false;
+        }
+        way.assign(1, identityOf(status));
+        resolved = "/";
+        return true;
+    };
+    if (!startAtRoot()) {
+        return std::nullopt;
     }
     int links = 0;
     while (!pending.empty()) {
@@ -65,44 +85,98 @@ std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path, co
         pending.pop_back();
         std::string next = name == ".." ? FS::parentPath(resolved) : joinPath(resolved, name);
         // The mount table says where the name would lead before anything is asked of it.
-        if (mustNotAsk(next)) {
-            return PathByLinkTexts{joinedByText(std::move(next), pending), true};
+        if (!mayLookAt(next)) {
+            return FollowedPath{{joinedByText(std::move(next), pending), true}, {}, {}};
         }
         if (name == "..") {
+            if (resolved != "/") {
+                FileDescriptor above(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!above.isOpen()) {
+                    return std::nullopt;
+                }
+                current = std::move(above);
+                way.pop_back();
+            }
             resolved = std::move(next);
             continue;
         }
-        char text[PATH_MAX];
-        const ssize_t length = ::readlinkat(AT_FDCWD, next.c_str(), text, sizeof text);
-        if (length >= 0) {
-            if (length == 0 || static_cast<std::size_t>(length) == sizeof text ||
+        FileDescriptor entry(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!entry.isOpen() || ::fstat(entry.get(), &status) != 0) {
+            return std::nullopt;
+        }
+        const bool isLast = pending.empty();
+        if (S_ISLNK(status.st_mode) && !(isLast && finalLink == FinalLink::kept)) {
+            char text[PATH_MAX];
+            const ssize_t length = ::readlinkat(entry.get(), "", text, sizeof text);
+            if (length <= 0 || static_cast<std::size_t>(length) == sizeof text ||
                 ++links > kMaxLinksOnTheWay) {
                 return std::nullopt;
             }
             const std::string_view linkText(text, static_cast<std::size_t>(length));
             pushComponents(pending, linkText);
-            if (linkText.starts_with('/')) {
-                resolved = "/";
+            if (linkText.starts_with('/') && !startAtRoot()) {
+                return std::nullopt;
             }
             continue;
         }
-        // EINVAL: the name is no link. Anything else: it is missing, is no folder's entry or cannot be
-        // looked at.
-        if (errno != EINVAL) {
+        if (!isLast && !S_ISDIR(status.st_mode)) {
             return std::nullopt;
         }
         resolved = std::move(next);
+        current = std::move(entry);
+        way.push_back(identityOf(status));
     }
-    return PathByLinkTexts{std::move(resolved), false};
+    FollowedPath followed{{std::move(resolved), false}, std::move(current), {}};
+    way.pop_back();
+    followed.folders.assign(way.rbegin(), way.rend());
+    return followed;
 }
 
-std::string resolvedFolderPathByLinkTexts(std::string_view path,
-                                          const std::vector<MountTable::MountEntry>& mayNotAnswer) {
+/// The may-not-answer mount points strictly inside `folder`, by the table of `answers`.
+std::vector<std::string> mountPointsInside(const std::string& folder, const FileSystemAnswers& answers) {
+    std::vector<std::string> inside;
+    const FileSystemAnswers::Table table = answers.table();
+    if (!table) {
+        return inside;
+    }
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    for (const MountTable::MountEntry& entry : *table) {
+        if (MountTable::mayNotAnswer(entry.fileSystemType) && entry.mountPoint.size() > prefix.size() &&
+            entry.mountPoint.starts_with(prefix) &&
+            std::find(inside.begin(), inside.end(), entry.mountPoint) == inside.end()) {
+            inside.push_back(entry.mountPoint);
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
+std::optional<FollowedPath> followPath(std::string_view path, FileSystemAnswers& answers, FinalLink finalLink,
+                                       std::stop_token stop) {
+    return walkWay(
+        path, [&](std::string_view way) { return answers.mayAsk(way, stop); }, finalLink);
+}
+
+std::optional<PathByLinkTexts> followLinkTexts(std::string_view path, FileSystemAnswers& answers,
+                                               std::stop_token stop) {
+    auto followed = followPath(path, answers, FinalLink::followed, std::move(stop));
+    return followed ? std::optional(std::move(followed->reached)) : std::nullopt;
+}
+
+std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path, const MustNotAsk& mustNotAsk) {
+    auto followed = walkWay(
+        path, [&](std::string_view way) { return !mustNotAsk(way); }, FinalLink::followed);
+    return followed ? std::optional(std::move(followed->reached)) : std::nullopt;
+}
+
+std::string resolvedFolderPath(std::string_view path, FileSystemAnswers& answers, std::stop_token stop) {
     // The missing tail of the path, taken off one component at a time until the rest resolves.
     std::string existing(path);
     std::string missing;
     for (;;) {
-        if (const auto followed = followLinkTexts(existing.empty() ? "/" : existing, mayNotAnswer)) {
+        if (const auto followed = followLinkTexts(existing.empty() ? "/" : existing, answers, stop)) {
             return (followed->path == "/" && !missing.empty() ? std::string() : followed->path) + missing;
         }
         const auto slash = existing.find_last_of('/');
@@ -111,6 +185,55 @@ std::string resolvedFolderPathByLinkTexts(std::string_view path,
         }
         missing.insert(0, existing.substr(slash));
         existing.resize(slash);
+    }
+}
+
+std::string withResolvedParent(std::string_view path, FileSystemAnswers& answers, std::stop_token stop) {
+    const std::string text(path);
+    return joinPath(resolvedFolderPath(FS::parentPath(text), answers, std::move(stop)),
+                    FS::lastPathComponent(text));
+}
+
+void askAlongTheWays(const std::vector<std::string>& paths, const std::vector<std::string>& folders,
+                     FileSystemAnswers& answers, std::stop_token stop) {
+    // Each round walks the ways as far as what has answered lets them go, without asking, and asks at
+    // once what stopped them.
+    const auto hasAnswered = [&](std::string_view way) { return answers.hasAnsweredOnTheWay(way); };
+    std::vector<std::string> askedLast;
+    for (int round = 0; round < kMaxAskingRounds && !stop.stop_requested(); ++round) {
+        std::vector<std::string> toAsk;
+        const auto ask = [&](std::string path) {
+            if (!answers.silentOnTheWay(path) && std::find(toAsk.begin(), toAsk.end(), path) == toAsk.end()) {
+                toAsk.push_back(std::move(path));
+            }
+        };
+        const auto walk = [&](const std::string& path, bool withInside) {
+            const auto way = walkWay(path, hasAnswered, FinalLink::followed);
+            if (!way) {
+                return;
+            }
+            if (way->reached.isUnread) {
+                ask(way->reached.path);
+            } else if (withInside) {
+                for (std::string& mountPoint : mountPointsInside(way->reached.path, answers)) {
+                    if (!answers.hasAnsweredOnTheWay(mountPoint)) {
+                        ask(std::move(mountPoint));
+                    }
+                }
+            }
+        };
+        for (const std::string& path : paths) {
+            walk(path, false);
+        }
+        for (const std::string& folder : folders) {
+            walk(folder, true);
+        }
+        // Answers that ask nothing leave every way where it was.
+        if (toAsk.empty() || toAsk == askedLast) {
+            return;
+        }
+        answers.askOnTheWays(toAsk, stop);
+        askedLast = std::move(toAsk);
     }
 }
 

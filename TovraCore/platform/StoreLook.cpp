@@ -31,7 +31,7 @@ void addStoreOnce(std::vector<std::string>& stores, const std::string& store) {
 }  // namespace
 
 bool StoreLook::mustNotAsk(const std::string& path) const {
-    return MountTable::passesWhereMayNotAnswer(path, mayNotAnswer_);
+    return !answers_.mayAsk(path);
 }
 
 void StoreLook::knowByPath(const std::string& path, const std::string& namedBy, Protection protection) {
@@ -81,7 +81,7 @@ void StoreLook::knowMountsIntoProtectedFolders(const std::vector<std::string>& s
         if (contains(kRuntimeSubtrees, subtree)) {
             return;
         }
-        if (const auto real = followLinkTexts(subtree, mayNotAnswer_)) {
+        if (const auto real = followLinkTexts(subtree, answers_)) {
             (void)knowMountsInto(real->path, subtree, Protection::inside);
         }
     };
@@ -131,7 +131,7 @@ void StoreLook::lookIntoStores(const std::vector<std::string>& subtrees,
     // A store named in both forms of the folders is looked into once, as the first names it.
     std::vector<std::string> looked;
     for (const Store& store : stores) {
-        const auto real = followLinkTexts(store.path, mayNotAnswer_);
+        const auto real = followLinkTexts(store.path, answers_);
         if (real && !real->isUnread && std::find(looked.begin(), looked.end(), real->path) == looked.end()) {
             looked.push_back(real->path);
             lookIntoStore(store, real->path);
@@ -162,7 +162,7 @@ void StoreLook::lookIntoStore(const Store& store, const std::string& real) {
             return;
         }
         const LinkLook look =
-            lookForLinks(folders.front(), {bounds.depth, entriesLeft}, store.passedOver, mayNotAnswer_);
+            lookForLinks(folders.front(), {bounds.depth, entriesLeft}, store.passedOver, answers_);
         entriesLeft -= look.entriesRead;
         if (look.isCutShort) {
             addStoreOnce(known_.storesNotLookedThrough, store.path);

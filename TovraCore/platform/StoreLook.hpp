@@ -3,8 +3,9 @@
 // The other ways into the protected folders, which the safety policy looks for when it is built, after
 // it has read the folders of its tables: the mounts into them, from the mount table, and where the links
 // in each of the user's stores lead, by a bounded look of its own for each store (LinkLook.hpp). A folder
-// that such a way leads to is protected as the folder it leads from. Nothing here asks a file system
-// that may not answer: what lies there is known by its path.
+// that such a way leads to is protected as the folder it leads from. A file system that may not answer
+// is looked at by the job's rule (FileSystemAnswers): one that answered like a local disk, one that did
+// not never, and what lies there is known by its path.
 
 #include <array>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/MountTable.hpp"
@@ -34,8 +36,8 @@ struct KnownFolder {
     friend bool operator==(const KnownFolder&, const KnownFolder&) = default;
 };
 
-/// A protected folder known by its path alone, where the file system may not answer, and the folder
-/// of the table it stands for.
+/// A protected folder known by its path alone, where the file system did not answer, and the folder of
+/// the table it stands for.
 struct FolderByPath {
     std::string path;
     std::string namedBy;
@@ -49,7 +51,7 @@ struct FolderByPath {
 struct KnownFolders {
     /// By identity; a link is there twice, as what it leads to and as itself.
     std::vector<KnownFolder> subtrees;
-    /// By path, where they lie on a file system that may not answer.
+    /// By path, where they lie on a file system that did not answer.
     std::vector<FolderByPath> subtreesByPath;
     /// The identities of `subtrees`.
     FolderIdentities identities;
@@ -66,9 +68,9 @@ struct Store {
 };
 
 /// The look for the other ways into the protected folders, adding what it finds to the folders known
-/// so far. It never asks a path whose way crosses a file system of `mayNotAnswer` (mount entries), and a
-/// way that leads to a folder of `tooBroad` (the system roots, the home and what holds it) is left out:
-/// it would protect everything.
+/// so far. It asks only paths that `answers` let be asked (`FileSystemAnswers::mayAsk`), and a way that
+/// leads to a folder of `tooBroad` (the system roots, the home and what holds it) is left out: it would
+/// protect everything.
 class StoreLook {
 public:
     /// How far the look into each of the user's stores goes: key stores and mail and browser profiles
@@ -90,10 +92,9 @@ public:
     static constexpr std::size_t maxSandboxedStores = 256;
 
     /// `mounts` is the mount table the look goes by; all four must outlive the look.
-    StoreLook(const std::vector<MountTable::MountEntry>& mounts,
-              const std::vector<MountTable::MountEntry>& mayNotAnswer, const FolderIdentities& tooBroad,
-              KnownFolders& known)
-        : mounts_(mounts), mayNotAnswer_(mayNotAnswer), tooBroad_(tooBroad), known_(known) {}
+    StoreLook(const std::vector<MountTable::MountEntry>& mounts, FileSystemAnswers& answers,
+              const FolderIdentities& tooBroad, KnownFolders& known)
+        : mounts_(mounts), answers_(answers), tooBroad_(tooBroad), known_(known) {}
 
     /// The first of the two ways in, from the mount table alone and without bound: each of `subtrees`
     /// (but the kernel's and the running system's) and of the sandboxed applications' folders
@@ -110,7 +111,7 @@ public:
                         const std::vector<std::string>& sandboxedStores);
 
 private:
-    /// Whether nothing may be asked of `path`: the way to it crosses a file system that may not answer.
+    /// Whether nothing may be asked of `path`: the way to it crosses a file system that did not answer.
     [[nodiscard]] bool mustNotAsk(const std::string& path) const;
     /// The mounts into `folder`, named by `namedBy`: what is mounted inside it is reached, what shows a
     /// folder of it elsewhere is protected as the folder is. Returns the mount points mounted inside it
@@ -124,7 +125,7 @@ private:
     void knowByPath(const std::string& path, const std::string& namedBy, Protection protection);
 
     const std::vector<MountTable::MountEntry>& mounts_;
-    const std::vector<MountTable::MountEntry>& mayNotAnswer_;
+    FileSystemAnswers& answers_;
     const FolderIdentities& tooBroad_;
     KnownFolders& known_;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
@@ -81,8 +82,14 @@ std::optional<std::string> folderBelowHome(std::string_view value, std::string_v
     return belowHome ? std::optional<std::string>(std::move(folder)) : std::nullopt;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+/// The file at `path`, found by the links' texts so that nothing `answers` forbid is asked.
+std::optional<std::string> readSmallFile(const std::string& path, FileSystemAnswers& answers,
+                                         const std::stop_token& stop) {
+    const auto followed = followLinkTexts(path, answers, stop);
+    if (!followed || followed->isUnread) {
+        return std::nullopt;
+    }
+    const int fd = ::open(followed->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -92,10 +99,11 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 }
 
 /// Every folder of `folders` resolved.
-UserFolderPaths resolvedPaths(const UserFolderPaths& folders) {
+UserFolderPaths resolvedPaths(const UserFolderPaths& folders, FileSystemAnswers& answers,
+                              const std::stop_token& stop) {
     UserFolderPaths resolved = folders;
     for (const auto field : kUserFolderFields) {
-        resolved.*field = resolvedFolderPath(folders.*field);
+        resolved.*field = resolvedFolderPath(folders.*field, answers, stop);
     }
     return resolved;
 }
@@ -186,45 +194,30 @@ UserFolders userFoldersFor(std::string_view homeFolder, const XdgBaseVariables& 
     return folders;
 }
 
-UserFolders readUserFolders(std::string_view home) {
+UserFolders readUserFolders(std::string_view home, FileSystemAnswers& answers, std::stop_token stop) {
     const XdgBaseVariables variables = XdgBaseVariables::fromEnvironment();
     const std::string configHome = xdgBaseFolder(variables.configHome, withSingleSlashes(home) + "/.config");
-    const auto userDirs = readSmallFile(configHome + "/user-dirs.dirs");
+    const std::string userDirsFile = configHome + "/user-dirs.dirs";
+    // The folders as they are most likely named, with the file that may rename some: what they cross is
+    // asked in one go; a folder the file names elsewhere is asked below, with the rest.
+    std::vector<std::string> likely = userFoldersFor(home, variables, {}).paths();
+    likely.push_back(userDirsFile);
+    askAlongTheWays(likely, {}, answers, stop);
+    const auto userDirs = readSmallFile(userDirsFile, answers, stop);
     UserFolders folders = userFoldersFor(home, variables, userDirs.value_or(std::string()));
-    folders.resolved = resolvedPaths(folders);
+    askAlongTheWays(folders.paths(), {}, answers, stop);
+    folders.resolved = resolvedPaths(folders, answers, stop);
     return folders;
 }
 
-std::string resolvedFolderPath(std::string_view path) {
-    // The missing tail of the path, taken off one component at a time until the rest resolves.
-    std::string existing(path);
-    std::string missing;
-    for (;;) {
-        if (auto real = FS::canonicalPath(existing.empty() ? "/" : existing)) {
-            if (real->ends_with('/') && !missing.empty()) {
-                real->pop_back();
-            }
-            return *real + missing;
-        }
-        const auto slash = existing.find_last_of('/');
-        if (existing.empty() || slash == std::string::npos) {
-            return std::string(path);
-        }
-        missing.insert(0, existing.substr(slash));
-        existing.resize(slash);
-    }
-}
-
-std::string withResolvedParent(std::string_view path) {
-    const std::string text(path);
-    return joinPath(resolvedFolderPath(FS::parentPath(text)), FS::lastPathComponent(text));
-}
-
-std::vector<std::string> defaultScanFolders(const UserFolders& folders) {
+std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSystemAnswers& answers,
+                                            std::stop_token stop) {
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
+        const auto followed = followPath(*folder, answers, FinalLink::followed, stop);
         struct stat st {};
-        if (::stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (followed && (followed->reached.isUnread ||
+                         (::fstat(followed->opened.get(), &st) == 0 && S_ISDIR(st.st_mode)))) {
             existing.push_back(*folder);
         }
     }

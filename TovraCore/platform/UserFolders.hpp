@@ -4,13 +4,19 @@
 // folders (Desktop, Documents, Download) with their localised names. Read once per scan and once per
 // run, and handed to the adapters and the safety policy together, so that all of them see the same
 // folders: each in the form the environment gives it and in its resolved form, since a home, data
-// home or cache home reached through a symbolic link names the same folders by two paths.
+// home or cache home reached through a symbolic link names the same folders by two paths. They are
+// resolved by the texts of the links on their way, by the job's rule for file systems that may not
+// answer (LinkTexts.hpp): a folder linked onto a share that does not answer is resolved up to the
+// share and written as given from there on, and nothing waits on it.
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 
 namespace tovra {
 
@@ -47,7 +53,8 @@ inline constexpr std::array<std::string UserFolderPaths::*, 8> kUserFolderFields
 /// The user's folders as the environment gives them (home as $HOME says, a link staying a link), and
 /// the same folders resolved when they were read from the file system.
 struct UserFolders : UserFolderPaths {
-    /// The same folders with every symbolic link on their way resolved (`resolvedFolderPath`). Absent
+    /// The same folders with every symbolic link on their way resolved (`resolvedFolderPath`, past a
+    /// file system that may not be asked as written). Absent
     /// for folders made from text alone (`userFoldersFor`, `defaultsFor`): the given paths are then
     /// taken as the real ones.
     std::optional<UserFolderPaths> resolved;
@@ -111,21 +118,20 @@ struct XdgBaseVariables {
                                          std::string_view userDirs);
 
 /// The folders of `home` (taken as given, a link staying a link) from this process's environment and
-/// the user's user-dirs.dirs (read as a regular file of at most 64 KiB; one that cannot be read counts
-/// as absent), with their resolved forms.
-[[nodiscard]] UserFolders readUserFolders(std::string_view home);
-
-/// `path` (absolute) with every symbolic link on its way resolved, as `realpath` gives it; for a path
-/// that does not exist (yet), its deepest existing folder resolved with the rest of the path after it.
-/// Unchanged when not even "/" resolves.
-[[nodiscard]] std::string resolvedFolderPath(std::string_view path);
-
-/// `path` (absolute) with every symbolic link on the way to its last component resolved
-/// (`resolvedFolderPath` of its folder), and that component as it is: a link there stays a link.
-[[nodiscard]] std::string withResolvedParent(std::string_view path);
+/// the user's user-dirs.dirs (read as a regular file of at most 64 KiB; one that cannot be read, or
+/// lies where `answers` do not let it be asked, counts as absent), with their resolved forms. The file
+/// systems that may not answer on the folders' ways are asked at once (`askAlongTheWays`), so that
+/// shares that do not answer cost one deadline together; with answers that ask nothing
+/// (`FileSystemAnswers::askingNothing`), nothing is ever waited for.
+[[nodiscard]] UserFolders readUserFolders(std::string_view home, FileSystemAnswers& answers,
+                                          std::stop_token stop = {});
 
 /// Those of the Desktop, Documents and Download folders that exist as folders (links to folders
-/// count), in that order: the scan folders of a user who has chosen none.
-[[nodiscard]] std::vector<std::string> defaultScanFolders(const UserFolders& folders);
+/// count), in that order: the scan folders of a user who has chosen none. One whose way reaches a file
+/// system that `answers` do not let be asked is kept, since it may well be there: the scan then says
+/// whether it answered.
+[[nodiscard]] std::vector<std::string> defaultScanFolders(const UserFolders& folders,
+                                                          FileSystemAnswers& answers,
+                                                          std::stop_token stop = {});
 
 }  // namespace tovra

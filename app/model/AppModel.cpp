@@ -139,7 +139,8 @@ std::vector<std::string> AppModel::defaultRoots() const {
     // would be a scan of everything.
     const auto home = FS::canonicalPath(environment_.home);
     std::vector<std::string> roots;
-    for (std::string& folder : defaultScanFolders(environment_.userFolders())) {
+    for (std::string& folder :
+         defaultScanFolders(environment_.userFolders(), *FileSystemAnswers::forThisProcess())) {
         const auto resolved = FS::canonicalPath(folder);
         if (resolved && (*resolved == "/" || *resolved == home)) {
             continue;

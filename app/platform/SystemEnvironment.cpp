@@ -35,7 +35,9 @@ AppEnvironment systemEnvironment() {
         return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
     };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = environment.home] { return readUserFolders(home); };
+    environment.userFolders = [home = environment.home] {
+        return readUserFolders(home, *FileSystemAnswers::forThisProcess());
+    };
     environment.pathsShowing = MountTable::pathsShowing;
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
     environment.makeCommandRunner = [] {
@@ -45,7 +47,7 @@ AppEnvironment systemEnvironment() {
     environment.makeTrasher = [dataHome = environment.dataHome] {
         return std::make_shared<SystemTrasher>(dataHome);
     };
-    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
+    environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {

@@ -86,7 +86,8 @@ TEST(LinuxHome, EveryLocationGivesOneFindingWhereverTheXdgFoldersAre) {
 
         // The scan folders of a user who chose none: the localised Download folder is the one there is.
         ScanOptions options;
-        options.selectedRoots = defaultScanFolders(readUserFolders(home));
+        const auto answers = FileSystemAnswers::forThisProcess();
+        options.selectedRoots = defaultScanFolders(readUserFolders(home, *answers), *answers);
         ASSERT_EQ(options.selectedRoots, std::vector<std::string>{home + "/İndirilenler"});
         options.largeFileThreshold = 500'000'000;
         options.installerThreshold = 1'000;

@@ -10,6 +10,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
@@ -742,7 +743,8 @@ TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
 TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare) {
     // A mail store kept on a network share whose server stopped answering: a folder of the profile
     // linked to it, or the share mounted inside the profile, or the whole store a link to it. The policy
-    // is built and decides by path, never waiting on the share; the data disk's own file stays open.
+    // is built and decides by path, waiting on the share no longer than the deadline; the data disk's
+    // own file stays open.
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
     }
@@ -777,7 +779,8 @@ TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare
         }
         test::makeDirs(mountPoint);
         const auto seen = test::runWithSilentShareAt(mountPoint, std::chrono::seconds(3), [&] {
-            return verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            return verdictLines(SafetyPolicy::forEnvironment(home, answers), anywhere,
                                 {shareFolder + "/INBOX", shareFolder, data + "/movie.mkv"}, {data, share});
         });
         ASSERT_TRUE(seen.has_value()) << "the child failed";
@@ -787,6 +790,172 @@ TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare
                                            : "policy.denied.protectedSubtree [~/.thunderbird]\n";
         EXPECT_EQ(*seen, byTheShare + byTheShare + "allowed\n");
     }
+}
+
+/// `text` with every `folder` in it written as `shown`.
+std::string withFolderShown(std::string text, const std::string& folder, const std::string& shown) {
+    for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder, at + shown.size())) {
+        text.replace(at, folder.size(), shown);
+    }
+    return text;
+}
+
+TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
+    // A mail profile's folder linked onto a share, where the share's "mail" is itself a link to
+    // "archive/mail". On a local disk, and on a share that answers (bindfs), the folder the links lead to
+    // is reached from the store and refused, and the share's other files stay open. On a share that never
+    // answers, and on one whose server stopped before the policy asked it, nothing there is asked: what
+    // the store's link names is refused by its path, and everything else there as lying where the disk
+    // did not answer.
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    const test::TempDir dir;
+    const std::vector<std::string> kinds{"local", "answering", "silent", "stopped"};
+    for (const std::string& content : {dir / "source", dir / "local"}) {
+        test::writeFile(content + "/archive/mail/Inbox", "x");
+        test::writeFile(content + "/other/notes.txt", "x");
+        test::makeLink("archive/mail", content + "/mail");
+    }
+    for (const std::string& kind : kinds) {
+        test::makeDirs(dir / kind);
+        test::writeFile(dir / ("home-" + kind + "/.thunderbird/p/prefs.js"), "x");
+        test::makeLink(dir / (kind + "/mail"), dir / ("home-" + kind + "/.thunderbird/p/Mail"));
+    }
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
+        [&](test::SilentShares&) {
+            test::AnsweringShare answering(dir / "source", dir / "answering");
+            test::AnsweringShare stopped(dir / "source", dir / "stopped");
+            if (!answering.isMounted() || !stopped.isMounted()) {
+                return std::string("bindfs did not mount");
+            }
+            stopped.fallSilent(std::chrono::seconds(8));
+            std::string out;
+            for (const std::string& kind : kinds) {
+                const std::string share = dir / kind;
+                const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+                const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), answers);
+                out += kind + ":\n" +
+                       verdictLines(
+                           policy, anywhere,
+                           {share + "/archive/mail/Inbox", share + "/mail/Inbox", share + "/other/notes.txt"},
+                           {share});
+            }
+            return withFolderShown(out, dir.path(), "DIR") +
+                   (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    const std::string followed =
+        "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+        "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\nallowed\n";
+    const auto byPath = [](const std::string& share) {
+        return "policy.denied.didNotAnswer [DIR/" + share + "]\n" +
+               "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n" +
+               "policy.denied.didNotAnswer [DIR/" + share + "]\n";
+    };
+    EXPECT_EQ(*seen, "local:\n" + followed + "answering:\n" + followed + "silent:\n" + byPath("silent") +
+                         "stopped:\n" + byPath("stopped"));
+}
+
+TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDidNotAnswer) {
+    // After the policy was built, as a run builds it before its items, the folder that holds an item is
+    // swapped for a link: onto a local folder, a share that answers (bindfs), a share that never answers,
+    // a share whose server stopped. `check` reads the way by the link's text and looks no further than a
+    // share that did not answer, which it names; `revalidate` refuses every swapped folder as a link on
+    // the way, without asking where it leads. The item that stayed passes both.
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    const test::TempDir dir;
+    const std::vector<std::string> kinds{"stays", "local", "answering", "silent", "stopped"};
+    for (const std::string& kind : kinds) {
+        test::writeFile(dir / ("work-" + kind + "/build/out.bin"), "x");
+        test::makeDirs(dir / kind);
+    }
+    test::writeFile(dir / "source/build/out.bin", "x");
+    test::writeFile(dir / "local/build/out.bin", "x");
+    test::makeDirs(dir / "home");
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
+        [&](test::SilentShares&) {
+            test::AnsweringShare answering(dir / "source", dir / "answering");
+            test::AnsweringShare stopped(dir / "source", dir / "stopped");
+            if (!answering.isMounted() || !stopped.isMounted()) {
+                return std::string("bindfs did not mount");
+            }
+            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
+            stopped.fallSilent(std::chrono::seconds(8));
+            std::string out;
+            for (const std::string& kind : kinds) {
+                const std::string work = dir / ("work-" + kind);
+                const auto identity = FS::identity(work + "/build/out.bin");
+                if (kind != "stays") {
+                    ::rename((work + "/build").c_str(), (work + "/old").c_str());
+                    test::makeLink(dir / (kind + "/build"), work + "/build");
+                }
+                out += kind + ": " + describe(policy.check(work + "/build/out.bin", anywhere, {work})) +
+                       " / " + describe(policy.revalidate(work + "/build/out.bin", identity)) + "\n";
+            }
+            return withFolderShown(out, dir.path(), "DIR") +
+                   (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen,
+              "stays: allowed / allowed\n"
+              "local: allowed / policy.denied.symlinkParent\n"
+              "answering: allowed / policy.denied.symlinkParent\n"
+              "silent: policy.denied.didNotAnswer [DIR/silent] / policy.denied.symlinkParent\n"
+              "stopped: policy.denied.didNotAnswer [DIR/stopped] / policy.denied.symlinkParent\n");
+}
+
+TEST(SafetyPolicy, AnItemOnALocalDiskMountedInsideAShareThatFellSilentIsRefusedWithoutWaiting) {
+    // A local disk mounted on a folder of a share (bindfs) that answered when the disk was mounted: the
+    // item on the local disk is reached only through the share. While the share answers the item passes;
+    // once its server stopped, neither `check` nor `revalidate` looks at the item, and both name the share.
+    if (!test::hasBindfs()) {
+        GTEST_SKIP() << "needs bindfs";
+    }
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    std::string out;
+    for (const bool fallsSilent : {false, true}) {
+        const test::TempDir dir;
+        test::makeDirs(dir / "source/dir/local");
+        test::makeDirs(dir / "share");
+        test::makeDirs(dir / "home");
+        const auto seen = test::runWithPrivateMount(dir / "home", [&] {
+            test::AnsweringShare share(dir / "source", dir / "share");
+            const std::string local = dir / "share/dir/local";
+            if (!share.isMounted() || ::mount("tovra-test", local.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return std::string("not mounted");
+            }
+            test::writeFile(local + "/item", "x");
+            const auto identity = FS::identity(local + "/item");
+            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
+            if (fallsSilent) {
+                share.fallSilent(std::chrono::seconds(8));
+            }
+            std::string verdicts = describe(policy.check(local + "/item", anywhere, {local})) + " / " +
+                                   describe(policy.revalidate(local + "/item", identity)) + "\n";
+            ::umount2(local.c_str(), MNT_DETACH);
+            return withFolderShown(verdicts, dir.path(), "DIR") +
+                   (share.wasCutOff() ? "the share was cut off" : "");
+        });
+        if (!seen) {
+            GTEST_SKIP() << "no private mount can be made here (needs root)";
+        }
+        out += *seen;
+    }
+    EXPECT_EQ(out,
+              "allowed / allowed\n"
+              "policy.denied.didNotAnswer [DIR/share] / policy.denied.didNotAnswer [DIR/share]\n");
 }
 
 TEST(SafetyPolicy, WhatAStoreLeadsToIsProtectedAndSaysWhy) {

@@ -154,7 +154,7 @@ TEST(WorkspaceInventory, TheHomeTrashIsNotEnteredAndTheDownloadFolderCountsInEit
     sparseFile(real + "/.local/share/notes/Trash/kept.mov", 20 * kMB);  // a folder of that name elsewhere
     sparseFile(real + "/Downloads/setup.iso", 60 * kMB);
     const test::DefaultXdgFolders defaults;
-    const UserFolders folders = readUserFolders(home);
+    const UserFolders folders = readUserFolders(home, *FileSystemAnswers::forThisProcess());
 
     for (const std::string& base : {real, home}) {
         SCOPED_TRACE(base);

@@ -8,6 +8,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/ScriptedAnswers.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -37,9 +38,10 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
     test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
 
-    const auto look = [](const std::string& folder, const LookBounds& bounds,
-                         const std::vector<std::string_view>& passedOver = {}) {
-        return lookForLinks(folder, bounds, passedOver, {});
+    const auto answers = test::answersThatAllReply("", Reply::answered);
+    const auto look = [&](const std::string& folder, const LookBounds& bounds,
+                          const std::vector<std::string_view>& passedOver = {}) {
+        return lookForLinks(folder, bounds, passedOver, *answers);
     };
     const auto paths = [](const LinkLook& found) {
         std::vector<std::string> targets;
@@ -68,37 +70,73 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     EXPECT_EQ(paths(look(store, {4, 100}, {"cache"})), (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail"}));
 }
 
-TEST(LinkLook, NeverAsksAFileSystemThatMayNotAnswer) {
-    // The table says a share is mounted at "share" (it is a plain folder here, so a look that asked it
-    // would be seen): one link leads onto it and another through it, and the store holds a mount of it.
+TEST(LinkLook, AFileSystemThatMayNotAnswerIsReadOnlyOnceItAnswered) {
+    // The table says a share is mounted at "share" and another inside the store (plain folders here, so
+    // a look that read them would be seen): one link leads onto the first and another through it. Where
+    // the shares did not answer, or are not asked at all, nothing beyond them is read and where the
+    // links lead is told by their texts alone, each share asked once; where they answered, they are read
+    // like a local disk, links on them followed.
     const test::TempDir dir;
     const std::string root = *FS::canonicalPath(dir.path());
     const std::string store = root + "/store";
     test::makeDirs(root + "/share/mail");
     test::makeDirs(root + "/disk/mail");
+    test::makeDirs(root + "/disk/x");
     test::makeDirs(store + "/p/ImapMail");
     test::makeLink(root + "/disk/mail", root + "/share/mail/inner");
     test::makeLink(root + "/share/mail", store + "/p/Mail");
     test::makeLink(root + "/share/mail/inner/../x", store + "/p/Through");
     test::makeLink(root + "/disk/mail", store + "/p/ImapMail/link");
-    const auto table = MountTable::parseMountInfo("27 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                                  "40 27 0:50 / " + root + "/share rw - fuse.sshfs al@host: rw\n"
-                                                  "41 27 0:51 / " + store + "/p/ImapMail rw - nfs4 host:/x rw\n");
-    LinkLook found = lookForLinks(store, {4, 100}, {}, table);
-    std::sort(found.targets.begin(), found.targets.end(),
-              [](const PathByLinkTexts& a, const PathByLinkTexts& b) { return a.path < b.path; });
-    // By the texts alone: what lies beyond "share" is never read, so ".." climbs by the text.
-    EXPECT_EQ(found.targets, (std::vector<PathByLinkTexts>{{root + "/share/mail", true}, {root + "/share/mail/x", true}}));
-    EXPECT_EQ(lookForLinks(root + "/share", {4, 100}, {}, table), LinkLook{});
+    const std::string table =
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 0:50 / " +
+        root +
+        "/share rw - fuse.sshfs al@host: rw\n"
+        "41 27 0:51 / " +
+        store + "/p/ImapMail rw - nfs4 host:/x rw\n";
+    const auto sorted = [](LinkLook found) {
+        std::sort(found.targets.begin(), found.targets.end(),
+                  [](const PathByLinkTexts& a, const PathByLinkTexts& b) { return a.path < b.path; });
+        return found.targets;
+    };
+    // By the texts alone, ".." climbs by the text where the share was never read.
+    const std::vector<PathByLinkTexts> unread{{root + "/share/mail", true}, {root + "/share/mail/x", true}};
+    test::ScriptedAsker silent;
+    silent.replies = {{root + "/share", Reply::silent}, {store + "/p/ImapMail", Reply::silent}};
+    const auto silentShares = test::scriptedAnswers(table, silent);
+    EXPECT_EQ(sorted(lookForLinks(store, {4, 100}, {}, *silentShares)), unread);
+    EXPECT_EQ(lookForLinks(root + "/share", {4, 100}, {}, *silentShares), LinkLook{});
+    std::vector<std::string> asked;
+    for (const auto& call : silent.calls) {
+        asked.insert(asked.end(), call.begin(), call.end());
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{root + "/share", store + "/p/ImapMail"}));
 
-    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", table), (PathByLinkTexts{root + "/share/mail/inner", true}));
-    EXPECT_EQ(followLinkTexts(root + "/share/mail/inner", {}), (PathByLinkTexts{root + "/disk/mail", false}));
-    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner/", {}), (PathByLinkTexts{root + "/disk/mail", false}));
-    EXPECT_EQ(followLinkTexts(store + "/./p/../p/Mail", {}), (PathByLinkTexts{root + "/share/mail", false}));
-    EXPECT_FALSE(followLinkTexts(store + "/p/missing/x", {}));
-    EXPECT_FALSE(followLinkTexts("relative", {}));
-    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new/x", {}), root + "/disk/mail/new/x");
-    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new", table), root + "/share/mail/inner/new");
+    const auto notAsked = FileSystemAnswers::askingNothing(
+        std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(table)));
+    EXPECT_EQ(sorted(lookForLinks(store, {4, 100}, {}, *notAsked)), unread);
+
+    const auto answering = test::answersThatAllReply(table, Reply::answered);
+    EXPECT_EQ(sorted(lookForLinks(store, {4, 100}, {}, *answering)),
+              (std::vector<PathByLinkTexts>{
+                  {root + "/disk/mail", false}, {root + "/disk/x", false}, {root + "/share/mail", false}}));
+    EXPECT_EQ(sorted(lookForLinks(root + "/share", {4, 100}, {}, *answering)),
+              (std::vector<PathByLinkTexts>{{root + "/disk/mail", false}}));
+
+    const auto local = test::answersThatAllReply("", Reply::answered);
+    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", *silentShares),
+              (PathByLinkTexts{root + "/share/mail/inner", true}));
+    EXPECT_EQ(followLinkTexts(root + "/share/mail/inner", *local),
+              (PathByLinkTexts{root + "/disk/mail", false}));
+    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner/", *local),
+              (PathByLinkTexts{root + "/disk/mail", false}));
+    EXPECT_EQ(followLinkTexts(store + "/./p/../p/Mail", *local),
+              (PathByLinkTexts{root + "/share/mail", false}));
+    EXPECT_FALSE(followLinkTexts(store + "/p/missing/x", *local));
+    EXPECT_FALSE(followLinkTexts("relative", *local));
+    EXPECT_EQ(resolvedFolderPath(store + "/p/Mail/inner/new/x", *local), root + "/disk/mail/new/x");
+    EXPECT_EQ(resolvedFolderPath(store + "/p/Mail/inner/new", *silentShares), root + "/share/mail/inner/new");
 }
 
 }  // namespace

@@ -7,16 +7,31 @@
 #include <vector>
 
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/HomeLocations.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
+#include "support/ScriptedAnswers.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
 namespace {
 
 const std::string kUserHome = "/home/al";
+
+/// The folders of `home` read with answers of their own, as a job reads them.
+UserFolders readFolders(const std::string& home) {
+    return readUserFolders(home, *FileSystemAnswers::forThisProcess());
+}
+
+std::vector<std::string> defaultFoldersOf(const std::string& home) {
+    const auto answers = FileSystemAnswers::forThisProcess();
+    return defaultScanFolders(readUserFolders(home, *answers), *answers);
+}
 
 TEST(UserFolders, BaseFoldersFollowOnlyAbsoluteSettings) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> rows{
@@ -98,23 +113,22 @@ TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
     {
         const test::ScopedEnv config("XDG_CONFIG_HOME", home / "elsewhere/config");
         const test::ScopedEnv cache("XDG_CACHE_HOME", home / "elsewhere/cache");
-        const UserFolders folders = readUserFolders(home.path());
+        const UserFolders folders = readFolders(home.path());
         EXPECT_EQ(folders.downloads, home / "İndirilenler");
         EXPECT_EQ(folders.cacheHome, home / "elsewhere/cache");
     }
     // A relative setting is ignored: the file is read from the default place.
     const test::ScopedEnv relative("XDG_CONFIG_HOME", "elsewhere/config");
-    EXPECT_EQ(readUserFolders(home.path()).downloads, home / "Default config");
+    EXPECT_EQ(readFolders(home.path()).downloads, home / "Default config");
 
     // The scan folders of a user who chose none: those that exist, the localised ones included.
     test::makeDirs(home / "Desktop");
     test::makeDirs(home / "Default config");
     test::makeLink(home / "Desktop", home / "Documents");
-    EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
+    EXPECT_EQ(defaultFoldersOf(home.path()),
               (std::vector<std::string>{home / "Desktop", home / "Documents", home / "Default config"}));
     ::rmdir((home / "Desktop").c_str());
-    EXPECT_EQ(defaultScanFolders(readUserFolders(home.path())),
-              std::vector<std::string>{home / "Default config"});
+    EXPECT_EQ(defaultFoldersOf(home.path()), std::vector<std::string>{home / "Default config"});
 }
 
 TEST(UserFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
@@ -125,7 +139,7 @@ TEST(UserFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
         EXPECT_EQ(homeFolder(), kUserHome) << written;
     }
     test::TempDir dir;
-    const UserFolders read = readUserFolders(dir.path() + "//");
+    const UserFolders read = readFolders(dir.path() + "//");
     EXPECT_EQ(read.home, dir.path());
     EXPECT_EQ(read.forms(), std::vector<UserFolderPaths>{UserFolders::defaultsFor(dir.path())});
 
@@ -148,7 +162,7 @@ TEST(UserFolders, ReadInTheirGivenAndResolvedForms) {
     test::makeLink(dir / "gone/docs", real + "/Documents");  // dangling: resolved as far as it goes
     const test::DefaultXdgFolders defaults;
 
-    const UserFolders folders = readUserFolders(home + "/");
+    const UserFolders folders = readFolders(home + "/");
     EXPECT_EQ(static_cast<const UserFolderPaths&>(folders), UserFolders::defaultsFor(home));
     ASSERT_TRUE(folders.resolved.has_value());
     EXPECT_EQ(folders.resolved->home, real);
@@ -162,7 +176,7 @@ TEST(UserFolders, ReadInTheirGivenAndResolvedForms) {
               (std::vector<std::string>{home + "/.local/share/Trash", dir / "big/share/Trash"}));
 
     // Without links both forms are one.
-    const UserFolders plain = readUserFolders(dir / "big");
+    const UserFolders plain = readFolders(dir / "big");
     EXPECT_EQ(plain.forms().size(), 1u);
     EXPECT_EQ(plain.real().home, dir / "big");
     EXPECT_EQ(UserFolders::defaultsFor(dir / "big").forms(), plain.forms());
@@ -181,9 +195,68 @@ TEST(UserFolders, ResolvedFolderPath) {
         {"/", "/"},
         {"/nonexistent-tovra-folder/x", "/nonexistent-tovra-folder/x"},
     };
+    const auto answers = test::answersThatAllReply("", Reply::answered);
     for (const auto& [path, expected] : rows) {
-        EXPECT_EQ(resolvedFolderPath(path), expected) << path;
+        EXPECT_EQ(resolvedFolderPath(path, *answers), expected) << path;
     }
+}
+
+TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
+    // The Download folder linked onto a share, by a link on the share itself: a share that never
+    // answers, bindfs that answers, bindfs whose server stopped, and a local folder. The folders are read
+    // without waiting past the deadline: one that answered is followed like a local folder, one that
+    // did not is written as far as it was read, and stays a scan folder, for the scan to tell whether it
+    // answers. Answers that ask nothing (the window's) never ask, and leave every share unread.
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const test::DefaultXdgFolders defaults;
+    const test::TempDir dir;
+    const std::vector<std::string> kinds{"silent", "answering", "stopped", "local"};
+    for (const std::string& kind : kinds) {
+        test::makeDirs(dir / kind);
+        test::makeDirs(dir / ("home-" + kind + "/Documents"));
+        test::makeLink(dir / (kind + "/dl"), dir / ("home-" + kind + "/Downloads"));
+    }
+    // What the shares show, and the same on the local disk.
+    for (const std::string& content : {dir / "source", dir / "local"}) {
+        test::makeDirs(content + "/downloads");
+        test::makeLink("downloads", content + "/dl");
+    }
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
+        [&](test::SilentShares&) {
+            test::AnsweringShare answering(dir / "source", dir / "answering");
+            test::AnsweringShare stopped(dir / "source", dir / "stopped");
+            if (!answering.isMounted() || !stopped.isMounted()) {
+                return std::string("bindfs did not mount");
+            }
+            stopped.fallSilent(std::chrono::seconds(8));
+            const auto relative = [&](const std::string& path) { return path.substr(dir.path().size() + 1); };
+            const auto line = [&](const std::string& kind, FileSystemAnswers& answers) {
+                const UserFolders folders = readUserFolders(dir / ("home-" + kind), answers);
+                std::string out = kind + ": " + relative(folders.real().downloads) + ";";
+                for (const std::string& folder : defaultScanFolders(folders, answers)) {
+                    out += " " + FS::lastPathComponent(folder);
+                }
+                return out + "\n";
+            };
+            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            std::string out;
+            for (const std::string& kind : kinds) {
+                out += line(kind, *answers);
+            }
+            const auto window = FileSystemAnswers::askingNothing(answers->table());
+            out += "asking nothing, " + line("answering", *window);
+            return out + (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen,
+              "silent: silent/dl; Documents Downloads\n"
+              "answering: answering/downloads; Documents Downloads\n"
+              "stopped: stopped/dl; Documents Downloads\n"
+              "local: local/downloads; Documents Downloads\n"
+              "asking nothing, answering: answering/dl; Documents Downloads\n");
 }
 
 TEST(HomeLocations, WhereEachLocationOfTheTablesLiesHere) {

@@ -87,7 +87,7 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
         };
     }
 
-    environment.makeRunPolicy = SafetyPolicy::forEnvironment;
+    environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
 
     app::AppModel model(environment);
     model.setSelection(model.visibleFindings(), true);
