@@ -1,16 +1,18 @@
 // Runs one scan the way the application does and writes the finished session as JSON.
 //
 //   tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] [--pool-size N]
-//              [--output FILE]
+//              [--answer-deadline-ms N] [--output FILE]
 //
 // HOME is taken as the application takes $HOME: a link stays a link (the scan folders are resolved, as
 // the application resolves them). Without --folder the scan folders are those a new user of the
 // application gets: the Desktop, Documents and Download folders of HOME that exist (as its
-// user-dirs.dirs names them). --pool-size sets how many threads walk the file trees (by default one
-// per core; never more). The session goes to standard output, or to FILE, in the form of
-// last-scan.json. One line of figures goes to standard error: wall seconds, peak resident memory,
-// findings and issues. SIGINT or SIGTERM cancel the scan, which still ends with its (cancelled)
-// session.
+// user-dirs.dirs names them; one whose disk may not answer is kept, for the scan to ask). --pool-size
+// sets how many threads walk the file trees (by default one per core; never more).
+// --answer-deadline-ms sets how long a network share, FUSE disk, automount point or virtual machine's
+// share is given to answer the scan (by default 2000). The session goes to standard output, or to
+// FILE, in the form of last-scan.json. One line of figures goes to standard error: wall seconds (from
+// finding the folders to the end of the scan), peak resident memory, findings and issues. SIGINT or
+// SIGTERM cancel the scan, which still ends with its (cancelled) session.
 //
 // Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written, 2 for bad
 // arguments.
@@ -58,6 +60,7 @@ struct Arguments {
     std::vector<std::string> adapterIDs;
     std::int64_t largeFileMB = tovra::AppSettings{}.largeFileThresholdMB;
     std::optional<int> poolSize;
+    std::chrono::milliseconds answerDeadline = tovra::kAnswerDeadline;
     std::optional<std::string> output;
 };
 
@@ -65,7 +68,7 @@ int usage(const std::string& problem) {
     std::fprintf(stderr,
                  "tovra-scan: %s\n"
                  "usage: tovra-scan --home DIR [--folder DIR]... [--adapter ID]... [--large-file-mb N] "
-                 "[--pool-size N] [--output FILE]\n",
+                 "[--pool-size N] [--answer-deadline-ms N] [--output FILE]\n",
                  problem.c_str());
     return 2;
 }
@@ -86,7 +89,8 @@ std::variant<Arguments, std::string> parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option != "--home" && option != "--folder" && option != "--adapter" &&
-            option != "--large-file-mb" && option != "--pool-size" && option != "--output") {
+            option != "--large-file-mb" && option != "--pool-size" && option != "--answer-deadline-ms" &&
+            option != "--output") {
             return "unknown argument " + option;
         }
         if (i + 1 >= argc) {
@@ -112,6 +116,12 @@ std::variant<Arguments, std::string> parseArguments(int argc, char** argv) {
                 return "--pool-size takes a whole number of threads, at least 1, not " + value;
             }
             arguments.poolSize = static_cast<int>(*count);
+        } else if (option == "--answer-deadline-ms") {
+            const auto count = parseCount(value);
+            if (!count || *count < 1) {
+                return "--answer-deadline-ms takes a whole number of milliseconds, at least 1, not " + value;
+            }
+            arguments.answerDeadline = std::chrono::milliseconds(*count);
         } else {
             arguments.output = value;
         }
@@ -218,9 +228,11 @@ int main(int argc, char** argv) {
         return usage(*problem);
     }
 
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> folders = arguments.folders;
     if (folders.empty()) {
-        // As the window finds them, asking nothing: a folder on a disk that may not answer is kept.
+        // As the window finds them, asking nothing: a folder on a disk that may not answer is kept, and
+        // the scan asks it.
         int error = 0;
         auto table = tovra::MountTable::readMountTable(error);
         const auto answers = tovra::FileSystemAnswers::askingNothing(
@@ -230,11 +242,11 @@ int main(int argc, char** argv) {
     }
     tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
     options.poolSize = arguments.poolSize;
+    options.answerDeadline = arguments.answerDeadline;
     const tovra::DiskScanner scanner =
         tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
                           std::make_shared<tovra::SystemProcessListing>(), home);
 
-    const auto start = std::chrono::steady_clock::now();
     const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 

@@ -4,17 +4,12 @@
 
 #include "TovraCore/adapters/ProcessCommandRunner.hpp"
 #include "TovraCore/model/Saturating.hpp"
-#include "TovraCore/platform/FS.hpp"
 
 namespace tovra {
 
 ScanOptions appScanOptions(const std::vector<std::string>& folders, std::int64_t largeFileMB) {
     ScanOptions options;
-    for (const auto& folder : folders) {
-        if (auto resolved = FS::canonicalPath(folder)) {
-            options.selectedRoots.push_back(std::move(*resolved));
-        }
-    }
+    options.selectedRoots = folders;
     options.largeFileThreshold = saturatingMul(largeFileMB, 1'000'000);
     options.installerThreshold = kAppInstallerThreshold;
     options.includeExternalVolumes = false;

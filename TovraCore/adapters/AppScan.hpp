@@ -1,8 +1,8 @@
 #pragma once
 
-// A scan set up the way the application sets it up: the scan folders resolved to real paths, decimal
-// megabytes for the large-file threshold, the allow-listed command runner with its output cap and at
-// most three adapters at a time. The application and the command-line tools build their scans here.
+// A scan set up the way the application sets it up: the scan folders as chosen (the scan resolves
+// them), decimal megabytes for the large-file threshold, the allow-listed command runner with its output cap
+// and at most three adapters at a time. The application and the command-line tools build their scans here.
 
 #include <cstdint>
 #include <memory>
@@ -19,11 +19,12 @@ inline constexpr std::int64_t kAppCommandOutputLimit = 4 * 1024 * 1024;
 inline constexpr std::int64_t kAppInstallerThreshold = 50'000'000;
 inline constexpr int kAppMaxConcurrentAdapters = 3;
 
-/// The options of a scan of `folders`, in their order, each resolved to its real path: a folder that
-/// does not resolve is left out, and folders that resolve to the same path all stay. The large-file
-/// threshold is `largeFileMB` megabytes of 1,000,000 bytes, saturating at the largest byte count.
-/// External volumes are never crossed. The file trees are walked by the scanner's default pool, one
-/// walker per core: the stored settings have no field for its size.
+/// The options of a scan of `folders`, in their order, taken as they are: nothing is looked at here,
+/// so that the window's thread may build them however the folders' disks answer (the scanner resolves
+/// them, leaving out a folder that does not resolve). The large-file threshold is `largeFileMB`
+/// megabytes of 1,000,000 bytes, saturating at the largest byte count. External volumes are never
+/// crossed. The file trees are walked by the scanner's default pool, one walker per core: the stored
+/// settings have no field for its size.
 [[nodiscard]] ScanOptions appScanOptions(const std::vector<std::string>& folders, std::int64_t largeFileMB);
 
 /// The scanner of `home` over `adapters` and `rules`, with the allow-listed command runner and the

@@ -19,7 +19,9 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
 namespace tovra {
@@ -50,6 +52,83 @@ AdapterOutput runGuarded(const ScannerAdapter& adapter, const ScanContext& conte
         context.ledgerTurn->turns->finish(context.ledgerTurn->position);
     }
     return output;
+}
+
+/// The scan folders resolved to their real paths, and what the scan tells of them.
+struct ScanFolders {
+    /// In the order given; a folder that does not resolve is left out, one whose way reaches a file
+    /// system that did not answer is kept as far as it was read.
+    std::vector<std::string> resolved;
+    /// Those of `resolved` that the scan walks: every file system on their ways answered.
+    std::vector<std::string> walked;
+    /// The folders as given whose ways reached a file system that did not answer.
+    std::vector<std::string> notAnswering;
+};
+
+ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSystemAnswers& answers,
+                                const std::stop_token& stop) {
+    ScanFolders scanFolders;
+    for (const std::string& folder : folders) {
+        auto way = followLinkTexts(folder, answers, stop);
+        if (!way) {
+            continue;
+        }
+        if (way->isUnread) {
+            scanFolders.notAnswering.push_back(folder);
+        } else {
+            scanFolders.walked.push_back(way->path);
+        }
+        scanFolders.resolved.push_back(std::move(way->path));
+    }
+    return scanFolders;
+}
+
+ScanIssue notAnsweringIssue(const std::string& folder) {
+    return ScanIssue{"scanner", ScanIssueKind::timeout, folder,
+                     LocalizedText{"issue.didNotAnswer", {folder}}};
+}
+
+/// The issues of what the scan could not look at because it did not answer: the scan folders, the file
+/// systems mounted inside the walked ones, and the user's base folders that the adapters look into.
+std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const UserFolders& folders,
+                                          FileSystemAnswers& answers, const std::stop_token& stop) {
+    std::vector<std::string> named = scanFolders.notAnswering;
+    for (const std::string& mountPoint : answers.silentMountPoints()) {
+        const bool isInside = std::any_of(scanFolders.walked.begin(), scanFolders.walked.end(),
+                                          [&](const std::string& root) { return isBelow(mountPoint, root); });
+        if (isInside && std::find(named.begin(), named.end(), mountPoint) == named.end()) {
+            named.push_back(mountPoint);
+        }
+    }
+    for (const std::string* folder :
+         {&folders.home, &folders.cacheHome, &folders.configHome, &folders.dataHome, &folders.stateHome}) {
+        const auto way = followLinkTexts(*folder, answers, stop);
+        if (way && way->isUnread && std::find(named.begin(), named.end(), *folder) == named.end()) {
+            named.push_back(*folder);
+        }
+    }
+    std::vector<ScanIssue> issues;
+    for (const std::string& folder : named) {
+        issues.push_back(notAnsweringIssue(folder));
+    }
+    return issues;
+}
+
+/// The mount points of the file systems in `table` that may not answer, sorted, each once, which the
+/// walks look at only once `answers` let them.
+MountPointsNeverTouched mountsToAsk(const std::shared_ptr<FileSystemAnswers>& answers, std::stop_token stop) {
+    std::vector<std::string> mountPoints;
+    if (const FileSystemAnswers::Table table = answers->table()) {
+        for (const MountTable::MountEntry& entry : *table) {
+            if (MountTable::mayNotAnswer(entry.fileSystemType)) {
+                mountPoints.push_back(entry.mountPoint);
+            }
+        }
+    }
+    std::sort(mountPoints.begin(), mountPoints.end());
+    mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
+    return std::make_shared<const MountsThatMayNotAnswer>(
+        MountsThatMayNotAnswer{std::move(mountPoints), answers, std::move(stop)});
 }
 
 /// How many workers walk the scan's trees: as asked, at least one and at most one per core.
@@ -120,9 +199,20 @@ private:
 
 ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<ProtectedEntry>& protectedEntries,
                               std::function<void(const ScanProgress&)> progress, std::stop_token stop) const {
-    ScanSession session = ScanSession::begin(Uuid::random(), std::chrono::system_clock::now(),
-                                             options.selectedRoots, rules.version);
-    session.disk = DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
+    const auto startedAt = std::chrono::system_clock::now();
+    // One set of answers for the whole scan, shared by the user folders, the policy, the walks and the
+    // adapters. What the scan is sure to look at is asked at once, one deadline for every share: the
+    // scan folders and the file systems mounted inside them, and the user's folders. The rest is asked
+    // when a look first reaches it.
+    const auto answers = FileSystemAnswers::forThisProcess(options.answerDeadline);
+    askAlongTheWays(userFoldersFor(home, XdgBaseVariables::fromEnvironment(), {}).paths(),
+                    options.selectedRoots, *answers, stop);
+    const ScanFolders scanFolders = resolvedScanFolders(options.selectedRoots, *answers, stop);
+
+    ScanSession session = ScanSession::begin(Uuid::random(), startedAt, scanFolders.resolved, rules.version);
+    if (const auto realHome = followLinkTexts(home, *answers, stop); realHome && !realHome->isUnread) {
+        session.disk = DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(realHome->path));
+    }
     for (const auto& rejection : rules.rejected) {
         session.issues.push_back(ScanIssue{"rules", ScanIssueKind::other, std::nullopt,
                                            LocalizedText{"issue.ruleRejected", {rejection.text()}}});
@@ -139,21 +229,24 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     const auto turns = std::make_shared<LedgerTurns>(adapterCount);
 
     ScanContext context;
-    // One set of answers for the scan, shared by the user folders, the policy and the adapters.
-    const auto answers = FileSystemAnswers::forThisProcess();
     context.folders = readUserFolders(home, *answers, stop);
     context.home = context.folders.home;
     context.options = options;
+    context.options.selectedRoots = scanFolders.resolved;
     context.rules = rules;
-    // No walk of the scan waits on a share that stopped answering: the scan folders themselves are the
-    // user's choice, and so are the file systems that hold the user's folders.
-    std::vector<std::string> keptFolders = context.folders.paths();
-    keptFolders.insert(keptFolders.end(), options.selectedRoots.begin(), options.selectedRoots.end());
-    context.mountsNeverTouched = std::make_shared<const std::vector<std::string>>(
-        MountTable::mountPointsThatMayNotAnswer(MountTable::readMountInfo(), keptFolders));
-    context.inventory = WorkspaceInventory::build(options.selectedRoots, options, context.folders, stop,
+    // No walk of the scan waits on a share that stopped answering: a walk looks at a mount point of one
+    // that may not answer only once it has answered.
+    context.mountsNeverTouched = mountsToAsk(answers, adapterStop.get_token());
+    context.inventory = WorkspaceInventory::build(scanFolders.walked, context.options, context.folders, stop,
                                                   pool.get(), context.mountsNeverTouched);
     context.policy = SafetyPolicy(context.folders, answers);
+    for (ScanIssue& issue : notAnsweringIssues(scanFolders, context.folders, *answers, stop)) {
+        session.issues.push_back(std::move(issue));
+    }
+    for (const std::string& folder : context.inventory.otherFileSystems) {
+        session.issues.push_back(ScanIssue{"scanner", ScanIssueKind::other, folder,
+                                           LocalizedText{"issue.otherFileSystemNotScanned", {folder}}});
+    }
     context.processes = processListing ? processListing->list() : ProcessTable{{}, false};
     context.runner = runner;
     context.ledger = std::make_shared<InodeLedger>();

@@ -42,6 +42,18 @@ struct DiskScanner {
     /// several names counts in the first adapter in list order that meets it. Never fails: every
     /// problem, an adapter that throws included, becomes an issue of the session.
     ///
+    /// The scan folders are resolved to their real paths, the session's roots: one that does not
+    /// resolve is left out. A file system that may not answer (a network share, FUSE, an automount
+    /// point, a virtual machine's share) is asked before anything looks at it, with
+    /// `options.answerDeadline`, by one set of answers for the whole scan (FileSystemAnswers): those on
+    /// the ways of the scan folders and of the user's folders, and those mounted inside the scan
+    /// folders, at once at the start. One that did not answer is sent nothing more: a scan folder there
+    /// is not walked, and it, a file system mounted inside a scan folder, and a base folder of the
+    /// user's (home, cache, configuration, data, state) there are each named in an "issue.didNotAnswer"
+    /// issue; the rest of the scan goes on. A folder inside a scan folder that another file system is
+    /// mounted on, which the walk passes over since it does not cross devices, is named in an
+    /// "issue.otherFileSystemNotScanned" issue.
+    ///
     /// `progress` (may be empty) is called on the calling thread after each finished adapter, one call
     /// at a time, with counts that increase by one. Once `stop` is triggered the running adapters see
     /// their context's token triggered, no further adapter starts, and the outputs of those that were

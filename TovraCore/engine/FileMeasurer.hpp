@@ -43,8 +43,9 @@ struct FileMeasurer {
     /// Folders below a measured root that are never entered (their own blocks still count): the
     /// scan's home Trash, whose contents are no adapter's.
     std::vector<std::string> neverEntered{};
-    /// Mount points below a measured root that are not even looked at: file systems that may not
-    /// answer (the measurement never crosses onto another device anyway).
+    /// Mount points below a measured root that are not even looked at unless their file systems
+    /// answered: file systems that may not answer (the measurement never crosses onto another device
+    /// anyway).
     MountPointsNeverTouched neverTouched{};
 
     /// Never throws. A missing path gives `rootMissing`; a symbolic link gives an empty result (the link

@@ -64,10 +64,13 @@ struct ScanContext {
     /// The user's folders, read once for the scan in their given and resolved forms: every location an
     /// adapter looks at lies in their real form (`UserFolders::real`), the form the run accepts.
     UserFolders folders;
+    /// The scan's options; the scan folders are resolved to their real paths, those whose file systems
+    /// did not answer included (as far as they were read).
     ScanOptions options;
     RuleBook rules;
-    /// Also holds the scan's answers (`SafetyPolicy::answers`), by which the looks of the policy, the
-    /// user folders and the adapters at a file system that may not answer are decided.
+    /// Also holds the scan's answers (`SafetyPolicy::answers`), by which every look of the scan at a file
+    /// system that may not answer is decided: the policy's, the user folders', the walks' and the
+    /// adapters'.
     SafetyPolicy policy{"/"};
     /// The process table, read once per scan.
     ProcessTable processes;
@@ -80,8 +83,8 @@ struct ScanContext {
     std::optional<LedgerTurn> ledgerTurn;
     /// The workers that walk the scan's trees; null: each measurement walks on its caller's thread.
     std::shared_ptr<WalkPool> pool;
-    /// The mount points of file systems that may not answer, read once for the scan: no walk of it
-    /// looks at them.
+    /// The mount points of file systems that may not answer, read once for the scan with the scan's
+    /// answers: no walk of it looks at one that did not answer.
     MountPointsNeverTouched mountsNeverTouched;
     WorkspaceInventory inventory;
     /// The scan's reference time: every finding built by the factory is measured at it.

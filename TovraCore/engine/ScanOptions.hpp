@@ -1,15 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+
 namespace tovra {
 
 /// The inputs of one scan.
 struct ScanOptions {
-    /// The scan folders, already resolved to real paths by the caller.
+    /// The scan folders as the user chose them; the scan resolves them to their real paths.
     std::vector<std::string> selectedRoots;
     /// Minimum size in bytes of a large file.
     std::int64_t largeFileThreshold = 0;
@@ -21,6 +24,9 @@ struct ScanOptions {
     /// Values below 1 count as 1, values above the number of cores as that number. The results of a scan
     /// are the same whatever the number.
     std::optional<int> poolSize{};
+    /// How long a file system that may not answer (a network share, FUSE, an automount point, a virtual
+    /// machine's share) is given to answer the scan's question; one that misses it is not scanned.
+    std::chrono::milliseconds answerDeadline = kAnswerDeadline;
 
     friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };

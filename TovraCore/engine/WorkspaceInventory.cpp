@@ -65,13 +65,21 @@ LargeFileRef largeFileRef(const WalkEntry& entry) {
 
 /// Something the walk of one root found, at its place in the walk.
 struct Found {
-    enum class Kind { project, largeFile, installer, unreadable, badNameFolder, pathTooLongFolder };
+    enum class Kind {
+        project,
+        largeFile,
+        installer,
+        unreadable,
+        badNameFolder,
+        pathTooLongFolder,
+        otherFileSystem
+    };
 
     WalkPosition position;
     Kind kind = Kind::unreadable;
     ProjectKind project = ProjectKind::node;
-    /// The project's folder, the unreadable path, or the folder of a name that is not UTF-8 or of a path
-    /// that is too long.
+    /// The project's folder, the unreadable path, the folder of a name that is not UTF-8 or of a path
+    /// that is too long, or the folder on another file system.
     std::string path;
     LargeFileRef file;
 };
@@ -190,6 +198,11 @@ bool RootWalk::Looking::visitDirectory(const WalkEntry& entry, const DirectoryWa
     if (contains(kSkipNames, name) || endsWithAny(name, kBundleSuffixes) || isTrashFolderName(name)) {
         return true;
     }
+    // A disk mounted here, which the walk does not enter: the user is told, so that he can scan it.
+    if (!job_.options_.includeExternalVolumes && entry.stat.st_dev != walk.rootDevice()) {
+        add(walk, Found::Kind::otherFileSystem, entry.path);
+        return true;
+    }
     if (name.ends_with(".xcodeproj")) {
         add(walk, Found::Kind::project, folderOf(entry), ProjectKind::xcode);
         return true;
@@ -273,6 +286,13 @@ private:
                     inventory_.pathsTooLong.push_back(std::move(found.path));
                 }
                 break;
+            case Found::Kind::otherFileSystem:
+                // A root listed twice meets its mounts twice.
+                if (inventory_.otherFileSystems.size() < WorkspaceInventory::kMaxUnreadableFromWalks &&
+                    otherFileSystemFolders_.insert(found.path).second) {
+                    inventory_.otherFileSystems.push_back(std::move(found.path));
+                }
+                break;
         }
     }
 
@@ -313,6 +333,7 @@ private:
     /// The folders of `skippedNames`, each with its place in that list.
     std::unordered_map<std::string, std::size_t> badNameFolders_;
     std::unordered_set<std::string> pathTooLongFolders_;
+    std::unordered_set<std::string> otherFileSystemFolders_;
     std::size_t unreadableFromWalks_ = 0;
 };
 

@@ -56,6 +56,9 @@ struct WorkspaceInventory {
     /// The folders holding entries whose paths are too long to name to the system (PATH_MAX bytes or
     /// more), each once: those entries were neither recorded nor entered.
     std::vector<std::string> pathsTooLong;
+    /// The folders inside the roots that lie on another file system (a disk mounted there), which the
+    /// walks passed over because other volumes are not entered, each once.
+    std::vector<std::string> otherFileSystems;
     /// The walk stopped because the scan was cancelled; the lists hold what was found before.
     bool cancelled = false;
 
@@ -65,8 +68,8 @@ struct WorkspaceInventory {
     /// either form). Version-control, dependency and build-output folders, bundles, Xcode project
     /// packages, Unity output folders, Trash folders (".Trash", ".Trash-<uid>") and the home Trash of
     /// `folders` (in either form) are not entered, and the mount points of `neverTouched` not even
-    /// looked at. `stop` is checked at every entry. With a pool, each root's tree is spread over its
-    /// workers; the lists are the same as without one.
+    /// looked at unless their file systems answered. `stop` is checked at every entry. With a pool, each
+    /// root's tree is spread over its workers; the lists are the same as without one.
     [[nodiscard]] static WorkspaceInventory build(const std::vector<std::string>& roots,
                                                   const ScanOptions& options, const UserFolders& folders,
                                                   std::stop_token stop = {}, WalkPool* pool = nullptr,

@@ -313,8 +313,8 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     // not answer mounted inside the item (which the move then refuses) is not even looked at.
     FileMeasurer measurer;
     if (mounts) {
-        measurer.neverTouched = std::make_shared<const std::vector<std::string>>(
-            MountTable::mountPointsNotToTouchBelow(path, *mounts));
+        measurer.neverTouched = std::make_shared<const MountsThatMayNotAnswer>(
+            MountsThatMayNotAnswer{MountTable::mountPointsNotToTouchBelow(path, *mounts), nullptr, {}});
     }
     const std::int64_t allocated = measurer.measure(path).allocatedBytes;
     // The trasher checks the identity once more at the moment of the move, through the parent's

@@ -18,9 +18,11 @@
 // `unreadable` instead of on the way out, after the entries that were read. A directory that is its own
 // ancestor (a bind mount) is reported once as `other` and not entered. Entries whose status cannot be
 // read are `unreadable`, with an all-zero status. A mount point below the root whose file system may not
-// answer (a network share, FUSE, an automount point; the walk is told which) is reported as `other`, with
-// an all-zero status, and nothing is asked of it. Paths: the root as given; below it, the parent's path,
-// "/" (not after a root that ends with one) and the entry's name.
+// answer (a network share, FUSE, an automount point, a virtual machine's share; the walk is told which)
+// is looked at only once the job's answers let it be asked (FileSystemAnswers::mayAsk, which asks it
+// first when it has not been); one that did not answer is reported as `other`, with an all-zero status,
+// and nothing is asked of it. Paths: the root as given; below it, the parent's path, "/" (not after a
+// root that ends with one) and the entry's name.
 //
 // Several threads can share one tree: a walk hands part of what it has still to report to another walk
 // (`detachSlice`), which reports those entries and everything below them exactly as the first walk would
@@ -33,11 +35,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/WalkEntry.hpp"
 
 namespace tovra {
@@ -49,9 +53,18 @@ namespace tovra {
 using WalkPosition = std::vector<std::uint32_t>;
 inline constexpr std::uint32_t kAfterEntries = UINT32_MAX;
 
-/// Mount points that walks never look at (their file systems may not answer), sorted
-/// (`MountTable::mountPointsThatMayNotAnswer`); shared by the walks of a scan. Null: none.
-using MountPointsNeverTouched = std::shared_ptr<const std::vector<std::string>>;
+/// The mount points of file systems that may not answer that walks never touch unless they answered.
+struct MountsThatMayNotAnswer {
+    /// Sorted, each once.
+    std::vector<std::string> mountPoints;
+    /// Whether one of them may be looked at (`FileSystemAnswers::mayAsk`); null: none may.
+    std::shared_ptr<FileSystemAnswers> answers;
+    /// Ends a question that is being asked: the mount point is then not looked at.
+    std::stop_token stop;
+};
+
+/// Shared by the walks of a job. Null: no mount point is in the way.
+using MountPointsNeverTouched = std::shared_ptr<const MountsThatMayNotAnswer>;
 
 /// A directory on the way from the root to a slice.
 struct WalkedDirectory {
@@ -99,7 +112,7 @@ public:
 
     /// Prepares a walk of `root` (which `canWalk`); nothing is read before the first `next`. Devices other
     /// than the root's are entered only when `crossDevices` is true; the mount points of `neverTouched`
-    /// below the root never.
+    /// below the root not even looked at unless their file systems answered.
     DirectoryWalk(std::string root, bool crossDevices, MountPointsNeverTouched neverTouched = {});
     /// Prepares the walk of a slice that another walk handed on: its names in order, each with what lies
     /// below it; the slice's directory is not reported.
@@ -124,6 +137,10 @@ public:
 
     /// How many directories this walk has listed so far: a slice can be detached only after a listing.
     [[nodiscard]] std::size_t listingCount() const { return listingCount_; }
+
+    /// The device of the walk's root, known once the root was reported: a directory on another one is
+    /// another file system mounted inside the tree.
+    [[nodiscard]] dev_t rootDevice() const { return rootDevice_; }
 
     /// The position of the entry that the last `next` reported.
     [[nodiscard]] WalkPosition position() const;

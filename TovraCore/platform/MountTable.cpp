@@ -206,28 +206,6 @@ std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
     return mountPoints;
 }
 
-std::vector<MountEntry> entriesThatMayNotAnswer(const std::vector<MountEntry>& entries,
-                                                const std::vector<std::string>& keptFolders) {
-    std::vector<MountEntry> found;
-    std::copy_if(entries.begin(), entries.end(), std::back_inserter(found), [&](const MountEntry& entry) {
-        return mayNotAnswer(entry.fileSystemType) &&
-               std::none_of(keptFolders.begin(), keptFolders.end(),
-                            [&](const std::string& folder) { return isAtOrBelow(folder, entry.mountPoint); });
-    });
-    return found;
-}
-
-std::vector<std::string> mountPointsThatMayNotAnswer(const std::vector<MountEntry>& entries,
-                                                     const std::vector<std::string>& keptFolders) {
-    std::vector<std::string> mountPoints;
-    for (MountEntry& entry : entriesThatMayNotAnswer(entries, keptFolders)) {
-        mountPoints.push_back(std::move(entry.mountPoint));
-    }
-    std::sort(mountPoints.begin(), mountPoints.end());
-    mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
-    return mountPoints;
-}
-
 std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view path,
                                                               const std::vector<MountEntry>& entries) {
     std::vector<const MountEntry*> onTheWay;
@@ -244,12 +222,6 @@ std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view 
         return a->mountPoint.size() < b->mountPoint.size();
     });
     return onTheWay;
-}
-
-bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
-        return mayNotAnswer(entry.fileSystemType) && isAtOrBelow(path, entry.mountPoint);
-    });
 }
 
 std::vector<std::string> pathsReaching(const std::string& canonicalPath,

@@ -96,23 +96,6 @@ struct MountEntry {
 [[nodiscard]] std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
                                                                   const std::vector<MountEntry>& entries);
 
-/// The entries of file systems that may not answer (`mayNotAnswer`), in table order: enough to tell,
-/// with `passesWhereMayNotAnswer`, which paths a look must never touch. Left out are those whose mount
-/// point is or holds one of `keptFolders` (absolute paths): where the user keeps his own folders, a
-/// scan asks the file system anyway.
-[[nodiscard]] std::vector<MountEntry> entriesThatMayNotAnswer(
-    const std::vector<MountEntry>& entries, const std::vector<std::string>& keptFolders = {});
-
-/// The mount points of `entriesThatMayNotAnswer`, sorted, each once: what a walk never touches.
-[[nodiscard]] std::vector<std::string> mountPointsThatMayNotAnswer(
-    const std::vector<MountEntry>& entries, const std::vector<std::string>& keptFolders);
-
-/// Whether the way to `path` (absolute, as written: no link on it is followed) crosses a file system
-/// that may not answer: a mount of `entries` whose file system may not answer holds the path, even
-/// where a nearer mount holds it (reaching that one looks names up on the way). Decided from the table
-/// alone.
-[[nodiscard]] bool passesWhereMayNotAnswer(std::string_view path, const std::vector<MountEntry>& entries);
-
 /// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
 /// through the mounts of `entries`: the path itself, and the same folder seen through every other mount
 /// of its file system that shows it (a bind mount of it or of a folder above it, another mount of the

@@ -325,7 +325,8 @@ TEST(TovraScanOnALinkedHome, AMailFolderOnASilentShareNeitherStallsTheScanNorIsO
             std::string lines;
             for (const std::string& folder : {data, home}) {
                 for (const std::string& path :
-                     offered(runTool({"--home", home, "--folder", folder, "--large-file-mb", "50"}),
+                     offered(runTool({"--home", home, "--folder", folder, "--large-file-mb", "50",
+                                      "--answer-deadline-ms", "300"}),
                              {{data, "/data"}, {home, "~"}})) {
                     lines += path + "\n";
                 }
@@ -337,6 +338,49 @@ TEST(TovraScanOnALinkedHome, AMailFolderOnASilentShareNeitherStallsTheScanNorIsO
         // The home holds itself, so no folder in it is trusted for large files.
         EXPECT_EQ(*seen, "/data/movie.mkv\n--\n--\n");
     }
+}
+
+TEST(TovraScanOnALinkedHome, ADownloadFolderOnASilentShareIsNamedAndHoldsUpNoScan) {
+    // The Download folder linked onto a network share that stopped answering. A scan of the default
+    // folders ends by the deadline, names the Download folder as not answering and offers what the
+    // Documents folder holds; a scan of other folders ends and offers what it finds, saying nothing of
+    // the share.
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    test::writeSparseFile(home + "/Documents/old.iso", 60'000'000);
+    test::writeSparseFile(data + "/movie.mkv", 60'000'000);
+    test::makeDirs(dir / "share");
+    test::makeLink(dir / "share/downloads", home + "/Downloads");
+    const auto seen = test::runWithSilentShareAt(dir / "share", std::chrono::seconds(10), [&] {
+        std::string out;
+        for (const bool defaultFolders : {true, false}) {
+            std::vector<std::string> arguments{
+                "--home", home, "--large-file-mb", "50", "--answer-deadline-ms", "300"};
+            if (!defaultFolders) {
+                arguments.insert(arguments.end(), {"--folder", data});
+            }
+            const ToolRun run = runTool(arguments);
+            const auto session = json::decodeDocument<ScanSession>(run.output);
+            if (run.status != 0 || !session) {
+                return "status " + std::to_string(run.status) + ": " + run.errors;
+            }
+            for (const std::string& path : offered(run, {{home, "~"}, {data, "/data"}})) {
+                out += path + "\n";
+            }
+            for (const ScanIssue& issue : session->issues) {
+                out += issue.message.key + " " + issue.path.value_or("") + "\n";
+            }
+            out += "--\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen,
+              "~/Documents/old.iso\nissue.didNotAnswer " + home + "/Downloads\n--\n/data/movie.mkv\n--\n");
 }
 
 TEST(TovraScanOnALinkedHome, SandboxedApplicationsKeepTheirMailAndProfiles) {
@@ -384,6 +428,7 @@ TEST_F(TovraScanTest, BadArgumentsGiveUsage) {
         {"--home", home.path(), "--large-file-mb", "12x"},
         {"--home", home.path(), "--pool-size", "0"},
         {"--home", home.path(), "--pool-size", "two"},
+        {"--home", home.path(), "--answer-deadline-ms", "0"},
         {"--home", home.path(), "--folder"},
     };
     for (const auto& arguments : rows) {

@@ -5,6 +5,7 @@
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -12,7 +13,7 @@ namespace {
 
 using test::TempDir;
 
-TEST(AppScanOptions, ThresholdsSaturateAndRootsResolve) {
+TEST(AppScanOptions, ThresholdsSaturateAndRootsResolveInTheScan) {
     TempDir dir;
     test::makeDirs(dir / "a");
     test::makeLink(dir / "a", dir / "link");
@@ -30,9 +31,15 @@ TEST(AppScanOptions, ThresholdsSaturateAndRootsResolve) {
     for (const auto& row : rows) {
         EXPECT_EQ(appScanOptions({}, row.megabytes).largeFileThreshold, row.bytes) << row.megabytes;
     }
+    // Taken as given, so that nothing is looked at on the window's thread; the scan resolves them, and
+    // leaves out one that does not resolve.
+    const std::vector<std::string> folders{dir / "link", dir / "missing", dir / "a/../a"};
+    const ScanOptions options = appScanOptions(folders, 1);
+    EXPECT_EQ(options.selectedRoots, folders);
     const std::string a = *FS::canonicalPath(dir / "a");
-    EXPECT_EQ(appScanOptions({dir / "link", dir / "missing", dir / "a/../a"}, 1).selectedRoots,
-              (std::vector<std::string>{a, a}));
+    const DiskScanner scanner =
+        appScanner({}, RuleBook::load(), std::make_shared<test::FixedProcessListing>(), dir / "home");
+    EXPECT_EQ(scanner.scan(options, {}, nullptr, {}).roots, (std::vector<std::string>{a, a}));
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(WorkspaceInventory, UnreadableRootsAndEntries) {
     EXPECT_EQ(*outcome, "201 walk " + (dir / "locked"));
 }
 
-TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAsked) {
+TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAskedAndNamedWhenPassedOver) {
     test::TempDir dir;
     const std::string root = dir / "root";
     test::makeDirs(root + "/volume");
@@ -278,13 +278,21 @@ TEST(WorkspaceInventory, OtherVolumesAreWalkedOnlyWhenAsked) {
         sparseFile(root + "/volume/big.iso", 20 * kMB);
         const auto inside = buildEveryWay({root}, options({}, false), withDownloads(dir / "dl"));
         const auto across = buildEveryWay({root}, options({}, true), withDownloads(dir / "dl"));
+        std::string passedOver;
+        for (const auto* inventory : {&inside, &across}) {
+            passedOver += " [";
+            for (const std::string& folder : inventory->otherFileSystems) {
+                passedOver += folder.substr(root.size());
+            }
+            passedOver += "]";
+        }
         return std::to_string(inside.largeFiles.size()) + " " + std::to_string(across.largeFiles.size()) +
-               (::testing::Test::HasFailure() ? " (not the same every way)" : "");
+               passedOver + (::testing::Test::HasFailure() ? " (not the same every way)" : "");
     });
     if (!outcome) {
         GTEST_SKIP() << "this system does not allow a private mount";
     }
-    EXPECT_EQ(*outcome, "0 1");
+    EXPECT_EQ(*outcome, "0 1 [/volume] []");
 }
 
 TEST_F(WorkspaceInventoryTest, ACancelledWalkSaysSo) {

@@ -20,6 +20,7 @@
 #include "TovraCore/engine/FTSWalker.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/ScriptedAnswers.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -534,37 +535,51 @@ TEST(DirectoryWalk, MountsBelowTheRoot) {
     }
 }
 
-TEST(DirectoryWalk, MountPointsNeverTouchedAreNotLookedAt) {
+TEST(DirectoryWalk, AMountPointThatMayNotAnswerIsLookedAtOnlyOnceItAnswered) {
     // A share that may not answer, mounted below the root beside files enough that its folder is handed
-    // on in slices: it is reported without a status and never looked at, on any device setting. A plain
-    // folder named as such a mount point stands for it, and a share that never answers shows that
-    // nothing waits on it (as root).
+    // on in slices. Without answers, and where it did not answer, it is reported without a status and
+    // never looked at, on any device setting; where it answered, it is walked like any folder. A plain
+    // folder named as such a share in the table stands for it; as root, a share that never answers
+    // shows that the walk waits for it no longer than the deadline.
     test::TempDir dir;
     const std::string root = dir / "root";
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
         test::writeFile(root + "/sub/" + name, "x");
     }
     test::writeFile(root + "/sub/share/inside", "x");
-    const auto neverTouched =
-        std::make_shared<const std::vector<std::string>>(std::vector{root + "/sub/share"});
-    const auto walked = [&] {
+    const std::string table =
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 0:50 / " +
+        root + "/sub/share rw - fuse.sshfs al@host: rw\n";
+    const auto walked = [&](std::shared_ptr<FileSystemAnswers> answers) {
+        const auto mounts = std::make_shared<const MountsThatMayNotAnswer>(
+            MountsThatMayNotAnswer{{root + "/sub/share"}, std::move(answers), {}});
         std::string text;
         for (const bool crossDevices : {false, true}) {
-            text += sortedText(walkInSlices(root, dir.path(), crossDevices, {}, nullptr, neverTouched)) + "|";
+            text += sortedText(walkInSlices(root, dir.path(), crossDevices, {}, nullptr, mounts)) + "|";
         }
         return text;
     };
-    const std::string lines =
+    const std::string files =
         "file 2 /root/sub/a\nfile 2 /root/sub/b\nfile 2 /root/sub/c\nfile 2 /root/sub/d\n"
-        "file 2 /root/sub/e\nfile 2 /root/sub/f\nother 2 /root/sub/share nostat\npost 0 /root\n"
-        "post 1 /root/sub\npre 0 /root\npre 1 /root/sub\n|";
-    EXPECT_EQ(walked(), lines + lines);
+        "file 2 /root/sub/e\nfile 2 /root/sub/f\n";
+    const std::string frame = "post 0 /root\npost 1 /root/sub\npre 0 /root\npre 1 /root/sub\n|";
+    const std::string untouched = files + "other 2 /root/sub/share nostat\n" + frame;
+    const std::string entered =
+        files +
+        "file 3 /root/sub/share/inside\npost 0 /root\npost 1 /root/sub\n"
+        "post 2 /root/sub/share\npre 0 /root\npre 1 /root/sub\npre 2 /root/sub/share\n|";
+    EXPECT_EQ(walked(nullptr), untouched + untouched);
+    EXPECT_EQ(walked(test::answersThatAllReply(table, Reply::silent)), untouched + untouched);
+    EXPECT_EQ(walked(test::answersThatAllReply(table, Reply::answered)), entered + entered);
 
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
     }
-    EXPECT_EQ(test::runWithSilentShareAt(root + "/sub/share", std::chrono::seconds(3), walked),
-              lines + lines);
+    EXPECT_EQ(test::runWithSilentShareAt(
+                  root + "/sub/share", std::chrono::seconds(5),
+                  [&] { return walked(FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300))); }),
+              untouched + untouched);
 }
 
 }  // namespace

@@ -207,13 +207,10 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
         {"/mnt/fusebox/1", false, false},  // the kernel's own control of FUSE answers
         {"relative", false, false},
     };
-    const auto mayNotAnswer = MountTable::entriesThatMayNotAnswer(entries);
     for (const auto& [path, lies, passes] : cases) {
         EXPECT_EQ(MountTable::liesWhereMayNotAnswer(path, entries), lies) << path;
-        EXPECT_EQ(MountTable::passesWhereMayNotAnswer(path, entries), passes) << path;
-        EXPECT_EQ(MountTable::passesWhereMayNotAnswer(path, mayNotAnswer), passes) << path;
+        EXPECT_EQ(!MountTable::entriesThatMayNotAnswerOnTheWay(path, entries).empty(), passes) << path;
     }
-    EXPECT_EQ(mayNotAnswer.size(), 4u);
     for (const auto type :
          {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "autofs"}) {
         EXPECT_TRUE(MountTable::mayNotAnswer(type)) << type;

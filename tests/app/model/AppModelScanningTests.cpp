@@ -50,8 +50,8 @@ TEST_F(ScanningTest, AScanTakesTheSettingsOfTheMomentAndRunsOneAtATime) {
 
     const auto requests = env.scans->requests();
     ASSERT_EQ(requests.size(), 1u);
-    const std::string real = *FS::canonicalPath(env.home + "/real");
-    EXPECT_EQ(requests[0].options.selectedRoots, (std::vector<std::string>{real, real}));
+    // As chosen: the scan resolves them on its own thread, never the window's.
+    EXPECT_EQ(requests[0].options.selectedRoots, settings.selectedRoots);
     EXPECT_EQ(requests[0].options.largeFileThreshold, 250'000'000);
     EXPECT_EQ(requests[0].options.installerThreshold, 50'000'000);
     EXPECT_FALSE(requests[0].options.includeExternalVolumes);
