@@ -254,6 +254,11 @@ void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std:
     }
 }
 
+bool FileSystemAnswers::hasFileSystemsThatMayNotAnswer() const {
+    const std::lock_guard lock(mutex_);
+    return mayNotAnswer_ && !mayNotAnswer_->empty();
+}
+
 bool FileSystemAnswers::hasAnsweredOnTheWay(std::string_view path) const {
     const std::lock_guard lock(mutex_);
     return !nextQuestion(path).has_value();

@@ -95,6 +95,10 @@ public:
     /// one deadline instead of one per file system.
     void askOnTheWays(const std::vector<std::string>& paths, std::stop_token stop = {});
 
+    /// Whether the table holds a file system that may not answer at all: without one, nothing is ever
+    /// asked and every path may be.
+    [[nodiscard]] bool hasFileSystemsThatMayNotAnswer() const;
+
     /// Whether every file system that may not answer on the way to `path` has answered, by what has been
     /// asked so far (nothing is asked here): what `mayAsk` would say without asking.
     [[nodiscard]] bool hasAnsweredOnTheWay(std::string_view path) const;

@@ -197,7 +197,10 @@ std::string withResolvedParent(std::string_view path, FileSystemAnswers& answers
 void askAlongTheWays(const std::vector<std::string>& paths, const std::vector<std::string>& folders,
                      FileSystemAnswers& answers, std::stop_token stop) {
     // Each round walks the ways as far as what has answered lets them go, without asking, and asks at
-    // once what stopped them.
+    // once what stopped them. Without a file system that may not answer there is nothing to ask.
+    if (!answers.hasFileSystemsThatMayNotAnswer()) {
+        return;
+    }
     const auto hasAnswered = [&](std::string_view way) { return answers.hasAnsweredOnTheWay(way); };
     std::vector<std::string> askedLast;
     for (int round = 0; round < kMaxAskingRounds && !stop.stop_requested(); ++round) {
