@@ -3,12 +3,14 @@
 // container store holds N layers as a container tool lays them out (the layers first: "overlay/<layer>"
 // with its "diff", "work" and "link", a short-name link to each in "overlay/l", a record of each in
 // "overlay-layers") and a volume whose "_data" is linked to a data disk. It builds the policy R times
-// for each, and, as root, in a mount namespace of its own, R times more for each of two homes that make
-// the look meet the most: one with 300 file systems mounted below a protected system folder ("/boot"),
-// and one whose mail profile has a folder linked to a network share that never answers and another
-// share of the kind mounted inside it (a FUSE server of its own that never reads the kernel's
-// requests). Prints the load, the figures, what the look into the container store read and whether
-// what each home leads to is refused.
+// for each, and, as root, in a mount namespace of its own, R times more for each of three homes that
+// make the look meet the most: one with 300 file systems mounted below a protected system folder
+// ("/boot"); one whose mail profile has a folder linked to a network share that never answers and
+// another share of the kind mounted inside it (a FUSE server of its own that never reads the kernel's
+// requests), which each build waits for until its deadline; and one whose mail profile's folder is
+// linked onto a share that answers (bindfs, when installed), where the share's "mail" is itself a link
+// to "archive/mail", so that the look reads the share like a local disk. Prints the load, the figures,
+// what the look into the container store read and whether what each home leads to is refused.
 //
 //   policy-build --home DIR [--layers N] [--runs R]
 //
@@ -20,15 +22,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
+#include "TovraCore/platform/ChildProcess.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
 #include "bench/Figures.hpp"
 
@@ -96,6 +104,45 @@ int mountSilentShare(const std::string& mountPoint) {
     return device;
 }
 
+/// A share that answers: bindfs showing `source` at `mountPoint`, served by a process of its own until
+/// it is dropped. Not mounted when bindfs is missing or did not mount.
+class AnsweringShare {
+public:
+    AnsweringShare(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
+        auto started =
+            tovra::ChildProcess::spawn("/usr/bin/bindfs", {"bindfs", "-f", source, mountPoint}, {"LC_ALL=C"});
+        if (auto* child = std::get_if<tovra::ChildProcess>(&started)) {
+            server_.emplace(std::move(*child));
+        }
+        for (int tries = 0; server_ && tries < 500 && !server_->hasEnded() && !mounted_; ++tries) {
+            for (const auto& entry : tovra::MountTable::readMountInfo()) {
+                mounted_ =
+                    mounted_ || (entry.mountPoint == mountPoint && entry.fileSystemType.starts_with("fuse"));
+            }
+            if (!mounted_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    AnsweringShare(const AnsweringShare&) = delete;
+    AnsweringShare& operator=(const AnsweringShare&) = delete;
+    ~AnsweringShare() {
+        if (mounted_) {
+            ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        }
+        if (server_) {
+            server_->signalGroup(SIGTERM);
+        }
+    }
+
+    [[nodiscard]] bool isMounted() const { return mounted_; }
+
+private:
+    std::string mountPoint_;
+    std::optional<tovra::ChildProcess> server_;
+    bool mounted_ = false;
+};
+
 /// The verdict on `path` of a rule that would clean anything below `disk`.
 const char* verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
     tovra::CleanupRule rule;
@@ -124,10 +171,12 @@ void timeWithMounts(const std::string& dir, long runs) {
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         std::puts("policy, 300 mounts below /boot:              skipped (needs root: mounts of its own)");
         std::puts("policy, mail on a silent share:              skipped (needs root: mounts of its own)");
+        std::puts("policy, mail on a share that answers:        skipped (needs root: mounts of its own)");
         return;
     }
-    // A build that waited on the share anyway would wait for good: end the bench instead.
-    ::alarm(120);
+    // A build that waited on the share anyway would wait for good: end the bench instead. The silent
+    // share's builds each wait for the answers' deadline.
+    ::alarm(static_cast<unsigned>(120 + 3 * runs));
     const std::string home = dir + "/mounts-home";
     const std::string disk = dir + "/mounts-disk";
     // Over the system's own "/boot" (never made here: the folders outside the namespace are the real ones).
@@ -167,6 +216,23 @@ void timeWithMounts(const std::string& dir, long runs) {
         if (device >= 0) {
             ::close(device);
         }
+    }
+
+    const std::string answeringHome = dir + "/answering-home";
+    const std::string source = dir + "/answering-source";
+    const std::string answering = dir + "/answering-share";
+    if (!makeFolders(source + "/archive/mail") ||
+        ::symlink("archive/mail", (source + "/mail").c_str()) != 0 || !makeFolder(answering) ||
+        !makeMailLinkedTo(answeringHome, answering + "/mail")) {
+        std::puts("policy, mail on a share that answers:        skipped (the home could not be made)");
+    } else if (const AnsweringShare share(source, answering); share.isMounted()) {
+        const auto policy = timePolicy("policy, mail on a share that answers", answeringHome, runs);
+        std::printf("  the folder the share's link leads to: %s\n",
+                    verdictOn(policy, answering + "/archive/mail/INBOX", answering));
+    } else {
+        std::puts(
+            "policy, mail on a share that answers:        skipped (bindfs is not installed or did not "
+            "mount)");
     }
     ::alarm(0);
 }
