@@ -17,6 +17,7 @@
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -68,7 +69,7 @@ TEST(ScanOfShares, TheDefaultFoldersWithTheDownloadFolderOnAShareAreScannedAsFar
     // The Download folder linked onto a share. The default scan folders, found as the window finds them
     // (asking nothing), keep it; the scan walks it where the share answers, and otherwise names it as not
     // answering and goes on with the rest. A scan of other folders ends normally and finds what is there.
-    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+    if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
@@ -83,15 +84,9 @@ TEST(ScanOfShares, TheDefaultFoldersWithTheDownloadFolderOnAShareAreScannedAsFar
         test::writeSparseFile(dir / ("home-" + kind + "/Documents/film.mkv"), 60'000'000);
         test::makeLink(dir / (kind + "/dl"), dir / ("home-" + kind + "/Downloads"));
     }
-    const auto seen = test::runWithSilentShares(
-        std::chrono::seconds(20), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
-        [&](test::SilentShares&) {
-            test::AnsweringShare answering(dir / "source", dir / "answering");
-            test::AnsweringShare stopped(dir / "source", dir / "stopped");
-            if (!answering.isMounted() || !stopped.isMounted()) {
-                return std::string("bindfs did not mount");
-            }
-            stopped.fallSilent(std::chrono::seconds(15));
+    const auto seen =
+        test::runWithShareKinds(dir.path(), std::chrono::seconds(20), [&](test::ShareKinds& shares) {
+            shares.stopped.fallSilent(std::chrono::seconds(15));
             std::string out;
             for (const std::string& kind : kinds) {
                 const std::string home = dir / ("home-" + kind);
@@ -104,7 +99,7 @@ TEST(ScanOfShares, TheDefaultFoldersWithTheDownloadFolderOnAShareAreScannedAsFar
                 out += kind + ": " + scanOf(home, folders, dir.path()) + "\n";
                 out += kind + ", other folders: " + scanOf(home, {dir / "data"}, dir.path()) + "\n";
             }
-            return out + (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+            return out;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen,

@@ -14,6 +14,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -807,7 +808,7 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
     // answers, and on one whose server stopped before the policy asked it, nothing there is asked: what
     // the store's link names is refused by its path, and everything else there as lying where the disk
     // did not answer.
-    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+    if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
@@ -824,15 +825,9 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
         test::writeFile(dir / ("home-" + kind + "/.thunderbird/p/prefs.js"), "x");
         test::makeLink(dir / (kind + "/mail"), dir / ("home-" + kind + "/.thunderbird/p/Mail"));
     }
-    const auto seen = test::runWithSilentShares(
-        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
-        [&](test::SilentShares&) {
-            test::AnsweringShare answering(dir / "source", dir / "answering");
-            test::AnsweringShare stopped(dir / "source", dir / "stopped");
-            if (!answering.isMounted() || !stopped.isMounted()) {
-                return std::string("bindfs did not mount");
-            }
-            stopped.fallSilent(std::chrono::seconds(8));
+    const auto seen =
+        test::runWithShareKinds(dir.path(), std::chrono::seconds(10), [&](test::ShareKinds& shares) {
+            shares.stopped.fallSilent(std::chrono::seconds(8));
             std::string out;
             for (const std::string& kind : kinds) {
                 const std::string share = dir / kind;
@@ -844,8 +839,7 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
                            {share + "/archive/mail/Inbox", share + "/mail/Inbox", share + "/other/notes.txt"},
                            {share});
             }
-            return withFolderShown(out, dir.path(), "DIR") +
-                   (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+            return withFolderShown(out, dir.path(), "DIR");
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     const std::string followed =
@@ -866,7 +860,7 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
     // a share whose server stopped. `check` reads the way by the link's text and looks no further than a
     // share that did not answer, which it names; `revalidate` refuses every swapped folder as a link on
     // the way, without asking where it leads. The item that stayed passes both.
-    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+    if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
@@ -880,17 +874,11 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
     test::writeFile(dir / "source/build/out.bin", "x");
     test::writeFile(dir / "local/build/out.bin", "x");
     test::makeDirs(dir / "home");
-    const auto seen = test::runWithSilentShares(
-        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
-        [&](test::SilentShares&) {
-            test::AnsweringShare answering(dir / "source", dir / "answering");
-            test::AnsweringShare stopped(dir / "source", dir / "stopped");
-            if (!answering.isMounted() || !stopped.isMounted()) {
-                return std::string("bindfs did not mount");
-            }
+    const auto seen =
+        test::runWithShareKinds(dir.path(), std::chrono::seconds(10), [&](test::ShareKinds& shares) {
             const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
             const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
-            stopped.fallSilent(std::chrono::seconds(8));
+            shares.stopped.fallSilent(std::chrono::seconds(8));
             std::string out;
             for (const std::string& kind : kinds) {
                 const std::string work = dir / ("work-" + kind);
@@ -902,8 +890,7 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
                 out += kind + ": " + describe(policy.check(work + "/build/out.bin", anywhere, {work})) +
                        " / " + describe(policy.revalidate(work + "/build/out.bin", identity)) + "\n";
             }
-            return withFolderShown(out, dir.path(), "DIR") +
-                   (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+            return withFolderShown(out, dir.path(), "DIR");
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen,

@@ -11,11 +11,10 @@
 #include "TovraCore/platform/HomeLocations.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/ScriptedAnswers.hpp"
-#include "support/SilentShare.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -207,7 +206,7 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
     // without waiting past the deadline: one that answered is followed like a local folder, one that
     // did not is written as far as it was read, and stays a scan folder, for the scan to tell whether it
     // answers. Answers that ask nothing (the window's) never ask, and leave every share unread.
-    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+    if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
@@ -223,15 +222,9 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
         test::makeDirs(content + "/downloads");
         test::makeLink("downloads", content + "/dl");
     }
-    const auto seen = test::runWithSilentShares(
-        std::chrono::seconds(10), [&](test::SilentShares& shares) { return shares.mount(dir / "silent"); },
-        [&](test::SilentShares&) {
-            test::AnsweringShare answering(dir / "source", dir / "answering");
-            test::AnsweringShare stopped(dir / "source", dir / "stopped");
-            if (!answering.isMounted() || !stopped.isMounted()) {
-                return std::string("bindfs did not mount");
-            }
-            stopped.fallSilent(std::chrono::seconds(8));
+    const auto seen =
+        test::runWithShareKinds(dir.path(), std::chrono::seconds(10), [&](test::ShareKinds& shares) {
+            shares.stopped.fallSilent(std::chrono::seconds(8));
             const auto relative = [&](const std::string& path) { return path.substr(dir.path().size() + 1); };
             const auto line = [&](const std::string& kind, FileSystemAnswers& answers) {
                 const UserFolders folders = readUserFolders(dir / ("home-" + kind), answers);
@@ -247,8 +240,7 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
                 out += line(kind, *answers);
             }
             const auto window = FileSystemAnswers::askingNothing(answers->table());
-            out += "asking nothing, " + line("answering", *window);
-            return out + (stopped.wasCutOff() ? "the stopped share was cut off" : "");
+            return out + "asking nothing, " + line("answering", *window);
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen,
