@@ -57,6 +57,10 @@ public:
 
     /// The selected part of `text()` (across a "…", what it stands for); empty without a selection.
     [[nodiscard]] QString selectedText() const;
+    /// What a copy of the whole text gives, where the text stands for something it shortens (a path
+    /// shown from the home and cut, copied whole as the system names it); a copy of a part gives the
+    /// characters selected. Empty, the default: the text.
+    void setWholeCopy(const QString& text);
     /// Selects the whole text (selectable labels only).
     void selectAll();
     /// Selects the shown characters from `start` to `end`, as a drag over them does (selectable labels
@@ -115,6 +119,7 @@ private:
     bool dragging_ = false;
     int maximumLines_ = 0;
     bool heightFromLastWidth_ = false;
+    QString wholeCopy_;
     int lastWidth_ = 0;
     /// The selection, as positions in the text.
     int anchor_ = 0;

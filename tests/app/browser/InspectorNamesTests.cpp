@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
@@ -63,7 +65,7 @@ TEST_F(InspectorNamesTest, LongNamesShowWholeAndThePathCanBeCopied) {
     EXPECT_TRUE(
         view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"))->isSelectable());
 
-    // The path line: selectable, two lines at most, the full path in its tooltip and in a copy.
+    // The path line: selectable, two lines at most, the full path in its tooltip and in a copy of it all.
     auto* line = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isSelectable());
@@ -73,8 +75,45 @@ TEST_F(InspectorNamesTest, LongNamesShowWholeAndThePathCanBeCopied) {
     EXPECT_TRUE(shown.startsWith(QStringLiteral("~/Videos/")));
     line->selectAll();
     QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("~/Videos/archive/2026/") + QString::fromStdString(video));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(path));
+}
+
+// A real folder named with a long emoji chain shows cut inside its name, and a path with a line break
+// shows it as U+FFFD. A copy of the whole path line gives the path as the system names it, so that it
+// exists where it is pasted, on one line; a copy of a part gives the characters selected.
+TEST_F(InspectorNamesTest, ThePathLineCopiesThePathWholeWhereItShowsCut) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* name;
+        std::string path;
+        /// What a copy of it all gives; the path itself when absent.
+        std::optional<QString> copied;
+    };
+    const std::vector<Case> cases{
+        {"a long emoji chain", env.home + "/family/" + chain + "/node_modules", std::nullopt},
+        {"a line break", env.home + "/two\nlines/node_modules",
+         QString::fromStdString(env.home) + QStringLiteral("/two\uFFFDlines/node_modules")},
+    };
+    for (const Case& test : cases) {
+        makeDirs(test.path);
+        Finding finding = sampleFinding("p");
+        finding.targets = {Target::forPath(test.path, FS::identity(test.path))};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "p");
+        auto* line = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+        ASSERT_NE(line, nullptr) << test.name;
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_EQ(copied, test.copied.value_or(QString::fromStdString(test.path))) << test.name;
+        if (!test.copied) {
+            EXPECT_TRUE(line->text().contains(u'\u2026')) << test.name;
+            EXPECT_TRUE(std::filesystem::is_directory(copied.toStdString())) << test.name;
+        }
+        line->selectShown(0, 2);
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("~/")) << test.name;
+    }
 }
 
 // Every text of the inspector is one kind of label: an evidence line naming a long path wraps inside

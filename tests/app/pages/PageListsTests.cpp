@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/BoundedQString.hpp"
@@ -87,7 +89,7 @@ TEST_F(PageLists, APlanRowsContextMenuCopiesItsLocationAsPlainText) {
         return QApplication::clipboard()->text().toStdString();
     };
     // Header, item, footer, header, item.
-    EXPECT_EQ(copied(1), "~/code/<b>shop</b>");
+    EXPECT_EQ(copied(1), env.home + "/code/<b>shop</b>");
     EXPECT_EQ(copied(4), "sha256:4f1c");
     EXPECT_EQ(list.menuFor(list.model()->index(0, 0)), nullptr);
 }
@@ -110,10 +112,10 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
     const std::vector<Case> cases{
         {"trashed", Target::forPath(home + "/code/<b>shop</b>", std::nullopt), ItemStatus::succeeded,
          std::nullopt, 2'000'000, std::nullopt, QStringLiteral("~/code/<b>shop</b>"), false,
-         app::byteText(2'000'000), QStringLiteral("~/code/<b>shop</b>")},
+         app::byteText(2'000'000), text(home + "/code/<b>shop</b>")},
         {"reason before path", Target::forPath(home + "/code/x", std::nullopt), ItemStatus::failed,
          "It changed.", std::nullopt, std::nullopt, QStringLiteral("It changed."), true, QString(),
-         QStringLiteral("~/code/x")},
+         text(home + "/code/x")},
         {"home only as a whole folder", Target::forPath(home + "ice/x", std::nullopt), ItemStatus::succeeded,
          std::nullopt, 10, std::nullopt, text(home + "ice/x"), false, app::byteText(10),
          text(home + "ice/x")},
@@ -154,7 +156,7 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
         EXPECT_EQ(row.statusText,
                   app::L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(test.status))))
             << test.name;
-        // The context menu copies the location as plain text.
+        // The context menu copies the location as plain text, whole.
         QApplication::clipboard()->clear();
         const auto menu = list.menuFor(index);
         ASSERT_NE(menu, nullptr) << test.name;
@@ -167,7 +169,7 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
 
 // A folder may be named with a line break or a tab. Where the user checks what moves and what moved, its
 // name and place stay on their one line, with each such character shown as U+FFFD, and a copy of the
-// location gives what shows.
+// location gives the whole path on that one line.
 TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     const std::string name = "two\nlines\tend";
     const QString shown = QStringLiteral("two\uFFFDlines\uFFFDend");
@@ -195,7 +197,7 @@ TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     const auto menu = list.menuFor(planRow);
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("~/work/") + shown);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(work + "/") + shown);
 
     // A refused finding's line: its name, then its reason.
     const auto model = modelReviewing({"a"});
@@ -226,6 +228,65 @@ TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     EXPECT_EQ(row.target, path);
     EXPECT_EQ(row.restoredTo, app::L10n::format(QStringLiteral("history.restoredTo"), {path}));
     EXPECT_TRUE(noLineBreak(historyRows.data(historyRow, Qt::DisplayRole)));
+}
+
+// Copy location copies the target as the system names it, whole, so that a pasted path exists: never
+// cut inside a name (a long emoji chain shows cut), never from the home, a bidirectional control kept.
+// Only a control character is shown as U+FFFD, so that a pasted line break cannot run a command.
+TEST_F(PageLists, CopyLocationCopiesTheWholePathAsTheSystemNamesItOnOneLine) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* name;
+        std::string path;
+        /// What is copied; the path itself when absent.
+        std::optional<QString> copied;
+    };
+    const std::vector<Case> cases{
+        {"a long emoji chain", work + "/" + chain + "/node_modules", std::nullopt},
+        {"a right-to-left override", work + "/projects/\u202Ekeep/node_modules", std::nullopt},
+        {"a line break and a tab", work + "/two\nlines\tend",
+         QString::fromStdString(work) + QStringLiteral("/two\uFFFDlines\uFFFDend")},
+    };
+    CleanupPlan plan;
+    ExecutionReport report;
+    for (const Case& test : cases) {
+        makeDirs(test.path);
+        PlanItem item;
+        item.id = Uuid::random();
+        item.title = LocalizedText{"x", {}};
+        item.target = Target::forPath(test.path, FS::identity(test.path));
+        plan.items.push_back(item);
+        ItemResult result;
+        result.item = item;
+        result.status = ItemStatus::succeeded;
+        report.items.push_back(result);
+    }
+    app::PlanItemList planList;
+    planList.itemsModel().setPlan(plan, {}, {env.home});
+    app::ResultItemList resultList;
+    resultList.itemsModel().setReport(report, {env.home});
+    const auto copied = [](app::CardList& list, int row) {
+        QApplication::clipboard()->clear();
+        const auto menu = list.menuFor(list.model()->index(row, 0));
+        if (!menu || menu->actions().size() != 1) {
+            return QStringLiteral("no menu");
+        }
+        menu->actions()[0]->trigger();
+        return QApplication::clipboard()->text();
+    };
+    // The emoji chain shows cut inside its name.
+    EXPECT_TRUE(planList.itemsModel().item(planList.model()->index(1, 0)).location.contains(u'\u2026'));
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& test = cases[n];
+        const int row = static_cast<int>(n);
+        const QString expected = test.copied.value_or(QString::fromStdString(test.path));
+        // The plan's rows start after the Trash section's header.
+        EXPECT_EQ(copied(planList, row + 1), expected) << test.name;
+        EXPECT_EQ(copied(resultList, row), expected) << test.name;
+        if (!test.copied) {
+            EXPECT_TRUE(std::filesystem::is_directory(copied(planList, row + 1).toStdString())) << test.name;
+        }
+    }
 }
 
 // A history row's title wraps, between words where it can and inside a word longer than the line, over
