@@ -101,7 +101,8 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
         }
         const std::string bundleID = FS::replacingInvalidUtf8(*process.bundleID);
         if (QString::fromStdString(bundleID).toLower().contains(word)) {
-            matching.insert(boundedName(bundleID).toStdString());
+            // Cut as a name, but sent as it is written (a view shows its bidirectional controls).
+            matching.insert(boundedText(bundleID, kNameCharacters));
         }
     }
     return {matching.begin(), matching.end()};

@@ -17,7 +17,8 @@
 namespace tovra::app {
 
 /// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
-/// U+FFFD. Bidirectional marks stay: they are format characters, drawn as text.
+/// U+FFFD. Bidirectional controls are left to the cut of each kind of text, which shows them
+/// (`boundedName`, `boundedLine`, `boundedValue`).
 [[nodiscard]] QString oneLine(const QString& text);
 
 /// A location (a path, else a Docker id or a technical name) as it goes to the clipboard: whole, as the

@@ -12,6 +12,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
+#include "app/pages/PagePieces.hpp"
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
@@ -20,6 +21,7 @@
 #include "tests/app/pages/support/PagesFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::test {
 namespace {
@@ -228,6 +230,160 @@ TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     EXPECT_EQ(row.target, path);
     EXPECT_EQ(row.restoredTo, app::L10n::format(QStringLiteral("history.restoredTo"), {path}));
     EXPECT_TRUE(noLineBreak(historyRows.data(historyRow, Qt::DisplayRole)));
+}
+
+/// A name from outside under the work folder, as it shows and as its parts are read.
+struct OutsideName {
+    std::string relative;
+    /// As the views show it, its bidirectional controls as U+FFFD.
+    QString shown;
+    /// Its parts in reading order, drawn from left to right.
+    QStringList parts;
+    /// A part that reads right to left in its place; empty for none.
+    QString rightToLeft{};
+};
+
+/// A right-to-left override before a file's extension ("thesis-finalxcod.mkv" where it acts) and before
+/// a folder's name ("projects/seludom_edon/peek"), and a Hebrew folder.
+std::vector<OutsideName> outsideNames() {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    return {
+        {"thesis-final\u202Evkm.docx",
+         QStringLiteral("thesis-final\uFFFDvkm.docx"),
+         {QStringLiteral("thesis-final"), QStringLiteral("vkm"), QStringLiteral(".docx")}},
+        {"projects/\u202Ekeep/node_modules",
+         QStringLiteral("projects/\uFFFDkeep/node_modules"),
+         {QStringLiteral("projects/"), QStringLiteral("keep"), QStringLiteral("/node_modules")}},
+        {hebrew.toStdString() + "/node_modules",
+         hebrew + QStringLiteral("/node_modules"),
+         {hebrew, QStringLiteral("/node_modules")},
+         hebrew},
+    };
+}
+
+/// Succeeds when `text` is `expected` and is drawn in `font` in the reading order of `name`'s parts,
+/// after `before`.
+::testing::AssertionResult readsAs(const QString& text, const QString& expected, const QFont& font,
+                                   const OutsideName& name, const QString& before = {}) {
+    if (text != expected) {
+        return ::testing::AssertionFailure()
+               << "\"" << text.toStdString() << "\" is not \"" << expected.toStdString() << "\"";
+    }
+    QStringList parts = name.parts;
+    if (!before.isEmpty()) {
+        parts.prepend(before);
+    }
+    if (auto inOrder = drawnInOrder(text, font, parts); !inOrder) {
+        return inOrder;
+    }
+    return name.rightToLeft.isEmpty() ? ::testing::AssertionSuccess()
+                                      : drawnRightToLeft(text, font, name.rightToLeft);
+}
+
+// A bidirectional control in a name acts past it: where the user checks what moves, what moved and what
+// is protected, each shows as U+FFFD, and every part of a name and of the path around it is drawn where
+// it is read. A Hebrew folder's name reads right to left in its place. The names are real files.
+TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundInThePlanResultAndHistory) {
+    CleanupPlan plan;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now;
+    HistoryLog history;
+    const std::vector<OutsideName> names = outsideNames();
+    for (const OutsideName& name : names) {
+        const std::string path = work + "/" + name.relative;
+        writeFile(path, "x");
+        PlanItem item;
+        item.id = Uuid::random();
+        item.title = LocalizedText{name.relative, {}};
+        item.target = Target::forPath(path, FS::identity(path));
+        plan.items.push_back(item);
+        ItemResult result;
+        result.item = item;
+        result.status = ItemStatus::succeeded;
+        report.items.push_back(result);
+        history.restored[result.id()] = path;
+    }
+    history.reports = {report};
+    const QString home = QStringLiteral("~/work/");
+    const QString full = QString::fromStdString(work + "/");
+
+    app::PlanItemList planList;
+    planList.itemsModel().setPlan(plan, {}, {env.home});
+    app::ResultItemList resultList;
+    resultList.itemsModel().setReport(report, {env.home});
+    app::HistoryListModel historyRows;
+    historyRows.setHistory(history, env.home + "/.local/share");
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const OutsideName& name = names[n];
+        SCOPED_TRACE(name.relative);
+        // The plan's rows start after the Trash section's header.
+        const int row = static_cast<int>(n);
+        const app::PlanItemTexts& planned = planList.itemsModel().item(planList.model()->index(row + 1, 0));
+        EXPECT_TRUE(readsAs(planned.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(planned.location, home + name.shown, app::locationFont(), name, home));
+        const app::ResultItemTexts& done = resultList.itemsModel().item(resultList.model()->index(row, 0));
+        EXPECT_TRUE(readsAs(done.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(done.location, home + name.shown, app::locationFont(), name, home));
+        const app::HistoryItemRow& moved = historyRows.item(historyRows.indexOf(0, n));
+        EXPECT_TRUE(readsAs(moved.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(moved.target, full + name.shown, app::locationFont(), name, full));
+        EXPECT_TRUE(readsAs(moved.restoredTo,
+                            app::L10n::format(QStringLiteral("history.restoredTo"), {full + name.shown}),
+                            app::textFont(app::TextStyle::caption), name, full));
+    }
+
+    // A refused finding's line: its name, then its reason.
+    const auto model = modelReviewing({"a"});
+    auto reviewing = std::get<ExecutionReviewing>(model->execution());
+    for (const OutsideName& name : names) {
+        reviewing.rejections.push_back(PlanRejection{name.relative, LocalizedText{"It changed.", {}}});
+    }
+    app::PlanReviewView page(*model, reviewing);
+    const auto& rows = page.list().itemsModel();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const OutsideName& name = names[n];
+        OutsideName line = name;
+        line.parts << QStringLiteral(" \u2014 It changed.");
+        const int at = rows.rowCount() - 1 - static_cast<int>(names.size() - n);
+        EXPECT_TRUE(readsAs(rows.row(at).line->text, name.shown + QStringLiteral(" \u2014 It changed."),
+                            app::textFont(app::TextStyle::callout), line))
+            << name.relative;
+    }
+}
+
+TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundOnTheProtectedPage) {
+    const std::vector<OutsideName> names = outsideNames();
+    AppSettings settings = configuredSettings();
+    std::vector<Finding> findings;
+    for (const OutsideName& name : names) {
+        const std::string path = work + "/" + name.relative;
+        writeFile(path, "x");
+        settings.protectedEntries.push_back({ProtectedEntry::Kind::target, "path:" + path, env.now});
+        settings.activeProjects.push_back(path);
+        Finding busy = sampleFinding(name.relative);
+        busy.protection = ProtectionState::inUse;
+        findings.push_back(busy);
+    }
+    const auto model = makeModel(findings, settings);
+    app::ProtectedView page(*model);
+    // The label of each list that shows `expected`, read as `name` reads.
+    const auto reads = [&](const char* list, const QString& expected, const OutsideName& name,
+                           const QString& before) {
+        for (const auto* label : page.findChildren<app::ElidedLabel*>(QString::fromLatin1(list))) {
+            if (label->text() == expected) {
+                return readsAs(label->text(), expected, label->font(), name, before);
+            }
+        }
+        return ::testing::AssertionFailure() << list << " shows no \"" << expected.toStdString() << "\"";
+    };
+    const QString home = QStringLiteral("~/work/");
+    for (const OutsideName& name : names) {
+        SCOPED_TRACE(name.relative);
+        EXPECT_TRUE(reads("protectedEntry", home + name.shown, name, home));
+        EXPECT_TRUE(reads("activeProject", home + name.shown, name, home));
+        EXPECT_TRUE(reads("busyTitle", name.shown, name, {}));
+    }
 }
 
 // Copy location copies the target as the system names it, whole, so that a pasted path exists: never
