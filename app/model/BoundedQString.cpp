@@ -5,6 +5,7 @@
 namespace tovra::app {
 namespace {
 
+/// One of the characters `withBidiControlsShown` shows.
 bool isBidiControl(char16_t unit) {
     return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E ||
            unit == 0x200F || unit == 0x061C;

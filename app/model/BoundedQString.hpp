@@ -62,8 +62,6 @@ inline constexpr std::size_t kNameCharacters = 1000;
 inline constexpr std::size_t kLineCharacters = 4096;
 inline constexpr std::size_t kValueCharacters = 4096;
 
-/// Each kind is cut as told and then shows its bidirectional controls (`withBidiControlsShown`).
-///
 /// A title or a name: a finding's title, technical name or owner, an item's title, an id.
 [[nodiscard]] QString boundedName(const QString& text);
 [[nodiscard]] QString boundedName(std::string_view utf8);

@@ -10,7 +10,8 @@
 // Two options: at most a number of lines, eliding the middle of the text (for paths, whose start and
 // end both matter; a copy of a selection across the "…" gives the characters it stands for), and a
 // height taken from the width it was last given rather than asked for each width (for a narrow
-// scrolling pane of nested layouts).
+// scrolling pane of nested layouts). A text that stands for something it shortens (a path shown from
+// the home and cut) can give that whole when all of it is copied.
 //
 // Wrapping anywhere keeps a long word from stalling the layout only when the text is bounded too: cut
 // outside text with `boundedText` before it gets here.
