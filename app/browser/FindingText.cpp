@@ -43,6 +43,10 @@ QString oneLine(const QString& text) {
     return shown;
 }
 
+QString copiedLocation(std::string_view location) {
+    return oneLine(QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size())));
+}
+
 QString titleText(const Finding& finding) {
     return boundedName(finding.title);
 }

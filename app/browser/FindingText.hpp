@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/engine/Ranking.hpp"
@@ -16,8 +17,15 @@
 namespace tovra::app {
 
 /// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
-/// U+FFFD. Bidirectional marks stay: they are format characters, drawn as text.
+/// U+FFFD. Bidirectional controls are left to the cut of each kind of text, which shows them
+/// (`boundedName`, `boundedLine`, `boundedValue`).
 [[nodiscard]] QString oneLine(const QString& text);
+
+/// A location (a path, else a Docker id or a technical name) as it goes to the clipboard: whole, as the
+/// system names it (not from the home, not cut, its bidirectional controls kept), so that a pasted path
+/// exists; only its control characters are shown as U+FFFD (`oneLine`), so that a pasted line break
+/// cannot run a command. A path holding one is copied as a path that does not exist.
+[[nodiscard]] QString copiedLocation(std::string_view location);
 
 /// The finding's title in the core's language.
 [[nodiscard]] QString titleText(const Finding& finding);
