@@ -18,18 +18,18 @@
 namespace tovra::test {
 namespace {
 
-constexpr const char* kBindfs = "/usr/bin/bindfs";
+constexpr const char* kBindfsProgram = "/usr/bin/bindfs";
 /// How long bindfs may take to mount, and its server to end once unmounted.
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kBindfsPatience = std::chrono::seconds(10);
 
 /// The device of the folder at `path`, or absent.
-std::optional<dev_t> deviceOf(const std::string& path) {
+std::optional<dev_t> deviceOfFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? std::optional<dev_t>(st.st_dev) : std::nullopt;
 }
 
 /// Whether the child `pid` has ended, reaped if so.
-bool hasEnded(pid_t pid) {
+bool serverHasEnded(pid_t pid) {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) == pid;
 }
@@ -40,12 +40,12 @@ public:
     /// Starts bindfs on `mountPoint` and waits until its mount shows there; false when it did not.
     bool start(const std::string& source, const std::string& mountPoint) {
         mountPoint_ = mountPoint;
-        const auto before = deviceOf(mountPoint);
+        const auto before = deviceOfFolder(mountPoint);
         if (!before) {
             return false;
         }
         // Everything the server's process needs is made before the fork.
-        std::vector<std::string> arguments{kBindfs, "-f", source, mountPoint};
+        std::vector<std::string> arguments{kBindfsProgram, "-f", source, mountPoint};
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
@@ -60,16 +60,16 @@ public:
             ::dup2(null, STDIN_FILENO);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
-            ::execv(kBindfs, argv.data());
+            ::execv(kBindfsProgram, argv.data());
             ::_exit(127);
         }
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + kBindfsPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (hasEnded(pid_)) {
+            if (serverHasEnded(pid_)) {
                 pid_ = -1;
                 return false;
             }
-            const auto now = deviceOf(mountPoint);
+            const auto now = deviceOfFolder(mountPoint);
             if (now && *now != *before) {
                 return true;
             }
@@ -84,8 +84,8 @@ public:
             return;
         }
         (void)::umount2(mountPoint_.c_str(), MNT_DETACH);
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!hasEnded(pid_)) {
+        const auto deadline = std::chrono::steady_clock::now() + kBindfsPatience;
+        while (!serverHasEnded(pid_)) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid_, SIGKILL);
                 int status = 0;
@@ -136,8 +136,8 @@ std::optional<std::string> whyBindfsCannotMount() {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         return "there is no /dev/fuse";
     }
-    if (::access(kBindfs, X_OK) != 0) {
-        return std::string(kBindfs) + " is not installed (scripts/install-deps test)";
+    if (::access(kBindfsProgram, X_OK) != 0) {
+        return std::string(kBindfsProgram) + " is not installed (scripts/install-deps test)";
     }
     const TempDir probe;
     makeDirs(probe / "source");
