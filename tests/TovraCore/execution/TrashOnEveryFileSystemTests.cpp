@@ -17,6 +17,7 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/BindfsMount.hpp"
@@ -147,10 +148,10 @@ TEST_F(TrashOnEveryFileSystem, ItemsGoToTheDisksTrashAndComeBack) {
                 for (const TrashedItemRecord& record : records) {
                     const RestoreOutcome back =
                         TrashRestorer::restore(record, record.originalPath, itemsDataHome);
-                    text +=
-                        onWork(record.originalPath) +
-                        " back: " + (back == RestoreOutcome::restored(record.originalPath) ? "yes" : "no") +
-                        (identityOf(record.originalPath) == *record.identity ? "" : " (another item)") + "\n";
+                    text += onWork(record.originalPath) + " back: " +
+                            (back == RestoreOutcome::restored(record.originalPath) ? "yes" : "no") +
+                            (FS::identity(record.originalPath) == record.identity ? "" : " (another item)") +
+                            "\n";
                 }
                 text += "in place: " + readFile(work + "/p1/node_modules/index.js") +
                         readFile(work + "/p2/node_modules/index.js") +
@@ -326,6 +327,9 @@ TEST_F(TrashOnEveryFileSystem, ANameTakenAtTheMoveIsNeverReplaced) {
          [](const std::string& path) { writeFile(path, ""); }, "empty"},
     };
     const auto describeEntry = [](const std::string& path) {
+        if (FS::isSymlink(path)) {
+            return std::string("link");
+        }
         return FS::isDirectory(path) ? entriesOf(path) : readFile(path).empty() ? "empty" : readFile(path);
     };
     for (const Disk disk : kDisks) {
@@ -377,7 +381,7 @@ TEST_F(TrashOnEveryFileSystem, ANameTakenAtTheMoveIsNeverReplaced) {
                             ? "occupied"
                             : "not refused") +
                        " " + describeEntry(item) + " " +
-                       (identityOf(*moved.trashedPath) == identity ? "still in the Trash" : "lost") + " " +
+                       (FS::identity(*moved.trashedPath) == identity ? "still in the Trash" : "lost") + " " +
                        entriesOf(work + "/p");
             });
             const std::string name = FS::lastPathComponent(taker.item);
