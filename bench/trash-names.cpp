@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,10 +165,11 @@ public:
         return false;
     }
 
-    /// Unmounts it, which ends its server, and waits for the server.
+    /// Unmounts it and ends its server (also one that never mounted), and waits for the server.
     ~BindfsOverItself() {
         if (server_ > 0) {
             ::umount2(folder_.c_str(), MNT_DETACH);
+            ::kill(server_, SIGTERM);
             int status = 0;
             ::waitpid(server_, &status, 0);
         }
