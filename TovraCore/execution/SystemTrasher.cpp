@@ -17,7 +17,7 @@ TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& ex
                                  const FolderIdentities& protectedFolders,
                                  const BeforeTrashRename& beforeRename) {
     return moveToTrash(path, expected, protectedFolders, dataHome_, *calls_,
-                       TrashMoveHooks{&names_, beforeRename, &mounts_});
+                       TrashMoveHooks{&names_, beforeRename, &mounts_, &renameRefusals_});
 }
 
 }  // namespace tovra

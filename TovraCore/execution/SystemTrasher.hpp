@@ -19,6 +19,7 @@
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 
 namespace tovra {
 
@@ -37,7 +38,8 @@ public:
     /// `moveToTrash` with this trasher's data home (refusals included). The names each move finds
     /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
     /// a few names per item, not one per item already in the Trash; and the mount table is read again
-    /// only when the kernel reports a change, so that a move does not read and parse every mount line.
+    /// only when the kernel reports a change, so that a move does not read and parse every mount line;
+    /// and a disk that refused the no-replace rename is not asked for it again.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
@@ -57,6 +59,7 @@ private:
     std::string dataHome_;
     TrashNames names_;
     MountTableWatch mounts_;
+    NoReplaceRefusals renameRefusals_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 

@@ -27,7 +27,8 @@ namespace tovra {
 /// Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".notRecorded" (`hooks.beforeRename`
-/// said no), ".moveFailed". The data home is looked
+/// said no), ".moveFailed". A move that fails leaves no empty Trash folder it made on the item's disk
+/// (`TrashDirectory::removeFoldersMadeIfEmpty`). The data home is looked
 /// at only for items on its own mount and device, and then created (mode 0700) when missing. Only the
 /// item's parent and the top folder of its mount are held open, however deep the item lies. No system
 /// call is made on a path that lies on a file system that may not answer (network, FUSE, autofs;
