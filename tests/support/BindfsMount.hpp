@@ -3,7 +3,8 @@
 // A real FUSE file system for tests of what such file systems lack: Debian's bindfs, which shows a
 // local folder again at another place and, like ntfs-3g, exfat-fuse, sshfs and NFS, refuses the
 // no-replace rename (EINVAL). Mounted as root in a mount namespace of a forked child, so that nothing
-// outside the child sees it; its server runs in that namespace and is ended with the mount.
+// outside the child sees it; its server (an AnsweringShare) runs in that namespace and is ended with
+// the mount.
 
 #include <functional>
 #include <optional>
