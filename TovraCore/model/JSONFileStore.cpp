@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra {
@@ -114,17 +116,25 @@ std::optional<FileStamp> writeFileAtomically(const std::string& path, std::strin
 }
 
 std::optional<std::string> moveAside(const std::string& path, Date now) {
-    const std::string base = path + ".unreadable-" + compactUtcStamp(now);
+    const std::string folder = folderOf(path);
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen()) {
+        return std::nullopt;
+    }
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = name + ".unreadable-" + compactUtcStamp(now);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            syncFolder(folderOf(path));
-            return candidate;
+        const int error = renameWithoutReplacing(folderFd, name, folderFd, candidate, FileKind::file,
+                                                 FileSystemCalls::system());
+        if (error == 0) {
+            syncFolder(folder);
+            return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + candidate;
         }
-        if (errno == EEXIST) {
-            continue;
+        if (error != EEXIST) {
+            return std::nullopt;
         }
-        return std::nullopt;
     }
     return std::nullopt;
 }
