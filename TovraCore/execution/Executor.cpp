@@ -1,5 +1,8 @@
 #include "TovraCore/execution/Executor.hpp"
 
+#include <signal.h>
+#include <string.h>
+
 #include <algorithm>
 #include <exception>
 #include <iterator>
@@ -41,11 +44,27 @@ std::string errorText(const CommandError& error) {
     return "unknown";
 }
 
+/// The name of a signal as the system spells it ("SIGKILL"), the same in every language.
+std::string signalName(int signal) {
+    if (const char* name = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + name;
+    }
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+        return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+    }
+    return "SIG" + std::to_string(signal);
+}
+
 /// What a user is shown of a failed tool's standard error: its start, cut as every outside text is,
-/// without the tool's usage text.
+/// without the tool's usage text; and the signal that ended the tool, which mostly says nothing then.
 std::string toolText(const CommandResult& run) {
-    return boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                       Executor::toolFailureTextLength);
+    std::string text = boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                                   Executor::toolFailureTextLength);
+    if (run.endingSignal) {
+        const std::string signal = signalName(*run.endingSignal);
+        text = text.empty() ? signal : text + " (" + signal + ")";
+    }
+    return text;
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its

@@ -121,12 +121,12 @@ public:
     /// with the socket (the engine did not answer, now or earlier in the run: nothing is run),
     /// "exec.skip.dockerUnavailable", "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the
     /// image is gone afterwards decides: succeeded, credited with the item's estimate; else failed,
-    /// saying why in the error's or the tool's words (its `failureText`, first 300 characters;
-    /// "timed out" for a run ended at its time limit): "exec.fail.tool" when it lost no name;
-    /// when it did, those names are put back where they stand for no other image now, and the reason
-    /// says which (plural forms by the names counted): "exec.fail.imageNamesRestored" (all),
-    /// "exec.fail.imagePartlyRestored" (those left off, those put back),
-    /// "exec.fail.imagePartlyRemoved" (none), "exec.fail.imageNamesEngineSilent" (those left off when
+    /// saying why in the error's or the tool's words (its `failureText`, first 300 characters, and the
+    /// signal that ended it, such as "SIGKILL"; "timed out" for a run ended at its time limit):
+    /// "exec.fail.tool" when it lost no name; when it did, those names are put back where they stand for no
+    /// other image now, and the reason says which (plural forms by the names counted):
+    /// "exec.fail.imageNamesRestored" (all), "exec.fail.imagePartlyRestored" (those left off, those put
+    /// back), "exec.fail.imagePartlyRemoved" (none), "exec.fail.imageNamesEngineSilent" (those left off when
     /// the engine stopped answering while they were put back, with its socket);
     /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. When a
     /// name had been given to another image right before the removal, which took that image along,

@@ -493,6 +493,11 @@ CommandResult failure(int status, std::string stderr) {
     return CommandResult{status, "", std::move(stderr), false, false};
 }
 
+/// A run that `signal` ended, after the tool wrote `stderr`.
+CommandResult killedBy(int signal, std::string stderr = "") {
+    return CommandResult{128 + signal, "", std::move(stderr), false, false, signal};
+}
+
 CommandResult timedOut() {
     return CommandResult{0, "", "", false, true};
 }
@@ -628,6 +633,14 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
              r.answers.insert_or_assign("image rm", CommandError::launchFailed("no such file"));
          },
          "failed exec.fail.tool|launchFailed(\"no such file\")", std::nullopt, checksThen({"image rm"})},
+        // A tool ended by a signal mostly says nothing itself: the reason names the signal.
+        {"removalEndedBySignal",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"].push_back(namesOf({"app:1"}));
+             r.answers.insert_or_assign("image rm", killedBy(SIGKILL));
+         },
+         "failed exec.fail.tool|SIGKILL", std::nullopt, allSteps},
         {"removalCancelled",
          [](auto& r, auto&) {
              noContainers(r);
@@ -1144,6 +1157,22 @@ TEST_F(ExecutorDocker, BuildCachePruneWaitsForBuildsAndCreditsTheReportedTotal) 
                          "mode\n"));
          },
          "failed exec.fail.tool|unknown flag: --all",
+         std::nullopt,
+         {"version", "buildx version", "buildx prune"}},
+        {"pruneEndedBySignal",
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", killedBy(SIGSEGV));
+         },
+         "failed exec.fail.tool|SIGSEGV",
+         std::nullopt,
+         {"version", "buildx version", "buildx prune"}},
+        {"pruneEndedBySignalAfterAWord",
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", killedBy(SIGABRT, "fatal error: out of memory\n"));
+         },
+         "failed exec.fail.tool|fatal error: out of memory (SIGABRT)",
          std::nullopt,
          {"version", "buildx version", "buildx prune"}},
         {"pruneTimedOut",
