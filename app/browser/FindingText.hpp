@@ -3,16 +3,18 @@
 // The texts the browser shows of findings. Titles, names, owners and paths come from outside (file
 // names, tool output): they are only ever drawn as plain text, cut to a name's length (`boundedName`),
 // and one-line texts show control characters (line breaks included) as U+FFFD so a name cannot break or
-// fake a line.
+// fake a line. The lists take a finding's names cut once per session (`AppModel::namesOf`).
 
 #include <QString>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "app/browser/FindingRefs.hpp"
+#include "app/model/FindingNames.hpp"
 
 namespace tovra::app {
 
@@ -33,17 +35,22 @@ namespace tovra::app {
 /// The technical name.
 [[nodiscard]] QString technicalNameText(const Finding& finding);
 
-/// The technical name, and " · " and the owner when there is one that differs from it.
-[[nodiscard]] QString subtitleText(const Finding& finding);
+/// Where a list takes the names of its findings from: the model (`AppModel::namesOf`), or
+/// `findingNames`.
+using NamesOf = std::function<FindingNames(const Finding&)>;
+
+/// The technical name, and " · " and the owner when there is one that differs from it; of `finding`,
+/// whose names are `names`.
+[[nodiscard]] QString subtitleText(const Finding& finding, const FindingNames& names);
 
 /// The technical name, except for a digest ("sha256:…") or a UUID-shaped name (36 characters, four
 /// "-"): then the last " · " part of the title.
-[[nodiscard]] QString displayName(const Finding& finding);
+[[nodiscard]] QString displayName(const FindingNames& names);
 
 /// A block's owners: the distinct owners in item order, or, for two or more items with fewer than two
 /// distinct owners, the distinct display names; the first three joined by ", ", and " …" when there are
 /// more.
-[[nodiscard]] QString ownerList(const FindingRefs& items);
+[[nodiscard]] QString ownerList(const FindingRefs& items, const NamesOf& namesOf);
 
 /// A tooltip that shows `text` as it is. Qt reads a tooltip that looks like markup as rich text, so such
 /// a text is escaped inside a rich-text wrapper; any other stays as it is.

@@ -213,6 +213,7 @@ void AppModel::assignSettings(AppSettings settings) {
 void AppModel::assignSession(std::optional<ScanSession> session) {
     session_ = std::move(session);
     search_.clear();
+    names_.clear();
     resetFindingLists();
     emit sessionChanged();
 }

@@ -49,6 +49,7 @@
 #include "app/model/CategorySummary.hpp"
 #include "app/model/ExecutionState.hpp"
 #include "app/model/FindingLists.hpp"
+#include "app/model/FindingNames.hpp"
 #include "app/model/FindingSearch.hpp"
 #include "app/model/RestoreResult.hpp"
 #include "app/model/ScanState.hpp"
@@ -188,6 +189,8 @@ public:
     void unlockManualCleanup(const Finding& finding);
     /// Whether the finding passes the search query.
     [[nodiscard]] bool matchesSearch(const Finding& finding) const;
+    /// The names the lists show of a finding of the session, cut once per session and core language.
+    [[nodiscard]] const FindingNames& namesOf(const Finding& finding) const;
     [[nodiscard]] const std::vector<CategorySummary>& categorySummaries() const;
 
     // Cleanup, history and restore.
@@ -377,6 +380,7 @@ private:
 
     mutable FindingLists lists_;
     mutable FindingSearch search_;
+    mutable FindingNameCache names_;
 };
 
 }  // namespace tovra::app
