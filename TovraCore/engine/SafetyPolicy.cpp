@@ -149,6 +149,17 @@ PolicyVerdict denialInside(bool isReached, const std::string& folder) {
         isReached ? "policy.denied.reachedFromProtectedFolder" : "policy.denied.protectedSubtree", {folder});
 }
 
+/// The denial of a path while a store is not looked through, by the bound the look reached.
+std::string_view notLookedThroughKey(LookCut cut) {
+    switch (cut) {
+        case LookCut::foldersAndLinks: return "policy.denied.storeNotLookedThrough.foldersAndLinks";
+        case LookCut::followedFolders: return "policy.denied.storeNotLookedThrough.followedFolders";
+        case LookCut::sandboxedApplications:
+            return "policy.denied.storeNotLookedThrough.sandboxedApplications";
+    }
+    return "policy.denied.storeNotLookedThrough.foldersAndLinks";
+}
+
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders)
@@ -592,8 +603,8 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     }
     // A store that was not looked through may keep anything anywhere through a link.
     if (!known_.storesNotLookedThrough.empty()) {
-        return PolicyVerdict::denied("policy.denied.storeNotLookedThrough",
-                                     {known_.storesNotLookedThrough.front()});
+        const StoreNotLookedThrough& store = known_.storesNotLookedThrough.front();
+        return PolicyVerdict::denied(std::string(notLookedThroughKey(store.cut)), {store.store});
     }
     return PolicyVerdict::allowed();
 }
