@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TovraCore/engine/CleanupRule.hpp"
+#include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
@@ -130,6 +131,13 @@ public:
     /// Whether the folder holds a project marker or an entry with a project suffix. A folder that
     /// cannot be listed is no project root.
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
+
+    /// The refusal that `findings` carry among their doubts while a store of the user's is not looked
+    /// through ("policy.denied.storeNotLookedThrough.*", naming the store): `check` gives it to every
+    /// path it would allow, so it is the reason nothing of theirs is offered. The first one met; absent
+    /// when none carries it.
+    [[nodiscard]] static std::optional<LocalizedText> storeNotLookedThrough(
+        const std::vector<Finding>& findings);
 
     /// Names that may appear nowhere in a target path.
     static constexpr auto protectedComponents =

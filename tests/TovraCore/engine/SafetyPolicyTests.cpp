@@ -1048,10 +1048,19 @@ TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
         test::makeDirs(folder);
         test::makeLink(folder, home + "/.thunderbird/p/Mail" + std::to_string(i));
     }
-    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
-                           {data + "/mail0/INBOX", data + "/movie.mkv"}, {data}),
+    const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+    EXPECT_EQ(verdictLines(policy, anywhere, {data + "/mail0/INBOX", data + "/movie.mkv"}, {data}),
               "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
               "policy.denied.storeNotLookedThrough.followedFolders [~/.thunderbird]\n");
+    // The one reason that withholds every finding, known among the findings' other doubts.
+    Finding refused;
+    refused.uncertainty = {LocalizedText{"protection.inUse", {}},
+                           *policy.check(data + "/movie.mkv", anywhere, {data}).denial};
+    Finding other;
+    other.uncertainty = {*policy.check(data + "/mail0/INBOX", anywhere, {data}).denial,
+                         LocalizedText{"policy.denied.storeNotLookedThroughX", {}}};
+    EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, refused}), refused.uncertainty.back());
+    EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, Finding{}}), std::nullopt);
     // One link fewer, and the look is whole.
     ASSERT_EQ(::unlink((home + "/.thunderbird/p/Mail0").c_str()), 0);
     EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, {data + "/movie.mkv"}, {data}),
