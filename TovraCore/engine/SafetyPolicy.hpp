@@ -94,8 +94,8 @@ public:
     /// trashed again) anywhere on the path (the component as argument), a leaf the rule does not allow
     /// (the leaf as argument), and outside every trusted root of the rule within its depth limit.
     /// Last, a path that would be allowed is refused while a store could not be looked through for
-    /// links within the look's bounds ("policy.denied.storeNotLookedThrough", the store as argument):
-    /// what it keeps elsewhere is unknown.
+    /// links within the look's bounds ("policy.denied.storeNotLookedThrough." followed by the bound it
+    /// reached, `LookCut`; the store as argument): what it keeps elsewhere is unknown.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
