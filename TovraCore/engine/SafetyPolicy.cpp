@@ -149,6 +149,22 @@ PolicyVerdict denialInside(bool isReached, const std::string& folder) {
         isReached ? "policy.denied.reachedFromProtectedFolder" : "policy.denied.protectedSubtree", {folder});
 }
 
+/// What the keys of the denials while a store is not looked through begin with.
+constexpr std::string_view kNotLookedThroughKeys = "policy.denied.storeNotLookedThrough.";
+
+/// The denial of a path while a store is not looked through, by the bound the look reached.
+std::string notLookedThroughKey(LookCut cut) {
+    const auto bound = [cut]() -> std::string_view {
+        switch (cut) {
+            case LookCut::foldersAndLinks: return "foldersAndLinks";
+            case LookCut::followedFolders: return "followedFolders";
+            case LookCut::sandboxedApplications: return "sandboxedApplications";
+        }
+        return "foldersAndLinks";
+    };
+    return std::string(kNotLookedThroughKeys) + std::string(bound());
+}
+
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders)
@@ -457,6 +473,17 @@ bool SafetyPolicy::isProjectRoot(const std::string& directory) {
     return false;
 }
 
+std::optional<LocalizedText> SafetyPolicy::storeNotLookedThrough(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+        for (const LocalizedText& doubt : finding.uncertainty) {
+            if (doubt.key.starts_with(kNotLookedThroughKeys)) {
+                return doubt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> SafetyPolicy::expandTrustedRoots(
     const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const {
     return trustedRoots(ruleRoots, selectedRoots, nullptr);
@@ -592,8 +619,8 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     }
     // A store that was not looked through may keep anything anywhere through a link.
     if (!known_.storesNotLookedThrough.empty()) {
-        return PolicyVerdict::denied("policy.denied.storeNotLookedThrough",
-                                     {known_.storesNotLookedThrough.front()});
+        const StoreNotLookedThrough& store = known_.storesNotLookedThrough.front();
+        return PolicyVerdict::denied(notLookedThroughKey(store.cut), {store.store});
     }
     return PolicyVerdict::allowed();
 }

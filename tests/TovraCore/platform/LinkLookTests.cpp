@@ -16,6 +16,11 @@ void PrintTo(const PathByLinkTexts& path, std::ostream* out) {
     *out << path.path << (path.isUnread ? " (unread)" : "");
 }
 
+void PrintTo(const LinkOut& link, std::ostream* out) {
+    PrintTo(link.target, out);
+    *out << " by " << link.place;
+}
+
 namespace {
 
 TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
@@ -36,6 +41,10 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     test::makeLink("a/b/hop/../..", store + "/p/cache/across");         // out, through that link
     test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
     test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
+    // Files lead nowhere: listed with their folders, never counted.
+    for (int file = 0; file < 20; ++file) {
+        test::writeFile(store + "/p/cache/a/entry" + std::to_string(file), "x");
+    }
 
     const auto look = [](const std::string& folder, const LookBounds& bounds,
                          const std::vector<std::string_view>& passedOver = {}) {
@@ -43,29 +52,68 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     };
     const auto paths = [](const LinkLook& found) {
         std::vector<std::string> targets;
-        for (const PathByLinkTexts& target : found.targets) {
-            EXPECT_FALSE(target.isUnread) << target.path;
-            targets.push_back(target.path);
+        for (const LinkOut& link : found.links) {
+            EXPECT_FALSE(link.target.isUnread) << link.target.path;
+            targets.push_back(link.target.path + " by " + link.place);
         }
         std::sort(targets.begin(), targets.end());
         return targets;
     };
     const LinkLook found = look(store, {4, 100});
-    EXPECT_EQ(paths(found), (std::vector<std::string>{root + "/disk", root + "/disk/archive", root + "/disk/mail",
-                                                      root + "/disk/mbox"}));
+    EXPECT_EQ(paths(found), (std::vector<std::string>{
+                                root + "/disk by p/cache/across", root + "/disk/archive by p/up",
+                                root + "/disk/mail by via-link", root + "/disk/mbox by p/cache/Archive"}));
     EXPECT_FALSE(found.isCutShort);
-    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b.
-    EXPECT_EQ(found.entriesRead, 12u);
+    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b. Not the files.
+    EXPECT_EQ(found.foldersAndLinksRead, 12u);
+    EXPECT_FALSE(look(store, {4, 12}).isCutShort);
 
-    EXPECT_EQ(paths(look(store, {1, 100})), std::vector<std::string>{root + "/disk/mail"});
+    EXPECT_EQ(paths(look(store, {1, 100})), std::vector<std::string>{root + "/disk/mail by via-link"});
     const LinkLook cut = look(store, {4, 5});
     EXPECT_TRUE(cut.isCutShort);
-    EXPECT_EQ(cut.entriesRead, 5u);
-    EXPECT_TRUE(look(root + "/missing", {4, 100}).targets.empty());
+    EXPECT_EQ(cut.foldersAndLinksRead, 5u);
+    EXPECT_TRUE(look(root + "/missing", {4, 100}).links.empty());
     // The folder itself given by a link is not entered.
     EXPECT_EQ(look(store + "/via-link", {4, 100}), LinkLook{});
-    // A folder passed over is read as an entry of its folder and never entered.
-    EXPECT_EQ(paths(look(store, {4, 100}, {"cache"})), (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail"}));
+    // A folder passed over is read as an entry of its folder and never entered; only at its own place.
+    const std::vector<std::string> withoutCache{root + "/disk/archive by p/up",
+                                                root + "/disk/mail by via-link"};
+    EXPECT_EQ(paths(look(store, {4, 100}, {"p/cache"})), withoutCache);
+    EXPECT_EQ(paths(look(store, {4, 100}, {"p/*"})), withoutCache);
+    EXPECT_EQ(paths(look(store, {4, 100}, {"cache", "p/cache/a", "*/*/*/b"})), paths(found));
+    // A folder of the store looked into on its own (where a link leads to it) keeps its place there.
+    EXPECT_EQ(
+        paths(lookForLinks(store + "/p/cache", {4, 100}, {"p/cache/a"}, {}, "p/cache")),
+        (std::vector<std::string>{root + "/disk by p/cache/across", root + "/disk/mbox by p/cache/Archive"}));
+    EXPECT_EQ(paths(lookForLinks(store + "/p/cache", {4, 100}, {"p/cache/a"}, {})),
+              (std::vector<std::string>{root + "/disk by across", root + "/disk/deep by a/b/deeper",
+                                        root + "/disk/deep/in by a/b/hop", root + "/disk/mbox by Archive"}));
+}
+
+TEST(LinkLook, PassedOverFoldersByTheirPlace) {
+    const std::vector<std::string_view> bulk{"storage/overlay", "storage/volumes/*/_data"};
+    struct Row {
+        std::string_view place;
+        bool isPassedOver;
+        bool liesIn;
+    };
+    const Row rows[] = {
+        {"storage/overlay", true, true},
+        {"storage/overlay/l", false, true},
+        {"storage/volumes/overlay", false, false},
+        {"storage/volumes/db/_data", true, true},
+        {"storage/volumes/db/_data/x", false, true},
+        {"storage/volumes/_data", false, false},
+        {"storage/volumes/db/_data2", false, false},
+        {"overlay", false, false},
+        {"storage", false, false},
+        {"", false, false},
+        {"storage//overlay", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(isPassedOver(row.place, bulk), row.isPassedOver) << row.place;
+        EXPECT_EQ(liesInPassedOver(row.place, bulk), row.liesIn) << row.place;
+    }
 }
 
 TEST(LinkLook, NeverAsksAFileSystemThatMayNotAnswer) {
@@ -81,24 +129,31 @@ TEST(LinkLook, NeverAsksAFileSystemThatMayNotAnswer) {
     test::makeLink(root + "/share/mail", store + "/p/Mail");
     test::makeLink(root + "/share/mail/inner/../x", store + "/p/Through");
     test::makeLink(root + "/disk/mail", store + "/p/ImapMail/link");
-    const auto table = MountTable::parseMountInfo("27 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                                  "40 27 0:50 / " + root + "/share rw - fuse.sshfs al@host: rw\n"
-                                                  "41 27 0:51 / " + store + "/p/ImapMail rw - nfs4 host:/x rw\n");
+    const auto table = MountTable::parseMountInfo(
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 0:50 / " +
+        root +
+        "/share rw - fuse.sshfs al@host: rw\n"
+        "41 27 0:51 / " +
+        store + "/p/ImapMail rw - nfs4 host:/x rw\n");
     LinkLook found = lookForLinks(store, {4, 100}, {}, table);
-    std::sort(found.targets.begin(), found.targets.end(),
-              [](const PathByLinkTexts& a, const PathByLinkTexts& b) { return a.path < b.path; });
+    std::sort(found.links.begin(), found.links.end(),
+              [](const LinkOut& a, const LinkOut& b) { return a.target.path < b.target.path; });
     // By the texts alone: what lies beyond "share" is never read, so ".." climbs by the text.
-    EXPECT_EQ(found.targets, (std::vector<PathByLinkTexts>{{root + "/share/mail", true}, {root + "/share/mail/x", true}}));
+    EXPECT_EQ(found.links, (std::vector<LinkOut>{{{root + "/share/mail", true}, "p/Mail"},
+                                                 {{root + "/share/mail/x", true}, "p/Through"}}));
     EXPECT_EQ(lookForLinks(root + "/share", {4, 100}, {}, table), LinkLook{});
 
-    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", table), (PathByLinkTexts{root + "/share/mail/inner", true}));
+    EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", table),
+              (PathByLinkTexts{root + "/share/mail/inner", true}));
     EXPECT_EQ(followLinkTexts(root + "/share/mail/inner", {}), (PathByLinkTexts{root + "/disk/mail", false}));
     EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner/", {}), (PathByLinkTexts{root + "/disk/mail", false}));
     EXPECT_EQ(followLinkTexts(store + "/./p/../p/Mail", {}), (PathByLinkTexts{root + "/share/mail", false}));
     EXPECT_FALSE(followLinkTexts(store + "/p/missing/x", {}));
     EXPECT_FALSE(followLinkTexts("relative", {}));
     EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new/x", {}), root + "/disk/mail/new/x");
-    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new", table), root + "/share/mail/inner/new");
+    EXPECT_EQ(resolvedFolderPathByLinkTexts(store + "/p/Mail/inner/new", table),
+              root + "/share/mail/inner/new");
 }
 
 }  // namespace

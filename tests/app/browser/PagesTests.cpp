@@ -295,6 +295,49 @@ TEST_F(PagesTest, LargeFilesPageStates) {
     EXPECT_EQ(page.column().contentsMargins().bottom(), app::FindingPage::kBottomClearance);
 }
 
+// While a store of the user's cannot be looked through, every finding carries the one refusal that
+// says so; each finding page tells it once above its content, naming the store as the views write
+// paths, and a session without it is told nothing.
+TEST_F(PagesTest, EachFindingPageSaysOnceWhyNothingIsOfferedWhileAStoreIsNotLookedThrough) {
+    const LocalizedText reason{"policy.denied.storeNotLookedThrough.followedFolders",
+                               {env.home + "/.thunderbird"}};
+    const QString notice = QStringLiteral(
+        "The links and mounts in the protected folder ~/.thunderbird lead to more folders than are looked "
+        "through, so nothing is cleaned, to be safe.");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "control");
+        std::vector<Finding> findings{sampleFinding("a"), largeFile("big", 5'000'000)};
+        for (Finding& finding : findings) {
+            finding.operation = OperationKind::analyzeOnly;
+            if (refused) {
+                finding.uncertainty.push_back(reason);
+            }
+        }
+        const auto model = makeModel(findings);
+        app::RecommendationsView recommendations(*model);
+        app::FindingListView largeFiles(*model, QStringLiteral("empty.largeFiles"));
+        app::AppsProjectsView appsProjects(*model);
+        for (QWidget* page : std::initializer_list<QWidget*>{&recommendations, &largeFiles, &appsProjects}) {
+            page->resize(900, 700);
+            page->show();
+            settle();
+            const auto notices = page->findChildren<QWidget*>(QStringLiteral("storeNotLookedThrough"));
+            if (!refused) {
+                EXPECT_TRUE(notices.isEmpty()) << page->metaObject()->className();
+                continue;
+            }
+            ASSERT_EQ(notices.size(), 1) << page->metaObject()->className();
+            EXPECT_TRUE(notices.front()->isVisible()) << page->metaObject()->className();
+            QStringList texts;
+            for (const QLabel* label : notices.front()->findChildren<QLabel*>()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                texts << label->text();
+            }
+            EXPECT_TRUE(texts.contains(notice)) << texts.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     const auto model = makeModel(std::vector{sampleFinding("a"), largeFile("big", 5'000'000)});
     // A window with the pages beside a sidebar, as the main window holds them.

@@ -195,6 +195,26 @@ TEST_F(ScreenshotsOfTheBrowser, Pages) {
     applyLook({});
 }
 
+// While a store of the user's is not looked through, every finding is refused with one reason, which
+// each page tells above its content.
+TEST_F(ScreenshotsOfTheBrowser, PagesWhileAStoreIsNotLookedThrough) {
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        std::vector<Finding> findings = sessionFindings();
+        for (Finding& finding : findings) {
+            finding.operation = OperationKind::analyzeOnly;
+            finding.uncertainty.push_back(LocalizedText{"policy.denied.storeNotLookedThrough.foldersAndLinks",
+                                                        {env.home + "/snap/thunderbird"}});
+        }
+        const auto model = makeModel(findings, settings);
+        app::RecommendationsView page(*model);
+        shoot(page, QStringLiteral("recommendations-store-not-looked-through"), look, {900, 640});
+    }
+    applyLook({});
+}
+
 TEST_F(ScreenshotsOfTheBrowser, BeforeTheFirstScan) {
     for (const Look& look : looks()) {
         applyLook(look);
