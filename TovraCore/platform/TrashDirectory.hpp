@@ -40,6 +40,7 @@
 
 namespace tovra {
 
+class FileSystemAnswers;
 class MountTableWatch;
 class TrashDirectory;
 
@@ -55,6 +56,8 @@ struct TrashMoveHooks {
     BeforeTrashRename beforeRename;
     /// The run's mount table, kept while it does not change; none: each move reads it afresh.
     MountTableWatch* mounts = nullptr;
+    /// What the file systems that may not answer said in this run; none: each move asks afresh.
+    FileSystemAnswers* answers = nullptr;
 };
 
 /// An opened Trash directory, or the "trash.error." reason it cannot be used.

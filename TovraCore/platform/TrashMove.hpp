@@ -27,15 +27,17 @@ namespace tovra {
 /// Trash would wipe; or a rename the system could only do by copying),
 /// ".noTrashOnDevice", ".trashUnusable", ".trashPathNotText" (the Trash's path is not UTF-8, so
 /// where the item went could not be recorded), ".noFreeName", ".notRecorded" (`hooks.beforeRename`
-/// said no), ".moveFailed". The data home is looked
+/// said no), ".moveFailed", ".didNotAnswer" (a file system that may not answer, on the item's way,
+/// did not answer when asked; nothing of the item was looked at). The data home is looked
 /// at only for items on its own mount and device, and then created (mode 0700) when missing. Only the
 /// item's parent and the top folder of its mount are held open, however deep the item lies. No system
-/// call is made on a path that lies on a file system that may not answer (network, FUSE, autofs;
-/// `MountTable::mayLookAtFor`), unless the item lies there too: a data home there, or reached by a
-/// link that leads there, is passed over (such an item goes to the Trash of its own mount), and so are
-/// the other ways into the item that pass there. The mount table is `hooks.mounts`'s when given. The
-/// info file is written and the item renamed through `calls`; `hooks` as `TrashDirectory::moveIn` takes
-/// them.
+/// call is made on a path whose way crosses a file system that may not answer (network, FUSE, autofs,
+/// a virtual machine's share) before that file system has answered (`FileSystemAnswers::mayAsk`, with
+/// `hooks.answers` when given, else answers of this move's own): a data home there, or reached by a
+/// link that leads there, is passed over when it did not answer (such an item goes to the Trash of its
+/// own mount), and so are the other ways into the item that pass there. The mount table is
+/// `hooks.mounts`'s when given. The info file is written and the item renamed through `calls`;
+/// `hooks` as `TrashDirectory::moveIn` takes them.
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
                                       const FolderIdentities& protectedFolders,
                                       const std::string& dataHomePath,

@@ -1,4 +1,6 @@
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +21,13 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/SilentShare.hpp"
 #include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
@@ -69,6 +74,9 @@ struct RaceCase {
 };
 
 class ExecutorTrash : public test::ExecutorTest {};
+
+/// How long the tests give a file system that may not answer: far below the watchdogs' patience.
+constexpr std::chrono::milliseconds kDeadline{300};
 
 TEST_F(ExecutorTrash, RacesEndWithNothingWrongMovedAndASayingStatus) {
     const std::vector<RaceCase> cases{
@@ -324,9 +332,9 @@ TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
 
 // A share whose server stopped answering, mounted inside a folder item before the run, or during it
 // (once the run's policy and its first move have read the mount table), or over the item or a folder
-// above it during the run: nothing on the item's way looks at it. The folder holding it is refused at
-// once as one holding another mount; a path that now leads onto the share no longer leads to the item
-// reviewed.
+// above it during the run: it is asked once, and nothing on the item's way waits on it past the
+// deadline. The folder holding it is refused at once as one holding another mount; an item whose way
+// now leads onto the share is skipped as one on a file system that did not answer.
 TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
@@ -344,8 +352,8 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
     const Case cases[] = {
         {"inside, before the run", build + "/share", false, heldMount},
         {"inside, during the run", build + "/share", true, heldMount},
-        {"over the item, during the run", build, true, "skipped policy.denied.identityChanged"},
-        {"over the scan folder, during the run", work, true, "skipped policy.denied.identityChanged"},
+        {"over the item, during the run", build, true, "skipped exec.skip.didNotAnswer|" + build},
+        {"over the scan folder, during the run", work, true, "skipped exec.skip.didNotAnswer|" + work},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +365,7 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
             [&](test::SilentShares& shares) { return c.duringTheRun || shares.mount(c.mountPoint); },
             [&](test::SilentShares& shares) {
                 // Made here, so that it watches the mount table of this child's namespace.
-                trasher = std::make_shared<SystemTrasher>(dataHome);
+                trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
                 bool mounted = !c.duringTheRun;
                 const Executor::Recording recording{[&](const ItemResult&) {
                                                         if (!mounted) {
@@ -375,6 +383,66 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
         EXPECT_EQ(*seen, "succeeded\n" + c.expected + "\n");
         EXPECT_TRUE(pathExists(build + "/out.o"));
     }
+}
+
+// Items on each kind of file system, each reviewed while it answered: a local folder; a local disk
+// mounted inside a share that answers (bindfs), reached across it; a folder with such a share mounted
+// inside; a share whose server never answers, mounted over an item's folder since; and a share that
+// answered and then fell silent (its server stopped). A share that answers is asked once and then
+// looked at like a local disk; one that does not is skipped with its mount point by the deadline,
+// never by the watchdogs that guard against a hang.
+TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTheDeadline) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const std::string answering = work + "/answering";
+    const std::string build = work + "/build";
+    const std::string silent = work + "/silent";
+    const std::string stopped = work + "/stopped";
+    for (const std::string& folder : {answering, build + "/share", silent, stopped, dir / "source/disk",
+                                      dir / "stopped-source"}) {
+        test::makeDirs(folder);
+    }
+    writeFile(work + "/local", "x");
+    writeFile(build + "/out.o", "object");
+    writeFile(silent + "/x", "x");
+    writeFile(dir / "stopped-source/x", "x");
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [](test::SilentShares&) { return true; },
+        [&](test::SilentShares& shares) {
+            test::AnsweringShare share(dir / "source", answering);
+            test::AnsweringShare inside(dir / "source", build + "/share");
+            test::AnsweringShare falling(dir / "stopped-source", stopped);
+            if (!share.isMounted() || !inside.isMounted() || !falling.isMounted() ||
+                ::mount("tovra-test", (answering + "/disk").c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return std::string("no mount");
+            }
+            writeFile(answering + "/disk/x", "x");
+            const CleanupPlan plan =
+                planOf({pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/disk/x"),
+                        pathItem(rule_id::cache, build), pathItem(rule_id::cache, silent + "/x"),
+                        pathItem(rule_id::cache, stopped + "/x")});
+            if (!shares.mount(silent)) {
+                return std::string("no silent share");
+            }
+            falling.fallSilent(std::chrono::seconds(10));
+            trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
+            const auto started = std::chrono::steady_clock::now();
+            std::string text;
+            for (const std::string& line : outcomes(run(plan))) {
+                text += line + "\n";
+            }
+            // One deadline for each of the two shares that did not answer, and little more.
+            const auto took = std::chrono::steady_clock::now() - started;
+            text += took < 2 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text += pathExists(answering + "/disk/x") ? " kept" : " moved";
+            return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "succeeded\nsucceeded\n" + trashFailure(trash_reason::crossDevice(build)) +
+                         "\nskipped exec.skip.didNotAnswer|" + silent + "\nskipped exec.skip.didNotAnswer|" +
+                         stopped + "\nin time moved");
+    EXPECT_TRUE(pathExists(build + "/out.o"));
 }
 
 // A build folder deleted and made again between the plan and the run can get the inode number of the

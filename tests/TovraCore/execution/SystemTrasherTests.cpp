@@ -925,7 +925,7 @@ TEST(SystemTrasherMounts, AMountMadeDuringARunIsSeenAtTheNextMove) {
         SystemTrasher trasher(dir / "data");
         const auto trash = [&](const std::string& path) {
             const TrashResult result = trasher.trash(path, identityOf(path), keys, {});
-            return describe(result) + " " + std::to_string(trasher.mountTable().reads()) + "\n";
+            return describe(result) + " " + std::to_string(trasher.mountTableReads()) + "\n";
         };
         std::string text = trash(work + "/a") + trash(work + "/b");
         if (::mount("tovra-test", (work + "/build/proc").c_str(), "tmpfs", 0, "size=1m") != 0 ||
