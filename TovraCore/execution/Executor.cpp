@@ -14,6 +14,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/RemountedIdentity.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
@@ -322,9 +323,10 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     if (!target.identity) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.noIdentity"));
     }
-    // Anything mounted over the item since the scan reads as another object.
+    // The file system may have been mounted again since the scan (an automount that expired), with a
+    // new device number; anything mounted over the item since reads as another object.
     const FileSystemAnswers::Table table = answers->table();
-    const FileIdentity& expected = *target.identity;
+    const FileIdentity expected = table ? identityAfterRemount(*target.identity, path, *table) : *target.identity;
     if (const auto verdict = policy_.revalidate(path, expected); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }

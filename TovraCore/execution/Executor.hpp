@@ -107,7 +107,8 @@ public:
     /// the run is asked too): where one did not answer, the item is skipped at once
     /// ("exec.skip.didNotAnswer" with its mount point); a stop while it is asked cancels the item
     /// ("exec.cancelled"). A path onto which another file system was mounted since the scan reads as
-    /// replaced ("policy.denied.identityChanged"). One mounted inside
+    /// replaced ("policy.denied.identityChanged"), except that a file system an automount point mounted
+    /// again since (`identityAfterRemount`) is expected with its new device number. One mounted inside
     /// the item counts as its mount point, unless it did not answer, and is then not looked at.
     /// Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the policy's "policy.denied.*" text.
     /// Failed: "exec.fail.trash" with the trasher's reason rendered in the current language, or

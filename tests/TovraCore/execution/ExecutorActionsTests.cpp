@@ -445,6 +445,65 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
     EXPECT_TRUE(pathExists(build + "/out.o"));
 }
 
+// An automount expires when idle; the share it mounts again has the same objects on a new superblock,
+// whose device number is another. The run's look mounts it again (the answers' question for the name
+// below the automount point) and judges each item by the rest of its identity, where the device the
+// scan saw is mounted nowhere any more; everywhere else the device is compared as recorded. The mount
+// table is the answers' seam here: the item's own folder plays the share mounted below an automount
+// point, with the device it really has, and the plan records another device for it.
+TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNow) {
+    const std::string net = work + "/net";
+    const std::string server = net + "/server";
+    writeFile(server + "/x", "x");
+    const FileIdentity real = identityOf(server + "/x");
+    const auto tableLine = [](int id, const std::string& mountPoint, unsigned major, unsigned minor,
+                              const char* type) {
+        return std::to_string(id) + " 1 " + std::to_string(major) + ":" + std::to_string(minor) + " / " +
+               mountPoint + " rw - " + type + " src rw\n";
+    };
+    const std::string root = tableLine(1, "/", 254, 0, "ext4");
+    const std::string automount = tableLine(2, net, 0, 61, "autofs");
+    const std::string share = tableLine(3, server, major(real.device), minor(real.device), "nfs4");
+    const std::string stillMounted = tableLine(4, "/mnt/old", 0, 99, "nfs4");
+    // The name below the automount point is asked (which mounts the share), then the share itself.
+    const std::vector<std::vector<std::string>> mountedThenAsked{{server}, {server}};
+    struct Case {
+        const char* name;
+        std::string table;
+        std::uint64_t recordedInode;
+        std::string expected;
+        std::vector<std::vector<std::string>> asked;
+    };
+    const Case cases[] = {
+        {"mounted again", root + automount + share, real.inode, "succeeded", mountedThenAsked},
+        {"the device seen then is still mounted", root + automount + share + stillMounted, real.inode,
+         "skipped policy.denied.identityChanged", mountedThenAsked},
+        {"no automount point above the share", root + share, real.inode, "skipped policy.denied.identityChanged",
+         {{server}}},
+        {"another object", root + automount + share, real.inode + 1, "skipped policy.denied.identityChanged",
+         mountedThenAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(server + "/x", "x");
+        PlanItem item = pathItem(rule_id::cache, server + "/x");
+        item.target.identity->device = makedev(0, 99);
+        item.target.identity->inode = c.recordedInode;
+        std::vector<std::vector<std::string>> asked;
+        const auto table = std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
+        trasher = std::make_shared<SystemTrasher>(
+            dataHome, std::make_shared<FileSystemAnswers>(
+                          [table] { return table; }, kDeadline,
+                          [&asked](const std::vector<std::string>& paths, std::chrono::milliseconds, std::stop_token) {
+                              asked.push_back(paths);
+                              return std::vector<Reply>(paths.size(), Reply::answered);
+                          }));
+        EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(pathExists(server + "/x"), c.expected != "succeeded");
+    }
+}
+
 // A build folder deleted and made again between the plan and the run can get the inode number of the
 // one that was reviewed (ext4 hands a freed number out again at once); only its birth time differs.
 // The plan's identity is given such a birth time here, so that the case does not hang on which
