@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -387,10 +388,11 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
 
 // Items on each kind of file system, each reviewed while it answered: a local folder; a local disk
 // mounted inside a share that answers (bindfs), reached across it; a folder with such a share mounted
-// inside; a share whose server never answers, mounted over an item's folder since; and a share that
-// answered and then fell silent (its server stopped). A share that answers is asked once and then
-// looked at like a local disk; one that does not is skipped with its mount point by the deadline,
-// never by the watchdogs that guard against a hang.
+// inside; a local folder over which such a share was mounted since; a share whose server never
+// answers, mounted over an item's folder since; and a share that answered and then fell silent (its
+// server stopped). A share that answers is asked once and then looked at like a local disk (what it
+// now shows at an item's path is another object); one that does not is skipped with its mount point
+// by the deadline, never by the watchdogs that guard against a hang.
 TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTheDeadline) {
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
@@ -399,11 +401,15 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
     const std::string build = work + "/build";
     const std::string silent = work + "/silent";
     const std::string stopped = work + "/stopped";
+    const std::string covered = work + "/covered";
     for (const std::string& folder : {answering, build + "/share", silent, stopped, dir / "source/disk",
                                       dir / "stopped-source"}) {
         test::makeDirs(folder);
     }
     writeFile(work + "/local", "x");
+    writeFile(covered + "/x", "x");
+    writeFile(dir / "covering/x", "other");
+    test::makeDirs(dir / "covering-mount");
     writeFile(build + "/out.o", "object");
     writeFile(silent + "/x", "x");
     writeFile(dir / "stopped-source/x", "x");
@@ -413,6 +419,7 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
             test::AnsweringShare share(dir / "source", answering);
             test::AnsweringShare inside(dir / "source", build + "/share");
             test::AnsweringShare falling(dir / "stopped-source", stopped);
+            std::optional<test::AnsweringShare> over;
             if (!share.isMounted() || !inside.isMounted() || !falling.isMounted() ||
                 ::mount("tovra-test", (answering + "/disk").c_str(), "tmpfs", 0, "size=1m") != 0) {
                 return std::string("no mount");
@@ -420,10 +427,13 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
             writeFile(answering + "/disk/x", "x");
             const CleanupPlan plan =
                 planOf({pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/disk/x"),
-                        pathItem(rule_id::cache, build), pathItem(rule_id::cache, silent + "/x"),
-                        pathItem(rule_id::cache, stopped + "/x")});
-            if (!shares.mount(silent)) {
-                return std::string("no silent share");
+                        pathItem(rule_id::cache, build), pathItem(rule_id::cache, covered + "/x"),
+                        pathItem(rule_id::cache, silent + "/x"), pathItem(rule_id::cache, stopped + "/x")});
+            // bindfs mounts on empty folders only: the share is shown over the item's folder by a bind mount.
+            if (!over.emplace(dir / "covering", dir / "covering-mount").isMounted() ||
+                ::mount((dir / "covering-mount").c_str(), covered.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                !shares.mount(silent)) {
+                return std::string("no share over the items");
             }
             falling.fallSilent(std::chrono::seconds(10));
             trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
@@ -440,8 +450,8 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen, "succeeded\nsucceeded\n" + trashFailure(trash_reason::crossDevice(build)) +
-                         "\nskipped exec.skip.didNotAnswer|" + silent + "\nskipped exec.skip.didNotAnswer|" +
-                         stopped + "\nin time moved");
+                         "\nskipped policy.denied.identityChanged\nskipped exec.skip.didNotAnswer|" + silent +
+                         "\nskipped exec.skip.didNotAnswer|" + stopped + "\nin time moved");
     EXPECT_TRUE(pathExists(build + "/out.o"));
 }
 
