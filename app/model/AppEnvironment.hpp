@@ -61,7 +61,8 @@ struct AppEnvironment {
     std::function<RuleBook()> loadRules;
     /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
     /// folders of a user who has chosen none, and whose forms name the home's other paths (a home
-    /// reached through a link). May be empty: no default folders, and the home only as given.
+    /// reached through a link). Asked at start-up on the window's thread, so it must not wait on a file
+    /// system that may not answer. May be empty: no default folders, and the home only as given.
     std::function<UserFolders()> userFolders;
     /// Every path at which the mounts show the folder a path leads to (`MountTable::pathsShowing`): where
     /// a bind mount of the home, or of a folder above it, shows the home at a path no link leads to,
