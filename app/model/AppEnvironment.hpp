@@ -21,6 +21,7 @@
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppInfo.hpp"
 #include "app/model/AppStores.hpp"
@@ -75,6 +76,8 @@ struct AppEnvironment {
     /// actions, the process table the items are checked against, and the Trash mover.
     std::function<std::shared_ptr<const CommandRunning>()> makeCommandRunner;
     std::function<std::shared_ptr<const ProcessListing>()> makeProcessListing;
+    /// The Trash mover of one run, whose answers (`Trashing::answers`) are the run's: it gives a file
+    /// system that may not answer `answerDeadline`.
     std::function<std::shared_ptr<Trashing>()> makeTrasher;
     /// The safety policy of one cleanup run for the home `home` (without trailing slashes), with the
     /// user's folders as they are then. Called on the run's thread, since it reads the disk and may
@@ -93,6 +96,9 @@ struct AppEnvironment {
     /// The model's three stores in the data folder.
     std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
     std::chrono::milliseconds monitorInterval = kMonitorInterval;
+    /// How long a file system that may not answer is given to answer a put back, or the check of an
+    /// interrupted run's moves at start-up (both on the window's thread), before it counts as silent.
+    std::chrono::milliseconds answerDeadline = kAnswerDeadline;
 };
 
 }  // namespace tovra::app

@@ -9,6 +9,7 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -215,7 +216,9 @@ void AppModel::recoverInterruptedRun() {
         history_.reports.begin(), history_.reports.end(),
         [&journal](const ExecutionReport& report) { return report.planID == journal.value->planID; });
     if (!recorded) {
-        ExecutionReport report = run_journal::recoveredReport(*journal.value, environment_.dataHome);
+        // A Trash on a share that does not answer holds the start for the deadline at most.
+        const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
+        ExecutionReport report = run_journal::recoveredReport(*journal.value, environment_.dataHome, answers.get());
         const FindingIDs succeeded = succeededFindings(report);
         if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
                             return succeeded.contains(finding.id);
@@ -249,8 +252,11 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
     }
     const std::string target =
         destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
-    const RestoreOutcome outcome = TrashRestorer::restore(
-        {*item.trashedPath, *item.item.target.path, item.originalIdentity}, target, environment_.dataHome);
+    // A share on a way that does not answer holds the window for the deadline at most.
+    const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
+    const RestoreOutcome outcome =
+        TrashRestorer::restore({*item.trashedPath, *item.item.target.path, item.originalIdentity}, target,
+                               environment_.dataHome, FileSystemCalls::system(), answers.get());
     if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);

@@ -81,8 +81,8 @@ AppEnvironment systemEnvironment() {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
-    environment.makeTrasher = [dataHome = environment.dataHome] {
-        return std::make_shared<SystemTrasher>(dataHome);
+    environment.makeTrasher = [dataHome = environment.dataHome, deadline = environment.answerDeadline] {
+        return std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), deadline);
     };
     environment.makeRunPolicy = SafetyPolicy::forEnvironment;
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
