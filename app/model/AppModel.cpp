@@ -65,19 +65,27 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 }
 
 AppModel::~AppModel() {
-    // Both first asked to stop, so that they wind down together, then waited for.
-    scanTask_.request_stop();
-    executionTask_.request_stop();
-    if (scanTask_.joinable()) {
-        scanTask_.join();
-    }
-    if (executionTask_.joinable()) {
-        executionTask_.join();
-    }
+    // No thread of the model reaches it from here on, whatever becomes of the thread.
+    link_->cut();
+    // Both first asked to stop, so that they wind down together, then waited for; one held in the
+    // kernel by a share that does not answer is left to end alone.
+    scanWorker_.requestStop();
+    executionWorker_.requestStop();
+    const auto deadline = std::chrono::steady_clock::now() + kEndPatience;
+    scanWorker_.waitUntil(deadline);
+    executionWorker_.waitUntil(deadline);
+    scanWorker_.leave();
+    executionWorker_.leave();
     // A run stopped here has moved items to the Trash whose report never reached the main thread: it
-    // still goes into the history, so that they can be found and put back.
-    if (finishedReport_) {
-        history_.record(std::move(*finishedReport_), settings_.historyRetentionDays, environment_.now());
+    // still goes into the history, so that they can be found and put back. A run left behind has not
+    // handed one over; its journal is its record at the next start.
+    std::optional<ExecutionReport> report;
+    if (runHandOver_) {
+        const std::lock_guard lock(runHandOver_->mutex);
+        report = std::exchange(runHandOver_->report, std::nullopt);
+    }
+    if (report) {
+        history_.record(std::move(*report), settings_.historyRetentionDays, environment_.now());
         if (stores_.history->save(history_)) {
             RunJournalFile::remove(runJournalPath());
         }
