@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         }
         // exit, not quit: quit would first ask every window to close, and the main window refuses without
         // a tray icon, since closing it is itself a quit request.
-        QObject::connect(&app, &tovra::app::TovraApp::quitting, &application, [] { QCoreApplication::exit(0); });
+        QObject::connect(&app, &tovra::app::TovraApp::quitting, &application,
+                         [] { QCoreApplication::exit(0); });
         code = QApplication::exec();
     }
     // The model is gone, its history saved and the instance's lock released. A thread it left behind,

@@ -5,13 +5,13 @@
 // Three cases: an empty home (a first start: the onboarding sheet over the window), a home whose data
 // folder holds a stored session of FINDINGS findings, and (as root) an empty home whose Downloads
 // folder is a link onto a share that never answers (a FUSE file system of this program's own, in a
-// mount namespace of its own, whose server never reads a request). Each run is a fresh process (this program again,
-// with --child) in a temporary home of its own; the time runs from starting it to the moment it reports
-// that the main window was first exposed. Prints every run and the median of each case in milliseconds,
-// with where the time went: the process and its libraries, Qt and the desktop's appearance, the
-// single-instance lock, the model (its stored session read), the tray, the main window with its first
-// page, and the first expose; and the processor time the child used up to its first expose (all its
-// threads), which a busy machine stretches less than the wall time.
+// mount namespace of its own, whose server never reads a request). Each run is a fresh process (this
+// program again, with --child) in a temporary home of its own; the time runs from starting it to the
+// moment it reports that the main window was first exposed. Prints every run and the median of each
+// case in milliseconds, with where the time went: the process and its libraries, Qt and the desktop's
+// appearance, the single-instance lock, the model (its stored session read), the tray, the main window
+// with its first page, and the first expose; and the processor time the child used up to its first
+// expose (all its threads), which a busy machine stretches less than the wall time.
 // Needs a display: on a machine without one, run it under xvfb-run. Target: under 300 ms to a shown,
 // usable main window with the 10,000-finding session.
 
@@ -139,7 +139,8 @@ int runChild(int argc, char** argv) {
 int mountSilentShare(const std::string& mountPoint) {
     const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
-    if (device < 0 || ::mount("app-startup", mountPoint.c_str(), "fuse.app-startup", 0, options.c_str()) != 0) {
+    if (device < 0 ||
+        ::mount("app-startup", mountPoint.c_str(), "fuse.app-startup", 0, options.c_str()) != 0) {
         if (device >= 0) {
             ::close(device);
         }

@@ -69,7 +69,8 @@ LocalizedText silentEngine(const std::string& socket) {
 
 /// The mount points below `path` (by `table`) of file systems that may not answer and did not when
 /// asked, all at once; all of them when the asking was stopped.
-std::vector<std::string> silentMountPointsBelow(const std::string& path, const FileSystemAnswers::Table& table,
+std::vector<std::string> silentMountPointsBelow(const std::string& path,
+                                                const FileSystemAnswers::Table& table,
                                                 FileSystemAnswers& answers, std::stop_token stop) {
     if (!table) {
         return {};
@@ -326,7 +327,8 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     // The file system may have been mounted again since the scan (an automount that expired), with a
     // new device number; anything mounted over the item since reads as another object.
     const FileSystemAnswers::Table table = answers->table();
-    const FileIdentity expected = table ? identityAfterRemount(*target.identity, path, *table) : *target.identity;
+    const FileIdentity expected =
+        table ? identityAfterRemount(*target.identity, path, *table) : *target.identity;
     if (const auto verdict = policy_.revalidate(path, expected); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }

@@ -160,7 +160,8 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
         }
         return answers->silentOnTheWay(path).value_or(path);
     };
-    const auto uncheckable = [](ItemResult& result, const std::string& trashedPath, const std::string& silent) {
+    const auto uncheckable = [](ItemResult& result, const std::string& trashedPath,
+                                const std::string& silent) {
         result.status = ItemStatus::failed;
         result.reason = LocalizedText{"exec.fail.trashDidNotAnswer", {trashedPath, silent}};
         result.trashedPath.reset();

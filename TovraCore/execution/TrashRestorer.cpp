@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "TovraCore/platform/EntryStatus.hpp"
-#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"

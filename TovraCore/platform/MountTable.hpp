@@ -76,8 +76,8 @@ struct MountEntry {
 /// (`mayNotAnswer`), of entries with one mount point only the last listed, which is mounted over the
 /// others: what a walk of the folder at `path` comes upon and must ask before it looks. Sorted, each
 /// once. Decided from the table alone.
-[[nodiscard]] std::vector<std::string> mountPointsThatMayNotAnswerBelow(std::string_view path,
-                                                                        const std::vector<MountEntry>& entries);
+[[nodiscard]] std::vector<std::string> mountPointsThatMayNotAnswerBelow(
+    std::string_view path, const std::vector<MountEntry>& entries);
 
 /// The entries of file systems that may not answer (`mayNotAnswer`), in table order: enough to tell,
 /// with `passesWhereMayNotAnswer`, which paths a look must never touch. Left out are those whose mount

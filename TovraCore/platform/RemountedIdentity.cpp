@@ -28,12 +28,13 @@ FileIdentity identityAfterRemount(const FileIdentity& recorded, std::string_view
     if (!holder || holder->fileSystemType == "autofs" || deviceOf(*holder) == recorded.device) {
         return recorded;
     }
-    const bool isAutomounted = std::any_of(entries.begin(), entries.end(), [&](const MountTable::MountEntry& entry) {
-        return entry.fileSystemType == "autofs" && isAtOrAbove(entry.mountPoint, holder->mountPoint);
-    });
-    const bool isRecordedDeviceMounted = std::any_of(
-        entries.begin(), entries.end(),
-        [&](const MountTable::MountEntry& entry) { return deviceOf(entry) == recorded.device; });
+    const bool isAutomounted =
+        std::any_of(entries.begin(), entries.end(), [&](const MountTable::MountEntry& entry) {
+            return entry.fileSystemType == "autofs" && isAtOrAbove(entry.mountPoint, holder->mountPoint);
+        });
+    const bool isRecordedDeviceMounted =
+        std::any_of(entries.begin(), entries.end(),
+                    [&](const MountTable::MountEntry& entry) { return deviceOf(entry) == recorded.device; });
     if (!isAutomounted || isRecordedDeviceMounted) {
         return recorded;
     }

@@ -166,7 +166,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     const MoveReach reach{answers};
     // Nothing is asked of the item before every file system on its way has answered.
     if (!reach.allows(path)) {
-        return TrashResult::refused(trash_reason::didNotAnswer(path, answers.silentOnTheWay(path).value_or(path)));
+        return TrashResult::refused(
+            trash_reason::didNotAnswer(path, answers.silentOnTheWay(path).value_or(path)));
     }
 
     // Only the parent and the top folder of its mount stay open, however deep the item lies.
@@ -191,7 +192,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     }
     int tableError = 0;
     const auto table = mounts.entries(tableError);
-    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders, table.get(), reach, tableError)) {
+    if (auto refusal =
+            shownInProtectedFolder(path, found, protectedFolders, table.get(), reach, tableError)) {
         return TrashResult::refused(std::move(*refusal));
     }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());

@@ -156,7 +156,8 @@ std::vector<std::string> AppModel::defaultRoots() const {
     const auto answers = FileSystemAnswers::askingNothing(
         table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
     const auto follow = [&answers](const std::string& path) {
-        return followLinkTextsAvoiding(path, [&answers](std::string_view way) { return !answers->mayAsk(way); });
+        return followLinkTextsAvoiding(path,
+                                       [&answers](std::string_view way) { return !answers->mayAsk(way); });
     };
     const auto home = follow(environment_.home);
     std::vector<std::string> roots;

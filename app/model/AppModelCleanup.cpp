@@ -103,7 +103,8 @@ void AppModel::execute(const CleanupPlan& plan) {
     // The run reaches the model only through the link and its hand-over, never by `this` (used only on
     // the model's thread): a run held by a share that stopped answering may outlive the model.
     executionWorker_.start([this, link = link_, handOver = runHandOver_, now = environment_.now,
-                            executor = std::move(makeExecutor), plan, protectedEntries = std::move(protectedEntries),
+                            executor = std::move(makeExecutor), plan,
+                            protectedEntries = std::move(protectedEntries),
                             journal = std::move(journal)](std::stop_token stop) mutable {
         const Executor::Progress progress = [this, &link](std::int64_t done, std::int64_t /*total*/) {
             link->queue([this, done] { applyExecutionProgress(done); });
@@ -152,9 +153,10 @@ void AppModel::endRunInView(const Uuid& planID) {
     // What the journal holds so far; every item it has not settled shows as cancelled. The run goes on
     // alone: its own report takes this one's place when it comes, or its journal at the next start.
     const StoreLoad<RunJournal> journal = RunJournalFile::load(runJournalPath());
-    ExecutionReport report = journal.value && journal.value->planID == planID
-                                 ? journal.value->report()
-                                 : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
+    ExecutionReport report =
+        journal.value && journal.value->planID == planID
+            ? journal.value->report()
+            : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
     runEndedInView_ = true;
     setExecution(ExecutionFinished{std::move(report)});
 }
@@ -195,7 +197,8 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
     executing_ = false;
     // A run that ended in the view replaces what the sheet shows of it, and opens no sheet closed since.
     const auto* shown = std::get_if<ExecutionFinished>(&execution_);
-    if (!std::exchange(runEndedInView_, false) || (shown != nullptr && shown->report.planID == report->planID)) {
+    if (!std::exchange(runEndedInView_, false) ||
+        (shown != nullptr && shown->report.planID == report->planID)) {
         setExecution(ExecutionFinished{std::move(*report)});
     }
     if (quitting_) {
@@ -245,7 +248,8 @@ void AppModel::recoverInterruptedRun() {
     if (!recorded) {
         // A Trash on a share that does not answer holds the start for the deadline at most.
         const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
-        ExecutionReport report = run_journal::recoveredReport(*journal.value, environment_.dataHome, answers.get());
+        ExecutionReport report =
+            run_journal::recoveredReport(*journal.value, environment_.dataHome, answers.get());
         const FindingIDs succeeded = succeededFindings(report);
         if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
                             return succeeded.contains(finding.id);

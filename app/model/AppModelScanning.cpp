@@ -26,8 +26,9 @@ void AppModel::startScan() {
     const std::uint64_t scan = ++scanNumber_;
     // The folders are resolved on the scan's thread: one may lead onto a share that does not answer.
     scanWorker_.start([this, link = link_, runner = std::move(runner), scan, roots = settings_.selectedRoots,
-                       largeFileMB = settings_.largeFileThresholdMB, protectedEntries = settings_.protectedEntries,
-                       rules = rules_, home = environment_.home](std::stop_token stop) mutable {
+                       largeFileMB = settings_.largeFileThresholdMB,
+                       protectedEntries = settings_.protectedEntries, rules = rules_,
+                       home = environment_.home](std::stop_token stop) mutable {
         // Both hand-overs go through the link, which drops them once the model is gone; `this` is
         // used only on the model's thread.
         const ScanRunner::Progress progress = [this, &link, scan](const ScanProgress& report) {
@@ -41,7 +42,8 @@ void AppModel::startScan() {
         } catch (...) {
             // A runner never throws; should one, the scan ends without replacing the session.
         }
-        link->queue([this, scan, session = std::move(session)]() mutable { finishScan(scan, std::move(session)); });
+        link->queue(
+            [this, scan, session = std::move(session)]() mutable { finishScan(scan, std::move(session)); });
     });
 }
 

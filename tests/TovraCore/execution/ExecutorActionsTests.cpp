@@ -25,10 +25,10 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/SilentShare.hpp"
 #include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
@@ -402,8 +402,8 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
     const std::string silent = work + "/silent";
     const std::string stopped = work + "/stopped";
     const std::string covered = work + "/covered";
-    for (const std::string& folder : {answering, build + "/share", silent, stopped, dir / "source/disk",
-                                      dir / "stopped-source"}) {
+    for (const std::string& folder :
+         {answering, build + "/share", silent, stopped, dir / "source/disk", dir / "stopped-source"}) {
         test::makeDirs(folder);
     }
     writeFile(work + "/local", "x");
@@ -425,10 +425,10 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
                 return std::string("no mount");
             }
             writeFile(answering + "/disk/x", "x");
-            const CleanupPlan plan =
-                planOf({pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/disk/x"),
-                        pathItem(rule_id::cache, build), pathItem(rule_id::cache, covered + "/x"),
-                        pathItem(rule_id::cache, silent + "/x"), pathItem(rule_id::cache, stopped + "/x")});
+            const CleanupPlan plan = planOf(
+                {pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/disk/x"),
+                 pathItem(rule_id::cache, build), pathItem(rule_id::cache, covered + "/x"),
+                 pathItem(rule_id::cache, silent + "/x"), pathItem(rule_id::cache, stopped + "/x")});
             // bindfs mounts on empty folders only: the share is shown over the item's folder by a bind mount.
             if (!over.emplace(dir / "covering", dir / "covering-mount").isMounted() ||
                 ::mount((dir / "covering-mount").c_str(), covered.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
@@ -488,7 +488,10 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
         {"mounted again", root + automount + share, real.inode, "succeeded", mountedThenAsked},
         {"the device seen then is still mounted", root + automount + share + stillMounted, real.inode,
          "skipped policy.denied.identityChanged", mountedThenAsked},
-        {"no automount point above the share", root + share, real.inode, "skipped policy.denied.identityChanged",
+        {"no automount point above the share",
+         root + share,
+         real.inode,
+         "skipped policy.denied.identityChanged",
          {{server}}},
         {"another object", root + automount + share, real.inode + 1, "skipped policy.denied.identityChanged",
          mountedThenAsked},
@@ -500,14 +503,16 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
         item.target.identity->device = makedev(0, 99);
         item.target.identity->inode = c.recordedInode;
         std::vector<std::vector<std::string>> asked;
-        const auto table = std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
+        const auto table =
+            std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
         trasher = std::make_shared<SystemTrasher>(
-            dataHome, std::make_shared<FileSystemAnswers>(
-                          [table] { return table; }, kDeadline,
-                          [&asked](const std::vector<std::string>& paths, std::chrono::milliseconds, std::stop_token) {
-                              asked.push_back(paths);
-                              return std::vector<Reply>(paths.size(), Reply::answered);
-                          }));
+            dataHome,
+            std::make_shared<FileSystemAnswers>(
+                [table] { return table; }, kDeadline,
+                [&asked](const std::vector<std::string>& paths, std::chrono::milliseconds, std::stop_token) {
+                    asked.push_back(paths);
+                    return std::vector<Reply>(paths.size(), Reply::answered);
+                }));
         EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(pathExists(server + "/x"), c.expected != "succeeded");

@@ -348,7 +348,8 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
             std::vector<PlanItem> items;
             std::vector<ItemResult> results;
             std::vector<MoveIntent> intents;
-            // Moved and recorded, or (`settles` false) announced and moved, the process dying before its result.
+            // Moved and recorded, or (`settles` false) announced and moved, the process dying before its
+            // result.
             const auto move = [&](const std::string& path, bool settles) {
                 test::writeFile(path, "x");
                 PlanItem item = planItem(FS::lastPathComponent(path));

@@ -1042,8 +1042,9 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
             test::makeDirs(device + "/sub");
             writeFile(device + "/x", "x");
             writeFile(device + "/sub/x", "x");
-            return describe(SystemTrasher(c.dataHome, FileSystemCalls::system(), std::chrono::milliseconds(300))
-                                .trash(c.item, identityOf(c.item), keys, {}));
+            return describe(
+                SystemTrasher(c.dataHome, FileSystemCalls::system(), std::chrono::milliseconds(300))
+                    .trash(c.item, identityOf(c.item), keys, {}));
         });
         EXPECT_EQ(seen.value_or("<the child failed>"), c.expected) << c.name;
     }

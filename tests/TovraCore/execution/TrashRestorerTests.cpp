@@ -469,8 +469,8 @@ TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
     }
     constexpr std::chrono::milliseconds kDeadline{300};
     test::TempDir dir;
-    for (const char* folder : {"disk", "share", "stopped", "silent", "quiet", "home", "source/disk",
-                               "stopped-source/disk"}) {
+    for (const char* folder :
+         {"disk", "share", "stopped", "silent", "quiet", "home", "source/disk", "stopped-source/disk"}) {
         test::makeDirs(dir / folder);
     }
     makeLink(dir / "quiet/local", dir / "home/.local");
@@ -480,7 +480,8 @@ TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
         [&](test::SilentShares& shares) {
             test::AnsweringShare share(dir / "source", dir / "share");
             test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
-            for (const std::string& disk : {dir / "disk", dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
+            for (const std::string& disk :
+                 {dir / "disk", dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
                 if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
                     return std::string("no mount");
                 }
@@ -524,7 +525,8 @@ TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     const std::string silentTrash = dir / ("silent/.Trash-" + std::to_string(::geteuid()) + "/files/x");
-    const std::string stoppedTrash = dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
+    const std::string stoppedTrash =
+        dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
     EXPECT_EQ(*seen, "restored:" + dir / "disk/x" + "\nrestored:" + dir / "share/disk/x" +
                          "\nfailed:trash.error.didNotAnswer|" + silentTrash + "|" + dir / "silent" +
                          "\nfailed:trash.error.didNotAnswer|" + stoppedTrash + "|" + dir / "stopped" +

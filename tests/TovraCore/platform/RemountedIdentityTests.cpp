@@ -1,7 +1,7 @@
 #include "TovraCore/platform/RemountedIdentity.hpp"
 
-#include <gtest/gtest.h>
 #include <sys/sysmacros.h>
+#include <gtest/gtest.h>
 
 namespace tovra {
 namespace {
@@ -46,7 +46,8 @@ TEST(RemountedIdentity, OnlyAShareBelowAnAutomountPointWhoseOldDeviceIsGoneTakes
             << c.name;
     }
     // Already on the device that holds it: unchanged.
-    EXPECT_EQ(identityAfterRemount(onDevice(70), "/net/server/x", MountTable::parseMountInfo(base)), onDevice(70));
+    EXPECT_EQ(identityAfterRemount(onDevice(70), "/net/server/x", MountTable::parseMountInfo(base)),
+              onDevice(70));
 }
 
 }  // namespace

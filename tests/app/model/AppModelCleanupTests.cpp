@@ -795,8 +795,8 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     mover->released.count_down();
 
     model->closeExecution();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
-                                3'000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); }, 3'000))
         << "the stop did not end the run in the view";
     const ExecutionReport shown = std::get<ExecutionFinished>(model->execution()).report;
     EXPECT_EQ(shown.planID, plan.id);

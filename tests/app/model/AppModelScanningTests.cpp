@@ -215,7 +215,8 @@ TEST_F(ScanningTest, AScanHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModel
     store(app::AppStores::kSettingsFileName, configuredSettings());
     app::AppEnvironment environment = env.make();
     const auto entered = std::make_shared<std::latch>(1);
-    environment.makeScanRunner = [&, scans = env.scans, held = true]() mutable -> std::unique_ptr<app::ScanRunner> {
+    environment.makeScanRunner = [&, scans = env.scans,
+                                  held = true]() mutable -> std::unique_ptr<app::ScanRunner> {
         if (std::exchange(held, false)) {
             return std::make_unique<HeldScanRunner>(env.dir / "share/x", entered);
         }
