@@ -9,20 +9,27 @@
 // record and of the run's journal, its rename, and the rest), how often the run read the mount table,
 // the peak memory, and how the items ended.
 //
-//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K]
+//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K] [--bindfs]
 //
 // DIR must not exist yet; it becomes the home folder of the run (HOME is set to it and the XDG
 // variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000, M to
-// 50000. With K above 0 (root only) the run first moves into a mount namespace of its own (private
-// propagation, so nothing reaches the rest of the system, and everything goes with the process) and
-// mounts K small tmpfs file systems in DIR/mounts, so that the mount table has K more lines. Every item is
+// 50000. With K above 0 or --bindfs (root only) the run first moves into a mount namespace of its own
+// (private propagation, so nothing reaches the rest of the system, and everything goes with the
+// process). There K above 0 mounts K small tmpfs file systems in DIR/mounts, so that the mount table
+// has K more lines; --bindfs shows DIR again over itself through bindfs (/usr/bin/bindfs), so that the
+// whole home, its Trash included, lies on a FUSE file system without the no-replace rename, as a home
+// on NFS or a disk read through ntfs-3g does; it is unmounted again at the end. Every item is
 // planned under the large-files rule (any name, below the scan folder), so the three cases differ only in
 // their names. Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad
 // arguments.
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -99,11 +106,16 @@ int usage() {
     return 2;
 }
 
-/// Moves this process into a mount namespace of its own and mounts `count` small tmpfs file systems in
-/// `folder` (made here); false, with errno set, when that fails. Only while the process has one thread.
+/// Moves this process into a mount namespace of its own; false, with errno set, when that fails. Only
+/// while the process has one thread.
+bool enterOwnMountNamespace() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+/// Mounts `count` small tmpfs file systems in `folder` (made here); false, with errno set, when that
+/// fails.
 bool makeMounts(const std::string& folder, long count) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mkdir(folder.c_str(), 0755) != 0) {
+    if (::mkdir(folder.c_str(), 0755) != 0) {
         return false;
     }
     for (long i = 0; i < count; ++i) {
@@ -115,6 +127,58 @@ bool makeMounts(const std::string& folder, long count) {
     }
     return true;
 }
+
+/// bindfs showing a folder again over itself, served by a child process in the foreground.
+class BindfsOverItself {
+public:
+    /// Mounts bindfs over `folder` and waits (up to 10 s) until it shows there; false when it did not.
+    bool mount(const std::string& folder) {
+        folder_ = folder;
+        struct stat before {};
+        if (::stat(folder.c_str(), &before) != 0) {
+            return false;
+        }
+        std::string program = "/usr/bin/bindfs";
+        std::string foreground = "-f";
+        std::string path = folder;
+        char* argv[] = {program.data(), foreground.data(), path.data(), path.data(), nullptr};
+        server_ = ::fork();
+        if (server_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::execv(program.c_str(), argv);
+            ::_exit(127);
+        }
+        for (int waited = 0; server_ > 0 && waited < 2000; ++waited) {
+            struct stat now {};
+            if (::stat(folder.c_str(), &now) == 0 && now.st_dev != before.st_dev) {
+                return true;
+            }
+            int status = 0;
+            if (::waitpid(server_, &status, WNOHANG) == server_) {
+                server_ = -1;
+                break;
+            }
+            ::usleep(5000);
+        }
+        return false;
+    }
+
+    /// Unmounts it and ends its server (also one that never mounted), and waits for the server.
+    ~BindfsOverItself() {
+        if (server_ > 0) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+            ::kill(server_, SIGTERM);
+            int status = 0;
+            ::waitpid(server_, &status, 0);
+        }
+    }
+
+private:
+    std::string folder_;
+    pid_t server_ = -1;
+};
 
 using tovra::bench::peakKiB;
 using tovra::bench::writeFile;
@@ -151,6 +215,7 @@ int main(int argc, char** argv) {
     long items = 10000;
     long stale = 50000;
     long mounts = 0;
+    bool onBindfs = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
             home = argv[++i];
@@ -162,6 +227,8 @@ int main(int argc, char** argv) {
             stale = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--mounts") == 0 && i + 1 < argc) {
             mounts = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--bindfs") == 0) {
+            onBindfs = true;
         } else {
             return usage();
         }
@@ -169,6 +236,16 @@ int main(int argc, char** argv) {
     if (home.empty() || items < 1 || stale < 0 || mounts < 0 || !home.starts_with('/') ||
         (which != "unique" && which != "same" && which != "stale") || ::mkdir(home.c_str(), 0755) != 0) {
         return usage();
+    }
+    if ((mounts > 0 || onBindfs) && !enterOwnMountNamespace()) {
+        std::fprintf(stderr, "trash-names: cannot make a mount namespace (needs root): %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    BindfsOverItself bindfs;
+    if (onBindfs && !bindfs.mount(home)) {
+        std::fputs("trash-names: cannot mount bindfs (needs root, /dev/fuse and /usr/bin/bindfs)\n", stderr);
+        return 1;
     }
     if (mounts > 0 && !makeMounts(home + "/mounts", mounts)) {
         std::fprintf(stderr, "trash-names: cannot make %ld mounts (needs root): %s\n", mounts,
@@ -251,10 +328,12 @@ int main(int argc, char** argv) {
     }
     const Seconds other = cleaning - listing->checks - calls.syncs - calls.renames;
     std::printf(
-        "case=%s items=%ld stale=%ld mounts=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
+        "case=%s disk=%s items=%ld stale=%ld mounts=%ld clean_seconds=%.2f restore_seconds=%.2f "
+        "claims_per_item=%.3f "
         "item_ms: checks=%.3f syncs=%.3f rename=%.3f other=%.3f mount_table_reads=%d peak_rss_kib=%ld "
         "restored=%ld%s\n",
-        which.c_str(), items, which == "stale" ? stale : 0L, mounts, cleaning.count(), restoring.count(),
+        which.c_str(), onBindfs ? "bindfs" : "local", items, which == "stale" ? stale : 0L, mounts,
+        cleaning.count(), restoring.count(),
         static_cast<double>(trasher->names().claims()) / static_cast<double>(items),
         perItem(listing->checks, items), perItem(calls.syncs, items), perItem(calls.renames, items),
         perItem(other, items), trasher->mountTableReads(), peakKiB(), restored, ended.c_str());

@@ -49,7 +49,7 @@ TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& ex
     const std::shared_ptr<FileSystemAnswers> answers = SystemTrasher::answers();
     const std::lock_guard lock(mounts_->mutex);
     return moveToTrash(path, expected, protectedFolders, dataHome_, *calls_,
-                       TrashMoveHooks{&names_, beforeRename, &mounts_->watch, answers.get()});
+                       TrashMoveHooks{&names_, beforeRename, &mounts_->watch, &renameRefusals_, answers.get()});
 }
 
 int SystemTrasher::mountTableReads() const {

@@ -21,6 +21,7 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 
 namespace tovra {
 
@@ -43,9 +44,9 @@ public:
     using Trashing::trash;
     /// `moveToTrash` with this trasher's data home and answers (refusals included). The names each move
     /// finds taken are remembered for the trasher's later moves, so a run of many items of one name
-    /// claims a few names per item, not one per item already in the Trash; and the mount table is read
-    /// again only when the kernel reports a change, so that a move does not read and parse every mount
-    /// line.
+    /// claims a few names per item, not one per item already in the Trash; the mount table is read again
+    /// only when the kernel reports a change, so that a move does not read and parse every mount line;
+    /// and a disk that refused the no-replace rename is not asked for it again.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<SharedWatch> mounts_ = std::make_shared<SharedWatch>();
     std::shared_ptr<FileSystemAnswers> answers_;
     std::chrono::milliseconds answerDeadline_ = kAnswerDeadline;
+    NoReplaceRefusals renameRefusals_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 

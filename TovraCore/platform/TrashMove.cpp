@@ -236,19 +236,26 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         return TrashResult::refused(*failure);
     }
     const TrashDirectory& trash = std::get<TrashDirectory>(opening);
-    // Where the item goes is recorded in the history, which holds text only.
-    if (!FS::isValidUtf8(trash.path())) {
-        return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
-    }
-    // Mounts are looked at last, as close to the move as can be.
-    if (found.kind == FileKind::directory) {
-        const auto latest = mounts.entries(tableError);
-        if (auto refusal = mountInTheWay(path, latest.get(), tableError)) {
-            return TrashResult::refused(std::move(*refusal));
+    TrashResult result = [&] {
+        // Where the item goes is recorded in the history, which holds text only.
+        if (!FS::isValidUtf8(trash.path())) {
+            return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
         }
+        // Mounts are looked at last, as close to the move as can be.
+        if (found.kind == FileKind::directory) {
+            const auto latest = mounts.entries(tableError);
+            if (auto refusal = mountInTheWay(path, latest.get(), tableError)) {
+                return TrashResult::refused(std::move(*refusal));
+            }
+        }
+        return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls,
+                            hooks);
+    }();
+    // A move that failed leaves no empty Trash of its own making on the item's disk.
+    if (!result.isMoved()) {
+        trash.removeFoldersMadeIfEmpty();
     }
-    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls,
-                        hooks);
+    return result;
 }
 
 }  // namespace tovra

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/AnsweringShare.hpp"
@@ -403,6 +405,115 @@ TEST(TrashRestorer, SystemFailuresAtTheMoveBackAreOutcomes) {
         }
         if (std::string(fault.name) == "destinationTakenMeanwhile") {
             EXPECT_EQ(test::readFile(trashed.original), "someone else's");
+        }
+    }
+}
+
+// A put back on a file system without the no-replace rename claims the original name first (an empty
+// entry of the item's kind) and moves over that claim alone; whatever takes the name meanwhile, and
+// whatever takes the claim's place, is never replaced or removed.
+TEST(TrashRestorer, APutBackWithoutTheNoReplaceRenameReplacesNothing) {
+    struct Row {
+        const char* name;
+        /// The trashed item below "work/folder": "x" a file, "d" a folder, "l" a link.
+        const char* item;
+        /// Runs at each rename before the file system refuses the no-replace form or makes the plain
+        /// one (unless it fails the call itself).
+        std::function<int(const std::string& destination, unsigned int flags)> atTheRename;
+        std::string expected;
+        std::vector<std::string> renames;
+        /// What lies at the destination afterwards (`entryAt`).
+        const char* destination;
+    };
+    const auto nothing = [](const std::string&, unsigned int) { return 0; };
+    const std::vector<Row> rows{
+        {"a file", "x", nothing, "restored:%dest%", {"no-replace refused", "plain over empty file"}, "file"},
+        {"a folder",
+         "d",
+         nothing,
+         "restored:%dest%",
+         {"no-replace refused", "plain over empty folder"},
+         "folder"},
+        {"a link", "l", nothing, "restored:%dest%", {"no-replace refused", "plain over empty file"}, "link"},
+        {"an empty folder made at the original place at the move",
+         "d",
+         [](const std::string& destination, unsigned int) {
+             test::makeDirs(destination);
+             return 0;
+         },
+         "destinationOccupied",
+         {"no-replace refused"},
+         "empty folder"},
+        {"the plain rename failing",
+         "x",
+         [](const std::string&, unsigned int flags) { return flags == 0 ? test::failWith(EIO) : 0; },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EIO),
+         {"no-replace refused", "plain over empty file"},
+         "nothing"},
+        {"the claim replaced by another file before a failing rename",
+         "x",
+         [](const std::string& destination, unsigned int flags) {
+             if (flags != 0) {
+                 return 0;
+             }
+             std::remove(destination.c_str());
+             writeFile(destination, "theirs");
+             return test::failWith(EIO);
+         },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EIO),
+         {"no-replace refused", "plain over file"},
+         "file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const std::string original = dir / "work/folder/" + row.item;
+        if (std::string(row.item) == "d") {
+            writeFile(original + "/entry", "folder content");
+        } else if (std::string(row.item) == "l") {
+            test::makeDirs(dir / "work/folder");
+            makeLink("somewhere", original);
+        } else {
+            writeFile(original, "data");
+        }
+        const FileIdentity identity = identityOf(original);
+        const TrashResult moved = SystemTrasher(data).trash(original, identity);
+        ASSERT_TRUE(moved.trashedPath);
+        const Trashed trashed{original, *moved.trashedPath, identity};
+
+        test::ScriptedFileSystemCalls calls;
+        std::vector<std::string> renames;
+        test::refuseNoReplaceRenames(calls, EINVAL, renames);
+        const auto refusing = calls.onRename;
+        calls.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+            // Only the renames at the original place; "-1" answers the call itself.
+            if (test::pathOfDescriptor(to) + "/" + target == original &&
+                row.atTheRename(original, flags) < 0) {
+                const int error = errno;
+                renames.push_back("plain over " + test::entryAt(to, target));
+                return test::failWith(error);
+            }
+            return refusing(from, name, to, target, flags);
+        };
+        std::string expected = row.expected;
+        if (const auto at = expected.find("%dest%"); at != std::string::npos) {
+            expected.replace(at, 6, original);
+        }
+        const RestoreOutcome outcome = TrashRestorer::restore(recordOf(trashed), original, data, calls);
+        EXPECT_EQ(describe(outcome), expected);
+        EXPECT_EQ(renames, row.renames);
+        const FileDescriptor folder(::open((dir / "work/folder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(test::entryAt(folder.get(), row.item), row.destination);
+        if (outcome.kind == OutcomeKind::restored) {
+            EXPECT_EQ(identityOf(original), identity);
+            EXPECT_FALSE(pathExists(infoFileOf(trashed.trashedPath)));
+        } else {
+            EXPECT_EQ(identityOf(trashed.trashedPath), identity);
+            EXPECT_TRUE(pathExists(infoFileOf(trashed.trashedPath)));
+        }
+        if (std::string(row.destination) == "file" && outcome.kind != OutcomeKind::restored) {
+            EXPECT_EQ(test::readFile(original), "theirs");
         }
     }
 }
