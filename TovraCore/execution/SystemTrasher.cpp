@@ -48,8 +48,9 @@ TrashResult SystemTrasher::trash(const std::string& path, const FileIdentity& ex
                                  const BeforeTrashRename& beforeRename) {
     const std::shared_ptr<FileSystemAnswers> answers = SystemTrasher::answers();
     const std::lock_guard lock(mounts_->mutex);
-    return moveToTrash(path, expected, protectedFolders, dataHome_, *calls_,
-                       TrashMoveHooks{&names_, beforeRename, &mounts_->watch, &renameRefusals_, answers.get()});
+    return moveToTrash(
+        path, expected, protectedFolders, dataHome_, *calls_,
+        TrashMoveHooks{&names_, beforeRename, &mounts_->watch, &renameRefusals_, answers.get()});
 }
 
 int SystemTrasher::mountTableReads() const {

@@ -386,13 +386,14 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
     }
 }
 
-// Items on each kind of file system, each reviewed while it answered: a local folder; a local disk
-// mounted inside a share that answers (bindfs), reached across it; a folder with such a share mounted
-// inside; a local folder over which such a share was mounted since; a share whose server never
-// answers, mounted over an item's folder since; and a share that answered and then fell silent (its
-// server stopped). A share that answers is asked once and then looked at like a local disk (what it
-// now shows at an item's path is another object); one that does not is skipped with its mount point
-// by the deadline, never by the watchdogs that guard against a hang.
+// Items on each kind of file system, each reviewed while it answered: a local folder; a file on a share
+// that answers (bindfs, without the no-replace rename); a local disk mounted inside such a share,
+// reached across it; a folder with such a share mounted inside; a local folder over which such a share
+// was mounted since; a share whose server never answers, mounted over an item's folder since; and a
+// share that answered and then fell silent (its server stopped). A share that answers is asked once and
+// then looked at like a local disk (what it now shows at an item's path is another object); one that
+// does not is skipped with its mount point by the deadline, never by the watchdogs that guard against a
+// hang.
 TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTheDeadline) {
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
@@ -425,10 +426,12 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
                 return std::string("no mount");
             }
             writeFile(answering + "/disk/x", "x");
+            writeFile(answering + "/direct", "x");
             const CleanupPlan plan = planOf(
-                {pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/disk/x"),
-                 pathItem(rule_id::cache, build), pathItem(rule_id::cache, covered + "/x"),
-                 pathItem(rule_id::cache, silent + "/x"), pathItem(rule_id::cache, stopped + "/x")});
+                {pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/direct"),
+                 pathItem(rule_id::cache, answering + "/disk/x"), pathItem(rule_id::cache, build),
+                 pathItem(rule_id::cache, covered + "/x"), pathItem(rule_id::cache, silent + "/x"),
+                 pathItem(rule_id::cache, stopped + "/x")});
             // bindfs mounts on empty folders only: the share is shown over the item's folder by a bind mount.
             if (!over.emplace(dir / "covering", dir / "covering-mount").isMounted() ||
                 ::mount((dir / "covering-mount").c_str(), covered.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
@@ -445,11 +448,12 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
             // One deadline for each of the two shares that did not answer, and little more.
             const auto took = std::chrono::steady_clock::now() - started;
             text += took < 2 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
-            text += pathExists(answering + "/disk/x") ? " kept" : " moved";
+            text +=
+                pathExists(answering + "/direct") || pathExists(answering + "/disk/x") ? " kept" : " moved";
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    EXPECT_EQ(*seen, "succeeded\nsucceeded\n" + trashFailure(trash_reason::crossDevice(build)) +
+    EXPECT_EQ(*seen, "succeeded\nsucceeded\nsucceeded\n" + trashFailure(trash_reason::crossDevice(build)) +
                          "\nskipped policy.denied.identityChanged\nskipped exec.skip.didNotAnswer|" + silent +
                          "\nskipped exec.skip.didNotAnswer|" + stopped + "\nin time moved");
     EXPECT_TRUE(pathExists(build + "/out.o"));
