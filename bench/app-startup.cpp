@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QWindow>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -36,11 +35,12 @@
 #include <vector>
 
 #include "TovraCore/model/JSONFileStore.hpp"
-#include "app/ApplicationViews.hpp"
 #include "app/ApplicationEnvironment.hpp"
+#include "app/ApplicationViews.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TovraApp.hpp"
+#include "bench/SilentShareMount.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
@@ -133,22 +133,6 @@ int runChild(int argc, char** argv) {
     return QApplication::exec();
 }
 
-/// A FUSE file system on `mountPoint`, in this process's mount namespace, whose server never reads a
-/// request: every call on it waits until the descriptor returned (the server's end) is closed. -1 when
-/// it cannot be made.
-int mountSilentShare(const std::string& mountPoint) {
-    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
-    if (device < 0 ||
-        ::mount("app-startup", mountPoint.c_str(), "fuse.app-startup", 0, options.c_str()) != 0) {
-        if (device >= 0) {
-            ::close(device);
-        }
-        return -1;
-    }
-    return device;
-}
-
 /// A fresh home under `root`; with `findings`, onboarding done and a stored session of that many; with
 /// `downloads`, its Downloads folder a link to that path.
 std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings,
@@ -237,7 +221,7 @@ int main(int argc, char** argv) {
     if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
         std::filesystem::create_directories(root + "/share");
-        share = mountSilentShare(root + "/share");
+        share = tovra::bench::mountSilentShare(root + "/share", "app-startup");
     }
     QCoreApplication application(argc, argv);
     const std::size_t findings = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;

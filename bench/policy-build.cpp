@@ -14,7 +14,6 @@
 //
 // N defaults to 2500, R to 20. The cache is warm: the store was just written.
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -30,6 +29,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
 #include "bench/Figures.hpp"
+#include "bench/SilentShareMount.hpp"
 
 namespace {
 
@@ -78,21 +78,6 @@ bool makeStore(const std::string& storage, long layers, const std::string& volum
 bool makeMailLinkedTo(const std::string& home, const std::string& target) {
     return makeFolders(home + "/.thunderbird/p") &&
            ::symlink(target.c_str(), (home + "/.thunderbird/p/Mail").c_str()) == 0;
-}
-
-/// A FUSE file system on `mountPoint` whose server never reads a request: every call on it waits.
-/// The descriptor of its server's end (closing it ends every wait), or -1.
-int mountSilentShare(const std::string& mountPoint) {
-    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
-    if (device < 0 ||
-        ::mount("policy-build", mountPoint.c_str(), "fuse.policy-build", 0, options.c_str()) != 0) {
-        if (device >= 0) {
-            ::close(device);
-        }
-        return -1;
-    }
-    return device;
 }
 
 /// The verdict on `path` of a rule that would clean anything below `disk`.
@@ -154,8 +139,8 @@ void timeWithMounts(const std::string& dir, long runs) {
         std::puts("policy, mail on a silent share:              skipped (the home could not be made)");
         return;
     }
-    const int linked = mountSilentShare(share);
-    const int inside = mountSilentShare(imap);
+    const int linked = tovra::bench::mountSilentShare(share, "policy-build");
+    const int inside = tovra::bench::mountSilentShare(imap, "policy-build");
     if (linked >= 0 && inside >= 0) {
         const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
         std::printf("  the share's mail folder: %s\n", verdictOn(policy, share + "/mail/INBOX", share));
