@@ -16,7 +16,6 @@
 //
 // N defaults to 2500, M to 140000, A to 130, R to 20. The cache is warm: the stores were just written.
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -33,6 +32,7 @@
 #include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
 #include "bench/Figures.hpp"
+#include "bench/SilentShareMount.hpp"
 
 namespace {
 
@@ -118,21 +118,6 @@ bool makeLinkedHomeWithApps(const std::string& home, const std::string& real, lo
     return ::symlink(data.c_str(), (last + "/data").c_str()) == 0;
 }
 
-/// A FUSE file system on `mountPoint` whose server never reads a request: every call on it waits.
-/// The descriptor of its server's end (closing it ends every wait), or -1.
-int mountSilentShare(const std::string& mountPoint) {
-    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
-    if (device < 0 ||
-        ::mount("policy-build", mountPoint.c_str(), "fuse.policy-build", 0, options.c_str()) != 0) {
-        if (device >= 0) {
-            ::close(device);
-        }
-        return -1;
-    }
-    return device;
-}
-
 /// The verdict on `path` of a rule that would clean anything below `disk`: "offered", or "refused" and
 /// the reason's key.
 std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
@@ -194,8 +179,8 @@ void timeWithMounts(const std::string& dir, long runs) {
         std::puts("policy, mail on a silent share:              skipped (the home could not be made)");
         return;
     }
-    const int linked = mountSilentShare(share);
-    const int inside = mountSilentShare(imap);
+    const int linked = tovra::bench::mountSilentShare(share, "policy-build");
+    const int inside = tovra::bench::mountSilentShare(imap, "policy-build");
     if (linked >= 0 && inside >= 0) {
         const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
         std::printf("  the share's mail folder: %s\n",

@@ -336,6 +336,6 @@ int main(int argc, char** argv) {
         cleaning.count(), restoring.count(),
         static_cast<double>(trasher->names().claims()) / static_cast<double>(items),
         perItem(listing->checks, items), perItem(calls.syncs, items), perItem(calls.renames, items),
-        perItem(other, items), trasher->mountTable().reads(), peakKiB(), restored, ended.c_str());
+        perItem(other, items), trasher->mountTableReads(), peakKiB(), restored, ended.c_str());
     return moved == items && restored == items ? 0 : 1;
 }

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
@@ -48,14 +50,28 @@ RestoreOutcome refusal(const TrashedItemCheck& check, const std::string& trashed
 }  // namespace
 
 RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
-                       const std::string& dataHomePath, const FileSystemCalls& calls) {
+                       const std::string& dataHomePath, const FileSystemCalls& calls,
+                       FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return RestoreOutcome::failed(trash_reason::badPath(record.trashedPath));
     }
     if (!isPlainAbsolutePath(destination)) {
         return RestoreOutcome::failed(trash_reason::badPath(destination));
     }
-    auto opened = openTrashedItem(record, dataHomePath);
+    // Nothing on either way is looked at before every file system there has answered.
+    std::shared_ptr<FileSystemAnswers> ownAnswers;
+    if (answers == nullptr) {
+        ownAnswers = FileSystemAnswers::forThisProcess();
+        answers = ownAnswers.get();
+    }
+    answers->askOnTheWays({record.trashedPath, destination});
+    for (const std::string* path : {&record.trashedPath, &destination}) {
+        if (!answers->mayAsk(*path)) {
+            return RestoreOutcome::failed(
+                trash_reason::didNotAnswer(*path, answers->silentOnTheWay(*path).value_or(*path)));
+        }
+    }
+    auto opened = openTrashedItem(record, dataHomePath, answers);
     if (const auto* check = std::get_if<TrashedItemCheck>(&opened)) {
         return refusal(*check, record.trashedPath);
     }

@@ -46,6 +46,8 @@ struct RestoreOutcome {
     friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;
 };
 
+class FileSystemAnswers;
+
 namespace TrashRestorer {
 
 /// Moves the item that `record` describes (an item result's `trashedPath`, its target's path and its
@@ -72,10 +74,14 @@ namespace TrashRestorer {
 /// info file is removed and the "info" folder synced: a restored item is on the disk in its place
 /// when this returns. Leaves no folder it made (a claim is taken away again) and never throws. Holds
 /// a bounded number of descriptors however deep the destination lies. The item is renamed and the
-/// folders synced through `calls`.
+/// folders synced through `calls`. Before any of that, every file system that may not answer on the way
+/// to the trashed path and to the destination is asked, both at once (`answers`, else answers of this
+/// put back's own with the default deadline): where one did not answer, failed with
+/// "trash.error.didNotAnswer" naming that path and the mount point, and nothing was looked at there.
 [[nodiscard]] RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
                                      const std::string& dataHomePath,
-                                     const FileSystemCalls& calls = FileSystemCalls::system());
+                                     const FileSystemCalls& calls = FileSystemCalls::system(),
+                                     FileSystemAnswers* answers = nullptr);
 
 }  // namespace TrashRestorer
 }  // namespace tovra

@@ -42,6 +42,7 @@
 
 namespace tovra {
 
+class FileSystemAnswers;
 class MountTableWatch;
 class TrashDirectory;
 
@@ -59,6 +60,8 @@ struct TrashMoveHooks {
     MountTableWatch* mounts = nullptr;
     /// The devices found in this run to refuse the no-replace rename; none: each move asks.
     NoReplaceRefusals* renameRefusals = nullptr;
+    /// What the file systems that may not answer said in this run; none: each move asks afresh.
+    FileSystemAnswers* answers = nullptr;
 };
 
 /// An opened Trash directory, or the "trash.error." reason it cannot be used.

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -13,13 +15,50 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/RegularFileRead.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
 #include "app/platform/FreedesktopNotifier.hpp"
 
 namespace tovra::app {
+namespace {
+
+/// As much of user-dirs.dirs as is read (the user folders' file holds a few lines).
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
+/// The user's folders as `readUserFolders` reads them, but read on the window's thread: nothing is asked
+/// of a file system that may not answer, by this process's mount table. A way that reaches one stops
+/// there (`resolvedFolderPathByLinkTexts`), and the folders' file is read only where none is on its way.
+UserFolders userFoldersAskingNothing(const std::string& home) {
+    int error = 0;
+    const auto table = MountTable::readMountTable(error);
+    const std::vector<MountTable::MountEntry> mayNotAnswer =
+        table ? MountTable::entriesThatMayNotAnswer(*table) : std::vector<MountTable::MountEntry>{};
+    const XdgBaseVariables variables = XdgBaseVariables::fromEnvironment();
+    const std::string configHome = xdgBaseFolder(variables.configHome, withSingleSlashes(home) + "/.config");
+    const std::string userDirsPath = configHome + "/user-dirs.dirs";
+    std::optional<std::string> userDirs;
+    if (!MountTable::passesWhereMayNotAnswer(resolvedFolderPathByLinkTexts(userDirsPath, mayNotAnswer),
+                                             mayNotAnswer)) {
+        const FileDescriptor file(::open(userDirsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        userDirs = file.isOpen() ? readRegularFile(file.get(), kMaxUserDirsBytes) : std::nullopt;
+    }
+    UserFolders folders = userFoldersFor(home, variables, userDirs.value_or(std::string()));
+    UserFolderPaths resolved = folders;
+    for (const auto field : kUserFolderFields) {
+        resolved.*field = resolvedFolderPathByLinkTexts(folders.*field, mayNotAnswer);
+    }
+    folders.resolved = std::move(resolved);
+    return folders;
+}
+
+}  // namespace
 
 AppEnvironment systemEnvironment() {
     AppEnvironment environment;
@@ -35,15 +74,15 @@ AppEnvironment systemEnvironment() {
         return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
     };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = environment.home] { return readUserFolders(home); };
+    environment.userFolders = [home = environment.home] { return userFoldersAskingNothing(home); };
     environment.pathsShowing = MountTable::pathsShowing;
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
     environment.makeCommandRunner = [] {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
-    environment.makeTrasher = [dataHome = environment.dataHome] {
-        return std::make_shared<SystemTrasher>(dataHome);
+    environment.makeTrasher = [dataHome = environment.dataHome, deadline = environment.answerDeadline] {
+        return std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), deadline);
     };
     environment.makeRunPolicy = SafetyPolicy::forEnvironment;
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());

@@ -46,6 +46,7 @@ AnsweringShare::AnsweringShare(const std::string& source, const std::string& mou
 }
 
 AnsweringShare::~AnsweringShare() {
+    stopWatchdog();
     if (!server_) {
         return;
     }
@@ -60,15 +61,53 @@ AnsweringShare::~AnsweringShare() {
     }
 }
 
-void AnsweringShare::fallSilent() {
-    if (server_) {
-        server_->signalGroup(SIGSTOP);
+void AnsweringShare::fallSilent(std::optional<std::chrono::milliseconds> patience) {
+    if (!server_) {
+        return;
+    }
+    stopWatchdog();
+    {
+        const std::lock_guard lock(mutex_);
+        isSilent_ = true;
+    }
+    server_->signalGroup(SIGSTOP);
+    if (patience) {
+        watchdog_ = std::thread([this, patience] {
+            std::unique_lock lock(mutex_);
+            if (!answering_.wait_for(lock, *patience, [this] { return !isSilent_; })) {
+                cutOff_ = true;
+                isSilent_ = false;
+                server_->signalGroup(SIGCONT);
+            }
+        });
     }
 }
 
 void AnsweringShare::answerAgain() {
-    if (server_) {
-        server_->signalGroup(SIGCONT);
+    if (!server_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        isSilent_ = false;
+    }
+    answering_.notify_all();
+    server_->signalGroup(SIGCONT);
+}
+
+bool AnsweringShare::wasCutOff() const {
+    const std::lock_guard lock(mutex_);
+    return cutOff_;
+}
+
+void AnsweringShare::stopWatchdog() {
+    if (watchdog_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            isSilent_ = false;
+        }
+        answering_.notify_all();
+        watchdog_.join();
     }
 }
 

@@ -6,8 +6,13 @@
 // request, as NTFS, exFAT and network disks do. Mounting needs root: mount it inside a mount namespace
 // of the test's own (`runWithSilentShares`), so that nothing outside ever sees it.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace tovra {
 class ChildProcess;
@@ -25,14 +30,25 @@ public:
     AnsweringShare& operator=(const AnsweringShare&) = delete;
 
     [[nodiscard]] bool isMounted() const { return mounted_; }
-    /// Stops the server: every later request waits until `answerAgain`.
-    void fallSilent();
+    /// Stops the server: every later request waits until `answerAgain`. With `patience`, a watchdog
+    /// lets it answer again after that long, so that a call that waits anyway ends and the test fails
+    /// on `wasCutOff` instead of hanging.
+    void fallSilent(std::optional<std::chrono::milliseconds> patience = std::nullopt);
     void answerAgain();
+    /// Whether the watchdog had to let the server answer again.
+    [[nodiscard]] bool wasCutOff() const;
 
 private:
+    void stopWatchdog();
+
     std::string mountPoint_;
     std::unique_ptr<ChildProcess> server_;
     bool mounted_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable answering_;
+    bool isSilent_ = false;
+    bool cutOff_ = false;
+    std::thread watchdog_;
 };
 
 /// Whether bindfs is installed.

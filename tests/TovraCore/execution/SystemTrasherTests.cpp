@@ -1064,7 +1064,7 @@ TEST(SystemTrasherMounts, AMountMadeDuringARunIsSeenAtTheNextMove) {
         SystemTrasher trasher(dir / "data");
         const auto trash = [&](const std::string& path) {
             const TrashResult result = trasher.trash(path, identityOf(path), keys, {});
-            return describe(result) + " " + std::to_string(trasher.mountTable().reads()) + "\n";
+            return describe(result) + " " + std::to_string(trasher.mountTableReads()) + "\n";
         };
         std::string text = trash(work + "/a") + trash(work + "/b");
         if (::mount("tovra-test", (work + "/build/proc").c_str(), "tmpfs", 0, "size=1m") != 0 ||
@@ -1124,8 +1124,9 @@ std::optional<std::string> runWithMounts(const std::vector<TestMount>& mounts,
 
 // A share that does not answer (a network file system whose server stopped, a FUSE server that hangs)
 // holds every system call on a path there for as long as it is silent. A move of an item that lies
-// elsewhere never makes one: where the home Trash lies, and which other ways lead to the item, are
-// decided from the mount table. The items lie on a device of their own, whose Trash they go to.
+// elsewhere asks it once, with the deadline, and makes no call there when it does not answer: the home
+// Trash there, and the other ways to the item that pass there, are passed over. The items lie on a
+// device of their own, whose Trash they go to.
 TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
     test::TempDir dir;
     const std::string device = dir / "device";
@@ -1180,7 +1181,9 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
             test::makeDirs(device + "/sub");
             writeFile(device + "/x", "x");
             writeFile(device + "/sub/x", "x");
-            return describe(SystemTrasher(c.dataHome).trash(c.item, identityOf(c.item), keys, {}));
+            return describe(
+                SystemTrasher(c.dataHome, FileSystemCalls::system(), std::chrono::milliseconds(300))
+                    .trash(c.item, identityOf(c.item), keys, {}));
         });
         EXPECT_EQ(seen.value_or("<the child failed>"), c.expected) << c.name;
     }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -562,6 +566,83 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(*seen, "failed:trash.error.restoreCrossDevice|" + dir / "device/x" + " 1 0");
     EXPECT_TRUE(pathExists(infoFileOf(trashed.trashedPath)));
+}
+
+// Put backs from Trash folders on each kind of file system, with the data home linked onto a share
+// that never answers: from a local disk; from a local disk mounted inside a share that answers
+// (bindfs); from a Trash onto whose folder a silent share was mounted since; from across a share that
+// fell silent (its server stopped); and to a destination on the silent share. Each put back asks the
+// shares on its ways at once and ends by the deadline where one does not answer, never by the
+// watchdogs that guard against a hang.
+TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    constexpr std::chrono::milliseconds kDeadline{300};
+    test::TempDir dir;
+    for (const char* folder :
+         {"disk", "share", "stopped", "silent", "quiet", "home", "source/disk", "stopped-source/disk"}) {
+        test::makeDirs(dir / folder);
+    }
+    makeLink(dir / "quiet/local", dir / "home/.local");
+    const std::string dataHome = dir / "home/.local/share";
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [](test::SilentShares&) { return true; },
+        [&](test::SilentShares& shares) {
+            test::AnsweringShare share(dir / "source", dir / "share");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            for (const std::string& disk :
+                 {dir / "disk", dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
+                if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                    return std::string("no mount");
+                }
+            }
+            if (!share.isMounted() || !falling.isMounted()) {
+                return std::string("no bindfs");
+            }
+            const auto trashed = [&](const std::string& path) {
+                writeFile(path, "x");
+                const FileIdentity identity = identityOf(path);
+                const TrashResult result =
+                    SystemTrasher(dataHome, FileSystemCalls::system(), kDeadline).trash(path, identity);
+                return Trashed{path, result.trashedPath.value_or("<not moved>"), identity};
+            };
+            const Trashed local = trashed(dir / "disk/x");
+            const Trashed across = trashed(dir / "share/disk/x");
+            const Trashed underSilent = trashed(dir / "silent/x");
+            const Trashed acrossStopped = trashed(dir / "stopped/disk/x");
+            const Trashed elsewhere = trashed(dir / "disk/y");
+            if (!shares.mount(dir / "silent") || !shares.mount(dir / "quiet")) {
+                return std::string("no silent share");
+            }
+            falling.fallSilent(std::chrono::seconds(10));
+            const auto started = std::chrono::steady_clock::now();
+            std::string text;
+            const auto putBack = [&](const Trashed& item, const std::string& destination) {
+                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+                text += describe(TrashRestorer::restore(recordOf(item), destination, dataHome,
+                                                        FileSystemCalls::system(), answers.get())) +
+                        "\n";
+            };
+            putBack(local, local.original);
+            putBack(across, across.original);
+            putBack(underSilent, underSilent.original);
+            putBack(acrossStopped, acrossStopped.original);
+            putBack(elsewhere, dir / "quiet/y");
+            // Each put back waits one deadline at most: for the data home, or for a way it takes.
+            const auto took = std::chrono::steady_clock::now() - started;
+            text += took < 5 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    const std::string silentTrash = dir / ("silent/.Trash-" + std::to_string(::geteuid()) + "/files/x");
+    const std::string stoppedTrash =
+        dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
+    EXPECT_EQ(*seen, "restored:" + dir / "disk/x" + "\nrestored:" + dir / "share/disk/x" +
+                         "\nfailed:trash.error.didNotAnswer|" + silentTrash + "|" + dir / "silent" +
+                         "\nfailed:trash.error.didNotAnswer|" + stoppedTrash + "|" + dir / "stopped" +
+                         "\nfailed:trash.error.didNotAnswer|" + dir / "quiet/y" + "|" + dir / "quiet" +
+                         "\nin time");
 }
 
 }  // namespace
