@@ -13,6 +13,7 @@
 #include "app/ApplicationEnvironment.hpp"
 #include "app/ApplicationViews.hpp"
 #include "app/model/AppInfo.hpp"
+#include "app/model/ModelWorker.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
 #include "app/shell/TrayController.hpp"
@@ -38,26 +39,38 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(tovra::app::TrayController::applicationIcon());
     tovra::app::applyDesktopAppearance();
 
-    tovra::app::TovraApp app(tovra::app::applicationEnvironment(std::move(session)),
-                             tovra::app::applicationViews());
-    if (const auto exit = app.start()) {
-        if (!exit->message.empty()) {
-            std::fprintf(stderr, "%s\n", exit->message.c_str());
+    int code = 0;
+    {
+        tovra::app::TovraApp app(tovra::app::applicationEnvironment(std::move(session)),
+                                 tovra::app::applicationViews());
+        if (const auto exit = app.start()) {
+            if (!exit->message.empty()) {
+                std::fprintf(stderr, "%s\n", exit->message.c_str());
+            }
+            if (exit->code != 0 && !exit->message.empty()) {
+                // Started from a desktop menu, nobody reads stderr: say it in a window too.
+                auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovra"),
+                                            QString::fromStdString(exit->message), QMessageBox::Close);
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                QObject::connect(box, &QMessageBox::finished, &application, &QCoreApplication::quit);
+                box->open();
+                QApplication::exec();
+            }
+            return exit->code;
         }
-        if (exit->code != 0 && !exit->message.empty()) {
-            // Started from a desktop menu, nobody reads stderr: say it in a window too.
-            auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovra"),
-                                        QString::fromStdString(exit->message), QMessageBox::Close);
-            box->setTextFormat(Qt::PlainText);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(box, &QMessageBox::finished, &application, &QCoreApplication::quit);
-            box->open();
-            QApplication::exec();
-        }
-        return exit->code;
+        // exit, not quit: quit would first ask every window to close, and the main window refuses without
+        // a tray icon, since closing it is itself a quit request.
+        QObject::connect(&app, &tovra::app::TovraApp::quitting, &application,
+                         [] { QCoreApplication::exit(0); });
+        code = QApplication::exec();
     }
-    // exit, not quit: quit would first ask every window to close, and the main window refuses without a
-    // tray icon, since closing it is itself a quit request.
-    QObject::connect(&app, &tovra::app::TovraApp::quitting, &application, [] { QCoreApplication::exit(0); });
-    return QApplication::exec();
+    // The model is gone, its history saved and the instance's lock released. A thread it left behind,
+    // held in the kernel by a share that does not answer, may wake at any moment: the process ends now,
+    // without the clean-up of the objects such a thread could still be using.
+    if (tovra::app::ModelWorker::leftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

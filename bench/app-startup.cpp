@@ -2,14 +2,16 @@
 //
 //   app-startup [FINDINGS] [RUNS]      (defaults 10000, 5)
 //
-// Two cases: an empty home (a first start: the onboarding sheet over the window) and a home whose data
-// folder holds a stored session of FINDINGS findings. Each run is a fresh process (this program again,
-// with --child) in a temporary home of its own; the time runs from starting it to the moment it reports
-// that the main window was first exposed. Prints every run and the median of each case in milliseconds,
-// with where the time went: the process and its libraries, Qt and the desktop's appearance, the
-// single-instance lock, the model (its stored session read), the tray, the main window with its first
-// page, and the first expose; and the processor time the child used up to its first expose (all its
-// threads), which a busy machine stretches less than the wall time.
+// Three cases: an empty home (a first start: the onboarding sheet over the window), a home whose data
+// folder holds a stored session of FINDINGS findings, and (as root) an empty home whose Downloads
+// folder is a link onto a share that never answers (a FUSE file system of this program's own, in a
+// mount namespace of its own, whose server never reads a request). Each run is a fresh process (this
+// program again, with --child) in a temporary home of its own; the time runs from starting it to the
+// moment it reports that the main window was first exposed. Prints every run and the median of each
+// case in milliseconds, with where the time went: the process and its libraries, Qt and the desktop's
+// appearance, the single-instance lock, the model (its stored session read), the tray, the main window
+// with its first page, and the first expose; and the processor time the child used up to its first
+// expose (all its threads), which a busy machine stretches less than the wall time.
 // Needs a display: on a machine without one, run it under xvfb-run. Target: under 300 ms to a shown,
 // usable main window with the 10,000-finding session.
 
@@ -18,7 +20,10 @@
 #include <QProcess>
 #include <QWindow>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,11 +35,12 @@
 #include <vector>
 
 #include "TovraCore/model/JSONFileStore.hpp"
-#include "app/ApplicationViews.hpp"
 #include "app/ApplicationEnvironment.hpp"
+#include "app/ApplicationViews.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TovraApp.hpp"
+#include "bench/SilentShareMount.hpp"
 #include "bench/SyntheticSession.hpp"
 
 namespace {
@@ -127,10 +133,15 @@ int runChild(int argc, char** argv) {
     return QApplication::exec();
 }
 
-/// A fresh home under `root`; with `findings`, onboarding done and a stored session of that many.
-std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings) {
+/// A fresh home under `root`; with `findings`, onboarding done and a stored session of that many; with
+/// `downloads`, its Downloads folder a link to that path.
+std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings,
+                     const std::optional<std::string>& downloads = std::nullopt) {
     const std::string home = root + "/" + name;
     std::filesystem::create_directories(home + "/Documents");
+    if (downloads) {
+        std::filesystem::create_symlink(*downloads, home + "/Downloads");
+    }
     if (findings) {
         const std::string data = home + "/.local/share/tovra";
         std::filesystem::create_directories(data);
@@ -202,25 +213,40 @@ int main(int argc, char** argv) {
                      message->c_str());
         return 2;
     }
+    char pattern[] = "/tmp/app-startup.XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    // The silent share lives in a mount namespace of this program's own, which its children share; made
+    // before any thread, so that nothing outside ever sees it.
+    int share = -1;
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        std::filesystem::create_directories(root + "/share");
+        share = tovra::bench::mountSilentShare(root + "/share", "app-startup");
+    }
     QCoreApplication application(argc, argv);
     const std::size_t findings = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
     const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
 
-    char pattern[] = "/tmp/app-startup.XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
     const QString program = QCoreApplication::applicationFilePath();
     struct Case {
         std::string name;
         std::optional<std::size_t> findings;
+        std::optional<std::string> downloads;
     };
-    const Case cases[] = {{"empty home", std::nullopt}, {std::to_string(findings) + " findings", findings}};
+    std::vector<Case> cases{{"empty home", std::nullopt, std::nullopt},
+                            {std::to_string(findings) + " findings", findings, std::nullopt}};
+    if (share >= 0) {
+        cases.push_back({"silent Downloads", std::nullopt, root + "/share/Downloads"});
+    } else {
+        std::puts("silent Downloads: skipped (needs root and /dev/fuse: a share of its own)");
+    }
     int status = 0;
     for (const Case& startCase : cases) {
         std::vector<Start> starts;
         for (int run = 0; run < runs; ++run) {
             // A home per run: nothing of one start (a scan, a saved file) reaches the next.
-            const std::string home =
-                makeHome(root, startCase.name.substr(0, 5) + std::to_string(run), startCase.findings);
+            const std::string home = makeHome(root, startCase.name.substr(0, 5) + std::to_string(run),
+                                              startCase.findings, startCase.downloads);
             const auto start = timeOneStart(program, home);
             if (!start) {
                 std::fprintf(stderr, "app-startup: %s, run %d: the main window was never shown\n",
@@ -255,6 +281,11 @@ int main(int argc, char** argv) {
             median([](const Start& s) { return s.phases.window; }),
             median([](const Start& s) { return s.phases.exposed - s.phases.started; }),
             median([](const Start& s) { return s.phases.cpu; }));
+    }
+    if (share >= 0) {
+        // Ends every wait on the share, should a start have waited there after all.
+        ::close(share);
+        ::umount2((root + "/share").c_str(), MNT_DETACH);
     }
     std::filesystem::remove_all(root);
     return status;

@@ -16,6 +16,11 @@
 // - marked rows: the recommendations page (every block open) of a second stored session whose findings'
 //   titles, technical names and owners each carry 100,000 combining marks, populated, and its worst
 //   scroll step.
+// - enclosing marks: the inspector of a finding whose texts are each a letter with 1,000,000 combining
+//   marks of another block (U+20D0, as a scanned file's name can carry), technical details open; and the
+//   recommendations page of a third stored session whose findings' titles, technical names and owners each
+//   carry 100,000 of them, shown again after a first visit (a page is made anew on each visit), and its
+//   worst search keystroke.
 // Prints the best, median and worst in milliseconds (the worst scroll step and keystroke of each run).
 // Targets: each page and the inspector within 100 ms; every scroll step and keystroke within 16 ms (one
 // frame at 60 Hz).
@@ -31,7 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/adapters/AppScan.hpp"
@@ -92,24 +99,71 @@ Finding outsized(Finding finding) {
     return finding;
 }
 
-/// `start` followed by 100,000 combining acute accents, which all sit on its last letter.
-std::string marked(const std::string& start) {
+/// A combining acute accent, in UTF-8.
+constexpr std::string_view kAcute = "\xCC\x81";
+/// A combining left harpoon above (U+20D0), in UTF-8: a mark outside the combining diacritical marks.
+constexpr std::string_view kHarpoon = "\xE2\x83\x90";
+
+/// `start` followed by `count` copies of `mark`, which all sit on its last letter.
+std::string marked(const std::string& start, std::string_view mark = kAcute, std::size_t count = 100'000) {
     std::string text = start;
-    for (int n = 0; n < 100'000; ++n) {
-        text += "\xCC\x81";
+    text.reserve(start.size() + mark.size() * count);
+    for (std::size_t n = 0; n < count; ++n) {
+        text += mark;
     }
     return text;
 }
 
 /// `finding` with its title, technical name, uncertainty, detail value and evidence each a letter with
-/// 100,000 combining marks.
-Finding withMarks(Finding finding) {
-    finding.title = LocalizedText{marked("x"), {}};
-    finding.technicalName = marked("x");
-    finding.uncertainty = {LocalizedText{marked("x"), {}}};
-    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, marked("x")}};
-    finding.evidence = {LocalizedText{marked("x"), {}}};
+/// `count` copies of `mark`.
+Finding withMarks(Finding finding, std::string_view mark = kAcute, std::size_t count = 100'000) {
+    const std::string letter = marked("x", mark, count);
+    finding.title = LocalizedText{letter, {}};
+    finding.technicalName = letter;
+    finding.uncertainty = {LocalizedText{letter, {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, letter}};
+    finding.evidence = {LocalizedText{letter, {}}};
     return finding;
+}
+
+/// A stored session of `kMarkedFindings` findings in `place` whose titles, technical names and owners
+/// each carry 100,000 copies of `mark`.
+void saveMarkedSession(const bench::BenchHome& place, std::string_view mark, const RuleBook& rules,
+                       Date now) {
+    ScanSession session = bench::syntheticSession(kMarkedFindings, {place.documents()}, rules, now);
+    for (Finding& finding : session.findings) {
+        finding.title = LocalizedText{marked("x", mark), {}};
+        finding.technicalName = marked("x", mark);
+        finding.owner = marked("x", mark);
+    }
+    JSONFileStore<ScanSession>(place.data + "/last-scan.json").save(session);
+}
+
+/// Opens every block of `model`'s recommendations.
+void expandAll(app::AppModel& model) {
+    const auto keys = app::RecommendationsView::allBlockKeys(model);
+    model.setExpandedGroups({keys.begin(), keys.end()});
+}
+
+/// The recommendations page of `model` up to its first full paint.
+std::unique_ptr<app::RecommendationsView> shownRecommendations(app::AppModel& model) {
+    auto page = std::make_unique<app::RecommendationsView>(model);
+    page->resize(1000, 800);
+    page->show();
+    settleAndPaint(*page);
+    return page;
+}
+
+/// The longest of the painted refreshes of `page` as a three-letter search is typed and cleared.
+Clock::duration worstKeystroke(app::AppModel& model, QWidget& page) {
+    Clock::duration worst{};
+    for (const char* query : {"p", "pr", "pro", ""}) {
+        worst = std::max(worst, timed([&] {
+                             model.setSearchQuery(QString::fromLatin1(query));
+                             settleAndPaint(page);
+                         }));
+    }
+    return worst;
 }
 
 /// `finding` with 2,000 evidence lines, doubts and detail rows.
@@ -186,25 +240,27 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(folding).count());
 
     // A second stored session, whose every finding carries a letter with 100,000 marks in its title,
-    // technical name and owner.
+    // technical name and owner, and a third with marks of another block.
     const bench::BenchHome markedPlace = bench::makeBenchHome("browser-bench-marks");
-    ScanSession markedSession =
-        bench::syntheticSession(kMarkedFindings, {markedPlace.documents()}, rules, now);
-    for (Finding& finding : markedSession.findings) {
-        finding.title = LocalizedText{marked("x"), {}};
-        finding.technicalName = marked("x");
-        finding.owner = marked("x");
-    }
-    JSONFileStore<ScanSession>(markedPlace.data + "/last-scan.json").save(markedSession);
+    saveMarkedSession(markedPlace, kAcute, rules, now);
     app::AppModel markedModel(bench::benchEnvironment(markedPlace));
+    const bench::BenchHome harpoonPlace = bench::makeBenchHome("browser-bench-harpoons");
+    saveMarkedSession(harpoonPlace, kHarpoon, rules, now);
+    app::AppModel harpoonModel(bench::benchEnvironment(harpoonPlace));
+    // The first visit of that page, with a first search (which folds the texts for search once per
+    // session); the runs time the page shown again.
+    expandAll(harpoonModel);
+    static_cast<void>(worstKeystroke(harpoonModel, *shownRecommendations(harpoonModel)));
+    harpoonModel.setExpandedGroups({});
 
     NoConfirmer confirmer;
     NoFileViewer fileViewer;
     const Finding outsizedFinding = outsized(model.visibleFindings().front());
     const Finding markedFinding = withMarks(model.visibleFindings().front());
+    const Finding harpoonFinding = withMarks(model.visibleFindings().front(), kHarpoon, 1'000'000);
     const Finding manyLinesFinding = withManyLines(model.visibleFindings().front());
     Figures largeFiles, recommendations, scroll, keystroke, inspector, markedInspector, linesInspector,
-        technicalDetails, markedRows, markedScroll;
+        technicalDetails, markedRows, markedScroll, harpoonInspector, harpoonRows, harpoonKeystroke;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {
             app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
@@ -213,27 +269,14 @@ int main(int argc, char** argv) {
             settleAndPaint(page);
         }));
 
-        const auto keys = app::RecommendationsView::allBlockKeys(model);
-        model.setExpandedGroups({keys.begin(), keys.end()});
+        expandAll(model);
         std::unique_ptr<app::RecommendationsView> page;
-        recommendations.add(timed([&] {
-            page = std::make_unique<app::RecommendationsView>(model);
-            page->resize(1000, 800);
-            page->show();
-            settleAndPaint(*page);
-        }));
+        recommendations.add(timed([&] { page = shownRecommendations(model); }));
 
         scroll.add(worstScrollStep(*page));
 
         page->scrollArea().verticalScrollBar()->setValue(0);
-        Clock::duration worstKey{};
-        for (const char* query : {"p", "pr", "pro", ""}) {
-            worstKey = std::max(worstKey, timed([&] {
-                                    model.setSearchQuery(QString::fromLatin1(query));
-                                    settleAndPaint(*page);
-                                }));
-        }
-        keystroke.add(worstKey);
+        keystroke.add(worstKeystroke(model, *page));
         page.reset();
         model.setExpandedGroups({});
 
@@ -252,18 +295,20 @@ int main(int argc, char** argv) {
             }));
         }
 
-        const auto markedKeys = app::RecommendationsView::allBlockKeys(markedModel);
-        markedModel.setExpandedGroups({markedKeys.begin(), markedKeys.end()});
+        expandAll(markedModel);
         std::unique_ptr<app::RecommendationsView> markedPage;
-        markedRows.add(timed([&] {
-            markedPage = std::make_unique<app::RecommendationsView>(markedModel);
-            markedPage->resize(1000, 800);
-            markedPage->show();
-            settleAndPaint(*markedPage);
-        }));
+        markedRows.add(timed([&] { markedPage = shownRecommendations(markedModel); }));
         markedScroll.add(worstScrollStep(*markedPage));
         markedPage.reset();
         markedModel.setExpandedGroups({});
+
+        harpoonInspector.add(timedInspector(model, harpoonFinding, {confirmer, fileViewer}));
+        expandAll(harpoonModel);
+        std::unique_ptr<app::RecommendationsView> harpoonPage;
+        harpoonRows.add(timed([&] { harpoonPage = shownRecommendations(harpoonModel); }));
+        harpoonKeystroke.add(worstKeystroke(harpoonModel, *harpoonPage));
+        harpoonPage.reset();
+        harpoonModel.setExpandedGroups({});
     }
     largeFiles.print("populate large files", 54, 100);
     recommendations.print("populate recommendations (all open)", 54, 100);
@@ -278,7 +323,12 @@ int main(int argc, char** argv) {
                   kMarkedFindings);
     markedRows.print(rowsName, 54, 100);
     markedScroll.print("worst scroll step over those rows", 54, 16);
+    harpoonInspector.print("inspector of a letter with 1,000,000 U+20D0", 54, 100);
+    std::snprintf(rowsName, sizeof rowsName, "%zu rows of 100,000 U+20D0, page shown again", kMarkedFindings);
+    harpoonRows.print(rowsName, 54, 100);
+    harpoonKeystroke.print("worst keystroke over those rows", 54, 16);
     std::filesystem::remove_all(place.root);
     std::filesystem::remove_all(markedPlace.root);
+    std::filesystem::remove_all(harpoonPlace.root);
     return 0;
 }

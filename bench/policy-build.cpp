@@ -2,48 +2,47 @@
 // the most to do. In the folder DIR (which must not exist) this makes an empty home and a home whose
 // container store holds N layers as a container tool lays them out (the layers first: "overlay/<layer>"
 // with its "diff", "work" and "link", a short-name link to each in "overlay/l", a record of each in
-// "overlay-layers") and a volume whose "_data" is linked to a data disk. It builds the policy R times
-// for each, and, as root, in a mount namespace of its own, R times more for each of three homes that
-// make the look meet the most: one with 300 file systems mounted below a protected system folder
-// ("/boot"); one whose mail profile has a folder linked to a network share that never answers and
-// another share of the kind mounted inside it (a FUSE server of its own that never reads the kernel's
-// requests), which each build waits for until its deadline; and one whose mail profile's folder is
-// linked onto a share that answers (bindfs, when installed), where the share's "mail" is itself a link
-// to "archive/mail", so that the look reads the share like a local disk. Prints the load, the figures,
-// what the look into the container store read and whether what each home leads to is refused.
+// "overlay-layers") and a volume whose "_data" is linked to a data disk, a home whose mail profile keeps
+// its mail on the data disk by a link, as a maildir of M messages (one file each), and a home given as a
+// link to its real folder, with A Flatpak applications, the last of which keeps its data on the data
+// disk by a link. It builds the policy R times for each, and, as root, in a mount namespace of its own,
+// R times more for each of three homes that make the look meet the most: one with 300 file systems
+// mounted below a protected system folder ("/boot"); one whose mail profile has a folder linked to a
+// network share that never answers and another share of the kind mounted inside it (a FUSE server of
+// its own that never reads the kernel's requests), which each build waits for until its deadline; and
+// one whose mail profile's folder is linked onto a share that answers (bindfs, when installed), where
+// the share's "mail" is itself a link to "archive/mail", so that the look reads the share like a local
+// disk. Prints the load, the figures, what the look into the container store read and whether what
+// each home leads to is refused, and the disk's own file offered.
 //
-//   policy-build --home DIR [--layers N] [--runs R]
+//   policy-build --home DIR [--layers N] [--messages M] [--apps A] [--runs R]
 //
-// N defaults to 2500, R to 20. The cache is warm: the store was just written.
+// N defaults to 2500, M to 140000, A to 130, R to 20. The cache is warm: the stores were just written.
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
-#include <variant>
 
 #include "TovraCore/engine/SafetyPolicy.hpp"
-#include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
-#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
+#include "bench/BindfsMount.hpp"
 #include "bench/Figures.hpp"
+#include "bench/SilentShareMount.hpp"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: policy-build --home DIR [--layers N] [--runs R]\n", stderr);
+    std::fputs("usage: policy-build --home DIR [--layers N] [--messages M] [--apps A] [--runs R]\n", stderr);
     return 2;
 }
 
@@ -89,68 +88,51 @@ bool makeMailLinkedTo(const std::string& home, const std::string& target) {
            ::symlink(target.c_str(), (home + "/.thunderbird/p/Mail").c_str()) == 0;
 }
 
-/// A FUSE file system on `mountPoint` whose server never reads a request: every call on it waits.
-/// The descriptor of its server's end (closing it ends every wait), or -1.
-int mountSilentShare(const std::string& mountPoint) {
-    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
-    if (device < 0 ||
-        ::mount("policy-build", mountPoint.c_str(), "fuse.policy-build", 0, options.c_str()) != 0) {
-        if (device >= 0) {
-            ::close(device);
-        }
-        return -1;
+/// A maildir of `messages` messages in `mail` ("Local Folders/Inbox", one file each in "cur"), and a
+/// mail profile in `home` whose "Mail" is a link to it. The folder of the messages, or empty.
+std::string makeLinkedMaildir(const std::string& home, const std::string& mail, long messages) {
+    const std::string inbox = mail + "/Local Folders/Inbox";
+    if (!makeFolders(inbox + "/cur") || !makeFolder(inbox + "/new") || !makeFolder(inbox + "/tmp") ||
+        !makeMailLinkedTo(home, mail)) {
+        return {};
     }
-    return device;
+    for (long message = 0; message < messages; ++message) {
+        std::ofstream(inbox + "/cur/" + std::to_string(message) + ".eml");
+    }
+    return inbox + "/cur";
 }
 
-/// A share that answers: bindfs showing `source` at `mountPoint`, served by a process of its own until
-/// it is dropped. Not mounted when bindfs is missing or did not mount.
-class AnsweringShare {
-public:
-    AnsweringShare(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
-        auto started =
-            tovra::ChildProcess::spawn("/usr/bin/bindfs", {"bindfs", "-f", source, mountPoint}, {"LC_ALL=C"});
-        if (auto* child = std::get_if<tovra::ChildProcess>(&started)) {
-            server_.emplace(std::move(*child));
-        }
-        for (int tries = 0; server_ && tries < 500 && !server_->hasEnded() && !mounted_; ++tries) {
-            for (const auto& entry : tovra::MountTable::readMountInfo()) {
-                mounted_ =
-                    mounted_ || (entry.mountPoint == mountPoint && entry.fileSystemType.starts_with("fuse"));
-            }
-            if (!mounted_) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+/// A home at `home` that is a link to `real`, with `apps` Flatpak applications, each with the folders
+/// such an application keeps; the last one's "data" is a link to `data`.
+bool makeLinkedHomeWithApps(const std::string& home, const std::string& real, long apps,
+                            const std::string& data) {
+    if (!makeFolders(real + "/.var/app") || ::symlink(real.c_str(), home.c_str()) != 0 ||
+        !makeFolders(data)) {
+        return false;
     }
-    AnsweringShare(const AnsweringShare&) = delete;
-    AnsweringShare& operator=(const AnsweringShare&) = delete;
-    ~AnsweringShare() {
-        if (mounted_) {
-            ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    std::string last;
+    for (long app = 0; app < apps; ++app) {
+        last = real + "/.var/app/org.example.App" + std::to_string(app);
+        if (!makeFolder(last) || !makeFolders(last + "/config/glib-2.0") ||
+            !makeFolders(last + "/cache/tmp") || !makeFolders(last + "/.local/state")) {
+            return false;
         }
-        if (server_) {
-            server_->signalGroup(SIGTERM);
-        }
+        std::ofstream(last + "/config/glib-2.0/settings");
     }
+    std::ofstream(data + "/state.bin") << "x";
+    return ::symlink(data.c_str(), (last + "/data").c_str()) == 0;
+}
 
-    [[nodiscard]] bool isMounted() const { return mounted_; }
-
-private:
-    std::string mountPoint_;
-    std::optional<tovra::ChildProcess> server_;
-    bool mounted_ = false;
-};
-
-/// The verdict on `path` of a rule that would clean anything below `disk`.
-const char* verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
+/// The verdict on `path` of a rule that would clean anything below `disk`: "offered", or "refused" and
+/// the reason's key.
+std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
     tovra::CleanupRule rule;
     rule.id = "bench.anything";
     rule.operation = tovra::OperationKind::moveToTrash;
     rule.trustedRoots = {"{selectedRoots}"};
     rule.allowedLeafNames = {"*"};
-    return policy.check(path, rule, {disk}).isAllowed() ? "offered (not protected)" : "refused";
+    const tovra::PolicyVerdict verdict = policy.check(path, rule, {disk});
+    return verdict.isAllowed() ? "offered" : "refused (" + verdict.denial->key + ")";
 }
 
 /// Builds the policy of `home` `runs` times and prints the figures.
@@ -176,7 +158,7 @@ void timeWithMounts(const std::string& dir, long runs) {
     }
     // A build that waited on the share anyway would wait for good: end the bench instead. The silent
     // share's builds each wait for the answers' deadline.
-    ::alarm(static_cast<unsigned>(120 + 3 * runs));
+    ::alarm(static_cast<unsigned>(120 + 5 * runs));
     const std::string home = dir + "/mounts-home";
     const std::string disk = dir + "/mounts-disk";
     // Over the system's own "/boot" (never made here: the folders outside the namespace are the real ones).
@@ -190,7 +172,7 @@ void timeWithMounts(const std::string& dir, long runs) {
     if (made) {
         const auto policy = timePolicy("policy, 300 mounts below /boot", home, runs);
         std::printf("  the mail folder linked out of the profile: %s\n",
-                    verdictOn(policy, disk + "/mail/INBOX", disk));
+                    verdictOn(policy, disk + "/mail/INBOX", disk).c_str());
     } else {
         std::puts("policy, 300 mounts below /boot:              skipped (the mounts could not be made)");
     }
@@ -204,11 +186,12 @@ void timeWithMounts(const std::string& dir, long runs) {
         std::puts("policy, mail on a silent share:              skipped (the home could not be made)");
         return;
     }
-    const int linked = mountSilentShare(share);
-    const int inside = mountSilentShare(imap);
+    const int linked = tovra::bench::mountSilentShare(share, "policy-build");
+    const int inside = tovra::bench::mountSilentShare(imap, "policy-build");
     if (linked >= 0 && inside >= 0) {
         const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
-        std::printf("  the share's mail folder: %s\n", verdictOn(policy, share + "/mail/INBOX", share));
+        std::printf("  the share's mail folder: %s\n",
+                    verdictOn(policy, share + "/mail/INBOX", share).c_str());
     } else {
         std::puts("policy, mail on a silent share:              skipped (no FUSE: /dev/fuse is missing)");
     }
@@ -221,14 +204,15 @@ void timeWithMounts(const std::string& dir, long runs) {
     const std::string answeringHome = dir + "/answering-home";
     const std::string source = dir + "/answering-source";
     const std::string answering = dir + "/answering-share";
+    tovra::bench::BindfsMount bindfs;
     if (!makeFolders(source + "/archive/mail") ||
         ::symlink("archive/mail", (source + "/mail").c_str()) != 0 || !makeFolder(answering) ||
         !makeMailLinkedTo(answeringHome, answering + "/mail")) {
         std::puts("policy, mail on a share that answers:        skipped (the home could not be made)");
-    } else if (const AnsweringShare share(source, answering); share.isMounted()) {
+    } else if (bindfs.mount(source, answering)) {
         const auto policy = timePolicy("policy, mail on a share that answers", answeringHome, runs);
         std::printf("  the folder the share's link leads to: %s\n",
-                    verdictOn(policy, answering + "/archive/mail/INBOX", answering));
+                    verdictOn(policy, answering + "/archive/mail/INBOX", answering).c_str());
     } else {
         std::puts(
             "policy, mail on a share that answers:        skipped (bindfs is not installed or did not "
@@ -242,19 +226,26 @@ void timeWithMounts(const std::string& dir, long runs) {
 int main(int argc, char** argv) {
     std::string dir;
     long layers = 2500;
+    long messages = 140000;
+    long apps = 130;
     long runs = 20;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
             dir = argv[++i];
         } else if (std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) {
             layers = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--messages") == 0 && i + 1 < argc) {
+            messages = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--apps") == 0 && i + 1 < argc) {
+            apps = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::strtol(argv[++i], nullptr, 10);
         } else {
             return usage();
         }
     }
-    if (dir.empty() || !dir.starts_with('/') || layers < 1 || runs < 1 || !makeFolder(dir)) {
+    if (dir.empty() || !dir.starts_with('/') || layers < 1 || messages < 1 || apps < 1 || runs < 1 ||
+        !makeFolder(dir)) {
         return usage();
     }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -264,34 +255,49 @@ int main(int argc, char** argv) {
     const std::string empty = dir + "/empty-home";
     const std::string volume = dir + "/disk/volume";
     const std::string store = home + "/.local/share/containers";
-    if (!makeFolder(empty) || !makeStore(store + "/storage", layers, volume)) {
-        std::fprintf(stderr, "policy-build: cannot make the store in %s\n", dir.c_str());
+    const std::string mailHome = dir + "/mail-home";
+    const std::string appsHome = dir + "/apps-home";
+    const std::string messageFolder = makeLinkedMaildir(mailHome, dir + "/disk/mail", messages);
+    if (!makeFolder(empty) || !makeStore(store + "/storage", layers, volume) || messageFolder.empty() ||
+        !makeLinkedHomeWithApps(appsHome, dir + "/apps-disk/home", apps, dir + "/disk/app-data")) {
+        std::fprintf(stderr, "policy-build: cannot make the homes in %s\n", dir.c_str());
         return 1;
     }
+    std::ofstream(dir + "/disk/movie.mkv") << "x";
     std::ifstream loadFile("/proc/loadavg");
     std::string load;
     std::getline(loadFile, load);
-    std::printf("container store of %ld layers; load %s on %ld CPUs; warm cache\n", layers, load.c_str(),
-                ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "container store of %ld layers, maildir of %ld messages, %ld Flatpak applications; load %s on "
+        "%ld CPUs; warm cache\n",
+        layers, messages, apps, load.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
 
     (void)timePolicy("policy, empty home", empty, runs);
     const auto policy = timePolicy("policy, home with the container store", home, runs);
     std::printf("  the volume's data linked out of the store: %s\n",
-                verdictOn(policy, volume + "/db.bin", dir + "/disk"));
+                verdictOn(policy, volume + "/db.bin", dir + "/disk").c_str());
+    const auto mailPolicy = timePolicy("policy, maildir behind a profile link", mailHome, runs);
+    std::printf("  a message: %s; the disk's own file: %s\n",
+                verdictOn(mailPolicy, messageFolder + "/0.eml", dir + "/disk").c_str(),
+                verdictOn(mailPolicy, dir + "/disk/movie.mkv", dir + "/disk").c_str());
+    const auto appsPolicy = timePolicy("policy, Flatpak applications, linked home", appsHome, runs);
+    std::printf("  the last application's data: %s; the disk's own file: %s\n",
+                verdictOn(appsPolicy, dir + "/disk/app-data/state.bin", dir + "/disk").c_str(),
+                verdictOn(appsPolicy, dir + "/disk/movie.mkv", dir + "/disk").c_str());
 
     tovra::LinkLook look;
     tovra::bench::Figures lookFigures;
+    const auto answers = tovra::FileSystemAnswers::forThisProcess();
     const std::vector<std::string_view> bulk(tovra::StoreLook::containerStoreBulk.begin(),
                                              tovra::StoreLook::containerStoreBulk.end());
-    const auto answers = tovra::FileSystemAnswers::forThisProcess();
     lookFigures.add(tovra::bench::timed(
         [&] { look = tovra::lookForLinks(store, tovra::StoreLook::bounds, bulk, *answers); }));
     lookFigures.print("look into the store alone", 44);
-    std::printf("  the look read %zu entries (bounds: %zu levels, %zu entries), %s; %zu links lead out\n",
-                look.entriesRead, tovra::StoreLook::bounds.depth,
-                tovra::StoreLook::bounds.entries,
-                look.isCutShort ? "stopped at its bound of entries" : "everything within its levels",
-                look.targets.size());
+    std::printf(
+        "  the look read %zu folders and links (bounds: %zu levels, %zu folders and links), %s; "
+        "%zu links lead out\n",
+        look.foldersAndLinksRead, tovra::StoreLook::bounds.depth, tovra::StoreLook::bounds.foldersAndLinks,
+        look.isCutShort ? "stopped at its bound" : "everything within its levels", look.links.size());
 
     timeWithMounts(dir, runs);
     return 0;

@@ -9,14 +9,22 @@
 # same-named case once more under strace, counting the openat calls that failed, per item over the
 # whole process. The machine's load comes first: the figures mean little on a busy one.
 #
-#   bench/run-trash-names.sh WORK [ITEMS] [STALE] [MOUNTS]
+#   bench/run-trash-names.sh [--bindfs] WORK [ITEMS] [STALE] [MOUNTS]
 #
 # WORK must not exist; it is made, used and removed again. ITEMS defaults to 10000, STALE to 50000,
-# MOUNTS to 3000 (0: no such run).
+# MOUNTS to 3000 (0: no such run). With --bindfs (root only) every run has its home, Trash included,
+# on bindfs (trash-names --bindfs): a FUSE file system without the no-replace rename, as a home on NFS
+# or a disk read through ntfs-3g is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-work=${1:?usage: bench/run-trash-names.sh WORK [ITEMS] [STALE] [MOUNTS]}
+disk=()
+if [ "${1:-}" = --bindfs ]; then
+  disk=(--bindfs)
+  shift
+  [ "$(id -u)" = 0 ] || { echo "--bindfs needs root" >&2; exit 2; }
+fi
+work=${1:?usage: bench/run-trash-names.sh [--bindfs] WORK [ITEMS] [STALE] [MOUNTS]}
 items=${2:-10000}
 stale=${3:-50000}
 mounts=${4:-3000}
@@ -29,14 +37,16 @@ trap 'rm -rf "$work"' EXIT
 echo "load: $(uptime)"
 clean_seconds() { sed -n 's/.* clean_seconds=\([0-9.]*\) .*/\1/p'; }
 for case in unique same stale; do
-  line=$(build/bin/trash-names --home "$work/$case" --case "$case" --items "$items" --stale "$stale")
+  line=$(build/bin/trash-names --home "$work/$case" --case "$case" --items "$items" --stale "$stale" \
+    ${disk[@]+"${disk[@]}"})
   echo "$line"
   [ "$case" = same ] && same_seconds=$(clean_seconds <<<"$line")
   rm -rf "$work/$case"
 done
 
 if [ "$mounts" -gt 0 ] && [ "$(id -u)" = 0 ]; then
-  line=$(build/bin/trash-names --home "$work/mounted" --case same --items "$items" --mounts "$mounts")
+  line=$(build/bin/trash-names --home "$work/mounted" --case same --items "$items" --mounts "$mounts" \
+    ${disk[@]+"${disk[@]}"})
   echo "$line"
   awk -v with="$(clean_seconds <<<"$line")" -v without="$same_seconds" -v mounts="$mounts" \
     'BEGIN { printf "same with %d more mounts: %.2fx the cleanup time without them\n", mounts, with / without }'
@@ -45,7 +55,10 @@ elif [ "$mounts" -gt 0 ]; then
   echo "the run with $mounts more mounts needs root: not run"
 fi
 
-if command -v strace >/dev/null; then
+if [ "${#disk[@]}" -gt 0 ]; then
+  # strace -f would count the calls of the bindfs server, a child of the run, as well.
+  echo "openat failures not counted on bindfs"
+elif command -v strace >/dev/null; then
   strace -f -c -e trace=openat -o "$work/openat.txt" \
     build/bin/trash-names --home "$work/traced" --case same --items "$items" --stale "$stale" >/dev/null
   # The summary's openat row: "% time seconds usecs/call calls [errors] syscall".

@@ -9,20 +9,27 @@
 // record and of the run's journal, its rename, and the rest), how often the run read the mount table,
 // the peak memory, and how the items ended.
 //
-//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K]
+//   trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K] [--bindfs]
 //
 // DIR must not exist yet; it becomes the home folder of the run (HOME is set to it and the XDG
 // variables are cleared, so the Trash and the data folder lie inside it). N defaults to 10000, M to
-// 50000. With K above 0 (root only) the run first moves into a mount namespace of its own (private
-// propagation, so nothing reaches the rest of the system, and everything goes with the process) and
-// mounts K small tmpfs file systems in DIR/mounts, so that the mount table has K more lines. Every item is
+// 50000. With K above 0 or --bindfs (root only) the run first moves into a mount namespace of its own
+// (private propagation, so nothing reaches the rest of the system, and everything goes with the
+// process). There K above 0 mounts K small tmpfs file systems in DIR/mounts, so that the mount table
+// has K more lines; --bindfs shows DIR again over itself through bindfs (/usr/bin/bindfs), so that the
+// whole home, its Trash included, lies on a FUSE file system without the no-replace rename, as a home
+// on NFS or a disk read through ntfs-3g does; it is unmounted again at the end. Every item is
 // planned under the large-files rule (any name, below the scan folder), so the three cases differ only in
 // their names. Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad
 // arguments.
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -38,6 +45,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "bench/BindfsMount.hpp"
 #include "bench/CoreBench.hpp"
 
 namespace {
@@ -99,11 +107,16 @@ int usage() {
     return 2;
 }
 
-/// Moves this process into a mount namespace of its own and mounts `count` small tmpfs file systems in
-/// `folder` (made here); false, with errno set, when that fails. Only while the process has one thread.
+/// Moves this process into a mount namespace of its own; false, with errno set, when that fails. Only
+/// while the process has one thread.
+bool enterOwnMountNamespace() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+/// Mounts `count` small tmpfs file systems in `folder` (made here); false, with errno set, when that
+/// fails.
 bool makeMounts(const std::string& folder, long count) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mkdir(folder.c_str(), 0755) != 0) {
+    if (::mkdir(folder.c_str(), 0755) != 0) {
         return false;
     }
     for (long i = 0; i < count; ++i) {
@@ -151,6 +164,7 @@ int main(int argc, char** argv) {
     long items = 10000;
     long stale = 50000;
     long mounts = 0;
+    bool onBindfs = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
             home = argv[++i];
@@ -162,6 +176,8 @@ int main(int argc, char** argv) {
             stale = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--mounts") == 0 && i + 1 < argc) {
             mounts = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--bindfs") == 0) {
+            onBindfs = true;
         } else {
             return usage();
         }
@@ -169,6 +185,16 @@ int main(int argc, char** argv) {
     if (home.empty() || items < 1 || stale < 0 || mounts < 0 || !home.starts_with('/') ||
         (which != "unique" && which != "same" && which != "stale") || ::mkdir(home.c_str(), 0755) != 0) {
         return usage();
+    }
+    if ((mounts > 0 || onBindfs) && !enterOwnMountNamespace()) {
+        std::fprintf(stderr, "trash-names: cannot make a mount namespace (needs root): %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    tovra::bench::BindfsMount bindfs;
+    if (onBindfs && !bindfs.mount(home, home)) {
+        std::fputs("trash-names: cannot mount bindfs (needs root, /dev/fuse and /usr/bin/bindfs)\n", stderr);
+        return 1;
     }
     if (mounts > 0 && !makeMounts(home + "/mounts", mounts)) {
         std::fprintf(stderr, "trash-names: cannot make %ld mounts (needs root): %s\n", mounts,
@@ -251,12 +277,14 @@ int main(int argc, char** argv) {
     }
     const Seconds other = cleaning - listing->checks - calls.syncs - calls.renames;
     std::printf(
-        "case=%s items=%ld stale=%ld mounts=%ld clean_seconds=%.2f restore_seconds=%.2f claims_per_item=%.3f "
+        "case=%s disk=%s items=%ld stale=%ld mounts=%ld clean_seconds=%.2f restore_seconds=%.2f "
+        "claims_per_item=%.3f "
         "item_ms: checks=%.3f syncs=%.3f rename=%.3f other=%.3f mount_table_reads=%d peak_rss_kib=%ld "
         "restored=%ld%s\n",
-        which.c_str(), items, which == "stale" ? stale : 0L, mounts, cleaning.count(), restoring.count(),
+        which.c_str(), onBindfs ? "bindfs" : "local", items, which == "stale" ? stale : 0L, mounts,
+        cleaning.count(), restoring.count(),
         static_cast<double>(trasher->names().claims()) / static_cast<double>(items),
         perItem(listing->checks, items), perItem(calls.syncs, items), perItem(calls.renames, items),
-        perItem(other, items), trasher->mountTable().reads(), peakKiB(), restored, ended.c_str());
+        perItem(other, items), trasher->mountTableReads(), peakKiB(), restored, ended.c_str());
     return moved == items && restored == items ? 0 : 1;
 }

@@ -101,8 +101,11 @@ public:
         kept.append(data.substr(0, std::min(room, data.size())));
     }
 
-    [[nodiscard]] CommandResult result(std::int32_t exitStatus, bool timedOut) const {
-        return CommandResult{exitStatus, decodeLossy(out_), decodeLossy(err_), truncated_, timedOut};
+    [[nodiscard]] CommandResult result(std::int32_t exitStatus, bool timedOut,
+                                       std::optional<int> endingSignal) const {
+        CommandResult result{exitStatus, decodeLossy(out_), decodeLossy(err_), truncated_, timedOut};
+        result.endingSignal = endingSignal;
+        return result;
     }
 
 private:
@@ -244,7 +247,7 @@ CommandOutcome<CommandResult> ProcessCommandRunner::run(AllowedTool tool,
     if (!timedOut && stop.stop_requested()) {
         return CommandError::cancelled();
     }
-    return output.result(status, timedOut);
+    return output.result(status, timedOut, child.endingSignal());
 }
 
 }  // namespace tovra

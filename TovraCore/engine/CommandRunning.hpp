@@ -39,6 +39,8 @@ struct CommandResult {
     bool truncated = false;
     /// The run was stopped because it passed its time limit.
     bool timedOut = false;
+    /// The signal that ended the child, when one did (`exitStatus` is then 128 + it).
+    std::optional<int> endingSignal = std::nullopt;
 
     friend bool operator==(const CommandResult&, const CommandResult&) = default;
 };

@@ -193,6 +193,22 @@ PolicyVerdict denialInside(bool isReached, const std::string& folder) {
         isReached ? "policy.denied.reachedFromProtectedFolder" : "policy.denied.protectedSubtree", {folder});
 }
 
+/// What the keys of the denials while a store is not looked through begin with.
+constexpr std::string_view kNotLookedThroughKeys = "policy.denied.storeNotLookedThrough.";
+
+/// The denial of a path while a store is not looked through, by the bound the look reached.
+std::string notLookedThroughKey(LookCut cut) {
+    const auto bound = [cut]() -> std::string_view {
+        switch (cut) {
+            case LookCut::foldersAndLinks: return "foldersAndLinks";
+            case LookCut::followedFolders: return "followedFolders";
+            case LookCut::sandboxedApplications: return "sandboxedApplications";
+        }
+        return "foldersAndLinks";
+    };
+    return std::string(kNotLookedThroughKeys) + std::string(bound());
+}
+
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswers> answers)
@@ -510,6 +526,17 @@ bool SafetyPolicy::isProjectRoot(const std::string& directory) {
                        [](const std::string& name) { return isProjectEntry(name); });
 }
 
+std::optional<LocalizedText> SafetyPolicy::storeNotLookedThrough(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+        for (const LocalizedText& doubt : finding.uncertainty) {
+            if (doubt.key.starts_with(kNotLookedThroughKeys)) {
+                return doubt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> SafetyPolicy::expandTrustedRoots(
     const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const {
     return trustedRoots(ruleRoots, selectedRoots, nullptr);
@@ -664,8 +691,8 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     }
     // A store that was not looked through may keep anything anywhere through a link.
     if (!known_.storesNotLookedThrough.empty()) {
-        return PolicyVerdict::denied("policy.denied.storeNotLookedThrough",
-                                     {known_.storesNotLookedThrough.front()});
+        const StoreNotLookedThrough& store = known_.storesNotLookedThrough.front();
+        return PolicyVerdict::denied(notLookedThroughKey(store.cut), {store.store});
     }
     return PolicyVerdict::allowed();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TovraCore/engine/CleanupRule.hpp"
+#include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileIdentity.hpp"
@@ -103,14 +104,15 @@ public:
     /// sandboxed application's folder (`~/snap/<app>`, `~/.var/app/<app>`; the folder as argument),
     /// the same by path where a store leads onto a file system that did not answer, a way that reaches
     /// a file system that did not answer ("policy.denied.didNotAnswer", its mount point as argument),
-    /// then by identity (the path's own identity is a protected root's; it or a folder that really holds it
-    /// is a protected subtree, the first in table order named, or a folder a link or mount in a store leads
-    /// to, "policy.denied.reachedFromProtectedFolder" naming the store), a protected component or a device's
-    /// Trash folder (".Trash", ".Trash-<uid>": what is already in a Trash is never trashed again) anywhere on
-    /// the path (the component as argument), a leaf the rule does not allow (the leaf as argument), and
-    /// outside every trusted root of the rule within its depth limit. Last, a path that would be allowed is
-    /// refused while a store could not be looked through for links within the look's bounds
-    /// ("policy.denied.storeNotLookedThrough", the store as argument): what it keeps elsewhere is unknown.
+    /// then by identity (the path's own identity is a protected root's; it or a folder that really holds
+    /// it is a protected subtree, the first in table order named, or a folder a link or mount in a store
+    /// leads to, "policy.denied.reachedFromProtectedFolder" naming the store), a protected component or a
+    /// device's Trash folder (".Trash", ".Trash-<uid>": what is already in a Trash is never trashed again)
+    /// anywhere on the path (the component as argument), a leaf the rule does not allow (the leaf as
+    /// argument), and outside every trusted root of the rule within its depth limit. Last, a path that
+    /// would be allowed is refused while a store could not be looked through for links within the look's
+    /// bounds ("policy.denied.storeNotLookedThrough." followed by the bound it reached, `LookCut`; the
+    /// store as argument): what it keeps elsewhere is unknown.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
                                       const std::vector<std::string>& selectedRoots) const;
 
@@ -148,6 +150,13 @@ public:
     /// Whether the folder holds a project marker or an entry with a project suffix. A folder that
     /// cannot be listed is no project root.
     [[nodiscard]] static bool isProjectRoot(const std::string& directory);
+
+    /// The refusal that `findings` carry among their doubts while a store of the user's is not looked
+    /// through ("policy.denied.storeNotLookedThrough.*", naming the store): `check` gives it to every
+    /// path it would allow, so it is the reason nothing of theirs is offered. The first one met; absent
+    /// when none carries it.
+    [[nodiscard]] static std::optional<LocalizedText> storeNotLookedThrough(
+        const std::vector<Finding>& findings);
 
     /// Names that may appear nowhere in a target path.
     static constexpr auto protectedComponents =

@@ -1,5 +1,8 @@
 #include "TovraCore/execution/Executor.hpp"
 
+#include <signal.h>
+#include <string.h>
+
 #include <algorithm>
 #include <exception>
 #include <iterator>
@@ -14,6 +17,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/RemountedIdentity.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
@@ -41,11 +45,27 @@ std::string errorText(const CommandError& error) {
     return "unknown";
 }
 
+/// The name of a signal as the system spells it ("SIGKILL"), the same in every language.
+std::string signalName(int signal) {
+    if (const char* name = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + name;
+    }
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+        return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+    }
+    return "SIG" + std::to_string(signal);
+}
+
 /// What a user is shown of a failed tool's standard error: its start, cut as every outside text is,
-/// without the tool's usage text.
+/// without the tool's usage text; and the signal that ended the tool, which mostly says nothing then.
 std::string toolText(const CommandResult& run) {
-    return boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
-                       Executor::toolFailureTextLength);
+    std::string text = boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
+                                   Executor::toolFailureTextLength);
+    if (run.endingSignal) {
+        const std::string signal = signalName(*run.endingSignal);
+        text = text.empty() ? signal : text + " (" + signal + ")";
+    }
+    return text;
 }
 
 /// Why a finished tool run counts as a failure, or nothing when it succeeded. A run ended at its
@@ -64,6 +84,20 @@ std::optional<LocalizedText> toolFailure(const CommandResult& run) {
 /// Why the Docker items of a run after an engine that did not answer are skipped.
 LocalizedText silentEngine(const std::string& socket) {
     return textWith("exec.skip.engineSilent", socket);
+}
+
+/// The mount points below `path` (by `table`) of file systems that may not answer and did not when
+/// asked, all at once; all of them when the asking was stopped.
+std::vector<std::string> silentMountPointsBelow(const std::string& path,
+                                                const FileSystemAnswers::Table& table,
+                                                FileSystemAnswers& answers, std::stop_token stop) {
+    if (!table) {
+        return {};
+    }
+    std::vector<std::string> below = MountTable::mountPointsThatMayNotAnswerBelow(path, *table);
+    answers.askOnTheWays(below, stop);
+    std::erase_if(below, [&](const std::string& mountPoint) { return answers.mayAsk(mountPoint, stop); });
+    return below;
 }
 
 bool timedOut(const CommandError& error) {
@@ -237,7 +271,7 @@ ItemResult Executor::actOn(const PlanItem& item, const CleanupPlan& plan,
             return resultFor(item, ItemStatus::skipped, std::move(reason));
         }
         switch (item.operation) {
-            case OperationKind::moveToTrash: return trashPathItem(item, plan, moveIntended);
+            case OperationKind::moveToTrash: return trashPathItem(item, plan, moveIntended, stop);
             case OperationKind::dockerImageRemove: return removeDockerImage(item, docker, stop);
             case OperationKind::dockerBuildCachePrune: return pruneBuildCache(item, docker, stop);
             case OperationKind::analyzeOnly: break;
@@ -284,20 +318,24 @@ std::optional<LocalizedText> Executor::revalidate(const PlanItem& item, const Cl
 }
 
 ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan,
-                                   const MoveIntended& moveIntended) const {
+                                   const MoveIntended& moveIntended, std::stop_token stop) const {
     const Target& target = item.target;
     const CleanupRule* rule = rules_.rule(item.ruleID);
     if (target.kind != TargetKind::path || !target.path || rule == nullptr) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.badTarget"));
     }
     const std::string& path = *target.path;
-    // The table the move decides from, so that a share mounted during the run is seen too.
-    const auto mounts = trasher_->currentMounts();
-    // A share that may not answer, mounted over the item or a folder above it since it was seen: the
-    // path leads elsewhere now, and every look at it would wait as long as the share is silent.
-    if (mounts && target.identity &&
-        MountTable::liesWhereMayNotAnswerOffDevice(path, target.identity->device, *mounts)) {
-        return resultFor(item, ItemStatus::skipped, text("policy.denied.identityChanged"));
+    // The run's answers, with the mount table as it is now, so that a share mounted during the run is
+    // asked too. Nothing is looked at on the item's way before every file system there has answered;
+    // an automount point there mounts what it names again.
+    const std::shared_ptr<FileSystemAnswers> answers = trasher_->answers();
+    answers->refresh();
+    if (!answers->mayAsk(path, stop)) {
+        if (stop.stop_requested()) {
+            return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+        }
+        return resultFor(item, ItemStatus::skipped,
+                         textWith("exec.skip.didNotAnswer", answers->silentOnTheWay(path).value_or(path)));
     }
     if (const auto verdict = policy_.check(path, *rule, plan.selectedRoots); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
@@ -305,17 +343,21 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     if (!target.identity) {
         return resultFor(item, ItemStatus::skipped, text("exec.skip.noIdentity"));
     }
-    if (const auto verdict = policy_.revalidate(path, target.identity); !verdict.isAllowed()) {
+    // The file system may have been mounted again since the scan (an automount that expired), with a
+    // new device number; anything mounted over the item since reads as another object.
+    const FileSystemAnswers::Table table = answers->table();
+    const FileIdentity expected =
+        table ? identityAfterRemount(*target.identity, path, *table) : *target.identity;
+    if (const auto verdict = policy_.revalidate(path, expected); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }
 
-    // Taken before the move: what the Trash now holds, not what the scan saw. A file system that may
-    // not answer mounted inside the item (which the move then refuses) is not even looked at.
+    // Taken before the move: what the Trash now holds, not what the scan saw. A file system mounted
+    // inside the item (which the move then refuses) counts as its mount point, as a local disk's does;
+    // one that does not answer is not even looked at.
     FileMeasurer measurer;
-    if (mounts) {
-        measurer.neverTouched = std::make_shared<const MountsThatMayNotAnswer>(
-            MountsThatMayNotAnswer{MountTable::mountPointsNotToTouchBelow(path, *mounts), nullptr, {}});
-    }
+    measurer.neverTouched = std::make_shared<const MountsThatMayNotAnswer>(
+        MountsThatMayNotAnswer{silentMountPointsBelow(path, table, *answers, stop), nullptr, {}});
     const std::int64_t allocated = measurer.measure(path).allocatedBytes;
     // The trasher checks the identity once more at the moment of the move, through the parent's
     // descriptor, so a swap after the checks above moves nothing; and the folders it walks through to
@@ -326,13 +368,12 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
             return moveIntended(MoveIntent{item.id, trashFolder, name, now_(), allocated});
         };
     }
-    const TrashResult moved =
-        trasher_->trash(path, *target.identity, policy_.protectedFolders(), beforeRename);
+    const TrashResult moved = trasher_->trash(path, expected, policy_.protectedFolders(), beforeRename);
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));
     }
-    if (const auto left = FS::identity(path); left && isSameObject(*target.identity, *left)) {
+    if (const auto left = FS::identity(path); left && isSameObject(expected, *left)) {
         return resultFor(item, ItemStatus::failed, text("exec.fail.stillPresent"));
     }
     ItemResult result = resultFor(item, ItemStatus::succeeded, std::nullopt);

@@ -101,17 +101,22 @@ public:
 
     /// Moves a path to the Trash after vetting it for its rule and the plan's scan folders and
     /// re-checking it against the file system (no link, no link on its way, the recorded identity);
-    /// measures it just before the move. Nothing is asked of a file system that may not answer
-    /// (`MountTable::mayNotAnswer`) other than the item's, by the mount table the move decides from
-    /// (`Trashing::currentMounts`): one mounted inside the item is not looked at, and a path that now
-    /// leads onto one, mounted over the item or a folder above it since, is skipped at once
-    /// ("policy.denied.identityChanged"). Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the
-    /// policy's "policy.denied.*" text. Failed: "exec.fail.trash" with the trasher's reason rendered
-    /// in the current language, or "exec.fail.stillPresent" when the very same entry is still there.
-    /// `moveIntended`, when given, is told where the item goes (with the bytes measured) before it
-    /// moves.
+    /// measures it just before the move. Nothing is looked at on the item's way before every file
+    /// system there that may not answer (`MountTable::mayNotAnswer`) has answered the run's question
+    /// (the trasher's `Trashing::answers`, its table read again first, so that a share mounted during
+    /// the run is asked too): where one did not answer, the item is skipped at once
+    /// ("exec.skip.didNotAnswer" with its mount point); a stop while it is asked cancels the item
+    /// ("exec.cancelled"). A path onto which another file system was mounted since the scan reads as
+    /// replaced ("policy.denied.identityChanged"), except that a file system an automount point mounted
+    /// again since (`identityAfterRemount`) is expected with its new device number. One mounted inside
+    /// the item counts as its mount point, unless it did not answer, and is then not looked at.
+    /// Skipped: "exec.skip.badTarget", "exec.skip.noIdentity" or the policy's "policy.denied.*" text.
+    /// Failed: "exec.fail.trash" with the trasher's reason rendered in the current language, or
+    /// "exec.fail.stillPresent" when the very same entry is still there. `moveIntended`, when given, is
+    /// told where the item goes (with the bytes measured) before it moves.
     [[nodiscard]] ItemResult trashPathItem(const PlanItem& item, const CleanupPlan& plan,
-                                           const MoveIntended& moveIntended = {}) const;
+                                           const MoveIntended& moveIntended = {},
+                                           std::stop_token stop = {}) const;
 
     /// Removes a Docker image once the engine is available, the image still exists and no container,
     /// running or stopped, uses it: by its id and never forced (`DockerClient::removeImage`), so that
@@ -121,12 +126,12 @@ public:
     /// with the socket (the engine did not answer, now or earlier in the run: nothing is run),
     /// "exec.skip.dockerUnavailable", "exec.skip.imageGone", "exec.skip.imageNowUsed". Whether the
     /// image is gone afterwards decides: succeeded, credited with the item's estimate; else failed,
-    /// saying why in the error's or the tool's words (its `failureText`, first 300 characters;
-    /// "timed out" for a run ended at its time limit): "exec.fail.tool" when it lost no name;
-    /// when it did, those names are put back where they stand for no other image now, and the reason
-    /// says which (plural forms by the names counted): "exec.fail.imageNamesRestored" (all),
-    /// "exec.fail.imagePartlyRestored" (those left off, those put back),
-    /// "exec.fail.imagePartlyRemoved" (none), "exec.fail.imageNamesEngineSilent" (those left off when
+    /// saying why in the error's or the tool's words (its `failureText`, first 300 characters, and the
+    /// signal that ended it, such as "SIGKILL"; "timed out" for a run ended at its time limit):
+    /// "exec.fail.tool" when it lost no name; when it did, those names are put back where they stand for no
+    /// other image now, and the reason says which (plural forms by the names counted):
+    /// "exec.fail.imageNamesRestored" (all), "exec.fail.imagePartlyRestored" (those left off, those put
+    /// back), "exec.fail.imagePartlyRemoved" (none), "exec.fail.imageNamesEngineSilent" (those left off when
     /// the engine stopped answering while they were put back, with its socket);
     /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. When a
     /// name had been given to another image right before the removal, which took that image along,

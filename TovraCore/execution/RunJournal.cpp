@@ -4,6 +4,7 @@
 #include <map>
 
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
@@ -127,7 +128,8 @@ std::optional<std::string> text(const RunJournal& journal) {
     return bytes;
 }
 
-ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath) {
+ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath,
+                                FileSystemAnswers* answers) {
     const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
     ExecutionReport report = reportOf(journal, settled);
     if (journal.hasEnded()) {
@@ -140,6 +142,31 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
     for (const MoveIntent& intent : journal.intents) {
         lastIntents.insert_or_assign(intent.itemID, &intent);
     }
+    std::vector<std::string> trashedPaths;
+    for (const ItemResult& result : report.items) {
+        if (result.trashedPath) {
+            trashedPaths.push_back(*result.trashedPath);
+        } else if (const auto intent = lastIntents.find(result.item.id); intent != lastIntents.end()) {
+            trashedPaths.push_back(intent->second->trashedPath());
+        }
+    }
+    // Every Trash the journal names is asked at once; one that does not answer in time cannot tell.
+    if (answers != nullptr) {
+        answers->askOnTheWays(trashedPaths);
+    }
+    const auto silentOnTheWay = [answers](const std::string& path) -> std::optional<std::string> {
+        if (answers == nullptr || answers->mayAsk(path)) {
+            return std::nullopt;
+        }
+        return answers->silentOnTheWay(path).value_or(path);
+    };
+    const auto uncheckable = [](ItemResult& result, const std::string& trashedPath,
+                                const std::string& silent) {
+        result.status = ItemStatus::failed;
+        result.reason = LocalizedText{"exec.fail.trashDidNotAnswer", {trashedPath, silent}};
+        result.trashedPath.reset();
+        result.bytesMovedToTrash.reset();
+    };
     for (ItemResult& result : report.items) {
         if (!settled.contains(result.item.id)) {
             const auto intent = lastIntents.find(result.item.id);
@@ -150,9 +177,14 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             // whether the rename happened.
             const MoveIntent& announced = *intent->second;
             const std::string trashedPath = announced.trashedPath();
-            if (journal.restored.contains(result.item.id) ||
+            const bool restored = journal.restored.contains(result.item.id);
+            if (const auto silent = restored ? std::nullopt : silentOnTheWay(trashedPath)) {
+                uncheckable(result, trashedPath, *silent);
+                continue;
+            }
+            if (restored ||
                 checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity},
-                                 dataHomePath)
+                                 dataHomePath, answers)
                     .isOurs()) {
                 result.status = ItemStatus::succeeded;
                 result.reason.reset();
@@ -168,10 +200,14 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             journal.restored.contains(result.item.id)) {
             continue;
         }
+        if (const auto silent = result.trashedPath ? silentOnTheWay(*result.trashedPath) : std::nullopt) {
+            uncheckable(result, *result.trashedPath, *silent);
+            continue;
+        }
         const bool confirmed =
             result.trashedPath && result.item.target.path &&
             checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity},
-                             dataHomePath)
+                             dataHomePath, answers)
                 .isOurs();
         if (!confirmed) {
             result.status = ItemStatus::failed;

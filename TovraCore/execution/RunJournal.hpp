@@ -26,6 +26,8 @@
 
 namespace tovra {
 
+class FileSystemAnswers;
+
 /// What a run writes right before it renames an item into a Trash: the item, the Trash folder and the
 /// name claimed there ("<trashFolder>/files/<name>"), when, and the bytes measured just before.
 struct MoveIntent {
@@ -101,8 +103,13 @@ namespace run_journal {
 /// bytes. An item with no result but an intent (the process died around its move) is succeeded, with
 /// the intent's place, time and bytes and its target's identity as `originalIdentity`, when the last
 /// place announced for it holds the item as ours by the same check, or when the journal says it was
-/// put back since; otherwise it stays cancelled.
-[[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath);
+/// put back since; otherwise it stays cancelled. With `answers`, every Trash the journal names is asked
+/// first, all at once, and nothing is looked at across a file system that did not answer: a move whose
+/// Trash lies there (by its result or its last intent) becomes failed with "exec.fail.trashDidNotAnswer"
+/// (the recorded Trash location and the mount point that did not answer) and keeps neither its Trash
+/// location nor its bytes, whether it went cannot be told now.
+[[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath,
+                                              FileSystemAnswers* answers = nullptr);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
 /// later line that is neither a result, an intent nor a put back (a torn last write) is left out.

@@ -11,14 +11,17 @@
 // descriptors, component by component, never through a symbolic link, and the item is moved relative
 // to that descriptor.
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "TovraCore/execution/Trashing.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 
 namespace tovra {
 
@@ -29,34 +32,47 @@ public:
     SystemTrasher();
 
     /// The home Trash in the folder `dataHome` instead, with the info files written and the items
-    /// renamed through `calls` (which must outlive the trasher).
-    explicit SystemTrasher(std::string dataHome, const FileSystemCalls& calls = FileSystemCalls::system())
-        : dataHome_(std::move(dataHome)), calls_(&calls) {}
+    /// renamed through `calls` (which must outlive the trasher); a file system that may not answer is
+    /// given `answerDeadline` to answer.
+    explicit SystemTrasher(std::string dataHome, const FileSystemCalls& calls = FileSystemCalls::system(),
+                           std::chrono::milliseconds answerDeadline = kAnswerDeadline);
+
+    /// The home Trash in `dataHome`, deciding what may be asked by `answers` (not null) instead of
+    /// answers of its own.
+    SystemTrasher(std::string dataHome, std::shared_ptr<FileSystemAnswers> answers);
 
     using Trashing::trash;
-    /// `moveToTrash` with this trasher's data home (refusals included). The names each move finds
-    /// taken are remembered for the trasher's later moves, so a run of many items of one name claims
-    /// a few names per item, not one per item already in the Trash; and the mount table is read again
-    /// only when the kernel reports a change, so that a move does not read and parse every mount line.
+    /// `moveToTrash` with this trasher's data home and answers (refusals included). The names each move
+    /// finds taken are remembered for the trasher's later moves, so a run of many items of one name
+    /// claims a few names per item, not one per item already in the Trash; the mount table is read again
+    /// only when the kernel reports a change, so that a move does not read and parse every mount line;
+    /// and a disk that refused the no-replace rename is not asked for it again.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override;
 
-    /// The table the trasher's moves look at, read again only when the kernel reports a change.
-    [[nodiscard]] std::shared_ptr<const std::vector<MountTable::MountEntry>> currentMounts() override {
-        int error = 0;
-        return mounts_.entries(error);
-    }
+    /// Answers over the table the trasher's moves look at, which is read again only when the kernel
+    /// reports a change (made at the first call, which reads it); or those the trasher was given.
+    [[nodiscard]] std::shared_ptr<FileSystemAnswers> answers() override;
 
     /// What the trasher's moves learnt of the Trash's names, and how many names they claimed.
     [[nodiscard]] const TrashNames& names() const { return names_; }
-    /// The mount table the trasher's moves look at.
-    [[nodiscard]] const MountTableWatch& mountTable() const { return mounts_; }
+    /// How many times the trasher has read the mount table.
+    [[nodiscard]] int mountTableReads() const;
 
 private:
+    /// The mount table of the moves, which the answers read too.
+    struct SharedWatch {
+        std::recursive_mutex mutex;
+        MountTableWatch watch;
+    };
+
     std::string dataHome_;
     TrashNames names_;
-    MountTableWatch mounts_;
+    std::shared_ptr<SharedWatch> mounts_ = std::make_shared<SharedWatch>();
+    std::shared_ptr<FileSystemAnswers> answers_;
+    std::chrono::milliseconds answerDeadline_ = kAnswerDeadline;
+    NoReplaceRefusals renameRefusals_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };
 

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 
@@ -47,14 +50,28 @@ RestoreOutcome refusal(const TrashedItemCheck& check, const std::string& trashed
 }  // namespace
 
 RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
-                       const std::string& dataHomePath, const FileSystemCalls& calls) {
+                       const std::string& dataHomePath, const FileSystemCalls& calls,
+                       FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return RestoreOutcome::failed(trash_reason::badPath(record.trashedPath));
     }
     if (!isPlainAbsolutePath(destination)) {
         return RestoreOutcome::failed(trash_reason::badPath(destination));
     }
-    auto opened = openTrashedItem(record, dataHomePath);
+    // Nothing on either way is looked at before every file system there has answered.
+    std::shared_ptr<FileSystemAnswers> ownAnswers;
+    if (answers == nullptr) {
+        ownAnswers = FileSystemAnswers::forThisProcess();
+        answers = ownAnswers.get();
+    }
+    answers->askOnTheWays({record.trashedPath, destination});
+    for (const std::string* path : {&record.trashedPath, &destination}) {
+        if (!answers->mayAsk(*path)) {
+            return RestoreOutcome::failed(
+                trash_reason::didNotAnswer(*path, answers->silentOnTheWay(*path).value_or(*path)));
+        }
+    }
+    auto opened = openTrashedItem(record, dataHomePath, answers);
     if (const auto* check = std::get_if<TrashedItemCheck>(&opened)) {
         return refusal(*check, record.trashedPath);
     }
@@ -80,9 +97,10 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
         return RestoreOutcome::failed(trash_reason::unreadable(destination, error));
     }
 
-    if (calls.renameat2(item.files.get(), item.name.c_str(), target.folder().get(), destinationName.c_str(),
-                        RENAME_NOREPLACE) != 0) {
-        switch (const int renameError = errno) {
+    if (const int renameError = renameWithoutReplacing(item.files, item.name, target.folder(),
+                                                       destinationName, item.identity.kind, calls);
+        renameError != 0) {
+        switch (renameError) {
             case EEXIST: return RestoreOutcome::of(Kind::destinationOccupied);
             case EXDEV: return RestoreOutcome::failed(trash_reason::restoreCrossDevice(destination));
             case ENOENT:
@@ -94,9 +112,9 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
 
     // Another entry may have taken the trashed name between the check and the rename; only the
     // item that was examined may come back.
-    if (identityAt(target.folder(), destinationName, error) != item.identity) {
-        (void)calls.renameat2(target.folder().get(), destinationName.c_str(), item.files.get(),
-                              item.name.c_str(), RENAME_NOREPLACE);
+    if (const auto arrived = identityAt(target.folder(), destinationName, error); arrived != item.identity) {
+        (void)renameWithoutReplacing(target.folder(), destinationName, item.files, item.name,
+                                     arrived ? arrived->kind : item.identity.kind, calls);
         return RestoreOutcome::of(Kind::identityChanged);
     }
     // The item is on the disk in its place before its info file goes, as the move wrote the info file

@@ -46,6 +46,8 @@ struct RestoreOutcome {
     friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;
 };
 
+class FileSystemAnswers;
+
 namespace TrashRestorer {
 
 /// Moves the item that `record` describes (an item result's `trashedPath`, its target's path and its
@@ -62,17 +64,24 @@ namespace TrashRestorer {
 ///   3. the destination's parent missing, not a folder, or a link anywhere on its way: parentMissing
 ///      (what appears at the destination meanwhile is still found occupied);
 ///   4. the move, relative to the descriptors of the Trash's "files" folder that was checked and of
-///      the destination's parent, with RENAME_NOREPLACE: a destination taken meanwhile gives
-///      destinationOccupied and nothing is replaced; another device gives failed (nothing is ever
-///      copied). The moved item is checked against the one examined in step 1 and put back if it
-///      differs (identityChanged).
+///      the destination's parent, by `renameWithoutReplacing` (on a file system without the
+///      no-replace rename, over an empty claim of the destination's name made for it, taken away
+///      again when the move fails): a destination taken meanwhile gives destinationOccupied and
+///      nothing is replaced; another device gives failed (nothing is ever copied). The moved item is
+///      checked against the one examined in step 1 and put back, the same way, if it differs
+///      (identityChanged).
 /// After the move, the destination's folder and the Trash's "files" folder are synced, then the item's
 /// info file is removed and the "info" folder synced: a restored item is on the disk in its place
-/// when this returns. Creates no folder and never throws. Holds a bounded number of descriptors
-/// however deep the destination lies. The item is renamed and the folders synced through `calls`.
+/// when this returns. Leaves no folder it made (a claim is taken away again) and never throws. Holds
+/// a bounded number of descriptors however deep the destination lies. The item is renamed and the
+/// folders synced through `calls`. Before any of that, every file system that may not answer on the way
+/// to the trashed path and to the destination is asked, both at once (`answers`, else answers of this
+/// put back's own with the default deadline): where one did not answer, failed with
+/// "trash.error.didNotAnswer" naming that path and the mount point, and nothing was looked at there.
 [[nodiscard]] RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
                                      const std::string& dataHomePath,
-                                     const FileSystemCalls& calls = FileSystemCalls::system());
+                                     const FileSystemCalls& calls = FileSystemCalls::system(),
+                                     FileSystemAnswers* answers = nullptr);
 
 }  // namespace TrashRestorer
 }  // namespace tovra

@@ -5,12 +5,10 @@
 
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "TovraCore/platform/FileIdentity.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderIdentities.hpp"
-#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
@@ -32,20 +30,26 @@ public:
                                             const FolderIdentities& protectedFolders,
                                             const BeforeTrashRename& beforeRename) = 0;
 
-    /// The mount table as the next move will see it, so that what is done for an item before its move
-    /// decides from the same table; null when it cannot be read. Read at every call here; a trasher that
-    /// keeps the table over its moves hands that out.
-    [[nodiscard]] virtual std::shared_ptr<const std::vector<MountTable::MountEntry>> currentMounts() {
-        int error = 0;
-        auto entries = MountTable::readMountTable(error);
-        return entries ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*entries))
-                       : nullptr;
+    /// What the file systems that may not answer (network shares, FUSE, automount points) said when
+    /// this trasher's moves, and whatever is done for an item before its move, asked them: one for the
+    /// run, so that each is asked once and one that did not answer is sent nothing more. Its table is
+    /// read again (`FileSystemAnswers::refresh`) before each item, so a share mounted during the run is
+    /// asked too. Made on first use from this process's mount table here; a trasher that keeps its
+    /// own table hands out answers over it.
+    [[nodiscard]] virtual std::shared_ptr<FileSystemAnswers> answers() {
+        if (!answers_) {
+            answers_ = FileSystemAnswers::forThisProcess();
+        }
+        return answers_;
     }
 
     /// The same with no protected folder and no call before the rename.
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected) {
         return trash(path, expected, FolderIdentities{}, BeforeTrashRename{});
     }
+
+private:
+    std::shared_ptr<FileSystemAnswers> answers_;
 };
 
 }  // namespace tovra

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
 #include "TovraCore/platform/DataFolder.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 
 namespace tovra {
@@ -90,41 +93,73 @@ ReadResult readWholeFile(const std::string& path) {
     return {ReadStatus::ok, std::move(*bytes), before == after ? after : std::nullopt};
 }
 
-std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                             const FileSystemCalls& calls) {
-    const std::string folder = folderOf(path);
-    std::string pattern = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+std::optional<FileStamp> writeFileAtomicallyIn(int folder, const std::string& name, std::string_view bytes,
+                                               mode_t mode, const FileSystemCalls& calls) {
+    // A name of its own beside the file, claimed by creating it.
+    static constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = name + ".tmp-";
+        for (int i = 0; i < 6; ++i) {
+            temporary += letters[generator() % letters.size()];
+        }
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
     if (fd < 0) {
         return std::nullopt;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, calls) && calls.fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes, calls) && calls.fsync(fd) == 0;
     // Taken from the descriptor: the renamed file is this one, whoever replaces it afterwards.
     const auto stamp = ok ? stampOf(fd) : std::nullopt;
     ok = (::close(fd) == 0) && ok && stamp;
     if (ok) {
-        ok = calls.renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, path.c_str(), 0) == 0;
+        ok = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) == 0;
     }
     if (!ok) {
-        ::unlink(pattern.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         return std::nullopt;
     }
-    syncFolder(folder);
+    ::fsync(folder);
     return stamp;
 }
 
+std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                             const FileSystemCalls& calls) {
+    const auto slash = path.find_last_of('/');
+    const FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        return std::nullopt;
+    }
+    return writeFileAtomicallyIn(folder.get(), slash == std::string::npos ? path : path.substr(slash + 1),
+                                 bytes, 0600, calls);
+}
+
 std::optional<std::string> moveAside(const std::string& path, Date now) {
-    const std::string base = path + ".unreadable-" + compactUtcStamp(now);
+    const std::string folder = folderOf(path);
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen()) {
+        return std::nullopt;
+    }
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = name + ".unreadable-" + compactUtcStamp(now);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            syncFolder(folderOf(path));
-            return candidate;
+        const int error = renameWithoutReplacing(folderFd, name, folderFd, candidate, FileKind::file,
+                                                 FileSystemCalls::system());
+        if (error == 0) {
+            syncFolder(folder);
+            return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + candidate;
         }
-        if (errno == EEXIST) {
-            continue;
+        if (error != EEXIST) {
+            return std::nullopt;
         }
-        return std::nullopt;
     }
     return std::nullopt;
 }

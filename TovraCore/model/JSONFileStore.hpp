@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
@@ -61,6 +62,13 @@ struct ReadResult {
 /// its old content, and no temporary file is left behind.
 std::optional<FileStamp> writeFileAtomically(const std::string& path, std::string_view bytes,
                                              const FileSystemCalls& calls = FileSystemCalls::system());
+
+/// The same for the entry `name` of the folder open (for reading) as `folder`, with `mode`: the
+/// temporary file is made in that folder and renamed over the entry there, whatever path leads to the
+/// folder now; a link in the entry's place is replaced, never followed.
+std::optional<FileStamp> writeFileAtomicallyIn(int folder, const std::string& name, std::string_view bytes,
+                                               mode_t mode,
+                                               const FileSystemCalls& calls = FileSystemCalls::system());
 
 /// The folder part of `path` ("." when it has none).
 [[nodiscard]] std::string folderOf(const std::string& path);

@@ -151,6 +151,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(const std::strin
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_),
       reaped_(other.reaped_),
+      endingSignal_(other.endingSignal_),
       stdoutFd_(other.stdoutFd_),
       stderrFd_(other.stderrFd_),
       pidFd_(other.pidFd_) {
@@ -265,7 +266,8 @@ int ChildProcess::reap() {
         return WEXITSTATUS(status);
     }
     if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
+        endingSignal_ = WTERMSIG(status);
+        return 128 + *endingSignal_;
     }
     return -1;
 }

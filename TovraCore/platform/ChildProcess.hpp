@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -52,6 +53,9 @@ public:
     /// Sends `signal` to every process of the child's group; nothing once the child is reaped.
     void signalGroup(int signal) const;
 
+    /// The signal that ended the child, once `reap` saw that one did.
+    [[nodiscard]] std::optional<int> endingSignal() const { return endingSignal_; }
+
     /// Waits for the child to end and reaps it. Returns its exit code, 128 + the signal number when a
     /// signal ended it, or -1 when its status could not be collected. Call once.
     [[nodiscard]] int reap();
@@ -68,6 +72,7 @@ private:
 
     pid_t pid_ = -1;
     bool reaped_ = false;
+    std::optional<int> endingSignal_;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;
     /// Readable once the child has ended; -1 where the system gives none.

@@ -76,48 +76,111 @@ bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
     return true;
 }
 
+/// `place` followed by `name`, as a place below it.
+std::string placeOf(std::string_view place, std::string_view name) {
+    std::string joined(place);
+    if (!joined.empty()) {
+        joined += '/';
+    }
+    joined += name;
+    return joined;
+}
+
 }  // namespace
+
+bool isPassedOver(std::string_view place, const std::vector<std::string_view>& passedOver) {
+    return std::any_of(passedOver.begin(), passedOver.end(), [&](std::string_view pattern) {
+        std::string_view rest = place;
+        while (true) {
+            const std::size_t patternEnd = std::min(pattern.find('/'), pattern.size());
+            const std::size_t restEnd = std::min(rest.find('/'), rest.size());
+            const std::string_view wanted = pattern.substr(0, patternEnd);
+            const std::string_view name = rest.substr(0, restEnd);
+            if (name.empty() || (wanted != "*" && wanted != name)) {
+                return false;
+            }
+            if (patternEnd == pattern.size() || restEnd == rest.size()) {
+                return patternEnd == pattern.size() && restEnd == rest.size();
+            }
+            pattern.remove_prefix(patternEnd + 1);
+            rest.remove_prefix(restEnd + 1);
+        }
+    });
+}
+
+bool liesInPassedOver(std::string_view place, const std::vector<std::string_view>& passedOver) {
+    for (std::size_t end = place.find('/'); end != std::string_view::npos; end = place.find('/', end + 1)) {
+        if (isPassedOver(place.substr(0, end), passedOver)) {
+            return true;
+        }
+    }
+    return isPassedOver(place, passedOver);
+}
 
 LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds,
                       const std::vector<std::string_view>& passedOver, FileSystemAnswers& answers,
-                      std::stop_token stop) {
+                      std::string_view place, std::stop_token stop) {
     LinkLook found;
     const auto mayAsk = [&](const std::string& path) { return answers.mayAsk(path, stop); };
-    std::deque<std::pair<std::string, std::size_t>> folders;
+    // A folder to read: its path, its place and its level below the folder looked into.
+    struct Folder {
+        std::string path;
+        std::string place;
+        std::size_t level = 1;
+    };
+    std::deque<Folder> folders;
     if (mayAsk(canonicalPath)) {
-        folders.emplace_back(canonicalPath, 1);
+        folders.push_back({canonicalPath, std::string(place), 1});
     }
+    // Counts one folder or link; false at the bound, with the look cut short.
+    const auto count = [&] {
+        if (found.foldersAndLinksRead == bounds.foldersAndLinks) {
+            found.isCutShort = true;
+            return false;
+        }
+        ++found.foldersAndLinksRead;
+        return true;
+    };
     while (!folders.empty() && !found.isCutShort) {
-        const auto [folder, level] = std::move(folders.front());
+        const Folder folder = std::move(folders.front());
         folders.pop_front();
-        const Listing listed = openListing(folder);
+        const Listing listed = openListing(folder.path);
         if (!listed) {
             continue;
         }
         while (const dirent* entry = ::readdir(listed.get())) {
             const std::string_view name(entry->d_name);
-            if (name == "." || name == "..") {
+            // What the listing already tells leads nowhere (a file, a device, a socket) costs nothing more.
+            if (name == "." || name == ".." ||
+                (entry->d_type != DT_UNKNOWN && entry->d_type != DT_DIR && entry->d_type != DT_LNK)) {
                 continue;
             }
-            if (found.entriesRead == bounds.entries) {
-                found.isCutShort = true;
-                break;
-            }
-            ++found.entriesRead;
-            std::string path = joinPath(folder, name);
+            std::string path = joinPath(folder.path, name);
             // A share mounted here that did not answer: neither its status nor its listing is asked for.
             if (!mayAsk(path)) {
+                if (!count()) {
+                    break;
+                }
                 continue;
             }
             const unsigned char type = entryType(listed.get(), *entry);
-            if (type == DT_DIR && level < bounds.depth &&
-                std::find(passedOver.begin(), passedOver.end(), name) == passedOver.end()) {
-                folders.emplace_back(std::move(path), level + 1);
-            } else if (type == DT_LNK && !staysInsideByItsText(listed.get(), entry->d_name, level - 1)) {
+            if (type != DT_DIR && type != DT_LNK) {
+                continue;
+            }
+            if (!count()) {
+                break;
+            }
+            std::string entryPlace = placeOf(folder.place, name);
+            if (type == DT_DIR) {
+                if (folder.level < bounds.depth && !isPassedOver(entryPlace, passedOver)) {
+                    folders.push_back({std::move(path), std::move(entryPlace), folder.level + 1});
+                }
+            } else if (!staysInsideByItsText(listed.get(), entry->d_name, folder.level - 1)) {
                 auto target = followLinkTexts(path, answers, stop);
+                const auto isMet = [&](const LinkOut& link) { return link.target == *target; };
                 if (target && !isAtOrBelow(target->path, canonicalPath) &&
-                    std::find(found.targets.begin(), found.targets.end(), *target) == found.targets.end()) {
-                    found.targets.push_back(std::move(*target));
+                    std::none_of(found.links.begin(), found.links.end(), isMet)) {
+                    found.links.push_back({std::move(*target), std::move(entryPlace)});
                 }
             }
         }

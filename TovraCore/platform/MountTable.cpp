@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <iterator>
+#include <map>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -171,38 +172,21 @@ bool mayNotAnswer(std::string_view fileSystemType) {
            std::find(kMayNotAnswer.begin(), kMayNotAnswer.end(), fileSystemType) != kMayNotAnswer.end();
 }
 
-bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries) {
-    const auto holder = entryHolding(path, entries);
-    return holder && mayNotAnswer(holder->fileSystemType);
-}
-
-bool liesWhereMayNotAnswerOffDevice(const std::string& path, std::uint64_t device,
-                                    const std::vector<MountEntry>& entries) {
-    const auto holder = entryHolding(path, entries);
-    return holder && mayNotAnswer(holder->fileSystemType) && makedev(holder->major, holder->minor) != device;
-}
-
-bool mayLookAtFor(const std::string& path, const std::string& itemPath,
-                  const std::vector<MountEntry>& entries) {
-    if (!liesWhereMayNotAnswer(path, entries)) {
-        return true;
-    }
-    const auto holder = entryHolding(path, entries);
-    const auto itemHolder = entryHolding(itemPath, entries);
-    return itemHolder && isOnDeviceOf(*holder, *itemHolder);
-}
-
-std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
-                                                    const std::vector<MountEntry>& entries) {
-    std::vector<std::string> mountPoints;
+std::vector<std::string> mountPointsThatMayNotAnswerBelow(std::string_view path,
+                                                          const std::vector<MountEntry>& entries) {
+    // The last entry listed at each mount point below the path: the one mounted over the others.
+    std::map<std::string_view, const MountEntry*> visible;
     for (const MountEntry& entry : entries) {
-        if (mayNotAnswer(entry.fileSystemType) && entry.mountPoint != itemPath &&
-            isAtOrBelow(entry.mountPoint, itemPath) && !mayLookAtFor(entry.mountPoint, itemPath, entries)) {
-            mountPoints.push_back(entry.mountPoint);
+        if (entry.mountPoint != path && isAtOrBelow(entry.mountPoint, path)) {
+            visible.insert_or_assign(entry.mountPoint, &entry);
         }
     }
-    std::sort(mountPoints.begin(), mountPoints.end());
-    mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
+    std::vector<std::string> mountPoints;
+    for (const auto& [mountPoint, entry] : visible) {
+        if (mayNotAnswer(entry->fileSystemType)) {
+            mountPoints.emplace_back(mountPoint);
+        }
+    }
     return mountPoints;
 }
 

@@ -72,29 +72,12 @@ struct MountEntry {
 [[nodiscard]] std::vector<const MountEntry*> entriesThatMayNotAnswerOnTheWay(std::string_view path,
                                                                           const std::vector<MountEntry>& entries);
 
-/// Whether `path` (absolute, as written: no link on it is followed) lies on a file system that may not
-/// answer, by the entry of `entries` with the longest mount point holding its text. Decided from the
-/// table alone, so the path is never touched. False when no entry holds it.
-[[nodiscard]] bool liesWhereMayNotAnswer(const std::string& path, const std::vector<MountEntry>& entries);
-
-/// Whether `path` (absolute, as written) lies on a file system that may not answer
-/// (`liesWhereMayNotAnswer`) other than that of `device` (a full st_dev, as `FileIdentity` keeps it):
-/// an item seen on that device is no longer what the path leads to, since a share was mounted over it
-/// or a folder above it, and a look at the path would wait on that share. Decided from `entries` alone.
-[[nodiscard]] bool liesWhereMayNotAnswerOffDevice(const std::string& path, std::uint64_t device,
-                                                  const std::vector<MountEntry>& entries);
-
-/// Whether a look made for the item at `itemPath` may make a system call on `path` (both absolute, as
-/// written): unless `path` lies on a file system that may not answer (`liesWhereMayNotAnswer`) other
-/// than the one that holds the item, which the user chose. Decided from `entries` alone.
-[[nodiscard]] bool mayLookAtFor(const std::string& path, const std::string& itemPath,
-                                const std::vector<MountEntry>& entries);
-
-/// The mount points below `itemPath` (absolute, as written) that a look made for the item must not touch
-/// (`mayLookAtFor`), sorted, each once: what a walk of the item never touches. Decided from `entries`
-/// alone.
-[[nodiscard]] std::vector<std::string> mountPointsNotToTouchBelow(const std::string& itemPath,
-                                                                  const std::vector<MountEntry>& entries);
+/// The mount points strictly below `path` (absolute, as written) whose file system may not answer
+/// (`mayNotAnswer`), of entries with one mount point only the last listed, which is mounted over the
+/// others: what a walk of the folder at `path` comes upon and must ask before it looks. Sorted, each
+/// once. Decided from the table alone.
+[[nodiscard]] std::vector<std::string> mountPointsThatMayNotAnswerBelow(
+    std::string_view path, const std::vector<MountEntry>& entries);
 
 /// Every path by which the folder at `canonicalPath` (an absolute path without links) can be reached
 /// through the mounts of `entries`: the path itself, and the same folder seen through every other mount

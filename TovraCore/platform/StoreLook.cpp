@@ -17,16 +17,10 @@ namespace {
 constexpr auto kRuntimeSubtrees = std::to_array<std::string_view>({"/dev", "/proc", "/sys", "/run"});
 
 /// The bulk of an application store: its repository's objects, one file each.
-constexpr auto kApplicationStoreBulk = std::to_array<std::string_view>({"objects"});
+constexpr auto kApplicationStoreBulk = std::to_array<std::string_view>({"repo/objects"});
 
 /// The bulk of a cluster tool's store: its caches of the servers' answers, one file each.
 constexpr auto kClusterStoreBulk = std::to_array<std::string_view>({"cache"});
-
-void addStoreOnce(std::vector<std::string>& stores, const std::string& store) {
-    if (std::find(stores.begin(), stores.end(), store) == stores.end()) {
-        stores.push_back(store);
-    }
-}
 
 }  // namespace
 
@@ -118,57 +112,90 @@ void StoreLook::lookIntoStores(const std::vector<std::string>& subtrees,
                    subtree != joinPath(form.home, ".Trash") && subtree != form.homeTrash();
         });
         if (isStore) {
-            stores.push_back({subtree, passedOver(subtree)});
+            stores.push_back({subtree, passedOver(subtree), std::nullopt});
         }
     }
-    for (std::size_t i = 0; i < sandboxedStores.size(); ++i) {
-        if (i == maxSandboxedStores) {
-            addStoreOnce(known_.storesNotLookedThrough, FS::parentPath(sandboxedStores[i]));
-            break;
-        }
-        stores.push_back({sandboxedStores[i], {}});
+    const std::size_t classicStores = stores.size();
+    for (const std::string& store : sandboxedStores) {
+        // A snap keeps a home of its own in "common" and in each revision, a Flatpak application in its
+        // folder itself.
+        const bool isSnap = FS::lastPathComponent(FS::parentPath(store)) == "snap";
+        stores.push_back({store, {}, isSnap ? 1 : 0});
     }
     // A store named in both forms of the folders is looked into once, as the first names it.
     std::vector<std::string> looked;
-    for (const Store& store : stores) {
+    std::size_t sandboxedLooked = 0;
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        const Store& store = stores[i];
         const auto real = followLinkTexts(store.path, answers_);
-        if (real && !real->isUnread && std::find(looked.begin(), looked.end(), real->path) == looked.end()) {
-            looked.push_back(real->path);
-            lookIntoStore(store, real->path);
+        if (!real || real->isUnread || std::find(looked.begin(), looked.end(), real->path) != looked.end()) {
+            continue;
         }
+        if (i >= classicStores && sandboxedLooked++ == maxSandboxedStores) {
+            noteNotLookedThrough(FS::parentPath(store.path), LookCut::sandboxedApplications);
+            break;
+        }
+        looked.push_back(real->path);
+        lookIntoStore(store, real->path);
+    }
+}
+
+void StoreLook::noteNotLookedThrough(const std::string& store, LookCut cut) {
+    const auto isStore = [&](const StoreNotLookedThrough& noted) { return noted.store == store; };
+    if (std::none_of(known_.storesNotLookedThrough.begin(), known_.storesNotLookedThrough.end(), isStore)) {
+        known_.storesNotLookedThrough.push_back({store, cut});
     }
 }
 
 void StoreLook::lookIntoStore(const Store& store, const std::string& real) {
-    std::deque<std::string> folders{real};
+    // A folder to look into: its path, and its place in the store (see `lookForLinks`).
+    struct Folder {
+        std::string path;
+        std::string place;
+    };
+    // The place of `path`, which lies at or below `folder`, whose place is `folderPlace`.
+    const auto placeBelow = [](const std::string& path, const std::string& folder,
+                               const std::string& folderPlace) {
+        if (!isBelow(path, folder)) {
+            return folderPlace;
+        }
+        const std::string_view rest = std::string_view(path).substr(folder == "/" ? 1 : folder.size() + 1);
+        return folderPlace.empty() ? std::string(rest) : folderPlace + "/" + std::string(rest);
+    };
+    // How deep a folder is looked into: a profile root of a sandboxed application, and the folders that
+    // hold one, as much deeper as a classic store's folder lies below such a root.
+    const auto depthAt = [&](const std::string& place) {
+        const std::size_t level = place.empty() ? 0 : 1 + std::count(place.begin(), place.end(), '/');
+        return store.profileLevel && level <= *store.profileLevel
+                   ? bounds.depth + 1 + (*store.profileLevel - level)
+                   : bounds.depth;
+    };
+    std::deque<Folder> folders{{real, ""}};
     // What is mounted inside the store, past the look's levels, is looked into on its own; not what is
     // mounted in its bulk (a running container's layers).
     for (std::string& mountPoint : MountTable::mountsInto(real, mounts_).mountedInside) {
-        const std::string below =
-            (isBelow(mountPoint, real) ? mountPoint.substr(real.size()) : mountPoint) + "/";
-        const bool inBulk =
-            std::any_of(store.passedOver.begin(), store.passedOver.end(), [&](std::string_view name) {
-                return below.find("/" + std::string(name) + "/") != std::string::npos;
-            });
-        if (!inBulk && !mustNotAsk(mountPoint)) {
-            folders.push_back(std::move(mountPoint));
+        std::string place = placeBelow(mountPoint, real, "");
+        if (!liesInPassedOver(place, store.passedOver) && !mustNotAsk(mountPoint)) {
+            folders.push_back({std::move(mountPoint), std::move(place)});
         }
     }
-    std::size_t entriesLeft = bounds.entries;
+    std::size_t foldersAndLinksLeft = bounds.foldersAndLinks;
     // The store itself first, then the folders followed from it.
     for (std::size_t followed = 0; !folders.empty(); ++followed, folders.pop_front()) {
         if (followed > foldersPerStore) {
-            addStoreOnce(known_.storesNotLookedThrough, store.path);
+            noteNotLookedThrough(store.path, LookCut::followedFolders);
             return;
         }
-        const LinkLook look =
-            lookForLinks(folders.front(), {bounds.depth, entriesLeft}, store.passedOver, answers_);
-        entriesLeft -= look.entriesRead;
+        const Folder& folder = folders.front();
+        const LinkLook look = lookForLinks(folder.path, {depthAt(folder.place), foldersAndLinksLeft},
+                                           store.passedOver, answers_, folder.place);
+        foldersAndLinksLeft -= look.foldersAndLinksRead;
         if (look.isCutShort) {
-            addStoreOnce(known_.storesNotLookedThrough, store.path);
+            noteNotLookedThrough(store.path, LookCut::foldersAndLinks);
             return;
         }
-        for (const PathByLinkTexts& target : look.targets) {
+        for (const LinkOut& link : look.links) {
+            const PathByLinkTexts& target = link.target;
             if (target.isUnread) {
                 knowByPath(target.path, store.path, Protection::reached);
                 continue;
@@ -182,9 +209,10 @@ void StoreLook::lookIntoStore(const Store& store, const std::string& real) {
             known_.subtrees.push_back({store.path, *identity, Protection::reached});
             known_.identities.insert(*identity);
             for (std::string& mountPoint : knowMountsInto(target.path, store.path, Protection::reached)) {
-                folders.push_back(std::move(mountPoint));
+                std::string place = placeBelow(mountPoint, target.path, link.place);
+                folders.push_back({std::move(mountPoint), std::move(place)});
             }
-            folders.push_back(target.path);
+            folders.push_back({target.path, link.place});
         }
     }
 }

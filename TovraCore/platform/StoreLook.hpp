@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,24 @@ struct FolderByPath {
     friend bool operator==(const FolderByPath&, const FolderByPath&) = default;
 };
 
+/// Why a store was not looked through: which of the look's bounds it reached.
+enum class LookCut {
+    /// More folders and links within its levels, and in the folders it leads to, than the look reads.
+    foldersAndLinks,
+    /// Its links and mounts lead to more folders than the look follows.
+    followedFolders,
+    /// More sandboxed applications than the look looks into (the store is "~/snap" or "~/.var/app").
+    sandboxedApplications,
+};
+
+/// A store not looked through within the look's bounds, and the bound it reached.
+struct StoreNotLookedThrough {
+    std::string store;
+    LookCut cut = LookCut::foldersAndLinks;
+
+    friend bool operator==(const StoreNotLookedThrough&, const StoreNotLookedThrough&) = default;
+};
+
 /// The protected subtrees as the file system showed them when the policy was built: those of the
 /// policy's tables that exist, in table order, then the folders the other ways in lead to.
 struct KnownFolders {
@@ -55,16 +74,23 @@ struct KnownFolders {
     std::vector<FolderByPath> subtreesByPath;
     /// The identities of `subtrees`.
     FolderIdentities identities;
-    /// The stores that could not be looked through within the look's bounds.
-    std::vector<std::string> storesNotLookedThrough;
+    /// The stores that could not be looked through within the look's bounds, each once.
+    std::vector<StoreNotLookedThrough> storesNotLookedThrough;
 
     friend bool operator==(const KnownFolders&, const KnownFolders&) = default;
 };
 
-/// A store of the user's to look into: the folder of the table, and the names of its bulk folders.
+/// A store of the user's to look into.
 struct Store {
+    /// The folder of the table.
     std::string path;
+    /// Its bulk folders, by their places in it (`isPassedOver`).
     std::vector<std::string_view> passedOver;
+    /// How many levels below the store its profile roots lie, for a sandboxed application's folder,
+    /// which holds a home of its own: 0 for a Flatpak application's (the folder is that home), 1 for a
+    /// snap's ("common" and each revision). A profile root is looked into one level deeper than a
+    /// classic store, whose folder is the one the home holds ("~/.mozilla"). Absent for a classic store.
+    std::optional<std::size_t> profileLevel;
 };
 
 /// The look for the other ways into the protected folders, adding what it finds to the folders known
@@ -74,21 +100,25 @@ struct Store {
 class StoreLook {
 public:
     /// How far the look into each of the user's stores goes: key stores and mail and browser profiles
-    /// keep their folders within a few levels. Each store has a look of its own, its bulk (a container
-    /// store's layers, images and volumes' data, an application store's objects, a cluster tool's
-    /// caches) never read; the entries are those of the store and of the folders its links and mounts
-    /// lead to, of which at most `foldersPerStore` are followed. A store not looked through within these
-    /// bounds is noted in `KnownFolders::storesNotLookedThrough`.
+    /// keep their folders within a few levels (a sandboxed application's profile roots one more, see
+    /// `Store::profileLevel`). Each store has a look of its own, its bulk (a container store's layers,
+    /// images and volumes' data, an application store's objects, a cluster tool's caches) never read;
+    /// the folders and links counted are those of the store and of the folders its links and mounts lead
+    /// to, of which at most `foldersPerStore` are followed. A store not looked through within these bounds
+    /// is noted in `KnownFolders::storesNotLookedThrough`.
     static constexpr LookBounds bounds{4, 131072};
     static constexpr std::size_t foldersPerStore = 64;
-    /// The bulk of a container store, never read by the look: each storage driver's layers, the layers'
-    /// records and the images, in their thousands, and each volume's data, whose links mean something
-    /// inside a container only. A volume's "_data" that is itself a link is still followed.
+    /// The bulk of a container store, by its places there, never read by the look: each storage driver's
+    /// layers, the layers' records and the images, in their thousands, and each volume's data, whose
+    /// links mean something inside a container only. A volume's "_data" that is itself a link is still
+    /// followed, and a volume is entered whatever its name.
     static constexpr auto containerStoreBulk = std::to_array<std::string_view>(
-        {"overlay", "overlay-layers", "overlay-images", "vfs", "vfs-layers", "vfs-images", "btrfs",
-         "btrfs-layers", "btrfs-images", "zfs", "zfs-layers", "zfs-images", "aufs", "aufs-layers",
-         "aufs-images", "_data"});
-    /// At most this many sandboxed applications' folders are looked into; all are protected by path.
+        {"storage/overlay", "storage/overlay-layers", "storage/overlay-images", "storage/vfs",
+         "storage/vfs-layers", "storage/vfs-images", "storage/btrfs", "storage/btrfs-layers",
+         "storage/btrfs-images", "storage/zfs", "storage/zfs-layers", "storage/zfs-images", "storage/aufs",
+         "storage/aufs-layers", "storage/aufs-images", "storage/volumes/*/_data"});
+    /// At most this many sandboxed applications' folders are looked into, each counted once by the folder
+    /// it really is; all are protected by path.
     static constexpr std::size_t maxSandboxedStores = 256;
 
     /// `mounts` is the mount table the look goes by; all four must outlive the look.
@@ -105,8 +135,9 @@ public:
 
     /// The second way in, a look of its own for each of the user's stores (those of `subtrees` in the
     /// home or the data home of one of `forms`, but the Trash, and the sandboxed applications' folders
-    /// `sandboxedStores`): what the links in it lead to, and what the links and mounts in those folders
-    /// lead to in turn, within the store's bounds. A store not looked through within them is noted.
+    /// `sandboxedStores`, each once by the folder it really is): what the links in it lead to, and what the
+    /// links and mounts in those folders lead to in turn, within the store's bounds. A store not looked
+    /// through within them is noted.
     void lookIntoStores(const std::vector<std::string>& subtrees, const std::vector<UserFolderPaths>& forms,
                         const std::vector<std::string>& sandboxedStores);
 
@@ -120,6 +151,8 @@ private:
                                             Protection protection);
     /// The look of one store, whose folder lies at `real` (resolved).
     void lookIntoStore(const Store& store, const std::string& real);
+    /// Notes that `store` was not looked through, for the first bound it reached.
+    void noteNotLookedThrough(const std::string& store, LookCut cut);
     /// `path` and every other path of the mounts that shows it, known by path as a folder `namedBy`
     /// protects.
     void knowByPath(const std::string& path, const std::string& namedBy, Protection protection);

@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
@@ -86,6 +89,8 @@ struct Kind {
     /// A combining mark (Extend with a combining class) or a zero-width joiner, which may stand
     /// between a consonant, its virama and the next consonant.
     bool conjunctExtend = false;
+
+    friend bool operator==(const Kind&, const Kind&) = default;
 };
 
 Kind kindOf(UChar32 c) {
@@ -117,11 +122,47 @@ Kind kindOf(UChar32 c) {
     return kind;
 }
 
+/// The kind of a combining diacritical mark (U+0300 to U+036F, but the grapheme joiner U+034F), which
+/// `Encoding::pastMarks` passes over.
+constexpr Kind kDiacriticalKind{.gcb = U_GCB_EXTEND, .conjunctExtend = true};
+
+/// The kinds of the characters one cut meets: ICU is asked once per character that a run of them
+/// holds, not once per character read.
+class KindMemo {
+public:
+    /// The kind of `c`, valid until the next call.
+    const Kind& of(UChar32 c) {
+        if (c <= 0x36F) {
+            latest_ = kindOf(c);
+            return latest_;
+        }
+        if (!entries_) {
+            entries_.emplace();
+        }
+        // 64 places, chosen by a multiplicative hash: neighbouring characters get places of their own.
+        Entry& entry = (*entries_)[(static_cast<std::uint32_t>(c) * 2654435761U) >> 26];
+        if (entry.character != c) {
+            entry = {c, kindOf(c)};
+        }
+        return entry.kind;
+    }
+
+private:
+    struct Entry {
+        UChar32 character = -1;
+        Kind kind;
+    };
+    Kind latest_;
+    /// Made for the first character past the combining diacritical marks.
+    std::optional<std::array<Entry, 64>> entries_;
+};
+
 /// The extended grapheme cluster rules of Unicode's text segmentation (UAX #29 of Unicode 15, with the
 /// Indic conjuncts of ICU's rules), fed one character after another from the start of a grapheme: they
 /// tell whether the next character still belongs to it.
 class GraphemeRules {
 public:
+    GraphemeRules() = default;
     explicit GraphemeRules(Kind first) { take(first); }
 
     /// Whether `next` belongs to the grapheme of the characters taken so far; if so, it is taken.
@@ -157,6 +198,9 @@ public:
         return joined;
     }
 
+    /// The same state: the rules take whatever follows alike.
+    friend bool operator==(const GraphemeRules&, const GraphemeRules&) = default;
+
 private:
     enum class Conjunct { none, consonant, linked };
 
@@ -183,6 +227,163 @@ private:
     std::size_t regionalIndicators_ = 0;
 };
 
+/// How many units of `text` from `at` on repeat the `period` units before `at` (each equal to the unit
+/// `period` before it).
+template <class Char>
+std::size_t repeatedUnits(std::basic_string_view<Char> text, std::size_t at, std::size_t period) {
+    const Char* const from = text.data() + at;
+    const Char* const before = from - period;
+    const std::size_t end = text.size() - at;
+    // The first two periods unit by unit: most stretches differ at once, and fewer than two say nothing.
+    std::size_t same = 0;
+    const std::size_t first = std::min(end, 2 * period);
+    while (same < first && from[same] == before[same]) {
+        ++same;
+    }
+    if (same < first) {
+        return same;
+    }
+    // Then in growing blocks, which memcmp compares many units at a time.
+    std::size_t block = 64;
+    while (same < end) {
+        const std::size_t count = std::min(block, end - same);
+        const Char* const part = from + same;
+        if (std::memcmp(part, before + same, count * sizeof(Char)) != 0) {
+            return same +
+                   static_cast<std::size_t>(std::mismatch(part, part + count, before + same).first - part);
+        }
+        same += count;
+        block = std::min<std::size_t>(block * 2, std::size_t{1} << 16);
+    }
+    return same;
+}
+
+/// The last characters one grapheme took: the position after each, the rules' state there and its kind.
+/// Where the state after a character is the state after one a few before, the stretch between them can
+/// repeat any number of times, each repeat taken alike: a dropped run of one mark, or of one joined
+/// emoji, is passed over by comparing its units, and a run of other characters of the same kinds in the
+/// same order by reading them without asking for their properties.
+class RecentCharacters {
+public:
+    /// The longest stretch looked for, in characters: a joined emoji with a skin tone and a variation
+    /// selector, twice over.
+    static constexpr std::size_t kLongest = 8;
+
+    /// Notes the character that ends at `at`, of `kind`, after which the rules are in state `rules`.
+    void add(std::size_t at, const GraphemeRules& rules, const Kind& kind) {
+        entries_[next_] = {at, rules, kind};
+        next_ = (next_ + 1) % kEntries;
+        size_ = std::min(size_ + 1, kEntries);
+        ++sinceLook_;
+    }
+
+    /// Where the characters after the last one noted (dropped) stop repeating a stretch the rules take
+    /// alike, read whole stretches at a time; that last one's end when they do not repeat one. The rules'
+    /// state there is the state after the last one. Looks once per `kLongest` characters noted, so that
+    /// a run of no such stretch costs little more than reading it.
+    template <class Char>
+    std::size_t pastRepeats(std::basic_string_view<Char> text, KindMemo& kinds) {
+        const Entry& last = back(0);
+        if (sinceLook_ < kLongest) {
+            return last.at;
+        }
+        sinceLook_ = 0;
+        std::size_t shortest = 0;
+        for (std::size_t n = 1; n < size_; ++n) {
+            const Entry& before = back(n);
+            if (!(before.rules == last.rules)) {
+                continue;
+            }
+            const std::size_t period = last.at - before.at;
+            const std::size_t copies = repeatedUnits(text, last.at, period) / period;
+            if (copies >= 2) {
+                // The last copy is left to be read: how its last character reads may depend on the units
+                // after it.
+                const std::size_t past = last.at + (copies - 1) * period;
+                clear();
+                return past;
+            }
+            if (shortest == 0) {
+                shortest = n;
+            }
+        }
+        if (shortest == 0) {
+            return last.at;
+        }
+        std::array<Kind, kLongest> cycle;
+        for (std::size_t k = 0; k < shortest; ++k) {
+            cycle[k] = back(shortest - 1 - k).kind;
+        }
+        const std::size_t past = pastSameKinds(text, last.at, {cycle.data(), shortest}, kinds);
+        if (past != last.at) {
+            clear();
+        }
+        return past;
+    }
+
+private:
+    static constexpr std::size_t kEntries = kLongest + 1;
+
+    /// Forgets them: a run was passed over.
+    void clear() {
+        size_ = 0;
+        sinceLook_ = 0;
+    }
+
+    struct Entry {
+        std::size_t at = 0;
+        GraphemeRules rules;
+        Kind kind;
+    };
+
+    /// The entry `n` before the last one noted.
+    [[nodiscard]] const Entry& back(std::size_t n) const {
+        return entries_[(next_ + kEntries - 1 - n) % kEntries];
+    }
+
+    /// Past the whole repeats of `cycle` (the kinds of a stretch the rules take alike) from `at`.
+    template <class Char>
+    static std::size_t pastSameKinds(std::basic_string_view<Char> text, std::size_t at,
+                                     std::span<const Kind> cycle, KindMemo& kinds) {
+        if (cycle.size() == 1 && cycle[0] == kDiacriticalKind) {
+            at = Encoding<Char>::pastMarks(text, at);
+        }
+        // For each place in the cycle, the characters of one block of 64 known to be of its kind: a run
+        // of marks of one block is read without a look-up.
+        struct Known {
+            UChar32 block = -1;
+            std::uint64_t members = 0;
+        };
+        std::array<Known, kLongest> known{};
+        std::size_t read = at;
+        std::size_t k = 0;
+        while (read < text.size()) {
+            const UChar32 c = Encoding<Char>::next(text, read);
+            Known& place = known[k];
+            const std::uint64_t member = std::uint64_t{1} << (c & 63);
+            if ((c >> 6) != place.block || (place.members & member) == 0) {
+                if (!(kinds.of(c) == cycle[k])) {
+                    break;
+                }
+                if ((c >> 6) != place.block) {
+                    place = {c >> 6, 0};
+                }
+                place.members |= member;
+            }
+            if (++k == cycle.size()) {
+                k = 0;
+                at = read;
+            }
+        }
+        return at;
+    }
+
+    std::array<Entry, kEntries> entries_;
+    std::size_t next_ = 0;
+    std::size_t size_ = 0;
+    std::size_t sinceLook_ = 0;
+};
+
 template <class Char>
 std::basic_string<Char> boundedAnyText(std::basic_string_view<Char> text, std::size_t limit) {
     using E = Encoding<Char>;
@@ -201,25 +402,37 @@ std::basic_string<Char> boundedAnyText(std::basic_string_view<Char> text, std::s
         }
         return characters <= limit;
     };
+    KindMemo kinds;
+    // The last characters a grapheme keeps and those it drops are noted, from this one on, afresh for
+    // each grapheme that long.
+    constexpr std::size_t firstNoted = kMaxJoinedCharacters + 1 - RecentCharacters::kLongest;
+    std::optional<RecentCharacters> recent;
     std::size_t at = 0;
     while (at < text.size()) {
         // One grapheme: its first character and those that join it, of which so many are kept.
         const std::size_t start = at;
-        GraphemeRules rules(kindOf(E::next(text, at)));
+        GraphemeRules rules(kinds.of(E::next(text, at)));
+        // Characters read one by one; past the kept ones, dropped runs are passed over uncounted.
         std::size_t count = 1;
         std::size_t kept = at;
         while (at < text.size()) {
             std::size_t after = at;
-            const UChar32 c = E::next(text, after);
-            if (!rules.joins(kindOf(c))) {
+            const Kind& kind = kinds.of(E::next(text, after));
+            if (!rules.joins(kind)) {
                 break;
             }
             at = after;
             if (++count <= kMaxJoinedCharacters + 1) {
                 kept = at;
-            } else if (c >= 0x300 && c <= 0x36F && c != 0x34F) {
-                // Marks dropped from a grapheme: the rest of their run changes nothing the rules keep.
-                at = E::pastMarks(text, at);
+            }
+            if (count >= firstNoted) {
+                if (count == firstNoted) {
+                    recent.emplace();
+                }
+                recent->add(at, rules, kind);
+                if (count > kMaxJoinedCharacters + 1) {
+                    at = recent->pastRepeats(text, kinds);
+                }
             }
         }
         if (!add(text.substr(start, kept - start), std::min(count, kMaxJoinedCharacters + 1)) ||

@@ -25,12 +25,9 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kSyncedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 /// The entry `name` of `parent` opened as a folder (with `flags`), provided it is a real folder (not a
-/// link) owned by `uid`; created with mode 0700 first when `create` is set and it is missing.
+/// link) owned by `uid`.
 std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid,
-                                            bool create, int flags = kFolderFlags) {
-    if (create && ::mkdirat(parent.get(), name, 0700) != 0 && errno != EEXIST) {
-        return std::nullopt;
-    }
+                                            int flags = kFolderFlags) {
     FileDescriptor folder(::openat(parent.get(), name, flags));
     struct stat st {};
     if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
@@ -39,10 +36,19 @@ std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const 
     return folder;
 }
 
-/// Creates the folder `name` of `parent` with mode 0700 when it is missing; false when it is missing
-/// and could not be made.
-bool makeFolder(const FileDescriptor& parent, const char* name) {
-    return ::mkdirat(parent.get(), name, 0700) == 0 || errno == EEXIST;
+/// Whether the folder `name` of `parent` is there: made now (mode 0700), or there already.
+enum class FolderMaking { made, wasThere, failed };
+
+FolderMaking makeFolder(const FileDescriptor& parent, const char* name) {
+    if (::mkdirat(parent.get(), name, 0700) == 0) {
+        return FolderMaking::made;
+    }
+    return errno == EEXIST ? FolderMaking::wasThere : FolderMaking::failed;
+}
+
+/// A second descriptor of `folder`, for what outlives the caller's.
+FileDescriptor duplicate(const FileDescriptor& folder) {
+    return FileDescriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
 }
 
 /// Local time without a zone, as the freedesktop Trash specification asks ("2026-12-14T09:30:00").
@@ -123,37 +129,83 @@ std::string trashInfoText(std::string_view path, Date deletionDate) {
            "\nDeletionDate=" + localDeletionDate(deletionDate) + "\n";
 }
 
-TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path,
-                                                   uid_t uid) {
-    for (const char* name : {"files", "info"}) {
-        if (!makeFolder(folder, name)) {
-            return trash_reason::trashNotMade(joinPath(path, name));
+void TrashDirectory::MadeFolders::removeIfEmpty() const {
+    // Removing a folder succeeds only while it is empty, so nothing put there since is touched.
+    if (files) {
+        (void)::unlinkat(trash.get(), "files", AT_REMOVEDIR);
+    }
+    if (info) {
+        (void)::unlinkat(trash.get(), "info", AT_REMOVEDIR);
+    }
+    if (holder.isOpen()) {
+        (void)::unlinkat(holder.get(), name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+void TrashDirectory::removeFoldersMadeIfEmpty() const {
+    made_.removeIfEmpty();
+}
+
+TrashDirectoryOpening TrashDirectory::openContents(const FileDescriptor& folder, std::string path, uid_t uid,
+                                                   MadeFolders* made) {
+    const auto fail = [made](LocalizedText reason) -> TrashDirectoryOpening {
+        if (made) {
+            made->removeIfEmpty();
+        }
+        return reason;
+    };
+    for (const bool isFiles : {true, false}) {
+        const char* name = isFiles ? "files" : "info";
+        const FolderMaking making = makeFolder(folder, name);
+        if (making == FolderMaking::failed) {
+            return fail(trash_reason::trashNotMade(joinPath(path, name)));
+        }
+        if (made && making == FolderMaking::made) {
+            if (!made->trash.isOpen()) {
+                made->trash = duplicate(folder);
+            }
+            (isFiles ? made->files : made->info) = true;
         }
     }
-    auto files = openOwnFolder(folder, "files", uid, false, kSyncedFolderFlags);
-    auto info = openOwnFolder(folder, "info", uid, false, kSyncedFolderFlags);
+    auto files = openOwnFolder(folder, "files", uid, kSyncedFolderFlags);
+    auto info = openOwnFolder(folder, "info", uid, kSyncedFolderFlags);
     if (!files || !info) {
-        return trash_reason::trashUnusable(path);
+        return fail(trash_reason::trashUnusable(path));
     }
-    return TrashDirectory(std::move(path), std::move(*files), std::move(*info));
+    return TrashDirectory(std::move(path), std::move(*files), std::move(*info),
+                          made ? std::move(*made) : MadeFolders{});
 }
 
 TrashDirectoryOpening TrashDirectory::openHome(const FileDescriptor& dataHome,
                                                const std::string& dataHomePath, uid_t uid) {
     std::string path = joinPath(dataHomePath, "Trash");
-    if (!makeFolder(dataHome, "Trash")) {
+    if (makeFolder(dataHome, "Trash") == FolderMaking::failed) {
         return trash_reason::trashNotMade(path);
     }
-    const auto trash = openOwnFolder(dataHome, "Trash", uid, false);
+    const auto trash = openOwnFolder(dataHome, "Trash", uid);
     if (!trash) {
         return trash_reason::trashUnusable(path);
     }
-    return openContents(*trash, std::move(path), uid);
+    return openContents(*trash, std::move(path), uid, nullptr);
 }
 
 TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, const std::string& topPath,
                                                    uid_t uid) {
     const std::string uidText = std::to_string(uid);
+    // The Trash folder `name` of `holder`, opened; with what this opening made of it remembered in
+    // `made`. Absent when it is not our own folder (a link, not a folder, not ours).
+    const auto openMade = [uid](const FileDescriptor& holder, const std::string& name, FolderMaking making,
+                                MadeFolders& made) {
+        if (making == FolderMaking::made) {
+            made.holder = duplicate(holder);
+            made.name = name;
+        }
+        auto folder = openOwnFolder(holder, name.c_str(), uid);
+        if (!folder) {
+            made.removeIfEmpty();
+        }
+        return folder;
+    };
 
     // An administrator's shared ".Trash" counts only as a real sticky folder, so that no user can
     // swap another user's Trash away inside it.
@@ -161,24 +213,31 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     struct stat st {};
     if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
-        if (const auto own = openOwnFolder(shared, uidText.c_str(), uid, true)) {
-            auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid);
-            if (std::holds_alternative<TrashDirectory>(opening)) {
-                return opening;
+        MadeFolders made;
+        const FolderMaking making = makeFolder(shared, uidText.c_str());
+        if (making != FolderMaking::failed) {
+            if (const auto own = openMade(shared, uidText, making, made)) {
+                // When it is not usable, what it made is gone again, "$uid" too (openContents).
+                auto opening = openContents(*own, joinPath(topPath, ".Trash/" + uidText), uid, &made);
+                if (std::holds_alternative<TrashDirectory>(opening)) {
+                    return opening;
+                }
             }
         }
     }
 
     const std::string name = ".Trash-" + uidText;
     std::string path = joinPath(topPath, name);
-    if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+    const FolderMaking making = makeFolder(top, name.c_str());
+    if (making == FolderMaking::failed) {
         return trash_reason::noTrashOnDevice(topPath);
     }
-    const auto own = openOwnFolder(top, name.c_str(), uid, false);
+    MadeFolders made;
+    const auto own = openMade(top, name, making, made);
     if (!own) {
         return trash_reason::trashUnusable(path);
     }
-    return openContents(*own, std::move(path), uid);
+    return openContents(*own, std::move(path), uid, &made);
 }
 
 std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimName(
@@ -294,9 +353,10 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             return giveUp(trash_reason::identityChanged(itemPath));
         }
 
-        if (calls.renameat2(parent.get(), name.c_str(), files_.get(), claim.name.c_str(), RENAME_NOREPLACE) !=
-            0) {
-            switch (const int renameError = errno) {
+        if (const int renameError = renameWithoutReplacing(parent, name, files_, claim.name, expected.kind,
+                                                           calls, hooks.renameRefusals);
+            renameError != 0) {
+            switch (renameError) {
                 // An entry without an info file took the name in files/ since the look; the next name.
                 case EEXIST: release(claim); continue;
                 case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
@@ -306,20 +366,21 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
         }
         // The move is done whatever the sync says; a failing device loses it only with the rest.
         (void)calls.fsync(files_.get());
-        return verifyMoved(parent, name, claim, expected, itemPath, calls);
+        return verifyMoved(parent, name, claim, expected, itemPath, calls, hooks.renameRefusals);
     }
 }
 
 TrashResult TrashDirectory::verifyMoved(const FileDescriptor& parent, const std::string& name,
                                         const ClaimedName& claim, const FileIdentity& expected,
-                                        const std::string& itemPath, const FileSystemCalls& calls) const {
+                                        const std::string& itemPath, const FileSystemCalls& calls,
+                                        NoReplaceRefusals* refusals) const {
     // Between the check and the rename another entry may have taken the item's place; what was moved
     // must be the item that was checked.
     int error = 0;
     const auto moved = identityAt(files_, claim.name, error);
     if (!moved || !isSameObject(expected, *moved)) {
-        if (calls.renameat2(files_.get(), claim.name.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (renameWithoutReplacing(files_, claim.name, parent, name, moved ? moved->kind : expected.kind,
+                                   calls, refusals) == 0) {
             release(claim);
         }
         // When it cannot go back, it stays in the Trash with its info file, so it can be restored.

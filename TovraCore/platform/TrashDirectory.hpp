@@ -4,8 +4,9 @@
 // "info/NAME.trashinfo" records where each came from and when. Opened by descriptors, so that a
 // folder swapped for a link after opening is never written through.
 //
-// The Trash in twelve files, on two floors:
+// The Trash in thirteen files, on two floors:
 //   platform/  TrashDirectory    one Trash folder: opening or making it, and moving one item in
+//              NoReplaceRename   the rename into and out of it that never replaces, on every file system
 //              TrashMove         which Trash an item goes to (home or its mount's), and the checks before
 //              FolderIdentities  the folders a move must not touch, known by device and inode
 //              TrashNames        free names: what one run learnt of the names each Trash holds
@@ -35,11 +36,13 @@
 #include "TovraCore/platform/FileIdentity.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/LocalizedText.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/TrashNames.hpp"
 #include "TovraCore/platform/TrashResult.hpp"
 
 namespace tovra {
 
+class FileSystemAnswers;
 class MountTableWatch;
 class TrashDirectory;
 
@@ -55,6 +58,10 @@ struct TrashMoveHooks {
     BeforeTrashRename beforeRename;
     /// The run's mount table, kept while it does not change; none: each move reads it afresh.
     MountTableWatch* mounts = nullptr;
+    /// The devices found in this run to refuse the no-replace rename; none: each move asks.
+    NoReplaceRefusals* renameRefusals = nullptr;
+    /// What the file systems that may not answer said in this run; none: each move asks afresh.
+    FileSystemAnswers* answers = nullptr;
 };
 
 /// An opened Trash directory, or the "trash.error." reason it cannot be used.
@@ -75,6 +82,8 @@ public:
     /// "$uid" in it is, or can be made, a folder of `uid`; otherwise "$top/.Trash-$uid", created with
     /// mode 0700 when missing. Refused with "trash.error.noTrashOnDevice" when ".Trash-$uid" cannot
     /// be created, and with "trash.error.trashUnusable" when it is a link, not a folder or not ours.
+    /// The folders it makes are remembered (`removeFoldersMadeIfEmpty`); those of a Trash it does not
+    /// use are removed again while empty.
     [[nodiscard]] static TrashDirectoryOpening openOnDevice(const FileDescriptor& top,
                                                             const std::string& topPath, uid_t uid);
 
@@ -87,9 +96,10 @@ public:
     /// to `infoPath`, percent-encoded, and the local `deletionDate`) and syncs the file and the
     /// "info" folder; calls `hooks.beforeRename` (refused with "trash.error.notRecorded" when it says
     /// no), re-checks through `parent` that the entry is still `expected`, renames it with
-    /// RENAME_NOREPLACE and syncs the "files" folder; checks the item in the Trash against
-    /// `expected` once more and puts it back if it differs. A taken name moves on to the next
-    /// ("NAME.2", "NAME.3", ...; with `hooks.names`, from the first one not known to be taken);
+    /// `renameWithoutReplacing` (with `hooks.renameRefusals`) and syncs the "files" folder; checks the
+    /// item in the Trash against `expected` once more and puts it back, the same way, if it differs.
+    /// A taken name moves on to the next ("NAME.2", "NAME.3", ...; with `hooks.names`, from the first
+    /// one not known to be taken);
     /// after `kMaxNameAttempts` taken names the move is refused. Any failure before the rename removes
     /// the info file it claimed. The info file is written and synced, the folders synced and the item
     /// renamed through `calls`.
@@ -98,6 +108,11 @@ public:
                                      const FileIdentity& expected, Date deletionDate,
                                      const FileSystemCalls& calls = FileSystemCalls::system(),
                                      const TrashMoveHooks& hooks = {}) const;
+
+    /// Removes the folders that opening this Trash made ("$uid" in a shared ".Trash", ".Trash-$uid",
+    /// "files", "info"; never the home Trash's), each only while it is empty, so that a move that
+    /// failed leaves no empty Trash of its own making on the item's disk.
+    void removeFoldersMadeIfEmpty() const;
 
     /// How many taken names one move tries before it gives up.
     static constexpr int kMaxNameAttempts = 100'000;
@@ -132,16 +147,35 @@ private:
     /// The outcome of a rename done: moved when "files/<claim>" is the `expected` item, else put back.
     [[nodiscard]] TrashResult verifyMoved(const FileDescriptor& parent, const std::string& name,
                                           const ClaimedName& claim, const FileIdentity& expected,
-                                          const std::string& itemPath, const FileSystemCalls& calls) const;
+                                          const std::string& itemPath, const FileSystemCalls& calls,
+                                          NoReplaceRefusals* refusals) const;
 
-    TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info)
-        : path_(std::move(path)), files_(std::move(files)), info_(std::move(info)) {}
+    /// The folders one opening made, to be removed again while empty.
+    struct MadeFolders {
+        /// The folder holding the Trash folder, open when the Trash folder `name` was made in it.
+        FileDescriptor holder;
+        std::string name;
+        /// The Trash folder, open when it or one of its folders was made.
+        FileDescriptor trash;
+        bool files = false;
+        bool info = false;
 
-    static TrashDirectoryOpening openContents(const FileDescriptor& folder, std::string path, uid_t uid);
+        void removeIfEmpty() const;
+    };
+
+    TrashDirectory(std::string path, FileDescriptor files, FileDescriptor info, MadeFolders made)
+        : path_(std::move(path)), files_(std::move(files)), info_(std::move(info)), made_(std::move(made)) {}
+
+    /// The Trash in `folder` (at `path`), its "files" and "info" folders made when missing. With
+    /// `made`, those it makes are added there and the Trash keeps them; when the opening fails they
+    /// are removed again while empty. Without, nothing is remembered (the home Trash).
+    static TrashDirectoryOpening openContents(const FileDescriptor& folder, std::string path, uid_t uid,
+                                              MadeFolders* made);
 
     std::string path_;
     FileDescriptor files_;
     FileDescriptor info_;
+    MadeFolders made_;
 };
 
 /// The "Path=" value of an info file: every byte except ASCII letters, digits, "/" and "-_.!~*'()"

@@ -14,6 +14,7 @@
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
@@ -34,27 +35,13 @@ TrashResult refusedForWalk(int error, const std::string& path) {
     }
 }
 
-/// Which paths the checks of one move may make system calls on: none on a file system that may not
-/// answer, unless the item lies there too (`MountTable::mayLookAtFor`); any when the mount table could
-/// not be read.
+/// Which paths the checks of one move may make system calls on: those whose way crosses no file system
+/// that may not answer, or only such ones that answered when asked (`FileSystemAnswers::mayAsk`), the
+/// item's own among them.
 struct MoveReach {
-    const std::vector<MountTable::MountEntry>* mounts = nullptr;
-    const std::string& itemPath;
+    FileSystemAnswers& answers;
 
-    [[nodiscard]] bool allows(const std::string& path) const {
-        return mounts == nullptr || MountTable::mayLookAtFor(path, itemPath, *mounts);
-    }
-    /// Whether `path` and every folder above it may be looked at, as a look at it walks them all.
-    [[nodiscard]] bool allowsTheWayTo(std::string path) const {
-        for (;; path = FS::parentPath(path)) {
-            if (!allows(path)) {
-                return false;
-            }
-            if (path == "/") {
-                return true;
-            }
-        }
-    }
+    [[nodiscard]] bool allows(std::string_view path) const { return answers.mayAsk(path); }
 };
 
 /// A folder opened by its canonical path (the user's own setting may lead through links, unlike the
@@ -70,8 +57,8 @@ struct CanonicalFolder {
 /// when finding it would have meant looking where `reach` forbids.
 std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table,
                                              const MoveReach& reach, bool& forbidden) {
-    const auto followed = followLinkTextsAvoiding(
-        path, [&reach](std::string_view way) { return !reach.allows(std::string(way)); });
+    const auto followed =
+        followLinkTextsAvoiding(path, [&reach](std::string_view way) { return !reach.allows(way); });
     if (!followed) {
         return std::nullopt;
     }
@@ -131,21 +118,21 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path,
 /// no folder on its way is one of `protectedFolders`: another mount of its file system shows it, or a
 /// folder of its way, inside one (a bind mount of a folder of the protected one elsewhere, a folder
 /// bind-mounted into it), whenever that mount was made. The Trash at the top of the item's mount
-/// would then be made there too. Absent when no mount does; unreadable, with `error`, when there are
-/// protected folders and no table. A way that lies where `reach` forbids a look leads elsewhere
-/// (another file system is mounted over it) and is passed over; so is one through a folder there,
-/// which no look may reach without waiting on that file system.
+/// would then be made there too. Absent when no mount (of `mounts`) does; unreadable, with `error`, when
+/// there are protected folders and no table. A way across a file system that did not answer is passed
+/// over: a look at it could wait for good, and another file system mounted over it leads elsewhere.
 std::optional<LocalizedText> shownInProtectedFolder(const std::string& path, const FileIdentity& item,
                                                     const FolderIdentities& protectedFolders,
+                                                    const std::vector<MountTable::MountEntry>* mounts,
                                                     const MoveReach& reach, int error) {
     if (protectedFolders.empty()) {
         return std::nullopt;
     }
-    if (reach.mounts == nullptr) {
+    if (mounts == nullptr) {
         return trash_reason::unreadable(path, error);
     }
-    for (const std::string& other : MountTable::pathsReaching(path, *reach.mounts)) {
-        if (other == path || !reach.allowsTheWayTo(other)) {
+    for (const std::string& other : MountTable::pathsReaching(path, *mounts)) {
+        if (other == path || !reach.allows(other)) {
             continue;
         }
         // A path below a folder that something else is mounted over leads elsewhere.
@@ -168,9 +155,20 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     }
     const std::string parentPath = FS::parentPath(path);
     const std::string name = FS::lastPathComponent(path);
-    // The run's table, else one of this move's own.
+    // The run's table and answers, else ones of this move's own.
     std::optional<MountTableWatch> ownMounts;
     MountTableWatch& mounts = hooks.mounts != nullptr ? *hooks.mounts : ownMounts.emplace();
+    std::optional<FileSystemAnswers> ownAnswers;
+    FileSystemAnswers& answers = hooks.answers != nullptr ? *hooks.answers : ownAnswers.emplace([&mounts] {
+        int error = 0;
+        return mounts.entries(error);
+    });
+    const MoveReach reach{answers};
+    // Nothing is asked of the item before every file system on its way has answered.
+    if (!reach.allows(path)) {
+        return TrashResult::refused(
+            trash_reason::didNotAnswer(path, answers.silentOnTheWay(path).value_or(path)));
+    }
 
     // Only the parent and the top folder of its mount stay open, however deep the item lies.
     FolderDescent descent = FolderDescent::walk(parentPath, 1, &mounts);
@@ -194,8 +192,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
     }
     int tableError = 0;
     const auto table = mounts.entries(tableError);
-    const MoveReach reach{table.get(), path};
-    if (auto refusal = shownInProtectedFolder(path, found, protectedFolders, reach, tableError)) {
+    if (auto refusal =
+            shownInProtectedFolder(path, found, protectedFolders, table.get(), reach, tableError)) {
         return TrashResult::refused(std::move(*refusal));
     }
     const Placement itemPlacement = placementOf(*status, path, descent.mountTable());
@@ -210,8 +208,8 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         // The home Trash is made and used only for items on its own mount, so that an unusable one
         // never stands in the way of another mount's Trash, and a bind mount of its device gets a
         // Trash it can rename into.
-        // A data home where the item does not lie and that may not answer is not looked at: it
-        // cannot be the item's mount.
+        // A data home on a file system that did not answer is not looked at further: it cannot be the
+        // item's mount, whose file systems all answered.
         bool forbidden = false;
         auto look = lookAtDataHome(dataHomePath, descent.mountTable(), reach, forbidden);
         if (!forbidden && (!look || look->nearest.placement == itemPlacement)) {
@@ -238,19 +236,26 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         return TrashResult::refused(*failure);
     }
     const TrashDirectory& trash = std::get<TrashDirectory>(opening);
-    // Where the item goes is recorded in the history, which holds text only.
-    if (!FS::isValidUtf8(trash.path())) {
-        return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
-    }
-    // Mounts are looked at last, as close to the move as can be.
-    if (found.kind == FileKind::directory) {
-        const auto latest = mounts.entries(tableError);
-        if (auto refusal = mountInTheWay(path, latest.get(), tableError)) {
-            return TrashResult::refused(std::move(*refusal));
+    TrashResult result = [&] {
+        // Where the item goes is recorded in the history, which holds text only.
+        if (!FS::isValidUtf8(trash.path())) {
+            return TrashResult::refused(trash_reason::trashPathNotText(trash.path()));
         }
+        // Mounts are looked at last, as close to the move as can be.
+        if (found.kind == FileKind::directory) {
+            const auto latest = mounts.entries(tableError);
+            if (auto refusal = mountInTheWay(path, latest.get(), tableError)) {
+                return TrashResult::refused(std::move(*refusal));
+            }
+        }
+        return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls,
+                            hooks);
+    }();
+    // A move that failed leaves no empty Trash of its own making on the item's disk.
+    if (!result.isMoved()) {
+        trash.removeFoldersMadeIfEmpty();
     }
-    return trash.moveIn(parent, name, path, infoPath, expected, std::chrono::system_clock::now(), calls,
-                        hooks);
+    return result;
 }
 
 }  // namespace tovra

@@ -77,6 +77,11 @@ namespace tovra::trash_reason {
 [[nodiscard]] inline LocalizedText restoreFailed(const std::string& destination, int error) {
     return {"trash.error.restoreFailed", {recordable(destination), systemMessage(error)}};
 }
+/// A file system that may not answer, mounted at `mountPoint` on the way to `path`, did not answer in
+/// time: nothing there was touched.
+[[nodiscard]] inline LocalizedText didNotAnswer(const std::string& path, const std::string& mountPoint) {
+    return {"trash.error.didNotAnswer", {recordable(path), recordable(mountPoint)}};
+}
 /// `destination` is on another device than the Trash; the item is not copied there.
 [[nodiscard]] inline LocalizedText restoreCrossDevice(const std::string& destination) {
     return {"trash.error.restoreCrossDevice", {recordable(destination)}};

@@ -10,7 +10,9 @@
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
@@ -44,11 +46,22 @@ std::optional<EntryStatus> ownFolderStatus(const FileDescriptor& folder, uid_t u
     return status;
 }
 
+/// Where the data home leads, links followed; with `answers`, asking nothing of a file system that did
+/// not answer them: absent where the way reaches one.
+std::optional<std::string> canonicalDataHome(const std::string& dataHomePath, FileSystemAnswers* answers) {
+    if (answers == nullptr) {
+        return FS::canonicalPath(dataHomePath);
+    }
+    const auto followed = followLinkTextsAvoiding(
+        dataHomePath, [answers](std::string_view way) { return !answers->mayAsk(way); });
+    return followed && !followed->isUnread ? std::optional(followed->path) : std::nullopt;
+}
+
 /// Whether `trash` (a folder of the user's) is the home Trash: the entry "Trash" of the data home,
 /// itself not a link.
-bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath) {
+bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath, FileSystemAnswers* answers) {
     // The data home is the user's own setting and may lead through links; its "Trash" may not.
-    const auto dataHome = FS::canonicalPath(dataHomePath);
+    const auto dataHome = canonicalDataHome(dataHomePath, answers);
     if (!dataHome) {
         return false;
     }
@@ -61,7 +74,8 @@ bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath) {
 /// Where the Trash whose "files" folder `descent` reached (the path `filesPath`) lies, when it is one of
 /// the user's: "" for the home Trash, else the top folder its info files' relative paths start from.
 std::optional<std::string> usersTrashTop(const FolderDescent& descent, const std::string& filesPath,
-                                         const std::string& dataHomePath, uid_t uid) {
+                                         const std::string& dataHomePath, uid_t uid,
+                                         FileSystemAnswers* answers = nullptr) {
     if (descent.depth() < 2 || FS::lastPathComponent(filesPath) != "files" ||
         !ownFolderStatus(descent.folder(0), uid)) {
         return std::nullopt;
@@ -70,7 +84,7 @@ std::optional<std::string> usersTrashTop(const FolderDescent& descent, const std
     if (!trash) {
         return std::nullopt;
     }
-    if (isHomeTrash(trash->identity, dataHomePath)) {
+    if (isHomeTrash(trash->identity, dataHomePath, answers)) {
         return std::string();
     }
     const std::string trashPath = FS::parentPath(filesPath);
@@ -109,9 +123,14 @@ std::optional<std::string> namedPlace(const std::string& infoText, const std::st
 }  // namespace
 
 std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
-                                                                const std::string& dataHomePath) {
+                                                                const std::string& dataHomePath,
+                                                                FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return verdict(Verdict::notInUsersTrash);
+    }
+    // A way across a file system that did not answer is not walked.
+    if (answers != nullptr && !answers->mayAsk(record.trashedPath)) {
+        return verdict(Verdict::unreadable, ETIMEDOUT);
     }
     const std::string filesPath = FS::parentPath(record.trashedPath);
     const std::string name = FS::lastPathComponent(record.trashedPath);
@@ -127,7 +146,7 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     }
 
     const uid_t uid = ::geteuid();
-    const auto top = usersTrashTop(descent, filesPath, dataHomePath, uid);
+    const auto top = usersTrashTop(descent, filesPath, dataHomePath, uid, answers);
     if (!top) {
         return verdict(Verdict::notInUsersTrash);
     }
@@ -160,8 +179,9 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     return OpenTrashedItem{descent.releaseLast(), name, std::move(info), *found};
 }
 
-TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::string& dataHomePath) {
-    auto opened = openTrashedItem(record, dataHomePath);
+TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::string& dataHomePath,
+                                  FileSystemAnswers* answers) {
+    auto opened = openTrashedItem(record, dataHomePath, answers);
     if (const auto* check = std::get_if<TrashedItemCheck>(&opened)) {
         return *check;
     }

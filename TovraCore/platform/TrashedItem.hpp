@@ -21,6 +21,8 @@
 
 namespace tovra {
 
+class FileSystemAnswers;
+
 /// What a history entry or a run's journal says of one item that went to the Trash.
 struct TrashedItemRecord {
     /// Where the item lies in the Trash (an item result's `trashedPath`).
@@ -68,9 +70,13 @@ struct TrashedItemCheck {
 
 /// Checks `record` against the Trash folders of this process's user, with the home Trash in the folder
 /// `dataHomePath` (its "Trash"). The first test that fails decides, in the order of the verdicts above.
-/// Reads only; creates and changes nothing.
+/// Reads only; creates and changes nothing. With `answers`, nothing is asked of a file system that did
+/// not answer them (`FileSystemAnswers::mayAsk`): a trashed path whose way crosses one is `unreadable`
+/// (ETIMEDOUT), and a data home there, or reached by a link that leads there, holds no Trash of the
+/// record's.
 [[nodiscard]] TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record,
-                                                const std::string& dataHomePath);
+                                                const std::string& dataHomePath,
+                                                FileSystemAnswers* answers = nullptr);
 
 /// An item `checkTrashedItem` found to be ours, with the folders to act in held open: acting through
 /// them acts on what was checked, even if a folder of the path is swapped afterwards.
@@ -86,7 +92,7 @@ struct OpenTrashedItem {
 
 /// The same check, giving the opened item when it is ours and the failed check otherwise.
 [[nodiscard]] std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(
-    const TrashedItemRecord& record, const std::string& dataHomePath);
+    const TrashedItemRecord& record, const std::string& dataHomePath, FileSystemAnswers* answers = nullptr);
 
 /// A hash of names that looks a view of a name up without making a string of it.
 struct TrashNameHash {

@@ -101,7 +101,8 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
         }
         const std::string bundleID = FS::replacingInvalidUtf8(*process.bundleID);
         if (QString::fromStdString(bundleID).toLower().contains(word)) {
-            matching.insert(boundedName(bundleID).toStdString());
+            // Cut as a name, but sent as it is written (a view shows its bidirectional controls).
+            matching.insert(boundedText(bundleID, kNameCharacters));
         }
     }
     return {matching.begin(), matching.end()};
@@ -183,10 +184,67 @@ std::optional<std::string> AIPayload::compactJSON() const {
     }
 }
 
+namespace {
+
+/// How many bytes of `text` at `at` make a character that the preview writes as its escape, 0 for any
+/// other: a bidirectional control (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C), which turns
+/// the members after it around, or a control character that the JSON writer leaves as it is (DEL, C1,
+/// the line and paragraph separators), which breaks or hides a line. `text` is valid UTF-8.
+std::size_t escapedLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t n) {
+        return at + n < text.size() ? static_cast<unsigned char>(text[at + n]) : 0U;
+    };
+    const unsigned lead = byte(0);
+    if (lead == 0x7F) {
+        return 1;
+    }
+    if ((lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) || (lead == 0xD8 && byte(1) == 0x9C)) {
+        return 2;
+    }
+    if (lead == 0xE2 && byte(1) == 0x80) {
+        const unsigned last = byte(2);
+        return last == 0x8E || last == 0x8F || (last >= 0xA8 && last <= 0xAE) ? 3 : 0;
+    }
+    if (lead == 0xE2 && byte(1) == 0x81) {
+        return byte(2) >= 0xA6 && byte(2) <= 0xA9 ? 3 : 0;
+    }
+    return 0;
+}
+
+/// `json` with each character of `escapedLength` written as its JSON escape ("\u202e"). Such characters
+/// stand only inside strings, where the escape is the same text: the document reads as the same JSON.
+std::string withInvisibleCharactersEscaped(std::string_view json) {
+    std::string shown;
+    shown.reserve(json.size());
+    for (std::size_t at = 0; at < json.size();) {
+        const std::size_t length = escapedLength(json, at);
+        if (length == 0) {
+            shown.push_back(json[at++]);
+            continue;
+        }
+        // One, two or three bytes of UTF-8: seven, eleven or sixteen bits.
+        const auto bits = [&](std::size_t n) { return static_cast<unsigned char>(json[at + n]) & 0x3FU; };
+        const auto lead = static_cast<unsigned char>(json[at]);
+        const unsigned code = length == 1   ? lead
+                              : length == 2 ? ((lead & 0x1FU) << 6) | bits(1)
+                                            : ((lead & 0x0FU) << 12) | (bits(1) << 6) | bits(2);
+        constexpr std::string_view kHex = "0123456789abcdef";
+        shown += "\\u";
+        for (const int shift : {12, 8, 4, 0}) {
+            shown.push_back(kHex[(code >> shift) & 0xFU]);
+        }
+        at += length;
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string AIPayload::previewJSON() const {
-    // Read back from the very bytes that are sent, so the preview can never show another body.
+    // Read back from the very bytes that are sent, so the preview can never show another body; a
+    // character that would turn its line around or break it shows as its escape.
     const std::optional<std::string> body = compactJSON();
-    return body ? json::Json::parse(*body).dump(2) : std::string();
+    return body ? withInvisibleCharactersEscaped(json::Json::parse(*body).dump(2)) : std::string();
 }
 
 FTSWalker::Decision ExtensionTally::visit(const FTSWalker::Entry& entry) {

@@ -74,7 +74,10 @@ struct AIPayload {
     /// The body as sent: compact JSON; absent when a text is not UTF-8 (which `make` never produces).
     [[nodiscard]] std::optional<std::string> compactJSON() const;
     /// The bytes of `compactJSON` indented for reading: one member per line, names sorted, slashes as
-    /// they are. Empty when there is no body.
+    /// they are, and each bidirectional control and each control character the JSON writer leaves as
+    /// it is (DEL, C1, U+2028, U+2029) written as its escape ("\u202e"), so that no text turns the
+    /// members after it around or breaks its line; it reads as the same JSON. Empty when there is no
+    /// body.
     [[nodiscard]] std::string previewJSON() const;
 
     friend bool operator==(const AIPayload&, const AIPayload&) = default;

@@ -179,7 +179,8 @@ CategoryBlock::CategoryBlock(AppModel& model, std::string key, FindingCategory c
 }
 
 void CategoryBlock::setItems(const ContainerLinks& links, FindingRefs items) {
-    groupHeader_->setItems(items, ownerList(items), links);
+    groupHeader_->setItems(
+        items, ownerList(items, [this](const Finding& finding) { return model_.namesOf(finding); }), links);
     list_->listModel().setFindings(links.snapshot(), std::move(items));
 }
 

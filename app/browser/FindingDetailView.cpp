@@ -286,6 +286,8 @@ QWidget* FindingDetailView::buildHeader() {
         line->setAccessibleName(shown);
         line->setMaximumLines(2);
         line->setSelectable(true);
+        // Shown from the home and cut; copied whole, so that a pasted path exists.
+        line->setWholeCopy(copiedLocation(*path));
         setTextTone(*line, TextTone::tertiary);
         line->setToolTip(plainToolTip(boundedValue(*path)));
         texts->addWidget(line);

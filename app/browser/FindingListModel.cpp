@@ -84,8 +84,10 @@ const RowTexts& FindingListModel::texts(int row) const {
     std::optional<RowTexts>& texts = texts_[static_cast<std::size_t>(row)];
     if (!texts) {
         const Finding& shown = finding(row);
-        texts = RowTexts{oneLine(titleText(shown)), oneLine(subtitleText(shown)), L10n::sizeText(shown.size),
-                         shown.lastModified ? formattedDate(*shown.lastModified) : QString()};
+        const FindingNames& names = model_.namesOf(shown);
+        texts =
+            RowTexts{oneLine(names.title), oneLine(subtitleText(shown, names)), L10n::sizeText(shown.size),
+                     shown.lastModified ? formattedDate(*shown.lastModified) : QString()};
     }
     return *texts;
 }

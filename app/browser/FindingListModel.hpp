@@ -34,7 +34,8 @@ struct RowState {
     friend bool operator==(const RowState&, const RowState&) = default;
 };
 
-/// The texts of a row, made once per finding shown (dates and sizes go through the locale's formatters).
+/// The texts of a row, made once per finding shown from its names as the app model cut them once (dates
+/// and sizes go through the locale's formatters).
 struct RowTexts {
     QString title;
     QString subtitle;

@@ -3,6 +3,7 @@
 #include "app/browser/NoScanState.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/browser/SelectionBar.hpp"
+#include "app/dashboard/WithheldNotice.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 
@@ -12,6 +13,7 @@ FindingPage::FindingPage(AppModel& model, const QString& title, const QString& s
     : QWidget(parent),
       model_(model),
       header_(new PageHeader(title, subtitle, this)),
+      notice_(new QVBoxLayout),
       content_(new QStackedLayout),
       noScan_(new NoScanState(model, this)),
       scroll_(new QScrollArea(this)),
@@ -23,6 +25,7 @@ FindingPage::FindingPage(AppModel& model, const QString& title, const QString& s
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(header_);
+    page->addLayout(notice_);
     page->addLayout(content_, 1);
     content_->addWidget(noScan_);
     content_->addWidget(scroll_);
@@ -59,6 +62,7 @@ void FindingPage::refresh() {
     const bool hasSession = model_.session().has_value();
     if (listsStale_ || hasSession != hadSession_) {
         takeLists();
+        showWithheldNotice();
         listsStale_ = false;
         layoutStale_ = true;
     }
@@ -70,6 +74,21 @@ void FindingPage::refresh() {
     refreshState();
     if (!hasSession) {
         content_->setCurrentWidget(noScan_);
+    }
+}
+
+void FindingPage::showWithheldNotice() {
+    if (withheld_) {
+        notice_->removeWidget(withheld_);
+        withheld_->hide();
+        withheld_->deleteLater();
+    }
+    // Above the lists and the placeholders alike, whatever the search shows.
+    withheld_ = storeNotLookedThroughCard(model_, this);
+    // An empty layout's margins would still take room.
+    notice_->setContentsMargins(withheld_ ? QMargins(24, 0, 24, 12) : QMargins());
+    if (withheld_) {
+        notice_->addWidget(withheld_);
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the three finding pages share: the page header, the content below it (the no-scan state before
-// the first scan, else the page's own scrolling content or a placeholder), the selection bar over the
-// bottom edge, and one coalesced refresh per event-loop turn.
+// What the three finding pages share: the page header, the notice of why nothing is offered while a
+// store of the user's is not looked through, the content below them (the no-scan state before the first
+// scan, else the page's own scrolling content or a placeholder), the selection bar over the bottom edge,
+// and one coalesced refresh per event-loop turn.
 //
 // The page copies the lists it shows (see FindingRefs) only when the session or the settings change;
 // a search edit filters that copy, and a selection, override or expansion change only redraws.
 
+#include <QFrame>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -53,7 +55,13 @@ protected:
     AppModel& model_;
 
 private:
+    /// Shows, above the content, why nothing is offered while a store is not looked through, or nothing.
+    void showWithheldNotice();
+
     PageHeader* header_;
+    /// Holds `withheld_` while there is one.
+    QVBoxLayout* notice_;
+    QFrame* withheld_ = nullptr;
     QStackedLayout* content_;
     NoScanState* noScan_;
     QScrollArea* scroll_;

@@ -43,6 +43,10 @@ QString oneLine(const QString& text) {
     return shown;
 }
 
+QString copiedLocation(std::string_view location) {
+    return oneLine(QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size())));
+}
+
 QString titleText(const Finding& finding) {
     return boundedName(finding.title);
 }
@@ -51,33 +55,32 @@ QString technicalNameText(const Finding& finding) {
     return boundedName(finding.technicalName);
 }
 
-QString subtitleText(const Finding& finding) {
-    QString subtitle = technicalNameText(finding);
-    if (finding.owner && *finding.owner != finding.technicalName) {
-        subtitle += kSeparator + boundedName(*finding.owner);
+QString subtitleText(const Finding& finding, const FindingNames& names) {
+    QString subtitle = names.technicalName;
+    if (names.owner && finding.owner != finding.technicalName) {
+        subtitle += kSeparator + *names.owner;
     }
     return subtitle;
 }
 
-QString displayName(const Finding& finding) {
-    const QString name = technicalNameText(finding);
+QString displayName(const FindingNames& names) {
+    const QString& name = names.technicalName;
     const bool digest = name.startsWith(QStringLiteral("sha256:"));
     const bool uuidShaped = name.size() == 36 && name.count(QLatin1Char('-')) == 4;
     if (!digest && !uuidShaped) {
         return name;
     }
-    const QString title = titleText(finding);
-    const qsizetype last = title.lastIndexOf(kSeparator);
-    return last < 0 ? title : title.mid(last + kSeparator.size());
+    const qsizetype last = names.title.lastIndexOf(kSeparator);
+    return last < 0 ? names.title : names.title.mid(last + kSeparator.size());
 }
 
-QString ownerList(const FindingRefs& items) {
+QString ownerList(const FindingRefs& items, const NamesOf& namesOf) {
     // Four distinct entries are enough: three are shown, a fourth adds the ellipsis.
     constexpr qsizetype kEnough = 4;
     QStringList entries;
     for (const Finding* finding : items) {
-        if (finding->owner) {
-            appendDistinct(entries, boundedName(*finding->owner));
+        if (const std::optional<QString> owner = namesOf(*finding).owner) {
+            appendDistinct(entries, *owner);
             if (entries.size() == kEnough) {
                 break;
             }
@@ -86,7 +89,7 @@ QString ownerList(const FindingRefs& items) {
     if (items.size() >= 2 && entries.size() < 2) {
         entries.clear();
         for (const Finding* finding : items) {
-            appendDistinct(entries, displayName(*finding));
+            appendDistinct(entries, displayName(namesOf(*finding)));
             if (entries.size() == kEnough) {
                 break;
             }

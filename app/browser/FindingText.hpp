@@ -3,21 +3,31 @@
 // The texts the browser shows of findings. Titles, names, owners and paths come from outside (file
 // names, tool output): they are only ever drawn as plain text, cut to a name's length (`boundedName`),
 // and one-line texts show control characters (line breaks included) as U+FFFD so a name cannot break or
-// fake a line.
+// fake a line. The lists take a finding's names cut once per session (`AppModel::namesOf`).
 
 #include <QString>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "app/browser/FindingRefs.hpp"
+#include "app/model/FindingNames.hpp"
 
 namespace tovra::app {
 
 /// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
-/// U+FFFD. Bidirectional marks stay: they are format characters, drawn as text.
+/// U+FFFD. Bidirectional controls are left to the cut of each kind of text, which shows them
+/// (`boundedName`, `boundedLine`, `boundedValue`).
 [[nodiscard]] QString oneLine(const QString& text);
+
+/// A location (a path, else a Docker id or a technical name) as it goes to the clipboard: whole, as the
+/// system names it (not from the home, not cut, its bidirectional controls kept), so that a pasted path
+/// exists; only its control characters are shown as U+FFFD (`oneLine`), so that a pasted line break
+/// cannot run a command. A path holding one is copied as a path that does not exist.
+[[nodiscard]] QString copiedLocation(std::string_view location);
 
 /// The finding's title in the core's language.
 [[nodiscard]] QString titleText(const Finding& finding);
@@ -25,17 +35,22 @@ namespace tovra::app {
 /// The technical name.
 [[nodiscard]] QString technicalNameText(const Finding& finding);
 
-/// The technical name, and " · " and the owner when there is one that differs from it.
-[[nodiscard]] QString subtitleText(const Finding& finding);
+/// Where a list takes the names of its findings from: the model (`AppModel::namesOf`), or
+/// `findingNames`.
+using NamesOf = std::function<FindingNames(const Finding&)>;
+
+/// The technical name, and " · " and the owner when there is one that differs from it; of `finding`,
+/// whose names are `names`.
+[[nodiscard]] QString subtitleText(const Finding& finding, const FindingNames& names);
 
 /// The technical name, except for a digest ("sha256:…") or a UUID-shaped name (36 characters, four
 /// "-"): then the last " · " part of the title.
-[[nodiscard]] QString displayName(const Finding& finding);
+[[nodiscard]] QString displayName(const FindingNames& names);
 
 /// A block's owners: the distinct owners in item order, or, for two or more items with fewer than two
 /// distinct owners, the distinct display names; the first three joined by ", ", and " …" when there are
 /// more.
-[[nodiscard]] QString ownerList(const FindingRefs& items);
+[[nodiscard]] QString ownerList(const FindingRefs& items, const NamesOf& namesOf);
 
 /// A tooltip that shows `text` as it is. Qt reads a tooltip that looks like markup as rich text, so such
 /// a text is escaped inside a rich-text wrapper; any other stays as it is.

@@ -7,6 +7,7 @@
 
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -23,19 +24,36 @@ QWidget* applicationIcon(int size, QWidget* parent) {
     return label;
 }
 
-QWidget* symbolLine(const QString& symbol, const QColor& color, const QString& text, TextStyle style,
-                    QWidget* parent, std::optional<QFont::Weight> weight) {
-    auto* line = new QWidget(parent);
+namespace {
+
+/// `label` (made in `line`) beside a symbol as high as its text's line, at `alignment` beside the text.
+QWidget* lineWith(QWidget* line, QLabel* label, const QString& symbol, const QColor& color,
+                  Qt::Alignment alignment) {
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* label = plainLabel(text, style, line, weight);
     label->setObjectName(QStringLiteral("lineText"));
-    label->setWordWrap(true);
     const int size = QFontMetrics(label->font()).height();
-    layout->addWidget(new Glyph(Glyph::Shape::symbol, symbol, color, size, line), 0, Qt::AlignVCenter);
+    layout->addWidget(new Glyph(Glyph::Shape::symbol, symbol, color, size, line), 0, alignment);
     layout->addWidget(label, 1);
     return line;
+}
+
+}  // namespace
+
+QWidget* symbolLine(const QString& symbol, const QColor& color, const QString& text, TextStyle style,
+                    QWidget* parent, std::optional<QFont::Weight> weight) {
+    auto* line = new QWidget(parent);
+    auto* label = plainLabel(text, style, line, weight);
+    label->setWordWrap(true);
+    return lineWith(line, label, symbol, color, Qt::AlignVCenter);
+}
+
+QWidget* outsideTextLine(const QString& symbol, const QColor& color, const QString& text, TextStyle style,
+                         QWidget* parent) {
+    auto* line = new QWidget(parent);
+    // A text of several lines keeps its symbol beside its first.
+    return lineWith(line, new OutsideTextLabel(text, style, line), symbol, color, Qt::AlignTop);
 }
 
 QColor mixColor(const QColor& from, const QColor& to, qreal amount) {

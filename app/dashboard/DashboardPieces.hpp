@@ -25,6 +25,11 @@ namespace tovra::app {
                                   TextStyle style, QWidget* parent,
                                   std::optional<QFont::Weight> weight = std::nullopt);
 
+/// The same for a text that holds parts from outside (a path): plain text that wraps anywhere
+/// (OutsideTextLabel), named "lineText" too.
+[[nodiscard]] QWidget* outsideTextLine(const QString& symbol, const QColor& color, const QString& text,
+                                       TextStyle style, QWidget* parent);
+
 /// `from` moved towards `to` by `amount` (0 to 1), opacity included.
 [[nodiscard]] QColor mixColor(const QColor& from, const QColor& to, qreal amount);
 

@@ -10,6 +10,36 @@
 #include "app/shell/Labels.hpp"
 
 namespace tovra::app {
+namespace {
+
+/// A spin box whose text, when editing ends, is a value only when it is a number: a number outside the
+/// range becomes the range's nearest end, and an emptied or unfinished text ("", "+") is no value, so
+/// the box goes back to the value it had and nothing is written.
+class StoredValueSpinBox final : public QSpinBox {
+public:
+    explicit StoredValueSpinBox(QWidget* parent) : QSpinBox(parent) {
+        setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    }
+
+protected:
+    void fixup(QString& input) const override {
+        QString number = input;
+        if (number.startsWith(prefix())) {
+            number.remove(0, prefix().size());
+        }
+        if (number.endsWith(suffix())) {
+            number.chop(suffix().size());
+        }
+        number = number.trimmed().remove(locale().groupSeparator());
+        bool isNumber = false;
+        const qlonglong typed = locale().toLongLong(number, &isNumber);
+        if (isNumber) {
+            input = textFromValue(static_cast<int>(std::clamp<qlonglong>(typed, minimum(), maximum())));
+        }
+    }
+};
+
+}  // namespace
 
 void followSettings(AppModel& model, QObject& owner, const std::function<void()>& refresh) {
     refresh();
@@ -25,14 +55,12 @@ void changeSettings(AppModel& model, const std::function<void(AppSettings&)>& ch
 QSpinBox* addStepperRow(QVBoxLayout& rows, AppModel& model, const StepperField& field, QWidget* parent) {
     auto* label = plainLabel(QString(), TextStyle::body, parent);
     label->setObjectName(field.objectName + QStringLiteral("Label"));
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new StoredValueSpinBox(parent);
     spin->setObjectName(field.objectName);
     spin->setRange(field.minimum, field.maximum);
     spin->setSingleStep(field.step);
-    // Typing saves once, when editing ends, not at every keystroke; a typed value outside the range
-    // becomes its nearest end.
+    // Typing saves once, when editing ends, not at every keystroke.
     spin->setKeyboardTracking(false);
-    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spin->setMinimumWidth(90);
     takeWheelOnlyWithFocus(*spin);
     addLabelledRow(rows, label, spin);

@@ -36,8 +36,9 @@ struct StepperField {
 };
 
 /// A row of a label (the field's format filled with the stored value, shown as it is even when it lies
-/// outside the range) and a spin box that moves by the field's step within its range. A typed value is
-/// taken when editing ends, moved into the range, and saved once.
+/// outside the range) and a spin box that moves by the field's step within its range. A typed number
+/// is taken when editing ends (Return, or leaving the field by Tab or by closing the window), moved
+/// into the range, and saved once; an emptied or unfinished number is no value and keeps the stored one.
 QSpinBox* addStepperRow(QVBoxLayout& rows, AppModel& model, const StepperField& field, QWidget* parent);
 
 /// A check box for a Boolean field.

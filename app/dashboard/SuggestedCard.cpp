@@ -5,6 +5,7 @@
 
 #include "app/dashboard/DashboardFigures.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
+#include "app/dashboard/WithheldNotice.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
@@ -85,6 +86,10 @@ void SuggestedCard::refresh() {
     amount->addWidget(count, 0, Qt::AlignBaseline);
     amount->addStretch(1);
     column.addLayout(amount);
+    // Why the figures above are nothing while a store of the user's is not looked through.
+    if (QWidget* withheld = storeNotLookedThroughLine(model_, this)) {
+        column.addWidget(withheld);
+    }
 
     auto* lead = plainLabel(L10n::text(QStringLiteral("summary.candidates.lead")), TextStyle::callout, this);
     lead->setWordWrap(true);

@@ -1,8 +1,9 @@
 #pragma once
 
-// What can be cleaned safely: the bytes and number of the recommended findings, what the reinstall and
-// review groups hold, and two ways into the recommendations page, one of which first selects every
-// recommendation. Return opens the page while the focus is on the dashboard.
+// What can be cleaned safely: the bytes and number of the recommended findings, why there are none while
+// a store of the user's is not looked through (WithheldNotice.hpp), what the reinstall and review groups
+// hold, and two ways into the recommendations page, one of which first selects every recommendation.
+// Return opens the page while the focus is on the dashboard.
 
 #include "app/shell/CardStyle.hpp"
 

@@ -21,6 +21,7 @@
 #include "TovraCore/execution/Trashing.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/platform/Date.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppInfo.hpp"
 #include "app/model/AppStores.hpp"
@@ -61,7 +62,8 @@ struct AppEnvironment {
     std::function<RuleBook()> loadRules;
     /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
     /// folders of a user who has chosen none, and whose forms name the home's other paths (a home
-    /// reached through a link). May be empty: no default folders, and the home only as given.
+    /// reached through a link). Asked at start-up on the window's thread, so it must not wait on a file
+    /// system that may not answer. May be empty: no default folders, and the home only as given.
     std::function<UserFolders()> userFolders;
     /// Every path at which the mounts show the folder a path leads to (`MountTable::pathsShowing`): where
     /// a bind mount of the home, or of a folder above it, shows the home at a path no link leads to,
@@ -74,6 +76,8 @@ struct AppEnvironment {
     /// actions, the process table the items are checked against, and the Trash mover.
     std::function<std::shared_ptr<const CommandRunning>()> makeCommandRunner;
     std::function<std::shared_ptr<const ProcessListing>()> makeProcessListing;
+    /// The Trash mover of one run, whose answers (`Trashing::answers`) are the run's: it gives a file
+    /// system that may not answer `answerDeadline`.
     std::function<std::shared_ptr<Trashing>()> makeTrasher;
     /// The safety policy of one cleanup run for the home `home` (without trailing slashes), with the
     /// user's folders as they are then. Called on the run's thread, since it reads the disk and may
@@ -92,6 +96,9 @@ struct AppEnvironment {
     /// The model's three stores in the data folder.
     std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
     std::chrono::milliseconds monitorInterval = kMonitorInterval;
+    /// How long a file system that may not answer is given to answer a put back, or the check of an
+    /// interrupted run's moves at start-up (both on the window's thread), before it counts as silent.
+    std::chrono::milliseconds answerDeadline = kAnswerDeadline;
 };
 
 }  // namespace tovra::app

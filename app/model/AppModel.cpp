@@ -2,12 +2,17 @@
 
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <future>
 #include <utility>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
 
@@ -60,19 +65,27 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 }
 
 AppModel::~AppModel() {
-    // Both first asked to stop, so that they wind down together, then waited for.
-    scanTask_.request_stop();
-    executionTask_.request_stop();
-    if (scanTask_.joinable()) {
-        scanTask_.join();
-    }
-    if (executionTask_.joinable()) {
-        executionTask_.join();
-    }
+    // No thread of the model reaches it from here on, whatever becomes of the thread.
+    link_->cut();
+    // Both first asked to stop, so that they wind down together, then waited for; one held in the
+    // kernel by a share that does not answer is left to end alone.
+    scanWorker_.requestStop();
+    executionWorker_.requestStop();
+    const auto deadline = std::chrono::steady_clock::now() + kEndPatience;
+    scanWorker_.waitUntil(deadline);
+    executionWorker_.waitUntil(deadline);
+    scanWorker_.leave();
+    executionWorker_.leave();
     // A run stopped here has moved items to the Trash whose report never reached the main thread: it
-    // still goes into the history, so that they can be found and put back.
-    if (finishedReport_) {
-        history_.record(std::move(*finishedReport_), settings_.historyRetentionDays, environment_.now());
+    // still goes into the history, so that they can be found and put back. A run left behind has not
+    // handed one over; its journal is its record at the next start.
+    std::optional<ExecutionReport> report;
+    if (runHandOver_) {
+        const std::lock_guard lock(runHandOver_->mutex);
+        report = std::exchange(runHandOver_->report, std::nullopt);
+    }
+    if (report) {
+        history_.record(std::move(*report), settings_.historyRetentionDays, environment_.now());
         if (stores_.history->save(history_)) {
             RunJournalFile::remove(runJournalPath());
         }
@@ -135,17 +148,36 @@ std::vector<std::string> AppModel::defaultRoots() const {
     if (!environment_.userFolders) {
         return {};
     }
-    // xdg-user-dirs points a folder it has not made at the home folder itself: scanning that, or "/",
-    // would be a scan of everything.
-    const auto home = FS::canonicalPath(environment_.home);
+    const UserFolders folders = environment_.userFolders();
+    // On the window's thread nothing is asked of a file system that may not answer: a folder whose way
+    // leads onto one is taken as it is, and the scan asks that file system with its deadline.
+    int error = 0;
+    auto table = MountTable::readMountTable(error);
+    const auto answers = FileSystemAnswers::askingNothing(
+        table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
+    const auto follow = [&answers](const std::string& path) {
+        return followLinkTextsAvoiding(path,
+                                       [&answers](std::string_view way) { return !answers->mayAsk(way); });
+    };
+    const auto home = follow(environment_.home);
     std::vector<std::string> roots;
-    for (std::string& folder :
-         defaultScanFolders(environment_.userFolders(), *FileSystemAnswers::forThisProcess())) {
-        const auto resolved = FS::canonicalPath(folder);
-        if (resolved && (*resolved == "/" || *resolved == home)) {
+    for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
+        const auto real = follow(*folder);
+        if (!real) {
             continue;
         }
-        roots.push_back(std::move(folder));
+        if (real->isUnread) {
+            roots.push_back(*folder);
+            continue;
+        }
+        // xdg-user-dirs points a folder it has not made at the home folder itself: scanning that, or
+        // "/", would be a scan of everything.
+        struct stat status {};
+        if (::stat(real->path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || real->path == "/" ||
+            (home && real->path == home->path)) {
+            continue;
+        }
+        roots.push_back(*folder);
     }
     return roots;
 }
@@ -214,6 +246,7 @@ void AppModel::assignSettings(AppSettings settings) {
 void AppModel::assignSession(std::optional<ScanSession> session) {
     session_ = std::move(session);
     search_.clear();
+    names_.clear();
     resetFindingLists();
     emit sessionChanged();
 }

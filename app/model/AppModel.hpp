@@ -7,13 +7,17 @@
 //
 // Each published value is a private member with a const getter and a signal of its own, emitted after
 // the change and only when the value really changed. Everything here belongs to the main thread: every
-// mutator asserts it. The scan and the cleanup run each run on a thread the model owns; their progress
-// and results come back as queued calls, and the destructor stops and joins them, so no worker outlives
-// the model.
+// mutator asserts it, and nothing here waits on a file system that may not answer. The scan and the
+// cleanup run each run on a thread the model owns (`ModelWorker`); their progress and results come
+// back as queued calls. A stop is asked of them, and waited for only so long: a thread held in the
+// kernel by a share that stopped answering can be neither interrupted nor joined, so past that patience
+// its work ends in the user's view and the thread is left to end alone, reaching the model no more once
+// it is gone (a run's journal then stays its record, which the next start takes, as after a kill).
 //
 // Quitting goes through `requestQuit`: during a cleanup run the model stops it and announces
-// `readyToQuit` only once the run's report is in the saved history, so no item moved to the Trash is
-// left without its history entry.
+// `readyToQuit` once the run's report is in the saved history, so no item moved to the Trash is left
+// without its history entry; or, when the run does not end within `kQuitPatience`, with its journal
+// as its record.
 //
 // The sources are split by concern: AppModel.cpp (state and start-up), AppModelScanning.cpp,
 // AppModelFindings.cpp (lists, selection, search), AppModelCleanup.cpp (plans, runs, restore, quit),
@@ -26,8 +30,10 @@
 #include <QUrl>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -49,7 +55,10 @@
 #include "app/model/CategorySummary.hpp"
 #include "app/model/ExecutionState.hpp"
 #include "app/model/FindingLists.hpp"
+#include "app/model/FindingNames.hpp"
 #include "app/model/FindingSearch.hpp"
+#include "app/model/ModelWorker.hpp"
+#include "app/model/QueuedCall.hpp"
 #include "app/model/RestoreResult.hpp"
 #include "app/model/ScanState.hpp"
 #include "app/model/SelectionRules.hpp"
@@ -71,9 +80,17 @@ public:
     /// configured (the only save of start-up), starts the disk monitor and, when the stored session was
     /// made under other rules and onboarding is complete, queues one scan for the next event-loop turn.
     explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
-    /// Stops a running scan and cleanup run and waits for their threads. A run's report that has not
-    /// reached the main thread by then is still recorded in the saved history.
+    /// Stops a running scan and cleanup run and waits for their threads, for `kEndPatience` at most:
+    /// a thread still running then is left to end alone. A run's report that has not reached the main
+    /// thread by then is still recorded in the saved history; a run left behind keeps its journal.
     ~AppModel() override;
+
+    /// How long Stop waits for a scan or a run to end before it ends it in the user's view.
+    static constexpr std::chrono::milliseconds kStopPatience{750};
+    /// How long a quit during a run waits for the run's report before the model is ready to quit.
+    static constexpr std::chrono::milliseconds kQuitPatience{2000};
+    /// How long the destructor waits for the model's threads.
+    static constexpr std::chrono::milliseconds kEndPatience{2000};
 
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
@@ -152,10 +169,12 @@ public:
     // Scanning.
 
     /// Starts a scan of the configured folders when none is running and the application is not
-    /// quitting; otherwise does nothing.
+    /// quitting; otherwise does nothing. The folders are resolved on the scan's thread.
     void startScan();
     /// Asks the running scan to stop; it then ends early through the ordinary finish, with a session
-    /// marked cancelled. Nothing happens when no scan is running.
+    /// marked cancelled. When it has not ended after `kStopPatience`, it ends in the user's view (the
+    /// scan state returns to idle, the session stays) and whatever it reports later is dropped.
+    /// Nothing happens when no scan is running.
     void cancelScan();
 
     // Finding lists, selection and search. A returned list stays valid until the session, the active
@@ -188,6 +207,8 @@ public:
     void unlockManualCleanup(const Finding& finding);
     /// Whether the finding passes the search query.
     [[nodiscard]] bool matchesSearch(const Finding& finding) const;
+    /// The names the lists show of a finding of the session, cut once per session and core language.
+    [[nodiscard]] const FindingNames& namesOf(const Finding& finding) const;
     [[nodiscard]] const std::vector<CategorySummary>& categorySummaries() const;
 
     // Cleanup, history and restore.
@@ -203,9 +224,12 @@ public:
     /// `recordUnwritable` set.
     void execute(const CleanupPlan& plan);
     /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
-    /// report arrives; in any other state closes the sheet.
+    /// report arrives, or until `kStopPatience` has passed: then the sheet shows what the run's journal
+    /// holds so far (every item not settled cancelled), and the run's own report replaces that when
+    /// it comes. In any other state closes the sheet.
     void closeExecution();
-    /// Whether a run has started and its report has not been applied yet.
+    /// Whether a run has started and its report has not been applied yet: also while a run that ended
+    /// in the user's view still goes on, so that no other run or plan starts over its journal.
     [[nodiscard]] bool isExecuting() const { return executing_; }
     /// Puts one trashed item back: to where it came from (`destination` absent) or to the path the user
     /// chose, whose folder is taken in canonical form. No value when that place is taken or its folder
@@ -217,7 +241,8 @@ public:
 
     /// Every quit of the application comes here. Without a run `readyToQuit` is emitted at once;
     /// during one the run is asked to stop and `readyToQuit` follows once its report is recorded and
-    /// saved. From here on no scan, plan or run starts.
+    /// saved, or after `kQuitPatience` when the run has not ended by then (its journal is its record).
+    /// `readyToQuit` comes once. From here on no scan, plan or run starts.
     void requestQuit();
     [[nodiscard]] bool isQuitting() const { return quitting_; }
 
@@ -302,18 +327,30 @@ private:
     void assignDisk(std::optional<DiskMetrics> disk);
 
     // Scanning.
-    void applyScanProgress(const ScanProgress& progress);
-    /// Without a session (the runner failed) only the scan state returns to idle.
-    void finishScan(std::optional<ScanSession> session);
+    /// What the scan numbered `scan` reports; nothing for any other than the last one started.
+    void applyScanProgress(std::uint64_t scan, const ScanProgress& progress);
+    /// Without a session (the runner failed) only the scan state returns to idle. Nothing for any scan
+    /// but the last one started, nor for one that ended in the user's view.
+    void finishScan(std::uint64_t scan, std::optional<ScanSession> session);
 
     // Monitor.
     /// What a tick does with a successful reading.
     void applyMonitorReading(DiskMetrics reading);
 
     // Cleanup.
+    /// What a run hands to the model: its report, once it has one.
+    struct RunHandOver {
+        std::mutex mutex;
+        std::optional<ExecutionReport> report;
+    };
     void applyExecutionProgress(std::int64_t done);
-    /// Applies the report the run left in `finishedReport_`, if it is still there.
-    void finishExecution();
+    /// Applies the report the run left in `handOver`, if it is still there.
+    void finishExecution(const std::shared_ptr<RunHandOver>& handOver);
+    /// Ends the run of the plan `planID` in the user's view when it is still running: the sheet shows
+    /// what its journal holds so far.
+    void endRunInView(const Uuid& planID);
+    /// `readyToQuit`, once.
+    void announceReadyToQuit();
     /// Records the report in the history and saves it; once the history is saved, the run's journal goes.
     void recordReport(ExecutionReport report);
     /// Where a run keeps its journal: in the data folder.
@@ -360,23 +397,32 @@ private:
     /// A child of the model.
     Updater* updater_ = nullptr;
     AppStores stores_;
-    /// The running or last scan; a default value before the first.
-    std::jthread scanTask_;
+    /// How the model's threads reach it; cut first in the destructor.
+    std::shared_ptr<ModelLink> link_ = std::make_shared<ModelLink>(this);
+    /// The running or last scan.
+    ModelWorker scanWorker_;
+    /// The number of the last scan started: what the model takes from a scan's thread.
+    std::uint64_t scanNumber_ = 0;
+    /// Whether the last scan ended in the user's view before its thread did.
+    bool scanEndedInView_ = false;
     /// The running or last cleanup run.
-    std::jthread executionTask_;
+    ModelWorker executionWorker_;
     /// From `execute` until its report is applied.
     bool executing_ = false;
+    /// Whether the running run ended in the user's view before its report came.
+    bool runEndedInView_ = false;
     /// Set by `requestQuit`.
     bool quitting_ = false;
-    /// The report a run hands over, taken by `finishExecution` (or by the destructor, when the model
-    /// goes before the hand-over arrives).
-    std::mutex finishedReportMutex_;
-    std::optional<ExecutionReport> finishedReport_;
+    bool readyToQuitAnnounced_ = false;
+    /// The report of the last run started, taken by `finishExecution` (or by the destructor, when the
+    /// model goes before the hand-over arrives).
+    std::shared_ptr<RunHandOver> runHandOver_;
     /// A child of the model.
     QTimer* monitorTimer_ = nullptr;
 
     mutable FindingLists lists_;
     mutable FindingSearch search_;
+    mutable FindingNameCache names_;
 };
 
 }  // namespace tovra::app

@@ -1,6 +1,8 @@
 // The cleanup road: a plan of the selection for review, its run on the model's thread, the run's
 // report applied in a fixed order, restoring from the history, and quitting without losing a report.
 
+#include <QTimer>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -94,14 +97,17 @@ void AppModel::execute(const CleanupPlan& plan) {
     std::vector<ProtectedEntry> protectedEntries = settings_.protectedEntries;
 
     // The last run's thread has already handed over its report; only its end is waited for.
-    if (executionTask_.joinable()) {
-        executionTask_.join();
-    }
-    executionTask_ = std::jthread([this, executor = std::move(makeExecutor), plan,
-                                   protectedEntries = std::move(protectedEntries),
-                                   journal = std::move(journal)](std::stop_token stop) mutable {
-        const Executor::Progress progress = [this](std::int64_t done, std::int64_t /*total*/) {
-            queueCall(this, [this, done] { applyExecutionProgress(done); });
+    executionWorker_.waitUntil(std::chrono::steady_clock::now() + kStopPatience);
+    runEndedInView_ = false;
+    runHandOver_ = std::make_shared<RunHandOver>();
+    // The run reaches the model only through the link and its hand-over, never by `this` (used only on
+    // the model's thread): a run held by a share that stopped answering may outlive the model.
+    executionWorker_.start([this, link = link_, handOver = runHandOver_, now = environment_.now,
+                            executor = std::move(makeExecutor), plan,
+                            protectedEntries = std::move(protectedEntries),
+                            journal = std::move(journal)](std::stop_token stop) mutable {
+        const Executor::Progress progress = [this, &link](std::int64_t done, std::int64_t /*total*/) {
+            link->queue([this, done] { applyExecutionProgress(done); });
         };
         // A result that cannot be written is still in the report saved at the end; a move that
         // cannot be announced does not happen.
@@ -113,26 +119,46 @@ void AppModel::execute(const CleanupPlan& plan) {
         try {
             report = executor().execute(plan, protectedEntries, progress, recording, stop);
         } catch (const std::exception& error) {
-            report = reportOfFailedRun(plan, error.what(), environment_.now());
+            report = reportOfFailedRun(plan, error.what(), now());
         } catch (...) {
-            report = reportOfFailedRun(plan, "unknown error", environment_.now());
+            report = reportOfFailedRun(plan, "unknown error", now());
         }
         journal.reset();
         {
-            const std::lock_guard lock(finishedReportMutex_);
-            finishedReport_ = std::move(report);
+            const std::lock_guard lock(handOver->mutex);
+            handOver->report = std::move(report);
         }
-        queueCall(this, [this] { finishExecution(); });
+        link->queue([this, handOver] { finishExecution(handOver); });
     });
 }
 
 void AppModel::closeExecution() {
     assertMainThread();
     // A run stops before its next item and reports as usual; the sheet stays until then.
-    executionTask_.request_stop();
-    if (!std::holds_alternative<ExecutionRunning>(execution_)) {
+    executionWorker_.requestStop();
+    const auto* running = std::get_if<ExecutionRunning>(&execution_);
+    if (running == nullptr) {
         setExecution(ExecutionNone{});
+        return;
     }
+    // A run held by a share that stopped answering never notices the stop: it ends in the view.
+    QTimer::singleShot(kStopPatience, this, [this, planID = running->plan.id] { endRunInView(planID); });
+}
+
+void AppModel::endRunInView(const Uuid& planID) {
+    const auto* running = std::get_if<ExecutionRunning>(&execution_);
+    if (!executing_ || running == nullptr || running->plan.id != planID) {
+        return;
+    }
+    // What the journal holds so far; every item it has not settled shows as cancelled. The run goes on
+    // alone: its own report takes this one's place when it comes, or its journal at the next start.
+    const StoreLoad<RunJournal> journal = RunJournalFile::load(runJournalPath());
+    ExecutionReport report =
+        journal.value && journal.value->planID == planID
+            ? journal.value->report()
+            : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
+    runEndedInView_ = true;
+    setExecution(ExecutionFinished{std::move(report)});
 }
 
 void AppModel::applyExecutionProgress(std::int64_t done) {
@@ -142,11 +168,11 @@ void AppModel::applyExecutionProgress(std::int64_t done) {
     }
 }
 
-void AppModel::finishExecution() {
+void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
     std::optional<ExecutionReport> report;
     {
-        const std::lock_guard lock(finishedReportMutex_);
-        report = std::exchange(finishedReport_, std::nullopt);
+        const std::lock_guard lock(handOver->mutex);
+        report = std::exchange(handOver->report, std::nullopt);
     }
     if (!report) {
         return;
@@ -169,9 +195,14 @@ void AppModel::finishExecution() {
     }
     assignDisk(report->diskAfter ? report->diskAfter : environment_.readDisk());
     executing_ = false;
-    setExecution(ExecutionFinished{std::move(*report)});
+    // A run that ended in the view replaces what the sheet shows of it, and opens no sheet closed since.
+    const auto* shown = std::get_if<ExecutionFinished>(&execution_);
+    if (!std::exchange(runEndedInView_, false) ||
+        (shown != nullptr && shown->report.planID == report->planID)) {
+        setExecution(ExecutionFinished{std::move(*report)});
+    }
     if (quitting_) {
-        emit readyToQuit();
+        announceReadyToQuit();
     }
 }
 
@@ -215,7 +246,10 @@ void AppModel::recoverInterruptedRun() {
         history_.reports.begin(), history_.reports.end(),
         [&journal](const ExecutionReport& report) { return report.planID == journal.value->planID; });
     if (!recorded) {
-        ExecutionReport report = run_journal::recoveredReport(*journal.value, environment_.dataHome);
+        // A Trash on a share that does not answer holds the start for the deadline at most.
+        const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
+        ExecutionReport report =
+            run_journal::recoveredReport(*journal.value, environment_.dataHome, answers.get());
         const FindingIDs succeeded = succeededFindings(report);
         if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
                             return succeeded.contains(finding.id);
@@ -249,8 +283,11 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
     }
     const std::string target =
         destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
-    const RestoreOutcome outcome = TrashRestorer::restore(
-        {*item.trashedPath, *item.item.target.path, item.originalIdentity}, target, environment_.dataHome);
+    // A share on a way that does not answer holds the window for the deadline at most.
+    const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
+    const RestoreOutcome outcome =
+        TrashRestorer::restore({*item.trashedPath, *item.item.target.path, item.originalIdentity}, target,
+                               environment_.dataHome, FileSystemCalls::system(), answers.get());
     if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);
@@ -269,11 +306,19 @@ void AppModel::requestQuit() {
     assertMainThread();
     quitting_ = true;
     if (!executing_) {
-        emit readyToQuit();
+        announceReadyToQuit();
         return;
     }
-    // The move under way completes, a Docker tool run is ended by the runner; the report follows.
-    executionTask_.request_stop();
+    // The move under way completes, a Docker tool run is ended by the runner; the report follows. A run
+    // held by a share that stopped answering does not end: its journal is its record.
+    executionWorker_.requestStop();
+    QTimer::singleShot(kQuitPatience, this, [this] { announceReadyToQuit(); });
+}
+
+void AppModel::announceReadyToQuit() {
+    if (!std::exchange(readyToQuitAnnounced_, true)) {
+        emit readyToQuit();
+    }
 }
 
 }  // namespace tovra::app

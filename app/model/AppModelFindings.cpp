@@ -113,6 +113,10 @@ bool AppModel::matchesSearch(const Finding& finding) const {
     return search_.matches(finding, searchQuery_, L10n::locale());
 }
 
+const FindingNames& AppModel::namesOf(const Finding& finding) const {
+    return names_.namesOf(finding);
+}
+
 const std::vector<CategorySummary>& AppModel::categorySummaries() const {
     return lists_.summaries();
 }

@@ -1,11 +1,12 @@
 // The scanning road: a request becomes a scan on the model's thread, its progress moves the scan
 // state, and its session replaces the previous one and carries the selection over.
 
+#include <QTimer>
+
 #include <utility>
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/model/QueuedCall.hpp"
 
 namespace tovra::app {
 
@@ -14,46 +15,65 @@ void AppModel::startScan() {
     if (isScanning(scanState_) || quitting_ || !environment_.makeScanRunner) {
         return;
     }
-    ScanRequest request{appScanOptions(settings_.selectedRoots, settings_.largeFileThresholdMB),
-                        settings_.protectedEntries, rules_, environment_.home};
     std::unique_ptr<ScanRunner> runner = environment_.makeScanRunner();
     assignScanState(ScanScanning{0, runner->adapterCount()});
 
-    // The last scan's thread has already handed over its session; only its end is waited for.
-    if (scanTask_.joinable()) {
-        scanTask_.join();
+    // The last scan's thread has handed over its session and is about to end, unless the scan ended in
+    // the user's view: a thread held by a share that does not answer is left to end alone.
+    if (!std::exchange(scanEndedInView_, false)) {
+        scanWorker_.waitUntil(std::chrono::steady_clock::now() + kStopPatience);
     }
-    scanTask_ = std::jthread([this, runner = std::move(runner),
-                              request = std::move(request)](std::stop_token stop) {
-        // Both hand-overs are queued to the model, which drops them if it is gone by then.
-        const ScanRunner::Progress progress = [this](const ScanProgress& report) {
-            queueCall(this, [this, report] { applyScanProgress(report); });
+    const std::uint64_t scan = ++scanNumber_;
+    // The folders are resolved on the scan's thread: one may lead onto a share that does not answer.
+    scanWorker_.start([this, link = link_, runner = std::move(runner), scan, roots = settings_.selectedRoots,
+                       largeFileMB = settings_.largeFileThresholdMB,
+                       protectedEntries = settings_.protectedEntries, rules = rules_,
+                       home = environment_.home](std::stop_token stop) mutable {
+        // Both hand-overs go through the link, which drops them once the model is gone; `this` is
+        // used only on the model's thread.
+        const ScanRunner::Progress progress = [this, &link, scan](const ScanProgress& report) {
+            link->queue([this, scan, report] { applyScanProgress(scan, report); });
         };
         std::optional<ScanSession> session;
         try {
+            const ScanRequest request{appScanOptions(roots, largeFileMB), std::move(protectedEntries),
+                                      std::move(rules), std::move(home)};
             session = runner->run(request, progress, stop);
         } catch (...) {
             // A runner never throws; should one, the scan ends without replacing the session.
         }
-        queueCall(this, [this, session = std::move(session)]() mutable { finishScan(std::move(session)); });
+        link->queue(
+            [this, scan, session = std::move(session)]() mutable { finishScan(scan, std::move(session)); });
     });
 }
 
 void AppModel::cancelScan() {
     assertMainThread();
-    if (isScanning(scanState_)) {
-        scanTask_.request_stop();
+    if (!isScanning(scanState_)) {
+        return;
     }
+    scanWorker_.requestStop();
+    // A scan held by a share that stopped answering never notices the stop: it ends in the view.
+    QTimer::singleShot(kStopPatience, this, [this, scan = scanNumber_] {
+        if (scan == scanNumber_ && isScanning(scanState_) && scanWorker_.isRunning()) {
+            ++scanNumber_;
+            scanEndedInView_ = true;
+            assignScanState(ScanIdle{});
+        }
+    });
 }
 
-void AppModel::applyScanProgress(const ScanProgress& progress) {
-    // A report that arrives after the finish changes nothing.
-    if (isScanning(scanState_)) {
+void AppModel::applyScanProgress(std::uint64_t scan, const ScanProgress& progress) {
+    // A report that arrives after the finish, or from a scan that ended in the view, changes nothing.
+    if (scan == scanNumber_ && isScanning(scanState_)) {
         assignScanState(ScanScanning{progress.completedAdapters, progress.totalAdapters});
     }
 }
 
-void AppModel::finishScan(std::optional<ScanSession> session) {
+void AppModel::finishScan(std::uint64_t scan, std::optional<ScanSession> session) {
+    if (scan != scanNumber_) {
+        return;
+    }
     if (!session) {
         assignScanState(ScanIdle{});
         return;

@@ -5,9 +5,15 @@
 namespace tovra::app {
 namespace {
 
-/// `utf8` cut at `limit`, then converted.
+/// One of the characters `withBidiControlsShown` shows.
+bool isBidiControl(char16_t unit) {
+    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E ||
+           unit == 0x200F || unit == 0x061C;
+}
+
+/// `utf8` cut at `limit`, then converted, its bidirectional controls shown.
 QString boundedUtf8(std::string_view utf8, std::size_t limit) {
-    return QString::fromStdString(boundedText(utf8, limit));
+    return withBidiControlsShown(QString::fromStdString(boundedText(utf8, limit)));
 }
 
 /// `text` rendered with its parts cut first (`withPartsCut`), then cut.
@@ -27,6 +33,19 @@ LocalizedText withPartsCut(const LocalizedText& text, std::size_t limit, const A
     return cut;
 }
 
+QString withBidiControlsShown(const QString& text) {
+    // Every such control is one unit of the basic plane, and none is half of a surrogate pair: the text
+    // is read unit by unit and copied only when something in it is replaced.
+    QString shown = text;
+    const qsizetype size = shown.size();
+    for (qsizetype n = 0; n < size; ++n) {
+        if (isBidiControl(shown.at(n).unicode())) {
+            shown[n] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return shown;
+}
+
 QString boundedText(const QString& text, std::size_t limit) {
     const std::u16string_view whole(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
@@ -38,7 +57,7 @@ QString boundedText(const QString& text, std::size_t limit) {
 }
 
 QString boundedName(const QString& text) {
-    return boundedText(text, kNameCharacters);
+    return withBidiControlsShown(boundedText(text, kNameCharacters));
 }
 
 QString boundedName(std::string_view utf8) {
@@ -50,7 +69,7 @@ QString boundedName(const LocalizedText& text) {
 }
 
 QString boundedLine(const QString& text) {
-    return boundedText(text, kLineCharacters);
+    return withBidiControlsShown(boundedText(text, kLineCharacters));
 }
 
 QString boundedLine(std::string_view utf8) {
@@ -62,7 +81,7 @@ QString boundedLine(const LocalizedText& text) {
 }
 
 QString boundedValue(const QString& text) {
-    return boundedText(text, kValueCharacters);
+    return withBidiControlsShown(boundedText(text, kValueCharacters));
 }
 
 QString boundedValue(std::string_view utf8) {

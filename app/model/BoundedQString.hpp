@@ -10,6 +10,11 @@
 // sentence's start says what it reports, and a path's start says where it lies. Texts given as bytes or
 // as a core text are cut before they are converted or rendered, so a megabyte is never copied whole.
 // The cut is the core's (`tovra::boundedText`), the same for the application's texts and the core's.
+//
+// Each also shows the bidirectional controls of its text as U+FFFD (`withBidiControlsShown`), so that
+// a name cannot reorder itself or what stands beside it: "thesis-final" + U+202E + "vkm.docx" would
+// read "thesis-finalxcod.mkv", and a folder's override would turn the rest of its path around.
+// Right-to-left letters stay as they are and read right to left inside their name.
 
 #include <QString>
 
@@ -30,6 +35,11 @@ using tovra::boundedText;
 /// joined to one, "…" where others were; at most `limit` characters (code points), cut between
 /// graphemes and ending in "…" where cut. The text itself (shared, not copied) when nothing is cut.
 [[nodiscard]] QString boundedText(const QString& text, std::size_t limit);
+
+/// `text` with every bidirectional control (the embeddings, overrides and isolates U+202A-U+202E and
+/// U+2066-U+2069, and the marks U+200E, U+200F and U+061C) shown as U+FFFD, one for one, so positions
+/// in it are positions in `text`. The text itself (shared, not copied) when it holds none.
+[[nodiscard]] QString withBidiControlsShown(const QString& text);
 
 /// How many characters past a limit the parts of a text are kept when each is cut before they are put
 /// together (a core text's key and arguments): enough that the whole, cut, reads as the whole text cut

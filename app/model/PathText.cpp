@@ -74,7 +74,7 @@ std::string abbreviatingHome(std::string_view path, const std::vector<std::strin
 }
 
 QString shownPath(std::string_view path, const std::vector<std::string>& homes) {
-    return QString::fromStdString(abbreviatingHome(path, homes, kValueCharacters));
+    return withBidiControlsShown(QString::fromStdString(abbreviatingHome(path, homes, kValueCharacters)));
 }
 
 namespace {

@@ -33,7 +33,8 @@ namespace tovra::app::PathText {
 [[nodiscard]] std::string abbreviatingHome(std::string_view path, const std::vector<std::string>& homes,
                                            std::size_t limit);
 
-/// A path as the views show it: from the home (`abbreviatingHome`), cut as a value (`boundedValue`).
+/// A path as the views show it: from the home (`abbreviatingHome`), cut and shown as a value
+/// (`boundedValue`).
 [[nodiscard]] QString shownPath(std::string_view path, const std::vector<std::string>& homes);
 
 /// `text` (prose that may name paths: "Node project with a package.json at /home/al/app.") with every

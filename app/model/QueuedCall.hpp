@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <mutex>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -35,5 +36,31 @@ void queueCall(QObject* target, Call call) {
         },
         Qt::QueuedConnection);
 }
+
+/// The way a worker thread reaches the model: calls queued to the model's thread for as long as the
+/// model lives, and none once it has cut the link (in its destructor), so that a worker left behind
+/// (`ModelWorker`), which may end long after the model, never names an object that is gone.
+class ModelLink {
+public:
+    explicit ModelLink(QObject* model) : model_(model) {}
+
+    /// `queueCall` to the model, or nothing once the link is cut.
+    template <class Call>
+    void queue(Call call) {
+        const std::lock_guard lock(mutex_);
+        if (model_ != nullptr) {
+            queueCall(model_, std::move(call));
+        }
+    }
+
+    void cut() {
+        const std::lock_guard lock(mutex_);
+        model_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    QObject* model_;
+};
 
 }  // namespace tovra::app

@@ -151,8 +151,8 @@ private:
     bool pressing_ = false;
 };
 
-/// A row's context menu with one action, "plan.copyLocation", that puts `location` on the clipboard as
-/// plain text (a painted row's text cannot be selected).
+/// A row's context menu with one action, "plan.copyLocation", that puts `location` (`copiedLocation`)
+/// on the clipboard as plain text (a painted row's text cannot be selected).
 [[nodiscard]] std::unique_ptr<QMenu> copyLocationMenu(const QString& location, QWidget* parent);
 
 /// The width a delegate lays a row out in: the list's viewport, else the option's rectangle.

@@ -46,6 +46,7 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
             {.category = item.category,
              .title = oneLine(boundedName(item.title)),
              .location = oneLine(locationLine(item, homes)),
+             .target = std::string(targetLine(item)),
              .size = byteText(item.estimatedBytes),
              .manual = item.manualOverride,
              .irreversible = reversibility(item.operation) == Reversibility::irreversibleToolAction});
@@ -170,7 +171,7 @@ std::unique_ptr<QMenu> PlanItemList::menuFor(const QModelIndex& index) {
     if (!model_->isItem(index)) {
         return nullptr;
     }
-    return copyLocationMenu(model_->item(index).location, this);
+    return copyLocationMenu(copiedLocation(model_->item(index).target), this);
 }
 
 }  // namespace tovra::app

@@ -3,9 +3,10 @@
 // The review page's list: the Trash section and the tool section, each a header, a card of item rows
 // and a footer, then the findings the plan builder refused. Item rows are painted: category tile,
 // title, location line, pills and size. A row's text cannot be selected, so its context menu (right
-// click or the menu key) copies the location as plain text.
+// click or the menu key) copies the location, whole, as plain text.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "TovraCore/execution/CleanupPlan.hpp"
@@ -16,9 +17,11 @@ namespace tovra::app {
 /// What an item row shows, made once per plan.
 struct PlanItemTexts {
     FindingCategory category = FindingCategory::largeFile;
-    /// The title and the location line on one line each (`oneLine`), as shown and as the menu copies.
+    /// The title and the location line on one line each (`oneLine`), as shown.
     QString title;
     QString location;
+    /// The location as the system names it (`targetLine`), which the menu copies (`copiedLocation`).
+    std::string target;
     QString size;
     bool manual = false;
     bool irreversible = false;

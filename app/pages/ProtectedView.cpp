@@ -186,7 +186,9 @@ void ProtectedView::refresh() {
         layout->addWidget(new IconTile(symbolName(finding.category), tint(finding.category), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new ElidedLabel(titleText(finding), TextStyle::body, row));
+        auto* title = new ElidedLabel(model_.namesOf(finding).title, TextStyle::body, row);
+        title->setObjectName(QStringLiteral("busyTitle"));
+        texts->addWidget(title);
         if (finding.protectionReason) {
             const QString text = boundedLine(*finding.protectionReason);
             auto* reason = new ElidedLabel(text, TextStyle::caption, row);

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "app/browser/FindingText.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/PageRules.hpp"
 
@@ -37,10 +39,12 @@ void MessageBoxSink::show(QWidget& parent, const QString& message) {
 
 namespace {
 
+/// The alert's one line: the path put back to (cut as a value) or the failure (cut as a line), with the
+/// control characters of either shown as U+FFFD, as the history's line shows them.
 QString outcomeMessage(const RestoreResult& result) {
     return result.kind == RestoreResult::Kind::success
-               ? L10n::format(QStringLiteral("history.restored"), {result.text})
-               : result.text;
+               ? L10n::format(QStringLiteral("history.restored"), {oneLine(boundedValue(result.text))})
+               : oneLine(boundedLine(result.text));
 }
 
 }  // namespace

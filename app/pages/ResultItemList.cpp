@@ -69,6 +69,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
                               .status = result.status,
                               .title = oneLine(boundedName(result.item.title)),
                               .location = oneLine(locationLine(result.item, homes)),
+                              .target = std::string(targetLine(result.item)),
                               .statusText = statuses.of(result.status).first,
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {
@@ -228,7 +229,7 @@ std::unique_ptr<QMenu> ResultItemList::menuFor(const QModelIndex& index) {
     if (!model_->isItem(index)) {
         return nullptr;
     }
-    return copyLocationMenu(model_->item(index).location, this);
+    return copyLocationMenu(copiedLocation(model_->item(index).target), this);
 }
 
 int ResultItemList::heightForWidth(int width) const {

@@ -5,10 +5,11 @@
 // scrolls as a whole (its summary above the items goes with them), so the list never scrolls itself:
 // it asks for the full height of its rows, which follows its width because reasons wrap, and hands
 // the page's scroll area the rows the keyboard moves to. A row's text cannot be selected, so its
-// context menu (right click or the menu key) copies the location as plain text.
+// context menu (right click or the menu key) copies the location, whole, as plain text.
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,9 +27,10 @@ struct ResultItemTexts {
     /// The reason when there is one (wraps), else the location of a path (one line); else empty.
     QString detail{};
     bool detailIsReason = false;
-    /// The path, else the Docker id, else the technical name, home abbreviated, on one line (`oneLine`):
-    /// what the menu copies.
+    /// The path, else the Docker id, else the technical name, home abbreviated, on one line (`oneLine`).
     QString location{};
+    /// The same as the system names it (`targetLine`), which the menu copies (`copiedLocation`).
+    std::string target{};
     /// Empty when the result has no size.
     QString size{};
     QString statusText{};

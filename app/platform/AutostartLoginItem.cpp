@@ -1,5 +1,6 @@
 #include "app/platform/AutostartLoginItem.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,13 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
+#include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppInfo.hpp"
 #include "app/platform/DesktopEntry.hpp"
+#include "app/platform/EntryPlace.hpp"
 
 namespace tovra::app {
 namespace {
@@ -51,16 +55,16 @@ std::optional<std::string> throughLinks(std::string path) {
     return std::nullopt;
 }
 
-/// Whether this user may write the entry at `path` (reached through the user's link): a regular file
-/// of this user, or a new file in a folder of this user. Root could write anywhere, but a link must not
-/// make it write into another user's files.
-bool isTheUsersOwnEntry(const std::string& path) {
+/// The text of the user's file at `place`, which a link led to; absent when it cannot be read whole.
+std::optional<std::string> linkedEntryText(const EntryPlace& place) {
+    const FileDescriptor file(
+        ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (!file.isOpen() || ::fstat(file.get(), &st) != 0 || st.st_dev != place.status->st_dev ||
+        st.st_ino != place.status->st_ino) {
+        return std::nullopt;
     }
-    return errno == ENOENT && ::stat(FS::parentPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid();
+    return readRegularFile(file.get(), kMaxEntryBytes);
 }
 
 }  // namespace
@@ -82,21 +86,39 @@ std::string AutostartLoginItem::autostartFolderFor(const std::optional<std::stri
 }
 
 bool AutostartLoginItem::setRegistered(bool registered) {
-    if (registered) {
-        const auto text = autostartEntryText(executable_);
-        if (!text || !ensurePrivateFolder(folder_)) {
-            return false;
-        }
-        // A link of the user's (a dotfile manager's) stays: the entry is written where it leads.
-        const auto entry = throughLinks(entryPath_);
-        if (!entry || (*entry != entryPath_ && !isTheUsersOwnEntry(*entry)) ||
-            !store_file::writeFileAtomically(*entry, *text)) {
-            return false;
-        }
-    } else if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {  // a link goes, not its file
+    const auto text = autostartEntryText(executable_);
+    if (registered && !text) {
         return false;
     }
-    return isEnabled() == registered;
+    const auto place = openEntryPlace(entryPath_, registered);
+    if (!place) {
+        // Refused (a link that is not the user's, or leads nowhere the user owns), or nothing there to
+        // switch off: only an entry that already reads as wanted is no failure.
+        return isEnabled() == registered;
+    }
+    const int folder = place->folder.get();
+    bool written = true;
+    if (!place->isLinked || !place->status) {
+        // A file of ours, written whole (private) or removed; or a link that leads nowhere yet, which
+        // gets the whole entry when switched on and needs nothing when off.
+        if (registered) {
+            written = store_file::writeFileAtomicallyIn(folder, place->name, *text, 0600).has_value();
+        } else if (!place->isLinked && place->status) {
+            written = ::unlinkat(folder, place->name.c_str(), 0) == 0 || errno == ENOENT;
+        }
+    } else {
+        // The user's file, where the link leads: only its starting lines change, and its mode stays.
+        const auto before = linkedEntryText(*place);
+        if (!before) {
+            return false;
+        }
+        // Switched on only with an entry text, so the program's path can be written into it.
+        const std::string after =
+            registered ? *autostartEntryTurnedOn(*before, executable_) : autostartEntryTurnedOff(*before);
+        const mode_t mode = place->status->st_mode & 07777;
+        written = after == *before || store_file::writeFileAtomicallyIn(folder, place->name, after, mode);
+    }
+    return written && isEnabled() == registered;
 }
 
 bool AutostartLoginItem::isEnabled() const {
@@ -121,6 +143,22 @@ std::optional<std::string> autostartEntryText(std::string_view executable) {
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::optional<std::string> autostartEntryTurnedOn(std::string_view text, std::string_view executable) {
+    const auto exec = desktop_entry::execValue(executable);
+    if (!exec) {
+        return std::nullopt;
+    }
+    auto changed = desktop_entry::withMainGroupChanged(text, {{"Type", "Application", true},
+                                                              {"Exec", *exec, true},
+                                                              {"Hidden", "false", false},
+                                                              {"X-GNOME-Autostart-enabled", "true", false}});
+    return changed ? std::move(*changed) : *autostartEntryText(executable) + std::string(text);
+}
+
+std::string autostartEntryTurnedOff(std::string_view text) {
+    return desktop_entry::withMainGroupChanged(text, {{"Hidden", "true", true}}).value_or(std::string(text));
 }
 
 bool autostartEntryStarts(std::string_view text, std::string_view executable) {

@@ -1,10 +1,15 @@
 #include "app/platform/DesktopEntry.hpp"
 
+#include <algorithm>
+
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/KeyFile.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra::app::desktop_entry {
 namespace {
+
+constexpr std::string_view kMainGroup = "Desktop Entry";
 
 /// Undoes the escapes of the string value type: "\s", "\n", "\t", "\r" and "\\". Any other backslash
 /// stays as it is, for the quoting rules to read.
@@ -118,7 +123,68 @@ std::optional<std::vector<std::string>> execArguments(std::string_view value) {
 }
 
 std::map<std::string, std::string> mainGroup(std::string_view text) {
-    return keyFileGroup(text, "Desktop Entry");
+    return keyFileGroup(text, kMainGroup);
+}
+
+std::optional<std::string> withMainGroupChanged(std::string_view text,
+                                                const std::vector<KeyChange>& changes) {
+    std::string changed;
+    changed.reserve(text.size() + 256);
+    std::vector<bool> isPresent(changes.size(), false);
+    std::optional<std::size_t> afterFirstHeader;
+    std::string_view headerEnd = "\n";
+    bool inGroup = false;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view whole =
+            text.substr(0, newline == std::string_view::npos ? text.size() : newline + 1);
+        text.remove_prefix(whole.size());
+        // The line without its end ("\n", "\r\n" or none, at the end of the text).
+        std::string_view line = whole.substr(0, whole.size() - (newline == std::string_view::npos ? 0 : 1));
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        const std::string_view lineEnd = whole.substr(line.size());
+        const std::string_view content = trimmed(line);
+        if (content.starts_with('[')) {
+            inGroup = content.size() == kMainGroup.size() + 2 && content.ends_with(']') &&
+                      content.substr(1, kMainGroup.size()) == kMainGroup;
+            changed += whole;
+            if (inGroup && !afterFirstHeader) {
+                if (lineEnd.empty()) {
+                    changed += '\n';
+                }
+                afterFirstHeader = changed.size();
+                headerEnd = lineEnd.starts_with('\r') ? "\r\n" : "\n";
+            }
+            continue;
+        }
+        const auto equals = content.find('=');
+        if (!inGroup || content.starts_with('#') || equals == std::string_view::npos) {
+            changed += whole;
+            continue;
+        }
+        const std::string_view key = trimmed(content.substr(0, equals));
+        const auto change = std::find_if(changes.begin(), changes.end(),
+                                         [key](const KeyChange& candidate) { return candidate.key == key; });
+        if (change == changes.end()) {
+            changed += whole;
+            continue;
+        }
+        isPresent[static_cast<std::size_t>(change - changes.begin())] = true;
+        changed.append(change->key).append("=").append(change->value).append(lineEnd);
+    }
+    if (!afterFirstHeader) {
+        return std::nullopt;
+    }
+    std::string added;
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        if (changes[index].isAddedWhenMissing && !isPresent[index]) {
+            added.append(changes[index].key).append("=").append(changes[index].value).append(headerEnd);
+        }
+    }
+    changed.insert(*afterFirstHeader, added);
+    return changed;
 }
 
 }  // namespace tovra::app::desktop_entry

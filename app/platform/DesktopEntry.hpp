@@ -26,4 +26,22 @@ namespace tovra::app::desktop_entry {
 /// comment and blank lines skipped, the first of two equal keys kept. Values keep their escapes.
 [[nodiscard]] std::map<std::string, std::string> mainGroup(std::string_view text);
 
+/// A key of the "[Desktop Entry]" group to give a value (escaped as the value is written).
+struct KeyChange {
+    std::string key;
+    std::string value;
+    /// Whether the key gets a line when the group has none; else only existing lines change.
+    bool isAddedWhenMissing = false;
+
+    friend bool operator==(const KeyChange&, const KeyChange&) = default;
+};
+
+/// `text` with `changes` made to its "[Desktop Entry]" group, read as `mainGroup` reads it: every line
+/// of a changed key, in every part of the group, becomes "key=value" with the line's own line end; a key
+/// to add that has no line gets one right after the group's first header, in the order of `changes`;
+/// every other byte stays (comments, blank lines, other keys and groups). Absent when the text has no
+/// such group.
+[[nodiscard]] std::optional<std::string> withMainGroupChanged(std::string_view text,
+                                                              const std::vector<KeyChange>& changes);
+
 }  // namespace tovra::app::desktop_entry

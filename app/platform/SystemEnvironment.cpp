@@ -14,12 +14,27 @@
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/UserFolders.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
 #include "app/platform/FreedesktopNotifier.hpp"
 
 namespace tovra::app {
+namespace {
+
+/// The user's folders as `readUserFolders` reads them, but read on the window's thread: nothing is asked
+/// of a file system that may not answer, by this process's mount table. A way that reaches one stops
+/// there, and the folders' file is read only where none is on its way.
+UserFolders userFoldersAskingNothing(const std::string& home) {
+    int error = 0;
+    auto table = MountTable::readMountTable(error);
+    const auto answers = FileSystemAnswers::askingNothing(
+        table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
+    return readUserFolders(home, *answers);
+}
+
+}  // namespace
 
 AppEnvironment systemEnvironment() {
     AppEnvironment environment;
@@ -35,17 +50,15 @@ AppEnvironment systemEnvironment() {
         return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
     };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = environment.home] {
-        return readUserFolders(home, *FileSystemAnswers::forThisProcess());
-    };
+    environment.userFolders = [home = environment.home] { return userFoldersAskingNothing(home); };
     environment.pathsShowing = MountTable::pathsShowing;
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
     environment.makeCommandRunner = [] {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);
     };
     environment.makeProcessListing = [] { return std::make_shared<SystemProcessListing>(); };
-    environment.makeTrasher = [dataHome = environment.dataHome] {
-        return std::make_shared<SystemTrasher>(dataHome);
+    environment.makeTrasher = [dataHome = environment.dataHome, deadline = environment.answerDeadline] {
+        return std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), deadline);
     };
     environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());

@@ -117,6 +117,10 @@ QString OutsideTextLabel::selectedText() const {
     return text().mid(from, std::max(anchor_, cursor_) - from);
 }
 
+void OutsideTextLabel::setWholeCopy(const QString& text) {
+    wholeCopy_ = text;
+}
+
 void OutsideTextLabel::selectAll() {
     if (!selectable_) {
         return;
@@ -420,7 +424,8 @@ void OutsideTextLabel::copySelection(QClipboard::Mode mode) const {
     if (anchor_ == cursor_ || (mode == QClipboard::Selection && !clipboard->supportsSelection())) {
         return;
     }
-    clipboard->setText(selectedText(), mode);
+    const bool whole = std::min(anchor_, cursor_) == 0 && std::max(anchor_, cursor_) == text().size();
+    clipboard->setText(whole && !wholeCopy_.isEmpty() ? wholeCopy_ : selectedText(), mode);
 }
 
 OutsideTextLabel* paneLabel(const QString& text, TextStyle style, QWidget* parent,

@@ -10,7 +10,8 @@
 // Two options: at most a number of lines, eliding the middle of the text (for paths, whose start and
 // end both matter; a copy of a selection across the "…" gives the characters it stands for), and a
 // height taken from the width it was last given rather than asked for each width (for a narrow
-// scrolling pane of nested layouts).
+// scrolling pane of nested layouts). A text that stands for something it shortens (a path shown from
+// the home and cut) can give that whole when all of it is copied.
 //
 // Wrapping anywhere keeps a long word from stalling the layout only when the text is bounded too: cut
 // outside text with `boundedText` before it gets here.
@@ -57,6 +58,10 @@ public:
 
     /// The selected part of `text()` (across a "…", what it stands for); empty without a selection.
     [[nodiscard]] QString selectedText() const;
+    /// What a copy of the whole text gives, where the text stands for something it shortens (a path
+    /// shown from the home and cut, copied whole as the system names it); a copy of a part gives the
+    /// characters selected. Empty, the default: the text.
+    void setWholeCopy(const QString& text);
     /// Selects the whole text (selectable labels only).
     void selectAll();
     /// Selects the shown characters from `start` to `end`, as a drag over them does (selectable labels
@@ -115,6 +120,7 @@ private:
     bool dragging_ = false;
     int maximumLines_ = 0;
     bool heightFromLastWidth_ = false;
+    QString wholeCopy_;
     int lastWidth_ = 0;
     /// The selection, as positions in the text.
     int anchor_ = 0;

@@ -46,7 +46,7 @@ AnsweringShare::AnsweringShare(const std::string& source, const std::string& mou
 }
 
 AnsweringShare::~AnsweringShare() {
-    endWatchdog();
+    stopWatchdog();
     if (!server_) {
         return;
     }
@@ -61,40 +61,38 @@ AnsweringShare::~AnsweringShare() {
     }
 }
 
-void AnsweringShare::fallSilent() {
-    if (server_) {
-        server_->signalGroup(SIGSTOP);
+void AnsweringShare::fallSilent(std::optional<std::chrono::milliseconds> patience) {
+    if (!server_) {
+        return;
     }
-}
-
-void AnsweringShare::fallSilent(std::chrono::milliseconds patience) {
-    endWatchdog();
+    stopWatchdog();
     {
         const std::lock_guard lock(mutex_);
         isSilent_ = true;
     }
-    fallSilent();
-    watchdog_ = std::thread([this, patience] {
-        std::unique_lock lock(mutex_);
-        if (!answered_.wait_for(lock, patience, [this] { return !isSilent_; })) {
-            cutOff_ = true;
-            isSilent_ = false;
-            if (server_) {
+    server_->signalGroup(SIGSTOP);
+    if (patience) {
+        watchdog_ = std::thread([this, patience] {
+            std::unique_lock lock(mutex_);
+            if (!answering_.wait_for(lock, *patience, [this] { return !isSilent_; })) {
+                cutOff_ = true;
+                isSilent_ = false;
                 server_->signalGroup(SIGCONT);
             }
-        }
-    });
+        });
+    }
 }
 
 void AnsweringShare::answerAgain() {
+    if (!server_) {
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         isSilent_ = false;
     }
-    answered_.notify_all();
-    if (server_) {
-        server_->signalGroup(SIGCONT);
-    }
+    answering_.notify_all();
+    server_->signalGroup(SIGCONT);
 }
 
 bool AnsweringShare::wasCutOff() const {
@@ -102,13 +100,13 @@ bool AnsweringShare::wasCutOff() const {
     return cutOff_;
 }
 
-void AnsweringShare::endWatchdog() {
-    {
-        const std::lock_guard lock(mutex_);
-        isSilent_ = false;
-    }
-    answered_.notify_all();
+void AnsweringShare::stopWatchdog() {
     if (watchdog_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            isSilent_ = false;
+        }
+        answering_.notify_all();
         watchdog_.join();
     }
 }

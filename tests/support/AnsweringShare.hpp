@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,23 +30,22 @@ public:
     AnsweringShare& operator=(const AnsweringShare&) = delete;
 
     [[nodiscard]] bool isMounted() const { return mounted_; }
-    /// Stops the server: every later request waits until `answerAgain`.
-    void fallSilent();
-    /// The same, with a watchdog that lets the server go on after `patience`, so that a call that waits
-    /// on the share anyway returns and the test fails on `wasCutOff` instead of hanging.
-    void fallSilent(std::chrono::milliseconds patience);
+    /// Stops the server: every later request waits until `answerAgain`. With `patience`, a watchdog
+    /// lets it answer again after that long, so that a call that waits anyway ends and the test fails
+    /// on `wasCutOff` instead of hanging.
+    void fallSilent(std::optional<std::chrono::milliseconds> patience = std::nullopt);
     void answerAgain();
-    /// Whether the watchdog had to let the server go on: something still waited on the share.
+    /// Whether the watchdog had to let the server answer again.
     [[nodiscard]] bool wasCutOff() const;
 
 private:
-    void endWatchdog();
+    void stopWatchdog();
 
     std::string mountPoint_;
     std::unique_ptr<ChildProcess> server_;
     bool mounted_ = false;
     mutable std::mutex mutex_;
-    std::condition_variable answered_;
+    std::condition_variable answering_;
     bool isSilent_ = false;
     bool cutOff_ = false;
     std::thread watchdog_;

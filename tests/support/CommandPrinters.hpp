@@ -13,7 +13,11 @@ namespace tovra {
 inline void PrintTo(const CommandResult& result, std::ostream* os) {
     *os << "{status " << result.exitStatus << ", stdout " << ::testing::PrintToString(result.stdout)
         << ", stderr " << ::testing::PrintToString(result.stderr) << (result.truncated ? ", truncated" : "")
-        << (result.timedOut ? ", timed out" : "") << "}";
+        << (result.timedOut ? ", timed out" : "");
+    if (result.endingSignal) {
+        *os << ", ended by signal " << *result.endingSignal;
+    }
+    *os << "}";
 }
 
 inline void PrintTo(const CommandError& error, std::ostream* os) {

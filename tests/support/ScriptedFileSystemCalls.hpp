@@ -4,6 +4,10 @@
 // for it, which can fail the call (set errno, return -1), do something first (make a file vanish)
 // or hand it on to the system.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +70,50 @@ inline void recordCalls(ScriptedFileSystemCalls& calls, std::vector<std::string>
     calls.onRename = [&log](int from, const char* name, int to, const char* target, unsigned int flags) {
         log.push_back("rename " + pathOfDescriptor(from) + "/" + name + " " + pathOfDescriptor(to) + "/" +
                       target);
+        return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+    };
+}
+
+/// What lies at the entry `name` of the folder `folder`: "nothing", "empty file", "file", "empty
+/// folder", "folder", "link" or "other".
+inline std::string entryAt(int folder, const char* name) {
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return "nothing";
+    }
+    if (S_ISREG(st.st_mode)) {
+        return st.st_size == 0 ? "empty file" : "file";
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "link";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return "other";
+    }
+    DIR* listing = ::opendir((pathOfDescriptor(folder) + "/" + name).c_str());
+    int entries = 0;
+    while (listing != nullptr && ::readdir(listing) != nullptr) {
+        ++entries;
+    }
+    if (listing != nullptr) {
+        ::closedir(listing);
+    }
+    return entries <= 2 ? "empty folder" : "folder";
+}
+
+/// Hooks on `calls` that answer every rename asked not to replace (RENAME_NOREPLACE) with `refusal`,
+/// as a file system without that form does (bindfs, NFS: EINVAL), and hand every other on to the
+/// system. Each is written into `log`: "no-replace refused", or "plain over " and what lay at its
+/// destination (`entryAt`).
+inline void refuseNoReplaceRenames(ScriptedFileSystemCalls& calls, int refusal,
+                                   std::vector<std::string>& log) {
+    calls.onRename = [refusal, &log](int from, const char* name, int to, const char* target,
+                                     unsigned int flags) {
+        if ((flags & RENAME_NOREPLACE) != 0) {
+            log.push_back("no-replace refused");
+            return failWith(refusal);
+        }
+        log.push_back("plain over " + entryAt(to, target));
         return FileSystemCalls::system().renameat2(from, name, to, target, flags);
     };
 }

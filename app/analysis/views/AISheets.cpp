@@ -45,6 +45,11 @@ AIPayloadText::AIPayloadText(const AIPayload& payload, QWidget* parent) : QPlain
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(textFont(TextStyle::caption).pointSizeF());
     setFont(mono);
+    // Every line reads from left to right: laid out in the direction of its first letter, the line of a
+    // Hebrew name would turn its quotes and extension around.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
     setPlainText(QString::fromStdString(payload.previewJSON()));
 }
 

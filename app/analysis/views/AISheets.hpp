@@ -13,7 +13,8 @@
 namespace tovra::app {
 
 /// The request body as indented JSON (read back from the bytes that are sent): read-only, selectable,
-/// scrolling, in the fixed font; never rich text. Empty when the body cannot be encoded.
+/// scrolling, in the fixed font, each line from left to right; never rich text. Empty when the body
+/// cannot be encoded.
 class AIPayloadText final : public QPlainTextEdit {
     Q_OBJECT
 

@@ -100,9 +100,11 @@ TEST_F(ProcessCommandRunnerTest, ReportsOutputAndStatus) {
     const std::vector<Case> cases{
         {"printf 'out\\n'; printf 'err' >&2", {0, "out\n", "err", false, false}},
         {"echo partial; exit 3", {3, "partial\n", "", false, false}},
-        // A signal death is 128 + the signal, never 0.
-        {"kill -TERM $$", {128 + SIGTERM, "", "", false, false}},
-        {"kill -KILL $$", {128 + SIGKILL, "", "", false, false}},
+        // A signal death is 128 + the signal, never 0, and names the signal; an exit with such a
+        // status does not.
+        {"kill -TERM $$", {128 + SIGTERM, "", "", false, false, SIGTERM}},
+        {"kill -KILL $$", {128 + SIGKILL, "", "", false, false, SIGKILL}},
+        {"exit 137", {128 + SIGKILL, "", "", false, false, std::nullopt}},
         // Invalid UTF-8 becomes U+FFFD, one per broken sequence; valid text passes unchanged.
         {"printf 'a\\377b\\342\\202'; printf '\\303\\251' >&2",
          {0, "a\uFFFDb\uFFFD", "\u00e9", false, false}},
@@ -273,7 +275,7 @@ TEST_F(ProcessCommandRunnerTest, AChildThatClosesItsOutputRunsOnUntilItIsStopped
     const auto started = Clock::now();
     const auto timedOut = run({}, CommandTimeout(1));
     ASSERT_TRUE(timedOut.hasValue());
-    EXPECT_EQ(*timedOut, (CommandResult{128 + SIGTERM, "before\n", "", false, true}));
+    EXPECT_EQ(*timedOut, (CommandResult{128 + SIGTERM, "before\n", "", false, true, SIGTERM}));
     EXPECT_GE(Clock::now() - started, 1s);
     EXPECT_LT(Clock::now() - started, kMustEndWithin);
     const pid_t grandchild = recordedPid();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
@@ -1003,6 +1005,133 @@ TEST(SafetyPolicy, WhatAStoreLeadsToIsProtectedAndSaysWhy) {
     }
 }
 
+TEST(SafetyPolicy, ASandboxedApplicationsProfilesAreLookedIntoAsDeepAsAClassicStore) {
+    // A snap keeps a home of its own in "common" and in each revision folder, a Flatpak application in
+    // its own folder: the profiles lie one level deeper there than in the home, and a link kept as deep
+    // in them as in a classic profile leads out all the same. The control keeps the same files on the
+    // data disk without a link to them, beside a file of the disk's own.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    struct Layout {
+        const char* link;
+        const char* store;
+    };
+    const Layout layouts[] = {
+        {"snap/firefox/common/.mozilla/firefox/p/storage", "~/snap/firefox"},
+        {"snap/thunderbird/common/.thunderbird/p/ImapMail/imap.example.org", "~/snap/thunderbird"},
+        {"snap/firefox/4336/.mozilla/firefox/p/storage/default", "~/snap/firefox"},
+        {"snap/thunderbird/512/.thunderbird/p/ImapMail/imap.example.org", "~/snap/thunderbird"},
+        {".var/app/org.mozilla.firefox/.mozilla/firefox/p/storage/default", "~/.var/app/org.mozilla.firefox"},
+    };
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "control");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string data = dir / "data";
+        test::writeFile(data + "/movie.mkv", "x");
+        test::makeDirs(home + "/snap/firefox/4336");
+        test::makeLink("4336", home + "/snap/firefox/current");
+        test::makeDirs(home + "/snap/thunderbird/512");
+        test::makeLink("512", home + "/snap/thunderbird/current");
+        std::vector<std::string> files;
+        std::string expected;
+        for (std::size_t i = 0; i < std::size(layouts); ++i) {
+            const std::string onDisk = data + "/profile" + std::to_string(i);
+            test::writeFile(onDisk + "/data.sqlite", "x");
+            files.push_back(onDisk + "/data.sqlite");
+            test::makeDirs(FS::parentPath(home + "/" + layouts[i].link));
+            if (linked) {
+                test::makeLink(onDisk, home + "/" + layouts[i].link);
+            }
+            expected +=
+                linked ? "policy.denied.reachedFromProtectedFolder [" + std::string(layouts[i].store) + "]\n"
+                       : "allowed\n";
+        }
+        files.push_back(data + "/movie.mkv");
+        expected += "allowed\n";
+        EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, files, {data}), expected);
+    }
+}
+
+TEST(SafetyPolicy, AMaildirOfManyMessagesBehindAProfileLinkLeavesTheRestCleanable) {
+    // Mail kept one file per message on the data disk, by a link from the profile: the look counts what
+    // can lead out (folders and links), so 140,000 messages are read past, each refused, and the disk's
+    // own file stays open to the rule.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    const std::string messages = data + "/mail/Local Folders/Inbox/cur";
+    test::makeDirs(messages);
+    test::makeDirs(data + "/mail/Local Folders/Inbox/new");
+    test::makeDirs(data + "/mail/Local Folders/Inbox/tmp");
+    const FileDescriptor folder(::open(messages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(folder.get(), 0);
+    for (int message = 0; message < 140'000; ++message) {
+        const std::string name = std::to_string(message) + ".eml";
+        ASSERT_TRUE(FileDescriptor(::openat(folder.get(), name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644))
+                        .isOpen())
+            << name;
+    }
+    test::writeFile(data + "/movie.mkv", "x");
+    test::makeDirs(home + "/.thunderbird/p");
+    test::makeLink(data + "/mail", home + "/.thunderbird/p/Mail");
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                           {messages + "/0.eml", messages + "/139999.eml", data + "/movie.mkv"}, {data}),
+              "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+              "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
+              "allowed\n");
+}
+
+TEST(SafetyPolicy, EachSandboxedApplicationOfALinkedHomeIsLookedIntoOnce) {
+    // A home given as a link, as $HOME may be, with 130 Flatpak applications: each is one application,
+    // whichever form of the home names it. The last one keeps its data on the disk by a link.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = dir / "disk/home";
+    const std::string data = dir / "data";
+    test::makeDirs(real);
+    test::makeLink(real, home);
+    for (int app = 0; app < 130; ++app) {
+        test::makeDirs(real + "/.var/app/org.example.App" + std::to_string(app) + "/config");
+    }
+    test::writeFile(data + "/app-data/state.bin", "x");
+    test::makeLink(data + "/app-data", real + "/.var/app/org.example.App129/data");
+    test::writeFile(data + "/movie.mkv", "x");
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                           {data + "/app-data/state.bin", data + "/movie.mkv"}, {data}),
+              "policy.denied.reachedFromProtectedFolder [~/.var/app/org.example.App129]\nallowed\n");
+    // Past the bound of applications, what they keep elsewhere is unknown, and the reason says so.
+    for (std::size_t app = 130; app <= StoreLook::maxSandboxedStores; ++app) {
+        test::makeDirs(real + "/.var/app/org.example.App" + std::to_string(app) + "/config");
+    }
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, {data + "/movie.mkv"}, {data}),
+              "policy.denied.storeNotLookedThrough.sandboxedApplications [~/.var/app]\n");
+}
+
+TEST(SafetyPolicy, AVolumeNamedLikeAStorageDriverIsLookedInto) {
+    // The bulk of a container store is passed over at its own place only: a volume may be named
+    // "overlay", and its data linked to the disk is reached from the store.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    const std::string storage = home + "/.local/share/containers/storage";
+    test::makeDirs(storage + "/overlay/l");
+    test::writeFile(storage + "/overlay-layers/layers.json", "[]");
+    test::writeFile(data + "/volume/db.bin", "x");
+    test::writeFile(data + "/movie.mkv", "x");
+    test::makeDirs(storage + "/volumes/overlay");
+    test::makeLink(data + "/volume", storage + "/volumes/overlay/_data");
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
+                           {data + "/volume/db.bin", data + "/movie.mkv"}, {data}),
+              "policy.denied.reachedFromProtectedFolder [~/.local/share/containers]\nallowed\n");
+}
+
 TEST(SafetyPolicy, ManyMountsBelowASystemFolderLeaveTheStoresLookWhole) {
     // 300 mounts below a protected system folder, as snaps and containers leave them, and a mail
     // profile with a folder linked to the data disk: the link is still seen.
@@ -1075,10 +1204,19 @@ TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
         test::makeDirs(folder);
         test::makeLink(folder, home + "/.thunderbird/p/Mail" + std::to_string(i));
     }
-    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere,
-                           {data + "/mail0/INBOX", data + "/movie.mkv"}, {data}),
+    const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
+    EXPECT_EQ(verdictLines(policy, anywhere, {data + "/mail0/INBOX", data + "/movie.mkv"}, {data}),
               "policy.denied.reachedFromProtectedFolder [~/.thunderbird]\n"
-              "policy.denied.storeNotLookedThrough [~/.thunderbird]\n");
+              "policy.denied.storeNotLookedThrough.followedFolders [~/.thunderbird]\n");
+    // The one reason that withholds every finding, known among the findings' other doubts.
+    Finding refused;
+    refused.uncertainty = {LocalizedText{"protection.inUse", {}},
+                           *policy.check(data + "/movie.mkv", anywhere, {data}).denial};
+    Finding other;
+    other.uncertainty = {*policy.check(data + "/mail0/INBOX", anywhere, {data}).denial,
+                         LocalizedText{"policy.denied.storeNotLookedThroughX", {}}};
+    EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, refused}), refused.uncertainty.back());
+    EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, Finding{}}), std::nullopt);
     // One link fewer, and the look is whole.
     ASSERT_EQ(::unlink((home + "/.thunderbird/p/Mail0").c_str()), 0);
     EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, {data + "/movie.mkv"}, {data}),

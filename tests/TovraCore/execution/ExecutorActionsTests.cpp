@@ -1,4 +1,6 @@
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -19,7 +22,10 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
@@ -69,6 +75,9 @@ struct RaceCase {
 };
 
 class ExecutorTrash : public test::ExecutorTest {};
+
+/// How long the tests give a file system that may not answer: far below the watchdogs' patience.
+constexpr std::chrono::milliseconds kDeadline{300};
 
 TEST_F(ExecutorTrash, RacesEndWithNothingWrongMovedAndASayingStatus) {
     const std::vector<RaceCase> cases{
@@ -324,9 +333,9 @@ TEST_F(ExecutorTrash, AFolderWithAFileSystemMountedInsideStaysWhereItIs) {
 
 // A share whose server stopped answering, mounted inside a folder item before the run, or during it
 // (once the run's policy and its first move have read the mount table), or over the item or a folder
-// above it during the run: nothing on the item's way looks at it. The folder holding it is refused at
-// once as one holding another mount; a path that now leads onto the share no longer leads to the item
-// reviewed.
+// above it during the run: it is asked once, and nothing on the item's way waits on it past the
+// deadline. The folder holding it is refused at once as one holding another mount; an item whose way
+// now leads onto the share is skipped as one on a file system that did not answer.
 TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
@@ -344,8 +353,8 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
     const Case cases[] = {
         {"inside, before the run", build + "/share", false, heldMount},
         {"inside, during the run", build + "/share", true, heldMount},
-        {"over the item, during the run", build, true, "skipped policy.denied.identityChanged"},
-        {"over the scan folder, during the run", work, true, "skipped policy.denied.identityChanged"},
+        {"over the item, during the run", build, true, "skipped exec.skip.didNotAnswer|" + build},
+        {"over the scan folder, during the run", work, true, "skipped exec.skip.didNotAnswer|" + work},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +366,7 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
             [&](test::SilentShares& shares) { return c.duringTheRun || shares.mount(c.mountPoint); },
             [&](test::SilentShares& shares) {
                 // Made here, so that it watches the mount table of this child's namespace.
-                trasher = std::make_shared<SystemTrasher>(dataHome);
+                trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
                 bool mounted = !c.duringTheRun;
                 const Executor::Recording recording{[&](const ItemResult&) {
                                                         if (!mounted) {
@@ -374,6 +383,143 @@ TEST_F(ExecutorTrash, ASilentShareMountedInOrOverAFolderItemIsNeverWaitedOn) {
         ASSERT_TRUE(seen.has_value()) << "the child failed";
         EXPECT_EQ(*seen, "succeeded\n" + c.expected + "\n");
         EXPECT_TRUE(pathExists(build + "/out.o"));
+    }
+}
+
+// Items on each kind of file system, each reviewed while it answered: a local folder; a file on a share
+// that answers (bindfs, without the no-replace rename); a local disk mounted inside such a share,
+// reached across it; a folder with such a share mounted inside; a local folder over which such a share
+// was mounted since; a share whose server never answers, mounted over an item's folder since; and a
+// share that answered and then fell silent (its server stopped). A share that answers is asked once and
+// then looked at like a local disk (what it now shows at an item's path is another object); one that
+// does not is skipped with its mount point by the deadline, never by the watchdogs that guard against a
+// hang.
+TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTheDeadline) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const std::string answering = work + "/answering";
+    const std::string build = work + "/build";
+    const std::string silent = work + "/silent";
+    const std::string stopped = work + "/stopped";
+    const std::string covered = work + "/covered";
+    for (const std::string& folder :
+         {answering, build + "/share", silent, stopped, dir / "source/disk", dir / "stopped-source"}) {
+        test::makeDirs(folder);
+    }
+    writeFile(work + "/local", "x");
+    writeFile(covered + "/x", "x");
+    writeFile(dir / "covering/x", "other");
+    test::makeDirs(dir / "covering-mount");
+    writeFile(build + "/out.o", "object");
+    writeFile(silent + "/x", "x");
+    writeFile(dir / "stopped-source/x", "x");
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [](test::SilentShares&) { return true; },
+        [&](test::SilentShares& shares) {
+            test::AnsweringShare share(dir / "source", answering);
+            test::AnsweringShare inside(dir / "source", build + "/share");
+            test::AnsweringShare falling(dir / "stopped-source", stopped);
+            std::optional<test::AnsweringShare> over;
+            if (!share.isMounted() || !inside.isMounted() || !falling.isMounted() ||
+                ::mount("tovra-test", (answering + "/disk").c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return std::string("no mount");
+            }
+            writeFile(answering + "/disk/x", "x");
+            writeFile(answering + "/direct", "x");
+            const CleanupPlan plan = planOf(
+                {pathItem(rule_id::cache, work + "/local"), pathItem(rule_id::cache, answering + "/direct"),
+                 pathItem(rule_id::cache, answering + "/disk/x"), pathItem(rule_id::cache, build),
+                 pathItem(rule_id::cache, covered + "/x"), pathItem(rule_id::cache, silent + "/x"),
+                 pathItem(rule_id::cache, stopped + "/x")});
+            // bindfs mounts on empty folders only: the share is shown over the item's folder by a bind mount.
+            if (!over.emplace(dir / "covering", dir / "covering-mount").isMounted() ||
+                ::mount((dir / "covering-mount").c_str(), covered.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                !shares.mount(silent)) {
+                return std::string("no share over the items");
+            }
+            falling.fallSilent(std::chrono::seconds(10));
+            trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
+            const auto started = std::chrono::steady_clock::now();
+            std::string text;
+            for (const std::string& line : outcomes(run(plan))) {
+                text += line + "\n";
+            }
+            // One deadline for each of the two shares that did not answer, and little more.
+            const auto took = std::chrono::steady_clock::now() - started;
+            text += took < 2 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text +=
+                pathExists(answering + "/direct") || pathExists(answering + "/disk/x") ? " kept" : " moved";
+            return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "succeeded\nsucceeded\nsucceeded\n" + trashFailure(trash_reason::crossDevice(build)) +
+                         "\nskipped policy.denied.identityChanged\nskipped exec.skip.didNotAnswer|" + silent +
+                         "\nskipped exec.skip.didNotAnswer|" + stopped + "\nin time moved");
+    EXPECT_TRUE(pathExists(build + "/out.o"));
+}
+
+// An automount expires when idle; the share it mounts again has the same objects on a new superblock,
+// whose device number is another. The run's look mounts it again (the answers' question for the name
+// below the automount point) and judges each item by the rest of its identity, where the device the
+// scan saw is mounted nowhere any more; everywhere else the device is compared as recorded. The mount
+// table is the answers' seam here: the item's own folder plays the share mounted below an automount
+// point, with the device it really has, and the plan records another device for it.
+TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNow) {
+    const std::string net = work + "/net";
+    const std::string server = net + "/server";
+    writeFile(server + "/x", "x");
+    const FileIdentity real = identityOf(server + "/x");
+    const auto tableLine = [](int id, const std::string& mountPoint, unsigned major, unsigned minor,
+                              const char* type) {
+        return std::to_string(id) + " 1 " + std::to_string(major) + ":" + std::to_string(minor) + " / " +
+               mountPoint + " rw - " + type + " src rw\n";
+    };
+    const std::string root = tableLine(1, "/", 254, 0, "ext4");
+    const std::string automount = tableLine(2, net, 0, 61, "autofs");
+    const std::string share = tableLine(3, server, major(real.device), minor(real.device), "nfs4");
+    const std::string stillMounted = tableLine(4, "/mnt/old", 0, 99, "nfs4");
+    // The name below the automount point is asked (which mounts the share), then the share itself.
+    const std::vector<std::vector<std::string>> mountedThenAsked{{server}, {server}};
+    struct Case {
+        const char* name;
+        std::string table;
+        std::uint64_t recordedInode;
+        std::string expected;
+        std::vector<std::vector<std::string>> asked;
+    };
+    const Case cases[] = {
+        {"mounted again", root + automount + share, real.inode, "succeeded", mountedThenAsked},
+        {"the device seen then is still mounted", root + automount + share + stillMounted, real.inode,
+         "skipped policy.denied.identityChanged", mountedThenAsked},
+        {"no automount point above the share",
+         root + share,
+         real.inode,
+         "skipped policy.denied.identityChanged",
+         {{server}}},
+        {"another object", root + automount + share, real.inode + 1, "skipped policy.denied.identityChanged",
+         mountedThenAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(server + "/x", "x");
+        PlanItem item = pathItem(rule_id::cache, server + "/x");
+        item.target.identity->device = makedev(0, 99);
+        item.target.identity->inode = c.recordedInode;
+        std::vector<std::vector<std::string>> asked;
+        const auto table =
+            std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
+        trasher = std::make_shared<SystemTrasher>(
+            dataHome,
+            std::make_shared<FileSystemAnswers>(
+                [table] { return table; }, kDeadline,
+                [&asked](const std::vector<std::string>& paths, std::chrono::milliseconds, std::stop_token) {
+                    asked.push_back(paths);
+                    return std::vector<Reply>(paths.size(), Reply::answered);
+                }));
+        EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(pathExists(server + "/x"), c.expected != "succeeded");
     }
 }
 
@@ -491,6 +637,11 @@ const std::string kContainer = std::string(64, 'd');
 
 CommandResult failure(int status, std::string stderr) {
     return CommandResult{status, "", std::move(stderr), false, false};
+}
+
+/// A run that `signal` ended, after the tool wrote `stderr`.
+CommandResult killedBy(int signal, std::string stderr = "") {
+    return CommandResult{128 + signal, "", std::move(stderr), false, false, signal};
 }
 
 CommandResult timedOut() {
@@ -628,6 +779,14 @@ TEST_F(ExecutorDocker, ImageRemovalChecksTheEngineTheImageAndItsContainers) {
              r.answers.insert_or_assign("image rm", CommandError::launchFailed("no such file"));
          },
          "failed exec.fail.tool|launchFailed(\"no such file\")", std::nullopt, checksThen({"image rm"})},
+        // A tool ended by a signal mostly says nothing itself: the reason names the signal.
+        {"removalEndedBySignal",
+         [](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"].push_back(namesOf({"app:1"}));
+             r.answers.insert_or_assign("image rm", killedBy(SIGKILL));
+         },
+         "failed exec.fail.tool|SIGKILL", std::nullopt, allSteps},
         {"removalCancelled",
          [](auto& r, auto&) {
              noContainers(r);
@@ -1144,6 +1303,22 @@ TEST_F(ExecutorDocker, BuildCachePruneWaitsForBuildsAndCreditsTheReportedTotal) 
                          "mode\n"));
          },
          "failed exec.fail.tool|unknown flag: --all",
+         std::nullopt,
+         {"version", "buildx version", "buildx prune"}},
+        {"pruneEndedBySignal",
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", killedBy(SIGSEGV));
+         },
+         "failed exec.fail.tool|SIGSEGV",
+         std::nullopt,
+         {"version", "buildx version", "buildx prune"}},
+        {"pruneEndedBySignalAfterAWord",
+         [&](auto& r, auto&) {
+             withBuildx(r);
+             r.answers.insert_or_assign("buildx prune", killedBy(SIGABRT, "fatal error: out of memory\n"));
+         },
+         "failed exec.fail.tool|fatal error: out of memory (SIGABRT)",
          std::nullopt,
          {"version", "buildx version", "buildx prune"}},
         {"pruneTimedOut",

@@ -1,11 +1,16 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
+#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -310,6 +315,93 @@ TEST(RunJournal, AnEndedRunIsRecoveredAsItEndedAndAnInterruptedOneAsTheTrashAndI
     EXPECT_EQ(report.items[1].reason, (LocalizedText{"exec.fail.notInTrash", {}}));
     EXPECT_EQ(report.items[2].trashedPath, e.trashedPath);
     EXPECT_EQ(report.items[2].bytesMovedToTrash, intent.bytes);
+}
+
+// The next start checks an interrupted run against the Trash folders it names: where one lies on, or is
+// reached across, a share that does not answer, that move cannot be told, and says where it was
+// recorded; the others are checked as ever, across a share that answers too. The start never waits past
+// one deadline for all of them, nor on the watchdogs that guard against a hang.
+TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    constexpr std::chrono::milliseconds kDeadline{300};
+    test::TempDir dir;
+    for (const char* folder : {"work", "share", "stopped", "silent", "source/disk", "stopped-source/disk"}) {
+        test::makeDirs(dir / folder);
+    }
+    const std::string dataHome = dir / "data";
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [](test::SilentShares&) { return true; },
+        [&](test::SilentShares& shares) {
+            test::AnsweringShare share(dir / "source", dir / "share");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            for (const std::string& disk : {dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
+                if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                    return std::string("no mount");
+                }
+            }
+            if (!share.isMounted() || !falling.isMounted()) {
+                return std::string("no bindfs");
+            }
+            SystemTrasher trasher(dataHome, FileSystemCalls::system(), kDeadline);
+            std::vector<PlanItem> items;
+            std::vector<ItemResult> results;
+            std::vector<MoveIntent> intents;
+            // Moved and recorded, or (`settles` false) announced and moved, the process dying before its
+            // result.
+            const auto move = [&](const std::string& path, bool settles) {
+                test::writeFile(path, "x");
+                PlanItem item = planItem(FS::lastPathComponent(path));
+                item.findingID = "test.cache:" + path;
+                item.target = Target::forPath(path, test::identityOf(path));
+                MoveIntent intent;
+                const TrashResult moved = trasher.trash(
+                    path, *item.target.identity, {}, [&](const std::string& folder, const std::string& name) {
+                        intent = intentOf(item, folder, name);
+                        return true;
+                    });
+                if (settles) {
+                    ItemResult result = succeeded(item, kStart);
+                    result.trashedPath = moved.trashedPath;
+                    result.originalIdentity = item.target.identity;
+                    results.push_back(std::move(result));
+                } else {
+                    intents.push_back(intent);
+                }
+                items.push_back(std::move(item));
+            };
+            move(dir / "work/local", true);
+            move(dir / "share/disk/across", true);
+            move(dir / "silent/gone", true);
+            move(dir / "stopped/disk/announced", false);
+            if (!shares.mount(dir / "silent")) {
+                return std::string("no silent share");
+            }
+            falling.fallSilent(std::chrono::seconds(10));
+            RunJournal journal = journalOf(planOf(items), results);
+            journal.intents = intents;
+
+            const auto started = std::chrono::steady_clock::now();
+            const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+            const ExecutionReport report = run_journal::recoveredReport(journal, dataHome, answers.get());
+            const auto took = std::chrono::steady_clock::now() - started;
+            std::string text;
+            for (const ItemResult& result : report.items) {
+                text += std::string(storedText(result.status)) +
+                        (result.reason ? " " + test::describe(*result.reason) : "") +
+                        (result.trashedPath ? " in the Trash" : "") + "\n";
+            }
+            text += took < kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    const std::string trashName = ".Trash-" + std::to_string(::geteuid());
+    EXPECT_EQ(*seen, "succeeded in the Trash\nsucceeded in the Trash\nfailed exec.fail.trashDidNotAnswer|" +
+                         dir / ("silent/" + trashName + "/files/gone") + "|" + dir / "silent" +
+                         "\nfailed exec.fail.trashDidNotAnswer|" +
+                         dir / ("stopped/disk/" + trashName + "/files/announced") + "|" + dir / "stopped" +
+                         "\nin time");
 }
 
 class RunJournalFileTest : public ::testing::Test {

@@ -533,6 +533,145 @@ TEST_F(SystemTrasherTest, SystemFailuresAtTheMoveAreReasonsAndLeaveTheItem) {
     }
 }
 
+// File systems without the no-replace rename (FUSE ones such as ntfs-3g, exfat-fuse, bindfs and sshfs,
+// and NFS) refuse it for its flag, each in its words. Items still go to the Trash, each over an empty
+// claim of its own kind made for it in "files", and the form is asked for once in a run.
+TEST_F(SystemTrasherTest, AFileSystemWithoutTheNoReplaceRenameStillTakesEveryItem) {
+    for (const int refusal : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(trash_reason::systemMessage(refusal));
+        std::filesystem::remove_all(dataHome);
+        std::filesystem::remove_all(work);
+        writeFile(work + "/a/node_modules/index.js", "a");
+        writeFile(work + "/b/node_modules/index.js", "b");
+        writeFile(work + "/notes.txt", "notes");
+        makeLink("notes.txt", work + "/link");
+        test::ScriptedFileSystemCalls calls;
+        std::vector<std::string> renames;
+        test::refuseNoReplaceRenames(calls, refusal, renames);
+        SystemTrasher trasher(dataHome, calls);
+        std::vector<std::string> moved;
+        for (const char* item : {"a/node_modules", "b/node_modules", "notes.txt", "link"}) {
+            const std::string path = work + "/" + item;
+            moved.push_back(describe(trasher.trash(path, identityOf(path))));
+        }
+        const std::string files = trashFolder() + "/files/";
+        EXPECT_EQ(moved, (std::vector<std::string>{
+                             "moved:" + files + "node_modules", "moved:" + files + "node_modules.2",
+                             "moved:" + files + "notes.txt", "moved:" + files + "link"}));
+        EXPECT_EQ(renames, (std::vector<std::string>{"no-replace refused", "plain over empty folder",
+                                                     "plain over empty folder", "plain over empty file",
+                                                     "plain over empty file"}));
+        EXPECT_EQ(readFile(files + "node_modules.2/index.js"), "b");
+        EXPECT_EQ(std::filesystem::read_symlink(files + "link").string(), "notes.txt");
+        EXPECT_NE(readFile(trashFolder() + "/info/node_modules.2.trashinfo")
+                      .find("\nPath=" + work + "/b/node_modules\n"),
+                  std::string::npos);
+        EXPECT_EQ(FS::contentsOfDirectory(work), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+// Only a refusal of the form itself is answered another way: a taken name, or the system failing the
+// move, is what it is, and no plain rename follows that could replace anything.
+TEST_F(SystemTrasherTest, OnlyARefusalOfTheNoReplaceFormIsMovedAnotherWay) {
+    struct Row {
+        int error;
+        /// Whether the error answers only the first rename (a name taken once) or every one.
+        bool once;
+        std::function<std::string(const std::string& item)> expected;
+    };
+    const auto failed = [](int error) {
+        return [error](const std::string& item) {
+            return "trash.error.moveFailed|" + item + "|" + trash_reason::systemMessage(error);
+        };
+    };
+    const std::vector<Row> rows{
+        {EEXIST, true, [this](const std::string&) { return "moved:" + trashFolder() + "/files/x.2"; }},
+        {EIO, false, failed(EIO)},
+        {EACCES, false, failed(EACCES)},
+        {EPERM, false, failed(EPERM)},
+        {EROFS, false, failed(EROFS)},
+        {EXDEV, false, [](const std::string& item) { return "trash.error.crossDevice|" + item; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(trash_reason::systemMessage(row.error));
+        std::filesystem::remove_all(dataHome);
+        const std::string item = work + "/x";
+        writeFile(item, "data");
+        test::ScriptedFileSystemCalls calls;
+        std::vector<std::string> renames;
+        int answered = 0;
+        calls.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+            renames.push_back((flags & RENAME_NOREPLACE) != 0 ? "no-replace" : "plain");
+            if (!row.once || answered++ == 0) {
+                return test::failWith(row.error);
+            }
+            return FileSystemCalls::system().renameat2(from, name, to, target, flags);
+        };
+        const TrashResult result = SystemTrasher(dataHome, calls).trash(item, identityOf(item));
+        EXPECT_EQ(describe(result), row.expected(item));
+        EXPECT_EQ(std::count(renames.begin(), renames.end(), "plain"), 0);
+        EXPECT_EQ(FS::contentsOfDirectory(trashFolder() + "/files"),
+                  result.isMoved() ? std::vector<std::string>{"x.2"} : std::vector<std::string>{});
+        if (!result.isMoved()) {
+            EXPECT_EQ(readFile(item), "data");
+        }
+    }
+}
+
+// An EINVAL that the plain rename earns as well is the move's own failure, not a refusal of the flag:
+// the disk is not taken for one without the no-replace rename, and nothing is left in the Trash.
+TEST_F(SystemTrasherTest, ADiskCountsAsRefusingTheFormOnlyOnceAPlainRenameWorkedThere) {
+    test::ScriptedFileSystemCalls calls;
+    std::vector<std::string> renames;
+    calls.onRename = [&](int, const char*, int to, const char* target, unsigned int flags) {
+        renames.push_back((flags & RENAME_NOREPLACE) != 0 ? "no-replace"
+                                                          : "plain over " + test::entryAt(to, target));
+        return test::failWith(EINVAL);
+    };
+    SystemTrasher trasher(dataHome, calls);
+    for (const char* name : {"x", "y"}) {
+        const std::string item = work + "/" + name;
+        writeFile(item, "data");
+        EXPECT_EQ(describe(trasher.trash(item, identityOf(item))),
+                  "trash.error.moveFailed|" + item + "|" + trash_reason::systemMessage(EINVAL));
+        EXPECT_EQ(readFile(item), "data");
+    }
+    EXPECT_EQ(renames, (std::vector<std::string>{"no-replace", "plain over empty file", "no-replace",
+                                                 "plain over empty file"}));
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/files").empty());
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
+}
+
+// Another item takes the item's place right at the move, on a file system without the no-replace
+// rename: what went to the Trash is not the item checked, so it comes back over a claim of its own,
+// and both stay whole.
+TEST_F(SystemTrasherTest, AnItemSwappedAtTheMoveComesBackWithoutTheNoReplaceRename) {
+    const std::string item = work + "/x";
+    writeFile(item, "checked");
+    const FileIdentity identity = identityOf(item);
+    test::ScriptedFileSystemCalls calls;
+    std::vector<std::string> renames;
+    test::refuseNoReplaceRenames(calls, EINVAL, renames);
+    const auto refusing = calls.onRename;
+    bool swapped = false;
+    calls.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+        if (!swapped) {
+            swapped = true;
+            std::rename(item.c_str(), (item + ".elsewhere").c_str());
+            writeFile(item, "another");
+        }
+        return refusing(from, name, to, target, flags);
+    };
+    EXPECT_EQ(describe(SystemTrasher(dataHome, calls).trash(item, identity)),
+              test::describe(trash_reason::identityChanged(item)));
+    EXPECT_EQ(renames, (std::vector<std::string>{"no-replace refused", "plain over empty file",
+                                                 "plain over empty file"}));
+    EXPECT_EQ(readFile(item), "another");
+    EXPECT_EQ(readFile(item + ".elsewhere"), "checked");
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/files").empty());
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
+}
+
 /// Makes a fixture tree searchable again after a test restricted it.
 void openUp(const std::string& folder) {
     changeMode(folder, 0755);
@@ -925,7 +1064,7 @@ TEST(SystemTrasherMounts, AMountMadeDuringARunIsSeenAtTheNextMove) {
         SystemTrasher trasher(dir / "data");
         const auto trash = [&](const std::string& path) {
             const TrashResult result = trasher.trash(path, identityOf(path), keys, {});
-            return describe(result) + " " + std::to_string(trasher.mountTable().reads()) + "\n";
+            return describe(result) + " " + std::to_string(trasher.mountTableReads()) + "\n";
         };
         std::string text = trash(work + "/a") + trash(work + "/b");
         if (::mount("tovra-test", (work + "/build/proc").c_str(), "tmpfs", 0, "size=1m") != 0 ||
@@ -985,8 +1124,9 @@ std::optional<std::string> runWithMounts(const std::vector<TestMount>& mounts,
 
 // A share that does not answer (a network file system whose server stopped, a FUSE server that hangs)
 // holds every system call on a path there for as long as it is silent. A move of an item that lies
-// elsewhere never makes one: where the home Trash lies, and which other ways lead to the item, are
-// decided from the mount table. The items lie on a device of their own, whose Trash they go to.
+// elsewhere asks it once, with the deadline, and makes no call there when it does not answer: the home
+// Trash there, and the other ways to the item that pass there, are passed over. The items lie on a
+// device of their own, whose Trash they go to.
 TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
     test::TempDir dir;
     const std::string device = dir / "device";
@@ -1041,7 +1181,9 @@ TEST(SystemTrasherMounts, AMoveNeverLooksAtAShareThatDoesNotAnswer) {
             test::makeDirs(device + "/sub");
             writeFile(device + "/x", "x");
             writeFile(device + "/sub/x", "x");
-            return describe(SystemTrasher(c.dataHome).trash(c.item, identityOf(c.item), keys, {}));
+            return describe(
+                SystemTrasher(c.dataHome, FileSystemCalls::system(), std::chrono::milliseconds(300))
+                    .trash(c.item, identityOf(c.item), keys, {}));
         });
         EXPECT_EQ(seen.value_or("<the child failed>"), c.expected) << c.name;
     }

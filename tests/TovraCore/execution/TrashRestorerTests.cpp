@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -13,10 +15,14 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -403,6 +409,115 @@ TEST(TrashRestorer, SystemFailuresAtTheMoveBackAreOutcomes) {
     }
 }
 
+// A put back on a file system without the no-replace rename claims the original name first (an empty
+// entry of the item's kind) and moves over that claim alone; whatever takes the name meanwhile, and
+// whatever takes the claim's place, is never replaced or removed.
+TEST(TrashRestorer, APutBackWithoutTheNoReplaceRenameReplacesNothing) {
+    struct Row {
+        const char* name;
+        /// The trashed item below "work/folder": "x" a file, "d" a folder, "l" a link.
+        const char* item;
+        /// Runs at each rename before the file system refuses the no-replace form or makes the plain
+        /// one (unless it fails the call itself).
+        std::function<int(const std::string& destination, unsigned int flags)> atTheRename;
+        std::string expected;
+        std::vector<std::string> renames;
+        /// What lies at the destination afterwards (`entryAt`).
+        const char* destination;
+    };
+    const auto nothing = [](const std::string&, unsigned int) { return 0; };
+    const std::vector<Row> rows{
+        {"a file", "x", nothing, "restored:%dest%", {"no-replace refused", "plain over empty file"}, "file"},
+        {"a folder",
+         "d",
+         nothing,
+         "restored:%dest%",
+         {"no-replace refused", "plain over empty folder"},
+         "folder"},
+        {"a link", "l", nothing, "restored:%dest%", {"no-replace refused", "plain over empty file"}, "link"},
+        {"an empty folder made at the original place at the move",
+         "d",
+         [](const std::string& destination, unsigned int) {
+             test::makeDirs(destination);
+             return 0;
+         },
+         "destinationOccupied",
+         {"no-replace refused"},
+         "empty folder"},
+        {"the plain rename failing",
+         "x",
+         [](const std::string&, unsigned int flags) { return flags == 0 ? test::failWith(EIO) : 0; },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EIO),
+         {"no-replace refused", "plain over empty file"},
+         "nothing"},
+        {"the claim replaced by another file before a failing rename",
+         "x",
+         [](const std::string& destination, unsigned int flags) {
+             if (flags != 0) {
+                 return 0;
+             }
+             std::remove(destination.c_str());
+             writeFile(destination, "theirs");
+             return test::failWith(EIO);
+         },
+         "failed:trash.error.restoreFailed|%dest%|" + trash_reason::systemMessage(EIO),
+         {"no-replace refused", "plain over file"},
+         "file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const std::string original = dir / "work/folder/" + row.item;
+        if (std::string(row.item) == "d") {
+            writeFile(original + "/entry", "folder content");
+        } else if (std::string(row.item) == "l") {
+            test::makeDirs(dir / "work/folder");
+            makeLink("somewhere", original);
+        } else {
+            writeFile(original, "data");
+        }
+        const FileIdentity identity = identityOf(original);
+        const TrashResult moved = SystemTrasher(data).trash(original, identity);
+        ASSERT_TRUE(moved.trashedPath);
+        const Trashed trashed{original, *moved.trashedPath, identity};
+
+        test::ScriptedFileSystemCalls calls;
+        std::vector<std::string> renames;
+        test::refuseNoReplaceRenames(calls, EINVAL, renames);
+        const auto refusing = calls.onRename;
+        calls.onRename = [&](int from, const char* name, int to, const char* target, unsigned int flags) {
+            // Only the renames at the original place; "-1" answers the call itself.
+            if (test::pathOfDescriptor(to) + "/" + target == original &&
+                row.atTheRename(original, flags) < 0) {
+                const int error = errno;
+                renames.push_back("plain over " + test::entryAt(to, target));
+                return test::failWith(error);
+            }
+            return refusing(from, name, to, target, flags);
+        };
+        std::string expected = row.expected;
+        if (const auto at = expected.find("%dest%"); at != std::string::npos) {
+            expected.replace(at, 6, original);
+        }
+        const RestoreOutcome outcome = TrashRestorer::restore(recordOf(trashed), original, data, calls);
+        EXPECT_EQ(describe(outcome), expected);
+        EXPECT_EQ(renames, row.renames);
+        const FileDescriptor folder(::open((dir / "work/folder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(test::entryAt(folder.get(), row.item), row.destination);
+        if (outcome.kind == OutcomeKind::restored) {
+            EXPECT_EQ(identityOf(original), identity);
+            EXPECT_FALSE(pathExists(infoFileOf(trashed.trashedPath)));
+        } else {
+            EXPECT_EQ(identityOf(trashed.trashedPath), identity);
+            EXPECT_TRUE(pathExists(infoFileOf(trashed.trashedPath)));
+        }
+        if (std::string(row.destination) == "file" && outcome.kind != OutcomeKind::restored) {
+            EXPECT_EQ(test::readFile(original), "theirs");
+        }
+    }
+}
+
 TEST(TrashRestorer, SystemRefusalsAreFailures) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give the fixtures to another user";
@@ -451,6 +566,83 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(*seen, "failed:trash.error.restoreCrossDevice|" + dir / "device/x" + " 1 0");
     EXPECT_TRUE(pathExists(infoFileOf(trashed.trashedPath)));
+}
+
+// Put backs from Trash folders on each kind of file system, with the data home linked onto a share
+// that never answers: from a local disk; from a local disk mounted inside a share that answers
+// (bindfs); from a Trash onto whose folder a silent share was mounted since; from across a share that
+// fell silent (its server stopped); and to a destination on the silent share. Each put back asks the
+// shares on its ways at once and ends by the deadline where one does not answer, never by the
+// watchdogs that guard against a hang.
+TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    constexpr std::chrono::milliseconds kDeadline{300};
+    test::TempDir dir;
+    for (const char* folder :
+         {"disk", "share", "stopped", "silent", "quiet", "home", "source/disk", "stopped-source/disk"}) {
+        test::makeDirs(dir / folder);
+    }
+    makeLink(dir / "quiet/local", dir / "home/.local");
+    const std::string dataHome = dir / "home/.local/share";
+    const auto seen = test::runWithSilentShares(
+        std::chrono::seconds(10), [](test::SilentShares&) { return true; },
+        [&](test::SilentShares& shares) {
+            test::AnsweringShare share(dir / "source", dir / "share");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            for (const std::string& disk :
+                 {dir / "disk", dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
+                if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                    return std::string("no mount");
+                }
+            }
+            if (!share.isMounted() || !falling.isMounted()) {
+                return std::string("no bindfs");
+            }
+            const auto trashed = [&](const std::string& path) {
+                writeFile(path, "x");
+                const FileIdentity identity = identityOf(path);
+                const TrashResult result =
+                    SystemTrasher(dataHome, FileSystemCalls::system(), kDeadline).trash(path, identity);
+                return Trashed{path, result.trashedPath.value_or("<not moved>"), identity};
+            };
+            const Trashed local = trashed(dir / "disk/x");
+            const Trashed across = trashed(dir / "share/disk/x");
+            const Trashed underSilent = trashed(dir / "silent/x");
+            const Trashed acrossStopped = trashed(dir / "stopped/disk/x");
+            const Trashed elsewhere = trashed(dir / "disk/y");
+            if (!shares.mount(dir / "silent") || !shares.mount(dir / "quiet")) {
+                return std::string("no silent share");
+            }
+            falling.fallSilent(std::chrono::seconds(10));
+            const auto started = std::chrono::steady_clock::now();
+            std::string text;
+            const auto putBack = [&](const Trashed& item, const std::string& destination) {
+                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+                text += describe(TrashRestorer::restore(recordOf(item), destination, dataHome,
+                                                        FileSystemCalls::system(), answers.get())) +
+                        "\n";
+            };
+            putBack(local, local.original);
+            putBack(across, across.original);
+            putBack(underSilent, underSilent.original);
+            putBack(acrossStopped, acrossStopped.original);
+            putBack(elsewhere, dir / "quiet/y");
+            // Each put back waits one deadline at most: for the data home, or for a way it takes.
+            const auto took = std::chrono::steady_clock::now() - started;
+            text += took < 5 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
+        });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    const std::string silentTrash = dir / ("silent/.Trash-" + std::to_string(::geteuid()) + "/files/x");
+    const std::string stoppedTrash =
+        dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
+    EXPECT_EQ(*seen, "restored:" + dir / "disk/x" + "\nrestored:" + dir / "share/disk/x" +
+                         "\nfailed:trash.error.didNotAnswer|" + silentTrash + "|" + dir / "silent" +
+                         "\nfailed:trash.error.didNotAnswer|" + stoppedTrash + "|" + dir / "stopped" +
+                         "\nfailed:trash.error.didNotAnswer|" + dir / "quiet/y" + "|" + dir / "quiet" +
+                         "\nin time");
 }
 
 }  // namespace

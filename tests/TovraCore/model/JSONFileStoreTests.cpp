@@ -9,6 +9,7 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "support/BindfsMount.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
 #include "support/TestSupport.hpp"
 
@@ -116,6 +117,30 @@ TEST(JSONFileStore, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
         ASSERT_TRUE(store.save(someSettings()));
         EXPECT_EQ(asideFiles(dir.path(), "settings.json").size(), 1u);
     }
+}
+
+// A data folder on a disk without the no-replace rename (FUSE, NFS: a home kept on a server) sets an
+// unreadable store aside all the same, and never over another file of that name.
+TEST(JSONFileStore, AnUnreadableFileIsKeptAsideOnADiskWithoutTheNoReplaceRename) {
+    if (const auto why = test::whyBindfsCannotMount()) {
+        GTEST_SKIP() << *why;
+    }
+    TempDir dir;
+    test::makeDirs(dir / "disk");
+    test::makeDirs(dir / "shown");
+    const auto result = test::runWithBindfsAt(dir / "disk", dir / "shown", [&] {
+        const std::string path = dir / "shown/settings.json";
+        test::writeFile(path, "garbage");
+        JSONFileStore<AppSettings> store(path);
+        std::string out = store.loadResult().status == StoreLoadStatus::unreadable ? "unreadable\n" : "read\n";
+        out += store.save(AppSettings::defaults()) ? "saved\n" : "not saved\n";
+        for (const auto& aside : asideFiles(dir / "shown", "settings.json")) {
+            out += "aside: " + test::readFile(aside) + "\n";
+        }
+        out += store.load() == AppSettings::defaults() ? "defaults" : "other";
+        return out;
+    });
+    EXPECT_EQ(result, "unreadable\nsaved\naside: garbage\ndefaults");
 }
 
 TEST(JSONFileStore, FileDamagedAfterOurOwnSaveIsStillKept) {

@@ -17,6 +17,11 @@ void PrintTo(const PathByLinkTexts& path, std::ostream* out) {
     *out << path.path << (path.isUnread ? " (unread)" : "");
 }
 
+void PrintTo(const LinkOut& link, std::ostream* out) {
+    PrintTo(link.target, out);
+    *out << " by " << link.place;
+}
+
 namespace {
 
 TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
@@ -37,6 +42,10 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     test::makeLink("a/b/hop/../..", store + "/p/cache/across");         // out, through that link
     test::makeLink(root + "/missing", store + "/lock");                 // leads nowhere
     test::makeLink(store + "/p/Mail", store + "/via-link");             // a link to a link
+    // Files lead nowhere: listed with their folders, never counted.
+    for (int file = 0; file < 20; ++file) {
+        test::writeFile(store + "/p/cache/a/entry" + std::to_string(file), "x");
+    }
 
     const auto answers = test::answersThatAllReply("", Reply::answered);
     const auto look = [&](const std::string& folder, const LookBounds& bounds,
@@ -45,29 +54,68 @@ TEST(LinkLook, FindsWhereLinksLeadWithinItsBounds) {
     };
     const auto paths = [](const LinkLook& found) {
         std::vector<std::string> targets;
-        for (const PathByLinkTexts& target : found.targets) {
-            EXPECT_FALSE(target.isUnread) << target.path;
-            targets.push_back(target.path);
+        for (const LinkOut& link : found.links) {
+            EXPECT_FALSE(link.target.isUnread) << link.target.path;
+            targets.push_back(link.target.path + " by " + link.place);
         }
         std::sort(targets.begin(), targets.end());
         return targets;
     };
     const LinkLook found = look(store, {4, 100});
-    EXPECT_EQ(paths(found), (std::vector<std::string>{root + "/disk", root + "/disk/archive", root + "/disk/mail",
-                                                      root + "/disk/mbox"}));
+    EXPECT_EQ(paths(found), (std::vector<std::string>{
+                                root + "/disk by p/cache/across", root + "/disk/archive by p/up",
+                                root + "/disk/mail by via-link", root + "/disk/mbox by p/cache/Archive"}));
     EXPECT_FALSE(found.isCutShort);
-    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b.
-    EXPECT_EQ(found.entriesRead, 12u);
+    // Levels 1 to 4: lock, p, via-link; Mail, again, cache, self, up; Archive, a, across; b. Not the files.
+    EXPECT_EQ(found.foldersAndLinksRead, 12u);
+    EXPECT_FALSE(look(store, {4, 12}).isCutShort);
 
-    EXPECT_EQ(paths(look(store, {1, 100})), std::vector<std::string>{root + "/disk/mail"});
+    EXPECT_EQ(paths(look(store, {1, 100})), std::vector<std::string>{root + "/disk/mail by via-link"});
     const LinkLook cut = look(store, {4, 5});
     EXPECT_TRUE(cut.isCutShort);
-    EXPECT_EQ(cut.entriesRead, 5u);
-    EXPECT_TRUE(look(root + "/missing", {4, 100}).targets.empty());
+    EXPECT_EQ(cut.foldersAndLinksRead, 5u);
+    EXPECT_TRUE(look(root + "/missing", {4, 100}).links.empty());
     // The folder itself given by a link is not entered.
     EXPECT_EQ(look(store + "/via-link", {4, 100}), LinkLook{});
-    // A folder passed over is read as an entry of its folder and never entered.
-    EXPECT_EQ(paths(look(store, {4, 100}, {"cache"})), (std::vector<std::string>{root + "/disk/archive", root + "/disk/mail"}));
+    // A folder passed over is read as an entry of its folder and never entered; only at its own place.
+    const std::vector<std::string> withoutCache{root + "/disk/archive by p/up",
+                                                root + "/disk/mail by via-link"};
+    EXPECT_EQ(paths(look(store, {4, 100}, {"p/cache"})), withoutCache);
+    EXPECT_EQ(paths(look(store, {4, 100}, {"p/*"})), withoutCache);
+    EXPECT_EQ(paths(look(store, {4, 100}, {"cache", "p/cache/a", "*/*/*/b"})), paths(found));
+    // A folder of the store looked into on its own (where a link leads to it) keeps its place there.
+    EXPECT_EQ(
+        paths(lookForLinks(store + "/p/cache", {4, 100}, {"p/cache/a"}, *answers, "p/cache")),
+        (std::vector<std::string>{root + "/disk by p/cache/across", root + "/disk/mbox by p/cache/Archive"}));
+    EXPECT_EQ(paths(lookForLinks(store + "/p/cache", {4, 100}, {"p/cache/a"}, *answers)),
+              (std::vector<std::string>{root + "/disk by across", root + "/disk/deep by a/b/deeper",
+                                        root + "/disk/deep/in by a/b/hop", root + "/disk/mbox by Archive"}));
+}
+
+TEST(LinkLook, PassedOverFoldersByTheirPlace) {
+    const std::vector<std::string_view> bulk{"storage/overlay", "storage/volumes/*/_data"};
+    struct Row {
+        std::string_view place;
+        bool isPassedOver;
+        bool liesIn;
+    };
+    const Row rows[] = {
+        {"storage/overlay", true, true},
+        {"storage/overlay/l", false, true},
+        {"storage/volumes/overlay", false, false},
+        {"storage/volumes/db/_data", true, true},
+        {"storage/volumes/db/_data/x", false, true},
+        {"storage/volumes/_data", false, false},
+        {"storage/volumes/db/_data2", false, false},
+        {"overlay", false, false},
+        {"storage", false, false},
+        {"", false, false},
+        {"storage//overlay", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(isPassedOver(row.place, bulk), row.isPassedOver) << row.place;
+        EXPECT_EQ(liesInPassedOver(row.place, bulk), row.liesIn) << row.place;
+    }
 }
 
 TEST(LinkLook, AFileSystemThatMayNotAnswerIsReadOnlyOnceItAnswered) {
@@ -95,12 +143,13 @@ TEST(LinkLook, AFileSystemThatMayNotAnswerIsReadOnlyOnceItAnswered) {
         "41 27 0:51 / " +
         store + "/p/ImapMail rw - nfs4 host:/x rw\n";
     const auto sorted = [](LinkLook found) {
-        std::sort(found.targets.begin(), found.targets.end(),
-                  [](const PathByLinkTexts& a, const PathByLinkTexts& b) { return a.path < b.path; });
-        return found.targets;
+        std::sort(found.links.begin(), found.links.end(),
+                  [](const LinkOut& a, const LinkOut& b) { return a.target.path < b.target.path; });
+        return found.links;
     };
     // By the texts alone, ".." climbs by the text where the share was never read.
-    const std::vector<PathByLinkTexts> unread{{root + "/share/mail", true}, {root + "/share/mail/x", true}};
+    const std::vector<LinkOut> unread{{{root + "/share/mail", true}, "p/Mail"},
+                                      {{root + "/share/mail/x", true}, "p/Through"}};
     test::ScriptedAsker silent;
     silent.replies = {{root + "/share", Reply::silent}, {store + "/p/ImapMail", Reply::silent}};
     const auto silentShares = test::scriptedAnswers(table, silent);
@@ -119,10 +168,11 @@ TEST(LinkLook, AFileSystemThatMayNotAnswerIsReadOnlyOnceItAnswered) {
 
     const auto answering = test::answersThatAllReply(table, Reply::answered);
     EXPECT_EQ(sorted(lookForLinks(store, {4, 100}, {}, *answering)),
-              (std::vector<PathByLinkTexts>{
-                  {root + "/disk/mail", false}, {root + "/disk/x", false}, {root + "/share/mail", false}}));
+              (std::vector<LinkOut>{{{root + "/disk/mail", false}, "p/ImapMail/link"},
+                                    {{root + "/disk/x", false}, "p/Through"},
+                                    {{root + "/share/mail", false}, "p/Mail"}}));
     EXPECT_EQ(sorted(lookForLinks(root + "/share", {4, 100}, {}, *answering)),
-              (std::vector<PathByLinkTexts>{{root + "/disk/mail", false}}));
+              (std::vector<LinkOut>{{{root + "/disk/mail", false}, "mail/inner"}}));
 
     const auto local = test::answersThatAllReply("", Reply::answered);
     EXPECT_EQ(followLinkTexts(store + "/p/Mail/inner", *silentShares),

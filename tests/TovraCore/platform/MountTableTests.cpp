@@ -188,27 +188,25 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
         "43 27 0:53 / /media/usb rw - fuseblk /dev/sdc1 rw\n"
         "44 27 0:54 / /net rw - autofs auto.net rw\n"
         "45 27 0:55 / /mnt/fusebox rw - fusectl fusectl rw\n");
-    // Whether the path lies on such a file system, and whether the way to it crosses one.
+    // Whether the way to the path crosses such a file system.
     struct Case {
         std::string path;
-        bool lies;
         bool passes;
     };
     const std::vector<Case> cases{
-        {"/home/al/.thunderbird/p/Mail", false, false},
-        {"/home/al/.thunderbird/p/ImapMail", true, true},
-        {"/home/al/.thunderbird/p/ImapMail/x/../../Mail", true, true},  // as written, never resolved
-        {"/mnt/share", true, true},
-        {"/mnt/share/mail", true, true},
-        {"/mnt/share/local/x", false, true},  // a local mount over the share, reached through it
-        {"/mnt/shared", false, false},
-        {"/media/usb/a", true, true},
-        {"/net/host", true, true},
-        {"/mnt/fusebox/1", false, false},  // the kernel's own control of FUSE answers
-        {"relative", false, false},
+        {"/home/al/.thunderbird/p/Mail", false},
+        {"/home/al/.thunderbird/p/ImapMail", true},
+        {"/home/al/.thunderbird/p/ImapMail/x/../../Mail", true},  // as written, never resolved
+        {"/mnt/share", true},
+        {"/mnt/share/mail", true},
+        {"/mnt/share/local/x", true},  // a local mount over the share, reached through it
+        {"/mnt/shared", false},
+        {"/media/usb/a", true},
+        {"/net/host", true},
+        {"/mnt/fusebox/1", false},  // the kernel's own control of FUSE answers
+        {"relative", false},
     };
-    for (const auto& [path, lies, passes] : cases) {
-        EXPECT_EQ(MountTable::liesWhereMayNotAnswer(path, entries), lies) << path;
+    for (const auto& [path, passes] : cases) {
         EXPECT_EQ(!MountTable::entriesThatMayNotAnswerOnTheWay(path, entries).empty(), passes) << path;
     }
     for (const auto type :
@@ -220,7 +218,7 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
     }
 }
 
-TEST(MountTable, WhatALookForAnItemNeverTouches) {
+TEST(MountTable, TheFileSystemsThatMayNotAnswerBelowAFolder) {
     const auto entries = MountTable::parseMountInfo(
         "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
         "40 27 0:50 / /work/build/share rw - fuse.sshfs al@host: rw\n"
@@ -230,29 +228,22 @@ TEST(MountTable, WhatALookForAnItemNeverTouches) {
         "44 27 0:54 / /work/build/deep/auto rw - autofs auto.work rw\n"
         "45 27 0:50 /sub /mnt/share rw - fuse.sshfs al@host: rw\n"
         "46 45 0:50 /sub/x /mnt/share/item/same rw - fuse.sshfs al@host: rw\n"
-        "47 45 0:55 / /mnt/share/item/other rw - nfs server:/b rw\n");
+        "47 45 0:55 / /mnt/share/item/other rw - nfs server:/b rw\n"
+        "48 27 0:56 / /work/local rw - tmpfs tmp rw\n"
+        "49 48 0:57 / /work/local rw - fuse.bindfs /src rw\n");
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-        // A local file system mounted over a share answers for it; a name that merely begins alike is
-        // no folder below.
+        // A local file system mounted over a share hides it, and a share mounted over a local one is
+        // what the walk meets; a name that merely begins alike is no folder below.
         {"/work/build", {"/work/build/deep/auto", "/work/build/share"}},
-        {"/work", {"/work/build/deep/auto", "/work/build/share", "/work/buildings/share"}},
-        // An item on a share: its own file system is asked, another never.
+        {"/work", {"/work/build/deep/auto", "/work/build/share", "/work/buildings/share", "/work/local"}},
+        // The item's own mount point is no mount below it; another mount of its own share is.
         {"/work/build/share", {}},
-        {"/mnt/share/item", {"/mnt/share/item/other"}},
+        {"/mnt/share/item", {"/mnt/share/item/other", "/mnt/share/item/same"}},
         {"/elsewhere", {}},
     };
     for (const auto& [item, expected] : cases) {
-        EXPECT_EQ(MountTable::mountPointsNotToTouchBelow(item, entries), expected) << item;
+        EXPECT_EQ(MountTable::mountPointsThatMayNotAnswerBelow(item, entries), expected) << item;
     }
-    // An item seen on one device whose path now leads onto a share of another, mounted over it since.
-    const std::uint64_t local = makedev(254, 0);
-    const std::uint64_t share = makedev(0, 50);
-    EXPECT_TRUE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share/x", local, entries));
-    EXPECT_TRUE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share", local, entries));
-    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/share/x", share, entries));
-    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/mnt/share/item/same/x", share, entries));
-    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/nfs/x", local, entries));
-    EXPECT_FALSE(MountTable::liesWhereMayNotAnswerOffDevice("/work/build/x", share, entries));
 }
 
 TEST(MountTable, MountsAtOrBelowAFolder) {

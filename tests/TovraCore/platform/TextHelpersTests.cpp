@@ -1,9 +1,112 @@
 #include <gtest/gtest.h>
 
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "TovraCore/platform/TextHelpers.hpp"
 
 namespace tovra {
 namespace {
+
+std::u16string utf16Of(const std::u32string& text) {
+    std::u16string utf16;
+    for (const char32_t c : text) {
+        if (c >= 0x10000) {
+            utf16 += static_cast<char16_t>(0xD7C0 + (c >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+        } else {
+            utf16 += static_cast<char16_t>(c);
+        }
+    }
+    return utf16;
+}
+
+std::string utf8Of(const std::u32string& text) {
+    std::string utf8;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            utf8 += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return utf8;
+}
+
+/// `utf8` in UTF-16; none when it is not well-formed.
+std::optional<std::u16string> utf16FromUtf8(const std::string& utf8) {
+    std::u16string utf16(utf8.size(), u'\0');
+    std::int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(utf16.data(), static_cast<std::int32_t>(utf16.size()), &length, utf8.data(),
+                  static_cast<std::int32_t>(utf8.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    utf16.resize(static_cast<std::size_t>(length));
+    return utf16;
+}
+
+/// `text` cut grapheme by grapheme where ICU's break iterator finds them, each keeping its first
+/// character and `kMaxJoinedCharacters` more, with "…" for the others: what `boundedText` makes of a
+/// text shorter than its limit.
+std::u32string graphemesByIcu(const std::u32string& text) {
+    const std::u16string utf16 = utf16Of(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> breaks(
+        ubrk_open(UBRK_CHARACTER, "en", utf16.data(), static_cast<std::int32_t>(utf16.size()), &status),
+        ubrk_close);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    std::u32string cut;
+    std::int32_t at = ubrk_first(breaks.get());
+    for (std::int32_t end = ubrk_next(breaks.get()); end != UBRK_DONE; end = ubrk_next(breaks.get())) {
+        std::size_t count = 0;
+        while (at < end) {
+            UChar32 c = 0;
+            U16_NEXT(utf16.data(), at, end, c);
+            if (++count <= kMaxJoinedCharacters + 1) {
+                cut += static_cast<char32_t>(c);
+            }
+        }
+        if (count > kMaxJoinedCharacters + 1) {
+            cut += U'\u2026';
+        }
+    }
+    return cut;
+}
+
+/// `text` as runs of code points ("U+0915 U+094D×40 …"), which a failure prints readably.
+std::string described(const std::u32string& text) {
+    std::ostringstream out;
+    out << std::hex << std::uppercase;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t run = 1;
+        while (at + run < text.size() && text[at + run] == text[at]) {
+            ++run;
+        }
+        out << "U+" << static_cast<std::uint32_t>(text[at]);
+        if (run > 1) {
+            out << "\u00D7" << std::dec << run << std::hex;
+        }
+        out << ' ';
+        at += run;
+    }
+    return out.str();
+}
 
 TEST(TextHelpers, TrimmedTakesOnlyTheGivenCharactersOffBothEnds) {
     struct Case {
@@ -198,6 +301,156 @@ TEST(TextHelpers, BoundedTextCutsBetweenGraphemesAndKeepsThirtyJoinedCharacters)
         const std::string cut = boundedText(c.text, c.limit);
         EXPECT_EQ(cut, c.expected) << c.name;
         EXPECT_EQ(boundedText(cut, c.limit), cut) << c.name << ": cut again";
+    }
+}
+
+// A dropped run of any kind of joining character, however long, is passed over to its grapheme's end,
+// and the rules' state through it still decides what joins after it.
+TEST(TextHelpers, BoundedTextPassesOverLongRunsOfEveryKindToTheirGraphemesEnd) {
+    const auto repeat = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        text.reserve(unit.size() * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            text += unit;
+        }
+        return text;
+    };
+    // Each of `units` in turn, `count` characters in all.
+    const auto cycling = [](const std::vector<std::string>& units, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += units[i % units.size()];
+        }
+        return text;
+    };
+    const std::string ellipsis = "\u2026";
+    const std::string harpoon = "\u20D0";  // a combining mark outside U+0300 to U+036F
+    const std::string selector = "\uFE0F";
+    const std::string joiner = "\u200D";
+    const std::string woman = "\U0001F469";
+    const std::string tone = "\U0001F3FD";
+    const std::string flag = "\U0001F1F9\U0001F1F7";
+    const std::string ka = "\u0915";
+    const std::string nukta = "\u093C";
+    const std::string virama = "\u094D";
+    std::vector<std::string> hebrewPoints;  // U+05B0 to U+05BD
+    for (int point = 0; point < 14; ++point) {
+        hebrewPoints.push_back(std::string{'\xD6', static_cast<char>(0xB0 + point)});
+    }
+    // Joiners, each before one of four people, in an order that repeats only every five.
+    std::vector<std::string> links;
+    for (const char* person : {"\U0001F467", "\U0001F469", "\U0001F466", "\U0001F468", "\U0001F469"}) {
+        links.push_back("\u200D" + std::string(person));
+    }
+    const std::string leading = "\u1100";
+    const std::string vowel = "\u1161";
+    const std::string trailing = "\u11A8";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a million marks of another block", "x" + repeat(harpoon, 1'000'000) + "tail",
+         "x" + repeat(harpoon, 30) + ellipsis + "tail"},
+        {"Hebrew points of every kind", "\u05E9" + cycling(hebrewPoints, 100'000) + "b",
+         "\u05E9" + cycling(hebrewPoints, 30) + ellipsis + "b"},
+        {"variation selectors on a pictograph", "\u2764" + repeat(selector, 100'000) + "c",
+         "\u2764" + repeat(selector, 30) + ellipsis + "c"},
+        {"a jamo run", repeat(leading, 40'000) + repeat(vowel, 40'000) + repeat(trailing, 40'000) + "d",
+         repeat(leading, 31) + ellipsis + "d"},
+        {"a chain of one joined emoji", woman + repeat(joiner + woman, 500'000) + "e",
+         woman + repeat(joiner + woman, 15) + ellipsis + "e"},
+        {"a chain of joined emoji of every kind", woman + cycling(links, 100'000) + "f",
+         woman + cycling(links, 15) + ellipsis + "f"},
+        {"a chain that ends on its joiner", woman + repeat(joiner + woman, 1000) + joiner + "g",
+         woman + repeat(joiner + woman, 15) + ellipsis + "g"},
+        {"skin tones", "\U0001F44D" + repeat(tone, 100'000) + "h",
+         "\U0001F44D" + repeat(tone, 30) + ellipsis + "h"},
+        {"people with skin tones and selectors",
+         woman + repeat(tone + selector + joiner + woman, 10'000) + "i",
+         woman + repeat(tone + selector + joiner + woman, 7) + tone + selector + ellipsis + "i"},
+        {"marks on the second of two flags", flag + flag + repeat(harpoon, 1000) + "j",
+         flag + flag + repeat(harpoon, 29) + ellipsis + "j"},
+        // The conjunct goes on past the dropped marks: the consonant after the virama joins.
+        {"a conjunct past a run of marks", ka + repeat(nukta, 1000) + virama + ka + "k",
+         ka + repeat(nukta, 30) + ellipsis + "k"},
+        {"a conjunct past runs of every kind",
+         ka + repeat(nukta, 100) + repeat(harpoon, 100) + virama + repeat(nukta, 100) + ka + "l",
+         ka + repeat(nukta, 30) + ellipsis + "l"},
+        // A pictograph still joins the pictograph after its dropped skin tones and a joiner.
+        {"a pictograph joined past a run of marks", woman + repeat(tone, 1000) + joiner + woman + "m",
+         woman + repeat(tone, 30) + ellipsis + "m"},
+        {"a run of marks, then one of another kind",
+         "x" + repeat(harpoon, 1000) + repeat(nukta, 1000) + repeat("\u0301", 1000) + "n",
+         "x" + repeat(harpoon, 30) + ellipsis + "n"},
+        {"a malformed sequence after a dropped run", "x" + repeat(harpoon, 1000) + "\xE2\x83",
+         "x" + repeat(harpoon, 30) + ellipsis + "\xE2\x83"},
+        {"a run cut short by the end of the text", "x" + repeat(harpoon, 1000) + "\xE2\x83\x90\xE2",
+         "x" + repeat(harpoon, 30) + ellipsis + "\xE2"},
+        // What follows a grapheme's first dropped character repeats the two before it, but does not join:
+        // a pictograph with a skin tone does not join the next.
+        {"a stretch repeated after the grapheme's end",
+         woman + repeat(joiner + woman, 15) + tone + repeat(woman + tone, 10) + "o",
+         woman + repeat(joiner + woman, 15) + ellipsis + repeat(woman + tone, 10) + "o"},
+        // A run of marks after a jamo run joins it, but the next jamo does not join the marks.
+        {"marks after a jamo run, then a jamo", repeat(leading, 32) + repeat("\u0301", 100) + leading + "p",
+         repeat(leading, 31) + ellipsis + leading + "p"},
+        // After a chain's dropped pictograph, a pictograph does not join: a new chain begins.
+        {"a chain after a chain",
+         woman + tone + repeat(joiner + woman, 15) + repeat(woman + joiner, 10) + "q",
+         woman + tone + repeat(joiner + woman, 14) + joiner + ellipsis + repeat(woman + joiner, 10) + "q"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t limit : {std::size_t{1000}, std::size_t{4096}}) {
+            const std::string cut = boundedText(c.text, limit);
+            EXPECT_EQ(cut, c.expected) << c.name << " at " << limit;
+            EXPECT_EQ(boundedText(cut, limit), cut) << c.name << ": cut again";
+        }
+        // The same in UTF-16, where the text is well-formed.
+        if (const auto utf16 = utf16FromUtf8(c.text)) {
+            EXPECT_EQ(boundedText(*utf16, 1000), utf16FromUtf8(c.expected)) << c.name << " in UTF-16";
+        }
+    }
+}
+
+// Random texts made of long runs of characters of every kind the grapheme rules tell apart, repeated
+// stretches and mixed runs alike, are cut where ICU's break iterator finds their graphemes.
+TEST(TextHelpers, BoundedTextKeepsTheGraphemesOfIcusBreakIterator) {
+    // Letters, controls, a prepended sign, Hangul jamo and syllables, pictographs and regional indicators.
+    const std::u32string bases =
+        U"a\r\n\u0001\u0600\u1100\u1101\u1161\u1162\u11A8\u11A9\uAC00\uAC01"
+        U"\U0001F469\U0001F467\u2764\u00A9\U0001F1F9\U0001F1F7\u0915\u0916\u0E01";
+    // Marks of several blocks and classes, the grapheme joiner, selectors, joiners, skin tones, a nukta, a
+    // virama and spacing marks.
+    const std::u32string joining =
+        U"\u0301\u0300\u0345\u034F\u20D0\u20E3\u05B0\u05B7\uFE0F\u200C\u200D"
+        U"\U0001F3FB\U0001F3FD\u093C\u094D\u093F\u0E33";
+    const std::size_t lengths[] = {1, 2, 3, 16, 30, 31, 32, 40, 100, 1000};
+    std::mt19937 random(54);
+    const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    for (int round = 0; round < 2000; ++round) {
+        std::u32string text;
+        for (std::size_t run = 1 + pick(6); run > 0; --run) {
+            // A few characters, mostly joining ones, repeated in order or picked one after another.
+            std::u32string stretch;
+            for (std::size_t size = 1 + pick(4); size > 0; --size) {
+                const std::u32string& from = pick(10) < 7 ? joining : bases;
+                stretch += from[pick(from.size())];
+            }
+            const bool mixed = pick(3) == 0;
+            for (std::size_t n = lengths[pick(std::size(lengths))]; n > 0; --n) {
+                if (mixed) {
+                    text += stretch[pick(stretch.size())];
+                } else {
+                    text += stretch;
+                }
+            }
+        }
+        const std::u32string expected = graphemesByIcu(text);
+        const std::size_t unreached = text.size() + 1;
+        EXPECT_EQ(boundedText(utf8Of(text), unreached), utf8Of(expected)) << described(text);
+        EXPECT_EQ(boundedText(utf16Of(text), unreached), utf16Of(expected)) << described(text);
     }
 }
 

@@ -36,6 +36,7 @@ TEST(TrashReasons, EveryReasonHasATextWithOnePlaceholderPerArgument) {
         reason::moveFailed("/p", EIO),
         reason::restoreFailed("/d", EIO),
         reason::restoreCrossDevice("/d"),
+        reason::didNotAnswer("/p", "/m"),
     };
     for (const char* language : {"en", "tr"}) {
         const std::string path =

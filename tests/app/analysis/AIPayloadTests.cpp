@@ -236,6 +236,32 @@ TEST_F(AIPayloadHome, TheHomeFolderNeverLeavesInTheFindingsTexts) {
     EXPECT_EQ(far.knownFacts, Texts{"Node project with a package.json at /srv/cache."});
 }
 
+// A folder named with a right-to-left override turns the rest of its line around, and so would a child
+// name; a line separator breaks the member's line. The preview writes each such character as its JSON
+// escape: one member per line, each in its order, and the same JSON as the body. A Hebrew name stays.
+TEST_F(AIPayloadHome, ThePreviewShowsBidirectionalControlsAndLineBreakersAsEscapes) {
+    const std::string folder = home_ + "/bidi/\u202Ekeep/node_modules";
+    test::makeDirs(folder + "/thesis-final\u202Evkm.docx");
+    Finding finding = findingAt(folder);
+    finding.title = LocalizedText{"report\u2028two\u2069", {}};
+    finding.technicalName = "x\x7Fy\u0085z\u200F";
+    finding.owner = "\u05E9\u05DC\u05D5\u05DD \u061C";
+    const AIPayload payload = AIPayload::make(finding, "en", {home_}, {});
+    ASSERT_EQ(payload.childNames, Texts{"thesis-final\u202Evkm.docx"});
+    const std::string preview = payload.previewJSON();
+
+    for (const char* member :
+         {R"("path": "~/bidi/\u202ekeep/node_modules")", R"("thesis-final\u202evkm.docx")",
+          R"("title": "report\u2028two\u2069")", R"("technicalName": "x\u007fy\u0085z\u200f")",
+          "\"owner\": \"\u05E9\u05DC\u05D5\u05DD \\u061c\""}) {
+        EXPECT_NE(preview.find(member), std::string::npos) << member << " in " << preview;
+    }
+    for (const char* character : {"\u202E", "\u2069", "\u200F", "\u061C", "\u2028", "\x7F", "\u0085"}) {
+        EXPECT_EQ(preview.find(character), std::string::npos) << preview;
+    }
+    EXPECT_EQ(json::Json::parse(preview), json::Json::parse(payload.compactJSON().value()));
+}
+
 TEST(AIPayloadRules, ThePreviewAndTheBodyAreOneEncoding) {
     // Malformed bytes in a finding's texts become U+FFFD: the body can be sent and the preview shows it.
     Finding finding = findingAt("/nowhere/caf\xe9");

@@ -172,13 +172,15 @@ TEST(OwnerList, OwnersOrDisplayNamesAtMostThree) {
          QStringLiteral("node:20, iPhone 15, 0F9C2B7E-1A2B-4C3D-8E9F_001122334455")},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(app::ownerList(app::refsOf(test.items)), test.expected) << test.name;
+        EXPECT_EQ(app::ownerList(app::refsOf(test.items), app::findingNames), test.expected) << test.name;
     }
 }
 
 TEST(FindingText, SubtitleAndOneLineTexts) {
-    EXPECT_EQ(app::subtitleText(withOwner(sampleFinding("x"), "x")), QStringLiteral("x"));
-    EXPECT_EQ(app::subtitleText(withOwner(sampleFinding("x"), "app")), QStringLiteral("x · app"));
+    const Finding sameOwner = withOwner(sampleFinding("x"), "x");
+    const Finding otherOwner = withOwner(sampleFinding("x"), "app");
+    EXPECT_EQ(app::subtitleText(sameOwner, app::findingNames(sameOwner)), QStringLiteral("x"));
+    EXPECT_EQ(app::subtitleText(otherOwner, app::findingNames(otherOwner)), QStringLiteral("x · app"));
     const QString rtl = QString::fromUtf8("a\u202Eb");
     const std::vector<std::pair<QString, QString>> lines{
         {QStringLiteral("two\nlines"), QStringLiteral("two\uFFFDlines")},
@@ -204,13 +206,16 @@ TEST(FindingText, NamesFromOutsideComeOutCut) {
     finding.title = LocalizedText{outsized("title-"), {}};
     finding.technicalName = outsized("name-");
     EXPECT_TRUE(isCut(app::titleText(finding), QStringLiteral("title-"), app::kNameCharacters));
-    EXPECT_TRUE(isCut(app::displayName(finding), QStringLiteral("name-"), app::kNameCharacters));
-    const QStringList subtitle = app::subtitleText(finding).split(QStringLiteral(" · "));
+    EXPECT_TRUE(
+        isCut(app::displayName(app::findingNames(finding)), QStringLiteral("name-"), app::kNameCharacters));
+    const QStringList subtitle =
+        app::subtitleText(finding, app::findingNames(finding)).split(QStringLiteral(" · "));
     ASSERT_EQ(subtitle.size(), 2);
     EXPECT_TRUE(isCut(subtitle[0], QStringLiteral("name-"), app::kNameCharacters));
     EXPECT_TRUE(isCut(subtitle[1], QStringLiteral("owner-"), app::kNameCharacters));
-    for (const QString& owner : app::ownerList(app::refsOf(std::vector{finding, withOwner(finding, "b")}))
-                                    .split(QStringLiteral(", "))) {
+    for (const QString& owner :
+         app::ownerList(app::refsOf(std::vector{finding, withOwner(finding, "b")}), app::findingNames)
+             .split(QStringLiteral(", "))) {
         EXPECT_LE(static_cast<std::size_t>(owner.size()), app::kNameCharacters);
     }
 }

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/platform/EntryStatus.hpp"
 #include "app/browser/FindingDetailView.hpp"
+#include "app/browser/FindingList.hpp"
+#include "app/browser/FindingListModel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -20,6 +24,7 @@
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
@@ -63,7 +68,7 @@ TEST_F(InspectorNamesTest, LongNamesShowWholeAndThePathCanBeCopied) {
     EXPECT_TRUE(
         view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"))->isSelectable());
 
-    // The path line: selectable, two lines at most, the full path in its tooltip and in a copy.
+    // The path line: selectable, two lines at most, the full path in its tooltip and in a copy of it all.
     auto* line = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isSelectable());
@@ -73,8 +78,126 @@ TEST_F(InspectorNamesTest, LongNamesShowWholeAndThePathCanBeCopied) {
     EXPECT_TRUE(shown.startsWith(QStringLiteral("~/Videos/")));
     line->selectAll();
     QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("~/Videos/archive/2026/") + QString::fromStdString(video));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(path));
+}
+
+// A real folder named with a long emoji chain shows cut inside its name, and a path with a line break
+// shows it as U+FFFD. A copy of the whole path line gives the path as the system names it, so that it
+// exists where it is pasted, on one line; a copy of a part gives the characters selected.
+TEST_F(InspectorNamesTest, ThePathLineCopiesThePathWholeWhereItShowsCut) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* name;
+        std::string path;
+        /// What a copy of it all gives; the path itself when absent.
+        std::optional<QString> copied;
+    };
+    const std::vector<Case> cases{
+        {"a long emoji chain", env.home + "/family/" + chain + "/node_modules", std::nullopt},
+        {"a line break", env.home + "/two\nlines/node_modules",
+         QString::fromStdString(env.home) + QStringLiteral("/two\uFFFDlines/node_modules")},
+    };
+    for (const Case& test : cases) {
+        makeDirs(test.path);
+        Finding finding = sampleFinding("p");
+        finding.targets = {Target::forPath(test.path, FS::identity(test.path))};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "p");
+        auto* line = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+        ASSERT_NE(line, nullptr) << test.name;
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_EQ(copied, test.copied.value_or(QString::fromStdString(test.path))) << test.name;
+        if (!test.copied) {
+            EXPECT_TRUE(line->text().contains(u'\u2026')) << test.name;
+            EXPECT_TRUE(std::filesystem::is_directory(copied.toStdString())) << test.name;
+        }
+        line->selectShown(0, 2);
+        QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("~/")) << test.name;
+    }
+}
+
+// A bidirectional control in a name acts past it: "thesis-final" + U+202E + "vkm.docx" would read
+// "thesis-finalxcod.mkv", and a folder named with one would turn the rest of its path around. In the
+// list's row and in the inspector each shows as U+FFFD, and every part of a name and of its path is
+// drawn where it is read; a Hebrew name reads right to left in its place. The folders are real; a copy
+// of the path line gives the path as it is.
+TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    struct Case {
+        std::string name;
+        QString shownName;
+        QStringList nameParts;
+        std::string folder;
+        QString shownFolder;
+        QStringList pathParts;
+        QString rightToLeft{};
+    };
+    const std::vector<Case> cases{
+        {"thesis-final\u202Evkm.docx",
+         QStringLiteral("thesis-final\uFFFDvkm.docx"),
+         {QStringLiteral("thesis-final"), QStringLiteral("vkm"), QStringLiteral(".docx")},
+         "projects/\u202Ekeep/node_modules",
+         QStringLiteral("projects/\uFFFDkeep/node_modules"),
+         {QStringLiteral("~/projects/"), QStringLiteral("keep"), QStringLiteral("/node_modules")}},
+        {hebrew.toStdString() + ".docx",
+         hebrew + QStringLiteral(".docx"),
+         {hebrew, QStringLiteral(".docx")},
+         "projects/" + hebrew.toStdString() + "/node_modules",
+         QStringLiteral("projects/") + hebrew + QStringLiteral("/node_modules"),
+         {QStringLiteral("~/projects/"), hebrew, QStringLiteral("/node_modules")},
+         hebrew},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string folder = env.home + "/" + test.folder;
+        makeDirs(folder);
+        Finding finding = sampleFinding("b");
+        finding.title = LocalizedText{test.name, {}};
+        finding.technicalName = test.name;
+        finding.targets = {Target::forPath(folder, FS::identity(folder))};
+        finding.evidence = {LocalizedText{"evidence.node.packageJson", {folder}}};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "b");
+        const auto reads = [&](const QString& text, const QFont& font, const QStringList& parts) {
+            const auto inOrder = drawnInOrder(text, font, parts);
+            return !inOrder || test.rightToLeft.isEmpty() ? inOrder
+                                                          : drawnRightToLeft(text, font, test.rightToLeft);
+        };
+        for (const char* name : {"detailTitle", "detailTechnicalName"}) {
+            const auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->text(), test.shownName) << name;
+            EXPECT_TRUE(reads(label->text(), label->font(), test.nameParts)) << name;
+        }
+        auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->shownText(), QStringLiteral("~/") + test.shownFolder);
+        EXPECT_TRUE(reads(path->shownText(), path->font(), test.pathParts));
+        // The evidence names the folder from the home.
+        const app::OutsideTextLabel* evidence = nullptr;
+        for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
+            if (reason->text().contains(QStringLiteral("~/") + test.shownFolder)) {
+                evidence = reason;
+            }
+        }
+        ASSERT_NE(evidence, nullptr);
+        EXPECT_TRUE(reads(evidence->text(), evidence->font(), test.pathParts));
+        path->selectAll();
+        QTest::keyClick(path, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), folder);
+
+        app::FindingList list(
+            *model, {.showIcon = true, .focusOnClick = true, .dividerInset = 60, .dividerAboveFirst = false},
+            false);
+        const auto snapshot = std::make_shared<const std::vector<Finding>>(model->visibleFindings());
+        list.listModel().setFindings(snapshot, app::refsOf(*snapshot));
+        const QString row = list.listModel().index(0).data().toString();
+        EXPECT_EQ(row, test.shownName);
+        EXPECT_TRUE(reads(row, list.font(), test.nameParts));
+    }
 }
 
 // Every text of the inspector is one kind of label: an evidence line naming a long path wraps inside

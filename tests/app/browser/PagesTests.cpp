@@ -22,11 +22,13 @@
 #include "app/browser/SelectionBar.hpp"
 #include "app/dashboard/ScanButton.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SharedSpring.hpp"
 #include "app/shell/Tints.hpp"
 #include "tests/app/browser/support/BrowserFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
 
@@ -293,6 +295,49 @@ TEST_F(PagesTest, LargeFilesPageStates) {
     EXPECT_EQ(page.column().contentsMargins().bottom(), app::FindingPage::kBottomClearance);
 }
 
+// While a store of the user's cannot be looked through, every finding carries the one refusal that
+// says so; each finding page tells it once above its content, naming the store as the views write
+// paths, and a session without it is told nothing.
+TEST_F(PagesTest, EachFindingPageSaysOnceWhyNothingIsOfferedWhileAStoreIsNotLookedThrough) {
+    const LocalizedText reason{"policy.denied.storeNotLookedThrough.followedFolders",
+                               {env.home + "/.thunderbird"}};
+    const QString notice = QStringLiteral(
+        "The links and mounts in the protected folder ~/.thunderbird lead to more folders than are looked "
+        "through, so nothing is cleaned, to be safe.");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "control");
+        std::vector<Finding> findings{sampleFinding("a"), largeFile("big", 5'000'000)};
+        for (Finding& finding : findings) {
+            finding.operation = OperationKind::analyzeOnly;
+            if (refused) {
+                finding.uncertainty.push_back(reason);
+            }
+        }
+        const auto model = makeModel(findings);
+        app::RecommendationsView recommendations(*model);
+        app::FindingListView largeFiles(*model, QStringLiteral("empty.largeFiles"));
+        app::AppsProjectsView appsProjects(*model);
+        for (QWidget* page : std::initializer_list<QWidget*>{&recommendations, &largeFiles, &appsProjects}) {
+            page->resize(900, 700);
+            page->show();
+            settle();
+            const auto notices = page->findChildren<QWidget*>(QStringLiteral("storeNotLookedThrough"));
+            if (!refused) {
+                EXPECT_TRUE(notices.isEmpty()) << page->metaObject()->className();
+                continue;
+            }
+            ASSERT_EQ(notices.size(), 1) << page->metaObject()->className();
+            EXPECT_TRUE(notices.front()->isVisible()) << page->metaObject()->className();
+            QStringList texts;
+            for (const QLabel* label : notices.front()->findChildren<QLabel*>()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                texts << label->text();
+            }
+            EXPECT_TRUE(texts.contains(notice)) << texts.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 TEST_F(PagesTest, OnlyTheShownPagesBarAnswersCtrlReturn) {
     const auto model = makeModel(std::vector{sampleFinding("a"), largeFile("big", 5'000'000)});
     // A window with the pages beside a sidebar, as the main window holds them.
@@ -410,6 +455,60 @@ TEST_F(PagesTest, TheSelectionBarSaysClearAndPreviewApartAndPreviewIsProminent) 
             EXPECT_GE(test::labelRoom(*button), 8) << button->text().toStdString();
         }
     }
+}
+
+// A finding's row texts are cut once: a page shown again, or a search that fills its lists again, shows
+// the texts made the first time rather than cutting its outside names again. A new session and another
+// language make them anew.
+TEST_F(PagesTest, RowTextsAreCutOncePerFindingUntilTheSessionOrLanguageChanges) {
+    const std::string name = stackedMarks("x", "\u20D0");
+    const std::string owner = stackedMarks("o", "\u20D0");
+    Finding marked = withOwner(sampleFinding("n1"), owner);
+    marked.title = LocalizedText{"category.nodeModules", {}};
+    marked.technicalName = name;
+    const auto model = makeModel(std::vector{marked, sampleFinding("n2")});
+    model->setExpandedGroups({"regenerable-nodeModules"});
+    const auto rowTexts = [](const app::RecommendationsView& page) {
+        const app::CategoryBlock* block = page.blocks().block("regenerable-nodeModules");
+        EXPECT_NE(block, nullptr);
+        const app::FindingListModel& rows = block->list().listModel();
+        return rows.texts(rows.rowOf("n1").value());
+    };
+    const auto shownAnew = [&] {
+        app::RecommendationsView page(*model);
+        page.show();
+        settle();
+        return rowTexts(page);
+    };
+
+    const app::RowTexts first = shownAnew();
+    const QString cutOwner = app::boundedName(owner);
+    EXPECT_EQ(first.title, QStringLiteral("Node dependencies"));
+    EXPECT_EQ(first.subtitle, app::boundedName(name) + QStringLiteral(" · ") + cutOwner);
+    // Shared with the first texts, not equal copies: nothing was cut again.
+    const app::RowTexts again = shownAnew();
+    EXPECT_EQ(again.title.constData(), first.title.constData());
+    {
+        app::RecommendationsView page(*model);
+        page.show();
+        settle();
+        model->setSearchQuery(QStringLiteral("n"));
+        settle();
+        EXPECT_EQ(rowTexts(page).title.constData(), first.title.constData()) << "after a keystroke";
+        model->setSearchQuery({});
+        settle();
+    }
+
+    model->setLanguage(AppLanguage::tr);
+    EXPECT_EQ(shownAnew().title, QStringLiteral("Node bağımlılıkları"));
+
+    Finding renamed = marked;
+    renamed.technicalName = "renamed";
+    env.scans->prepareSession(sampleSession({renamed, sampleFinding("n2")}, 1));
+    env.scans->finishAtOnce(true);
+    model->startScan();
+    ASSERT_TRUE(waitFor(*model, &app::AppModel::sessionChanged));
+    EXPECT_EQ(shownAnew().subtitle, QStringLiteral("renamed · ") + cutOwner);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // search, the inspector of a finding in use, of one whose unlock is offered, of one with long names and
 // of one whose evidence names a long path, of one whose texts are a megabyte each, of one whose letters
 // carry stacks of combining marks (and its row), of one with 2,000 lines of each kind, of one whose name
-// Tab reached, the category sheet; English and Turkish, the recommendations, inspectors and sheet also
-// dark.
+// Tab reached, the category sheet, and the lists and inspectors of names with bidirectional controls;
+// English and Turkish, the recommendations, inspectors and sheet also dark.
 
 #include <QApplication>
 #include <QDialog>
@@ -191,6 +191,26 @@ TEST_F(ScreenshotsOfTheBrowser, Pages) {
         model->setExpandedGroups({"apps-nodeModules", "apps-dockerImage"});
         app::AppsProjectsView page(*model);
         shoot(page, QStringLiteral("apps-projects"), look, {860, 760});
+    }
+    applyLook({});
+}
+
+// While a store of the user's is not looked through, every finding is refused with one reason, which
+// each page tells above its content.
+TEST_F(ScreenshotsOfTheBrowser, PagesWhileAStoreIsNotLookedThrough) {
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        std::vector<Finding> findings = sessionFindings();
+        for (Finding& finding : findings) {
+            finding.operation = OperationKind::analyzeOnly;
+            finding.uncertainty.push_back(LocalizedText{"policy.denied.storeNotLookedThrough.foldersAndLinks",
+                                                        {env.home + "/snap/thunderbird"}});
+        }
+        const auto model = makeModel(findings, settings);
+        app::RecommendationsView page(*model);
+        shoot(page, QStringLiteral("recommendations-store-not-looked-through"), look, {900, 640});
     }
     applyLook({});
 }
@@ -404,6 +424,58 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfANameWithALineBreak) {
                            "node_modules \u00B7 web\nshop\tcopy", "node_modules", "web\nshop\tcopy");
     finding.targets = {Target::forPath(project + "/node_modules", std::nullopt)};
     shootInspector(finding, QStringLiteral("inspector-line-break"), {380, 700});
+}
+
+// Real files and folders named with a right-to-left override ("thesis-final" + U+202E + "vkm.docx", a
+// project "keep" behind one) show each override as U+FFFD and read in their order; a Hebrew project's
+// name reads right to left in its place.
+TEST_F(ScreenshotsOfTheBrowser, NamesWithBidirectionalControls) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string document = "thesis-final\u202Evkm.docx";
+    const std::string reversed = env.home + "/projects/\u202Ekeep";
+    const std::string rightToLeft = env.home + "/projects/" + hebrew;
+    writeFile(env.home + "/Documents/" + document, "x");
+    makeDirs(reversed + "/node_modules");
+    makeDirs(rightToLeft + "/node_modules");
+    Finding file = make("document", FindingCategory::largeFile, 2'400'000'000, document, document);
+    file.dataClass = DataClass::userData;
+    file.targets = {Target::forPath(env.home + "/Documents/" + document, std::nullopt)};
+    // A name that starts with right-to-left letters still stands in a line read from left to right.
+    const std::string hebrewDocument = hebrew + " 2024.txt";
+    writeFile(env.home + "/Documents/" + hebrewDocument, "x");
+    Finding hebrewFile =
+        make("hebrew-document", FindingCategory::largeFile, 1'600'000'000, hebrewDocument, hebrewDocument);
+    hebrewFile.dataClass = DataClass::userData;
+    hebrewFile.targets = {Target::forPath(env.home + "/Documents/" + hebrewDocument, std::nullopt)};
+    Finding modules = make("keep", FindingCategory::nodeModules, 1'200'000'000,
+                           "node_modules \u00B7 \u202Ekeep", "node_modules", "\u202Ekeep");
+    modules.targets = {Target::forPath(reversed + "/node_modules", std::nullopt)};
+    modules.evidence = {LocalizedText{"evidence.node.packageJson", {reversed}}};
+    Finding hebrewModules = make("hebrew", FindingCategory::nodeModules, 900'000'000,
+                                 "node_modules \u00B7 " + hebrew, "node_modules", hebrew);
+    hebrewModules.targets = {Target::forPath(rightToLeft + "/node_modules", std::nullopt)};
+    hebrewModules.evidence = {LocalizedText{"evidence.node.packageJson", {rightToLeft}}};
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{file, hebrewFile, modules, hebrewModules}, settings);
+        model->setExpandedGroups({"regenerable-nodeModules"});
+        {
+            app::RecommendationsView page(*model);
+            shoot(page, QStringLiteral("recommendations-bidirectional-names"), look, {900, 560});
+        }
+        {
+            app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
+            shoot(page, QStringLiteral("large-files-bidirectional-names"), look, {760, 300});
+        }
+        for (const char* id : {"keep", "hebrew", "document", "hebrew-document"}) {
+            app::FindingDetailView inspector(*model, *model->finding(id), browserEnvironment());
+            shoot(inspector, QStringLiteral("inspector-bidirectional-") + QString::fromLatin1(id), look,
+                  {380, 700});
+        }
+    }
+    applyLook({});
 }
 
 TEST_F(ScreenshotsOfTheBrowser, InTheMainWindow) {

@@ -90,6 +90,24 @@ TEST_F(ScreenshotsOfTheDashboard, StatusCardWithItsIssuesShown) {
     }
 }
 
+// While a store of the user's is not looked through, the suggested card reads nothing and says why.
+TEST_F(ScreenshotsOfTheDashboard, CardsWhileAStoreIsNotLookedThrough) {
+    std::vector<Finding> findings = dashboardFindings();
+    for (Finding& finding : findings) {
+        finding.operation = OperationKind::analyzeOnly;
+        finding.uncertainty.push_back(LocalizedText{"policy.denied.storeNotLookedThrough.foldersAndLinks",
+                                                    {env.home + "/.thunderbird"}});
+    }
+    storeSession(findings);
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        const auto model = makeSettingsModel(settingsIn(look));
+        app::SummaryView view(*model, activation);
+        showAt(view, {kPageSize.width(), 760});
+        EXPECT_TRUE(saveScreenshot(view, kArea, QStringLiteral("cards-store-not-looked-through"), look));
+    }
+}
+
 TEST_F(ScreenshotsOfTheDashboard, DamagedFilesKeptAside) {
     for (const auto& look : allLooks()) {
         applyLook(look);

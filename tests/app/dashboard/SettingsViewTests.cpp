@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,72 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowWhicheverControlHasTheFocus
         }
     }
     EXPECT_EQ(model->settings(), before);
+}
+
+// An emptied or unfinished number is no value: the field keeps what was stored before, however it is
+// left; a number below the range is brought into it, as a step would.
+TEST_F(SettingsViewTest, ANumberEmptiedOrLeftUnfinishedKeepsTheStoredValueHoweverTheFieldIsLeft) {
+    AppSettings settings = configuredSettings();
+    settings.alertUsedPercent = 90;
+    settings.alertMinFreeGB = 20;
+    settings.historyRetentionDays = 90;
+    settings.largeFileThresholdMB = 500;
+    const auto model = makeSettingsModel(settings);
+    app::SettingsWindow window(*model, nullptr, settingsViews());
+    const struct {
+        const char* name;
+        int tab;
+        std::int64_t AppSettings::*field;
+        /// A number below the range, and the range's start that it becomes.
+        const char* low;
+        std::int64_t minimum;
+    } fields[] = {
+        {"alertPercent", 0, &AppSettings::alertUsedPercent, "5", 50},
+        {"alertFree", 0, &AppSettings::alertMinFreeGB, "0", 1},
+        {"historyRetention", 0, &AppSettings::historyRetentionDays, "3", 7},
+        {"largeFileThreshold", 1, &AppSettings::largeFileThresholdMB, "20", 50},
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } leaves[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                  {"Escape", Qt::Key_Escape, Qt::NoModifier},
+                  {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& field : fields) {
+        for (const auto& leave : leaves) {
+            for (const QString& typed : {QString(), QStringLiteral("+"), QString::fromLatin1(field.low)}) {
+                const std::string name = std::string(field.name) + " left by " + leave.name + " holding \"" +
+                                         typed.toStdString() + "\"";
+                const AppSettings before = model->settings();
+                const int saves = settingsSaves();
+                window.present();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << name;
+                auto* view = qobject_cast<SettingsView*>(&window.content());
+                ASSERT_NE(view, nullptr);
+                view->setCurrentIndex(field.tab);
+                auto& spin = child<QSpinBox>(*view, QString::fromLatin1(field.name));
+                spin.setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return spin.hasFocus(); }, 5'000)) << name;
+                QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(&spin, Qt::Key_Backspace);
+                QTest::keyClicks(&spin, typed);
+                ASSERT_EQ(spin.text(), typed) << name;
+
+                QTest::keyClick(&spin, leave.key, leave.modifiers);
+                settle();
+                AppSettings expected = before;
+                if (typed == QString::fromLatin1(field.low)) {
+                    expected.*field.field = field.minimum;
+                }
+                EXPECT_EQ(model->settings(), expected) << name;
+                EXPECT_EQ(settingsSaves() - saves, expected == before ? 0 : 1) << name;
+                EXPECT_EQ(spin.value(), expected.*field.field) << name;
+                // Back to where it was, for the next case.
+                model->setSettings(settings);
+            }
+        }
+    }
 }
 
 // As everywhere on the desktop, Escape first closes the list or menu that is open, then the window.

@@ -281,6 +281,58 @@ TEST_F(SummaryViewTest, SuggestedCardSelectsBeforeOpeningAndReturnOpensFromAnywh
     EXPECT_EQ(model->sidebar(), SidebarItem::summary);
 }
 
+// While a store of the user's cannot be looked through, the safety policy refuses every cleanup with one
+// reason, so the suggested card reads 0 bytes and 0 items: it says why once, naming the store, in the
+// user's language. The same findings without that reason are told nothing.
+TEST_F(SummaryViewTest, TheSuggestedCardSaysOnceWhyNothingIsOfferedWhileAStoreIsNotLookedThrough) {
+    const LocalizedText reason{"policy.denied.storeNotLookedThrough.foldersAndLinks",
+                               {env.home + "/.thunderbird"}};
+    struct Case {
+        AppLanguage language;
+        bool refused;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, true,
+         "The protected folder ~/.thunderbird holds more folders and links than are looked through for links "
+         "that lead out of it, so nothing is cleaned, to be safe."},
+        {AppLanguage::tr, true,
+         "Korunan klasör ~/.thunderbird, dışarı çıkan bağlantılar için incelenebilecek olandan fazla klasör "
+         "ve "
+         "bağlantı içeriyor; güvenlik için hiçbir şey temizlenmiyor."},
+        {AppLanguage::en, false, nullptr},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.notice ? test.notice : "control");
+        std::vector<Finding> findings = dashboardFindings();
+        for (Finding& finding : findings) {
+            finding.operation = OperationKind::analyzeOnly;
+            if (test.refused) {
+                finding.uncertainty.push_back(reason);
+            }
+        }
+        storeSession(findings);
+        AppSettings settings = configuredSettings();
+        settings.language = test.language;
+        const auto model = makeSettingsModel(settings);
+        app::SummaryView view(*model, activation);
+        showAt(view, {1000, 900});
+        EXPECT_EQ(child<QLabel>(view, QStringLiteral("recommendedBytes")).text(), app::byteText(0));
+        const auto notices = view.findChildren<QWidget*>(QStringLiteral("storeNotLookedThrough"));
+        if (!test.refused) {
+            EXPECT_TRUE(notices.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(child<QWidget>(view, QStringLiteral("suggestedCard")).isAncestorOf(notices.front()));
+        EXPECT_TRUE(notices.front()->isVisible());
+        const auto* text = notices.front()->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        EXPECT_EQ(text->text(), QString::fromUtf8(test.notice));
+    }
+}
+
 TEST_F(SummaryViewTest, StorageCardWithoutReadingTotalOrLowDisk) {
     struct Case {
         const char* name;

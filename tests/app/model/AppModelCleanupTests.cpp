@@ -11,6 +11,7 @@
 #include <future>
 #include <latch>
 #include <thread>
+#include <utility>
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
@@ -19,10 +20,13 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/support/ModelFixture.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 
 namespace tovra::test {
 namespace {
@@ -733,6 +737,94 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
     EXPECT_EQ(historyOnDisk(), model->history());
     EXPECT_EQ(readFile(env.dir / "etc/passwd"), "root:x:0:0");
     EXPECT_FALSE(pathExists(work + "/b"));
+}
+
+/// The home's real Trash mover, which holds its first move until released, after the run has asked the
+/// file systems on the item's way; its answers are the run's.
+class HeldMover final : public Trashing {
+public:
+    explicit HeldMover(const std::string& dataHome) : mover_(std::make_shared<SystemTrasher>(dataHome)) {}
+
+    using Trashing::trash;
+    [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
+                                    const FolderIdentities& protectedFolders,
+                                    const BeforeTrashRename& beforeRename) override {
+        if (!std::exchange(held_, true)) {
+            entered.count_down();
+            released.wait();
+        }
+        return mover_->trash(path, expected, protectedFolders, beforeRename);
+    }
+    [[nodiscard]] std::shared_ptr<FileSystemAnswers> answers() override { return mover_->answers(); }
+
+    std::latch entered{1};
+    std::latch released{1};
+
+private:
+    std::shared_ptr<SystemTrasher> mover_;
+    bool held_ = false;
+};
+
+// Items on a share that answered when the run asked it, and fell silent (its server stopped) right
+// before the first move: the run's thread waits in the kernel, where no stop reaches it. Stop ends the
+// run in the sheet at once with what its journal holds, and no other run or plan starts over it; Quit
+// is ready soon after, and the model goes without waiting for the thread, which ends alone once the
+// share answers. Its journal then completes the record at the next start, as after a kill. Nothing
+// waited on the share until its watchdog.
+TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo) {
+    if (!canMountSilentShare() || !hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(work + "/share");
+    makeDirs(env.dir / "source");
+    AnsweringShare share(env.dir / "source", work + "/share");
+    ASSERT_TRUE(share.isMounted());
+    auto mover = std::make_shared<HeldMover>(env.home + "/.local/share");
+    env.trasher = mover;
+    auto model = modelWithFiles({"share/a", "share/b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    ASSERT_EQ(plan.items.size(), 2u);
+
+    model->execute(plan);
+    mover->entered.wait();
+    share.fallSilent(std::chrono::seconds(30));
+    mover->released.count_down();
+
+    model->closeExecution();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); }, 3'000))
+        << "the stop did not end the run in the view";
+    const ExecutionReport shown = std::get<ExecutionFinished>(model->execution()).report;
+    EXPECT_EQ(shown.planID, plan.id);
+    EXPECT_EQ(statuses(shown), std::vector<ItemStatus>(2, ItemStatus::cancelled));
+    EXPECT_TRUE(model->isExecuting());
+    model->buildPlan();
+    model->execute(plan);
+    EXPECT_EQ(model->execution(), app::ExecutionState{ExecutionFinished{shown}});
+
+    QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+    model->requestQuit();
+    ASSERT_TRUE(ready.wait(5'000)) << "the quit waited for the run";
+    model.reset();
+    EXPECT_EQ(app::ModelWorker::leftBehind(), 1);
+    EXPECT_TRUE(historyOnDisk().reports.empty());
+    EXPECT_FALSE(share.wasCutOff());
+
+    share.answerAgain();
+    ASSERT_TRUE(app::ModelWorker::waitForLeftBehind(std::chrono::seconds(10)));
+    const auto restarted = makeModel();
+    ASSERT_EQ(restarted->history().reports.size(), 1u);
+    const ExecutionReport& recorded = restarted->history().reports.front();
+    EXPECT_EQ(recorded.planID, plan.id);
+    ASSERT_EQ(recorded.items.size(), 2u);
+    // The first item was acted on once the share answered; the stop had come before the second.
+    EXPECT_NE(recorded.items[0].status, ItemStatus::cancelled);
+    EXPECT_EQ(recorded.items[1].status, ItemStatus::cancelled);
+    EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 }
 
 // The home is a link to another disk and its cache home a link to a third, as the application gets

@@ -1,11 +1,20 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
 
 #include <chrono>
+#include <latch>
+#include <memory>
+#include <utility>
 
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/support/ModelFixture.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 
 namespace tovra::test {
 namespace {
@@ -162,6 +171,78 @@ TEST_F(ScanningTest, DestroyingTheModelMidScanStopsItPromptly) {
     EXPECT_TRUE(env.scans->lastScanStopped());
     // The finish it queued is dropped with the model.
     QCoreApplication::processEvents();
+}
+
+/// A scan whose walk comes upon a folder of a share that stopped answering: it waits in the kernel for
+/// as long as the share is silent, where no stop reaches it.
+class HeldScanRunner final : public app::ScanRunner {
+public:
+    HeldScanRunner(std::string onTheShare, std::shared_ptr<std::latch> entered)
+        : onTheShare_(std::move(onTheShare)), entered_(std::move(entered)) {}
+
+    [[nodiscard]] std::int64_t adapterCount() const override { return 11; }
+    [[nodiscard]] ScanSession run(const app::ScanRequest&, const Progress&, std::stop_token) override {
+        entered_->count_down();
+        struct stat status {};
+        (void)::stat(onTheShare_.c_str(), &status);
+        ScanSession session = sampleSession({}, 1);
+        session.roots = {onTheShare_};
+        return session;
+    }
+
+private:
+    std::string onTheShare_;
+    std::shared_ptr<std::latch> entered_;
+};
+
+// A scan held by a share that fell silent (its server stopped): Stop ends it in the view at once and
+// what it reports later is dropped; the next scan goes ahead, and the model goes without waiting for
+// the held thread, which ends alone once the share answers. Nothing waited on the share until its
+// watchdog.
+TEST_F(ScanningTest, AScanHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo) {
+    if (!canMountSilentShare() || !hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(env.dir / "share");
+    writeFile(env.dir / "source/x", "x");
+    AnsweringShare share(env.dir / "source", env.dir / "share");
+    ASSERT_TRUE(share.isMounted());
+    share.fallSilent(std::chrono::seconds(30));
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    app::AppEnvironment environment = env.make();
+    const auto entered = std::make_shared<std::latch>(1);
+    environment.makeScanRunner = [&, scans = env.scans,
+                                  held = true]() mutable -> std::unique_ptr<app::ScanRunner> {
+        if (std::exchange(held, false)) {
+            return std::make_unique<HeldScanRunner>(env.dir / "share/x", entered);
+        }
+        return std::make_unique<FakeScanRunner>(scans);
+    };
+    auto model = std::make_unique<AppModel>(std::move(environment));
+
+    model->startScan();
+    entered->wait();
+    model->cancelScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->scanState() == idle(); }, 3'000))
+        << "the stop did not end the scan in the view";
+
+    ScanSession next = sampleSession({sampleFinding("after", FindingCategory::appCache)}, 1);
+    env.scans->finishAtOnce(true);
+    env.scans->prepareSession(next);
+    model->startScan();
+    ASSERT_TRUE(waitFor(*model, &AppModel::sessionChanged));
+    EXPECT_EQ(model->session(), next);
+    EXPECT_EQ(model->scanState(), idle());
+
+    model.reset();
+    EXPECT_EQ(app::ModelWorker::leftBehind(), 1);
+    EXPECT_FALSE(share.wasCutOff());
+    share.answerAgain();
+    EXPECT_TRUE(app::ModelWorker::waitForLeftBehind(std::chrono::seconds(10)));
 }
 
 }  // namespace

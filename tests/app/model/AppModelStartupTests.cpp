@@ -11,6 +11,7 @@
 #include "app/model/support/ModelFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 
 namespace tovra::test {
 namespace {
@@ -82,6 +83,30 @@ TEST_F(StartupTest, DefaultFoldersLeaveOutHomeRootAndMissingOnesAndMaySaveNone) 
         EXPECT_EQ(model.settings().selectedRoots, expected) << row.name;
         EXPECT_EQ(fresh.counts->savesOf(AppStores::kSettingsFileName), 1) << row.name;
     }
+}
+
+// ~/Downloads linked onto a share whose server never answers, at the first start: the window's thread
+// asks nothing of the share, so the model (and the window with it) starts at once, and the folder is
+// a scan folder like the others, for the scan to ask with its deadline.
+TEST_F(StartupTest, AUserFolderLinkedOntoAShareThatDoesNotAnswerHoldsNothingAtTheFirstStart) {
+    if (!canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(env.home + "/Documents");
+    makeDirs(env.dir / "share");
+    makeLink(env.dir / "share/Downloads", env.home + "/Downloads");
+    SilentShare share(env.dir / "share", std::chrono::seconds(10));
+    ASSERT_TRUE(share.isMounted());
+
+    const auto model = makeModel();
+
+    EXPECT_EQ(model->settings().selectedRoots,
+              (std::vector<std::string>{env.home + "/Documents", env.home + "/Downloads"}));
+    EXPECT_FALSE(share.wasCutOff());
 }
 
 TEST_F(StartupTest, ConfiguredFoldersStayEvenWhenTheyAreGone) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/BoundedQString.hpp"
+#include "app/model/PathText.hpp"
 
 namespace tovra::app {
 namespace {
@@ -131,6 +132,65 @@ TEST(BoundedText, EachKindCutsBytesAndCoreTextsAsItCutsTheWholeText) {
 
     const std::string longestPath = "/" + std::string(4094, 'd');
     EXPECT_EQ(boundedValue(longestPath), QString::fromStdString(longestPath));
+}
+
+// A bidirectional control in a name acts on everything after it: "thesis-final" + U+202E + "vkm.docx"
+// reads "thesis-finalxcod.mkv". Every kind shows each such control as U+FFFD, one for one, whether the
+// text comes as bytes, a QString, a core text or its argument, or a path from the home; the letters of
+// a right-to-left name, and the joiners of other scripts and of emoji, stay as they are.
+TEST(BoundedText, EachKindShowsBidirectionalControlsAndKeepsRightToLeftLetters) {
+    const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+                                 0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+    struct Row {
+        QString text;
+        QString shown;
+    };
+    std::vector<Row> rows;
+    for (const char16_t control : controls) {
+        rows.push_back({QStringLiteral("thesis-final") + QChar(control) + QStringLiteral("vkm.docx"),
+                        QStringLiteral("thesis-final\uFFFDvkm.docx")});
+    }
+    const QString kept[] = {
+        // Hebrew and Arabic names, a Persian word with a non-joiner, and a family joined by a joiner.
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD 2024"),
+        QStringLiteral("\u0645\u0631\u062D\u0628\u0627.txt"),
+        QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+        QString::fromUtf8("\U0001F469\u200D\U0001F467 family"),
+    };
+    for (const QString& text : kept) {
+        rows.push_back({text, text});
+    }
+    rows.push_back({QString(3, QChar(0x202E)) + QStringLiteral("a") + QChar(0x2069),
+                    QStringLiteral("\uFFFD\uFFFD\uFFFDa\uFFFD")});
+    const std::vector<std::string> homes{"/home/al"};
+    for (const Row& row : rows) {
+        const std::string utf8 = row.text.toStdString();
+        const std::string expected = row.shown.toStdString();
+        const std::vector<std::pair<const char*, QString>> kinds{
+            {"name", boundedName(row.text)},
+            {"name from bytes", boundedName(utf8)},
+            {"name from a core text", boundedName(LocalizedText{utf8, {}})},
+            {"line", boundedLine(row.text)},
+            {"line from bytes", boundedLine(utf8)},
+            {"value", boundedValue(row.text)},
+            {"value from bytes", boundedValue(utf8)},
+            {"shown alone", withBidiControlsShown(row.text)},
+        };
+        for (const auto& [kind, shown] : kinds) {
+            EXPECT_EQ(shown.toStdString(), expected) << kind;
+        }
+        // Where it stands in a sentence or a path.
+        EXPECT_EQ(boundedLine(LocalizedText{"Found %@ here.", {utf8}}).toStdString(),
+                  "Found " + expected + " here.");
+        EXPECT_EQ(PathText::lineFromHome(LocalizedText{"Found %@ here.", {"/home/al/" + utf8}}, homes)
+                      .toStdString(),
+                  "Found ~/" + expected + " here.");
+        EXPECT_EQ(PathText::shownPath("/home/al/projects/" + utf8 + "/node_modules", homes).toStdString(),
+                  "~/projects/" + expected + "/node_modules");
+    }
+    // Nothing to show: the text itself, not a copy.
+    const QString plain = QString::fromLatin1("node_modules");
+    EXPECT_EQ(withBidiControlsShown(plain).constData(), plain.constData());
 }
 
 }  // namespace

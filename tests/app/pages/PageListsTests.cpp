@@ -5,11 +5,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
+#include "app/pages/PagePieces.hpp"
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
@@ -18,6 +21,7 @@
 #include "tests/app/pages/support/PagesFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::test {
 namespace {
@@ -87,7 +91,7 @@ TEST_F(PageLists, APlanRowsContextMenuCopiesItsLocationAsPlainText) {
         return QApplication::clipboard()->text().toStdString();
     };
     // Header, item, footer, header, item.
-    EXPECT_EQ(copied(1), "~/code/<b>shop</b>");
+    EXPECT_EQ(copied(1), env.home + "/code/<b>shop</b>");
     EXPECT_EQ(copied(4), "sha256:4f1c");
     EXPECT_EQ(list.menuFor(list.model()->index(0, 0)), nullptr);
 }
@@ -110,10 +114,10 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
     const std::vector<Case> cases{
         {"trashed", Target::forPath(home + "/code/<b>shop</b>", std::nullopt), ItemStatus::succeeded,
          std::nullopt, 2'000'000, std::nullopt, QStringLiteral("~/code/<b>shop</b>"), false,
-         app::byteText(2'000'000), QStringLiteral("~/code/<b>shop</b>")},
+         app::byteText(2'000'000), text(home + "/code/<b>shop</b>")},
         {"reason before path", Target::forPath(home + "/code/x", std::nullopt), ItemStatus::failed,
          "It changed.", std::nullopt, std::nullopt, QStringLiteral("It changed."), true, QString(),
-         QStringLiteral("~/code/x")},
+         text(home + "/code/x")},
         {"home only as a whole folder", Target::forPath(home + "ice/x", std::nullopt), ItemStatus::succeeded,
          std::nullopt, 10, std::nullopt, text(home + "ice/x"), false, app::byteText(10),
          text(home + "ice/x")},
@@ -154,7 +158,7 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
         EXPECT_EQ(row.statusText,
                   app::L10n::text(QStringLiteral("status.") + QString::fromLatin1(storedText(test.status))))
             << test.name;
-        // The context menu copies the location as plain text.
+        // The context menu copies the location as plain text, whole.
         QApplication::clipboard()->clear();
         const auto menu = list.menuFor(index);
         ASSERT_NE(menu, nullptr) << test.name;
@@ -167,7 +171,7 @@ TEST_F(PageLists, AResultRowShowsTheReasonElseTheLocationTheSizeAndTheStatus) {
 
 // A folder may be named with a line break or a tab. Where the user checks what moves and what moved, its
 // name and place stay on their one line, with each such character shown as U+FFFD, and a copy of the
-// location gives what shows.
+// location gives the whole path on that one line.
 TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     const std::string name = "two\nlines\tend";
     const QString shown = QStringLiteral("two\uFFFDlines\uFFFDend");
@@ -195,7 +199,7 @@ TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     const auto menu = list.menuFor(planRow);
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("~/work/") + shown);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(work + "/") + shown);
 
     // A refused finding's line: its name, then its reason.
     const auto model = modelReviewing({"a"});
@@ -226,6 +230,219 @@ TEST_F(PageLists, ANameWithALineBreakStaysOnItsLineInThePlanAndTheHistory) {
     EXPECT_EQ(row.target, path);
     EXPECT_EQ(row.restoredTo, app::L10n::format(QStringLiteral("history.restoredTo"), {path}));
     EXPECT_TRUE(noLineBreak(historyRows.data(historyRow, Qt::DisplayRole)));
+}
+
+/// A name from outside under the work folder, as it shows and as its parts are read.
+struct OutsideName {
+    std::string relative;
+    /// As the views show it, its bidirectional controls as U+FFFD.
+    QString shown;
+    /// Its parts in reading order, drawn from left to right.
+    QStringList parts;
+    /// A part that reads right to left in its place; empty for none.
+    QString rightToLeft{};
+};
+
+/// A right-to-left override before a file's extension ("thesis-finalxcod.mkv" where it acts) and before
+/// a folder's name ("projects/seludom_edon/peek"), and a Hebrew folder.
+std::vector<OutsideName> outsideNames() {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    return {
+        {"thesis-final\u202Evkm.docx",
+         QStringLiteral("thesis-final\uFFFDvkm.docx"),
+         {QStringLiteral("thesis-final"), QStringLiteral("vkm"), QStringLiteral(".docx")}},
+        {"projects/\u202Ekeep/node_modules",
+         QStringLiteral("projects/\uFFFDkeep/node_modules"),
+         {QStringLiteral("projects/"), QStringLiteral("keep"), QStringLiteral("/node_modules")}},
+        {hebrew.toStdString() + "/node_modules",
+         hebrew + QStringLiteral("/node_modules"),
+         {hebrew, QStringLiteral("/node_modules")},
+         hebrew},
+    };
+}
+
+/// Succeeds when `text` is `expected` and is drawn in `font` in the reading order of `name`'s parts,
+/// after `before`.
+::testing::AssertionResult readsAs(const QString& text, const QString& expected, const QFont& font,
+                                   const OutsideName& name, const QString& before = {}) {
+    if (text != expected) {
+        return ::testing::AssertionFailure()
+               << "\"" << text.toStdString() << "\" is not \"" << expected.toStdString() << "\"";
+    }
+    QStringList parts = name.parts;
+    if (!before.isEmpty()) {
+        parts.prepend(before);
+    }
+    if (auto inOrder = drawnInOrder(text, font, parts); !inOrder) {
+        return inOrder;
+    }
+    return name.rightToLeft.isEmpty() ? ::testing::AssertionSuccess()
+                                      : drawnRightToLeft(text, font, name.rightToLeft);
+}
+
+// A bidirectional control in a name acts past it: where the user checks what moves, what moved and what
+// is protected, each shows as U+FFFD, and every part of a name and of the path around it is drawn where
+// it is read. A Hebrew folder's name reads right to left in its place. The names are real files.
+TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundInThePlanResultAndHistory) {
+    CleanupPlan plan;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now;
+    HistoryLog history;
+    const std::vector<OutsideName> names = outsideNames();
+    for (const OutsideName& name : names) {
+        const std::string path = work + "/" + name.relative;
+        writeFile(path, "x");
+        PlanItem item;
+        item.id = Uuid::random();
+        item.title = LocalizedText{name.relative, {}};
+        item.target = Target::forPath(path, FS::identity(path));
+        plan.items.push_back(item);
+        ItemResult result;
+        result.item = item;
+        result.status = ItemStatus::succeeded;
+        report.items.push_back(result);
+        history.restored[result.id()] = path;
+    }
+    history.reports = {report};
+    const QString home = QStringLiteral("~/work/");
+    const QString full = QString::fromStdString(work + "/");
+
+    app::PlanItemList planList;
+    planList.itemsModel().setPlan(plan, {}, {env.home});
+    app::ResultItemList resultList;
+    resultList.itemsModel().setReport(report, {env.home});
+    app::HistoryListModel historyRows;
+    historyRows.setHistory(history, env.home + "/.local/share");
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const OutsideName& name = names[n];
+        SCOPED_TRACE(name.relative);
+        // The plan's rows start after the Trash section's header.
+        const int row = static_cast<int>(n);
+        const app::PlanItemTexts& planned = planList.itemsModel().item(planList.model()->index(row + 1, 0));
+        EXPECT_TRUE(readsAs(planned.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(planned.location, home + name.shown, app::locationFont(), name, home));
+        const app::ResultItemTexts& done = resultList.itemsModel().item(resultList.model()->index(row, 0));
+        EXPECT_TRUE(readsAs(done.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(done.location, home + name.shown, app::locationFont(), name, home));
+        const app::HistoryItemRow& moved = historyRows.item(historyRows.indexOf(0, n));
+        EXPECT_TRUE(readsAs(moved.title, name.shown, app::itemTitleFont(), name));
+        EXPECT_TRUE(readsAs(moved.target, full + name.shown, app::locationFont(), name, full));
+        EXPECT_TRUE(readsAs(moved.restoredTo,
+                            app::L10n::format(QStringLiteral("history.restoredTo"), {full + name.shown}),
+                            app::textFont(app::TextStyle::caption), name, full));
+    }
+
+    // A refused finding's line: its name, then its reason.
+    const auto model = modelReviewing({"a"});
+    auto reviewing = std::get<ExecutionReviewing>(model->execution());
+    for (const OutsideName& name : names) {
+        reviewing.rejections.push_back(PlanRejection{name.relative, LocalizedText{"It changed.", {}}});
+    }
+    app::PlanReviewView page(*model, reviewing);
+    const auto& rows = page.list().itemsModel();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const OutsideName& name = names[n];
+        OutsideName line = name;
+        line.parts << QStringLiteral(" \u2014 It changed.");
+        const int at = rows.rowCount() - 1 - static_cast<int>(names.size() - n);
+        EXPECT_TRUE(readsAs(rows.row(at).line->text, name.shown + QStringLiteral(" \u2014 It changed."),
+                            app::textFont(app::TextStyle::callout), line))
+            << name.relative;
+    }
+}
+
+TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundOnTheProtectedPage) {
+    const std::vector<OutsideName> names = outsideNames();
+    AppSettings settings = configuredSettings();
+    std::vector<Finding> findings;
+    for (const OutsideName& name : names) {
+        const std::string path = work + "/" + name.relative;
+        writeFile(path, "x");
+        settings.protectedEntries.push_back({ProtectedEntry::Kind::target, "path:" + path, env.now});
+        settings.activeProjects.push_back(path);
+        Finding busy = sampleFinding(name.relative);
+        busy.protection = ProtectionState::inUse;
+        findings.push_back(busy);
+    }
+    const auto model = makeModel(findings, settings);
+    app::ProtectedView page(*model);
+    // The label of each list that shows `expected`, read as `name` reads.
+    const auto reads = [&](const char* list, const QString& expected, const OutsideName& name,
+                           const QString& before) {
+        for (const auto* label : page.findChildren<app::ElidedLabel*>(QString::fromLatin1(list))) {
+            if (label->text() == expected) {
+                return readsAs(label->text(), expected, label->font(), name, before);
+            }
+        }
+        return ::testing::AssertionFailure() << list << " shows no \"" << expected.toStdString() << "\"";
+    };
+    const QString home = QStringLiteral("~/work/");
+    for (const OutsideName& name : names) {
+        SCOPED_TRACE(name.relative);
+        EXPECT_TRUE(reads("protectedEntry", home + name.shown, name, home));
+        EXPECT_TRUE(reads("activeProject", home + name.shown, name, home));
+        EXPECT_TRUE(reads("busyTitle", name.shown, name, {}));
+    }
+}
+
+// Copy location copies the target as the system names it, whole, so that a pasted path exists: never
+// cut inside a name (a long emoji chain shows cut), never from the home, a bidirectional control kept.
+// Only a control character is shown as U+FFFD, so that a pasted line break cannot run a command.
+TEST_F(PageLists, CopyLocationCopiesTheWholePathAsTheSystemNamesItOnOneLine) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* name;
+        std::string path;
+        /// What is copied; the path itself when absent.
+        std::optional<QString> copied;
+    };
+    const std::vector<Case> cases{
+        {"a long emoji chain", work + "/" + chain + "/node_modules", std::nullopt},
+        {"a right-to-left override", work + "/projects/\u202Ekeep/node_modules", std::nullopt},
+        {"a line break and a tab", work + "/two\nlines\tend",
+         QString::fromStdString(work) + QStringLiteral("/two\uFFFDlines\uFFFDend")},
+    };
+    CleanupPlan plan;
+    ExecutionReport report;
+    for (const Case& test : cases) {
+        makeDirs(test.path);
+        PlanItem item;
+        item.id = Uuid::random();
+        item.title = LocalizedText{"x", {}};
+        item.target = Target::forPath(test.path, FS::identity(test.path));
+        plan.items.push_back(item);
+        ItemResult result;
+        result.item = item;
+        result.status = ItemStatus::succeeded;
+        report.items.push_back(result);
+    }
+    app::PlanItemList planList;
+    planList.itemsModel().setPlan(plan, {}, {env.home});
+    app::ResultItemList resultList;
+    resultList.itemsModel().setReport(report, {env.home});
+    const auto copied = [](app::CardList& list, int row) {
+        QApplication::clipboard()->clear();
+        const auto menu = list.menuFor(list.model()->index(row, 0));
+        if (!menu || menu->actions().size() != 1) {
+            return QStringLiteral("no menu");
+        }
+        menu->actions()[0]->trigger();
+        return QApplication::clipboard()->text();
+    };
+    // The emoji chain shows cut inside its name.
+    EXPECT_TRUE(planList.itemsModel().item(planList.model()->index(1, 0)).location.contains(u'\u2026'));
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& test = cases[n];
+        const int row = static_cast<int>(n);
+        const QString expected = test.copied.value_or(QString::fromStdString(test.path));
+        // The plan's rows start after the Trash section's header.
+        EXPECT_EQ(copied(planList, row + 1), expected) << test.name;
+        EXPECT_EQ(copied(resultList, row), expected) << test.name;
+        if (!test.copied) {
+            EXPECT_TRUE(std::filesystem::is_directory(copied(planList, row + 1).toStdString())) << test.name;
+        }
+    }
 }
 
 // A history row's title wraps, between words where it can and inside a word longer than the line, over

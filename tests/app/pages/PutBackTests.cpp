@@ -94,6 +94,28 @@ TEST_F(PutBackTest, AReplacedTrashedFileIsLeftAlone) {
     EXPECT_TRUE(chooser.asked.empty());
 }
 
+class PutBackOfAnOutsideName : public PagesFixture {};
+
+// A file's name may hold a line break and a right-to-left override: the alert that says where it was put
+// back is one line, the path whole, each such character shown as U+FFFD as the history's line shows it.
+TEST_F(PutBackOfAnOutsideName, TheAlertIsOneLine) {
+    const std::string name = "two\nlines\u202Etxt.exe";
+    const auto model = modelReviewing({name});
+    model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                10'000));
+    const ItemResult item = model->history().reports.at(0).items.at(0);
+    ASSERT_EQ(item.status, ItemStatus::succeeded);
+    QWidget parent;
+    const auto message = app::putBack(*model, item, chooser, sink, parent);
+    EXPECT_EQ(message, app::L10n::format(
+                           QStringLiteral("history.restored"),
+                           {QString::fromStdString(work) + QStringLiteral("/two\uFFFDlines\uFFFDtxt.exe")}));
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0], message);
+    EXPECT_EQ(readFile(work + "/" + name), "cache of " + name);
+}
+
 TEST_F(PutBackTest, AnEmptiedTrashIsSeenAlsoWhenTheTrashWasMadeAfterThePageOpened) {
     // The page opens while there is no Trash yet, as before the first cleanup.
     const std::string trash = std::filesystem::path(*item.trashedPath).parent_path().parent_path();

@@ -1,5 +1,6 @@
-// Screenshots of the cleanup sheet's pages, the history and the protected page, full and empty
-// (build/screenshots/pages/): English and Turkish, light and dark.
+// Screenshots of the cleanup sheet's pages, the history and the protected page, full and empty, and with
+// names holding line breaks and bidirectional controls (build/screenshots/pages/): English and Turkish,
+// light and dark.
 
 #include <QCheckBox>
 #include <QScrollArea>
@@ -276,6 +277,113 @@ TEST_F(ScreenshotsOfThePages, NamesWithALineBreak) {
         const auto model = modelFor(look);
         app::HistoryView page(*model, {fileViewer, chooser, sink});
         shoot(page, QStringLiteral("history-line-break"), look, {900, 700});
+    }
+    applyLook({});
+}
+
+// Real files and folders named with a right-to-left override ("thesis-final" + U+202E + "vkm.docx", a
+// project "keep" behind one) and a Hebrew project, where the user checks what moves, what moved and what
+// is protected: each override shows as U+FFFD, every path reads in its order, and the Hebrew name reads
+// right to left in its place.
+TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string document = "thesis-final\u202Evkm.docx";
+    const std::string file = env.home + "/Documents/" + document;
+    const std::string reversed = env.home + "/projects/\u202Ekeep";
+    const std::string rightToLeft = env.home + "/projects/" + hebrew;
+    writeFile(file, "x");
+    makeDirs(reversed + "/node_modules");
+    makeDirs(rightToLeft + "/node_modules");
+    CleanupPlan plan = this->plan();
+    plan.items[0] =
+        planItem("keep", FindingCategory::nodeModules, "node_modules \u00B7 \u202Ekeep",
+                 Target::forPath(reversed + "/node_modules", FS::identity(reversed + "/node_modules")),
+                 OperationKind::moveToTrash, 1'840'000'000);
+    plan.items[1] =
+        planItem("doc", FindingCategory::largeFile, document, Target::forPath(file, FS::identity(file)),
+                 OperationKind::moveToTrash, 24'000'000);
+    plan.items.insert(
+        plan.items.begin() + 2,
+        planItem("hebrew", FindingCategory::nodeModules, "node_modules \u00B7 " + hebrew,
+                 Target::forPath(rightToLeft + "/node_modules", FS::identity(rightToLeft + "/node_modules")),
+                 OperationKind::moveToTrash, 900'000'000));
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionReviewing{
+            plan, {PlanRejection{document, LocalizedText{"The item changed since the scan.", {}}}}});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        qobject_cast<app::PlanReviewView*>(sheet.currentWidget())->acknowledgement().setChecked(true);
+        shoot(sheet, QStringLiteral("review-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
+
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        for (std::size_t n = 0; n < 3; ++n) {
+            ItemResult result;
+            result.item = plan.items[n];
+            result.status = n == 1 ? ItemStatus::failed : ItemStatus::succeeded;
+            result.bytesMovedToTrash = n == 1 ? std::nullopt : result.item.estimatedBytes;
+            if (n == 1) {
+                result.reason = LocalizedText{"policy.denied.protectedSubtree", {file}};
+            }
+            report.items.push_back(result);
+        }
+        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
+        report.diskAfter = diskReading(500'000'000'000, 97'300'000'000);
+        model->setExecution(app::ExecutionFinished{report});
+        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(sheet, QStringLiteral("result-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
+    }
+
+    // The project's modules lie in the Trash; the document was put back.
+    const std::string trash = real + "/.local/share/Trash/files";
+    makeDirs(trash + "/node_modules");
+    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(*plan.items[0].target.path) +
+                  "\nDeletionDate=2026-12-14T07:30:00\n");
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now - 2h;
+    for (std::size_t n = 0; n < 3; ++n) {
+        ItemResult result;
+        result.item = plan.items[n];
+        result.status = ItemStatus::succeeded;
+        result.trashedPath = n == 0 ? std::optional(trash + "/node_modules") : std::nullopt;
+        if (n == 1) {
+            history.restored[result.id()] = file;
+        }
+        report.items.push_back(result);
+    }
+    history.reports.push_back(report);
+    store(std::string(HistoryLog::fileName), history);
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history-bidirectional-names"), look, {900, 560});
+    }
+
+    std::vector<Finding> findings;
+    for (const auto& [id, title] :
+         {std::pair{"keep", "node_modules \u00B7 \u202Ekeep"}, std::pair{"document", document.c_str()}}) {
+        Finding finding = sampleFinding(id, FindingCategory::nodeModules);
+        finding.protection = ProtectionState::inUse;
+        finding.title = LocalizedText{title, {}};
+        finding.protectionReason = LocalizedText{"usage.inUse", {"\u202Eedoc"}};
+        findings.push_back(finding);
+    }
+    AppSettings settings = configuredSettings();
+    settings.protectedEntries = {
+        {ProtectedEntry::Kind::target, "path:" + reversed + "/node_modules", env.now},
+        {ProtectedEntry::Kind::target, "path:" + file, env.now},
+    };
+    settings.activeProjects = {reversed, rightToLeft};
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look, findings, settings);
+        app::ProtectedView page(*model);
+        shoot(page, QStringLiteral("protected-bidirectional-names"), look, {1000, 900});
     }
     applyLook({});
 }

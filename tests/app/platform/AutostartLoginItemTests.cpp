@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +58,67 @@ TEST(DesktopEntry, MainGroupOnly) {
         "Exec=/bin/second\nName[tr]=Tovra TR\nno equals sign\n[Desktop Action x]\nHidden=true\n");
     EXPECT_EQ(entries,
               (std::map<std::string, std::string>{{"Exec", "/usr/bin/tovra"}, {"Name[tr]", "Tovra TR"}}));
+}
+
+TEST(DesktopEntry, ChangesOnlyTheMainGroupsLinesOfTheKeysChanged) {
+    const std::vector<desktop_entry::KeyChange> changes{{"Exec", "/new", true}, {"Hidden", "false", false}};
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<std::string> changed;
+    } rows[] = {
+        {"each line of a key, in each part of the group, with its own line end; comments and other "
+         "groups stay",
+         "# Exec=/comment\n[Desktop Entry]\r\n  Exec = /old --x\r\n#Hidden=true\nName=A\n[Desktop Action a]\n"
+         "Exec=/action\nHidden=true\n[Desktop Entry]\nHidden=true",
+         "# Exec=/comment\n[Desktop Entry]\r\nExec=/new\r\n#Hidden=true\nName=A\n[Desktop Action a]\n"
+         "Exec=/action\nHidden=true\n[Desktop Entry]\nHidden=false"},
+        {"a missing key added after the first header, with its line end; one not to add stays out",
+         "[Desktop Entry]\r\nName=A\r\n", "[Desktop Entry]\r\nExec=/new\r\nName=A\r\n"},
+        {"a header that ends the text", "#x\n[Desktop Entry]", "#x\n[Desktop Entry]\nExec=/new\n"},
+        {"a key that only begins like one", "[Desktop Entry]\nExecutable=/x\nExec[tr]=/y\n",
+         "[Desktop Entry]\nExec=/new\nExecutable=/x\nExec[tr]=/y\n"},
+        {"no such group", "[Desktop Action a]\nExec=/x\n", std::nullopt},
+        {"a group named almost so", "[Desktop Entry ]\nExec=/x\n", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(desktop_entry::withMainGroupChanged(row.text, changes), row.changed) << row.name;
+    }
+}
+
+TEST(AutostartLoginItem, SwitchingAnEntryTextChangesItsStartingLinesOnly) {
+    const std::string program = "/opt/to vra/tovra";
+    const std::string ours = *autostartEntryText(program);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string on;
+        std::string off;
+    } rows[] = {
+        {"hidden and switched off by the desktop, another program with arguments",
+         "[Desktop Entry]\nType=Link\nExec=/usr/bin/true --x\nHidden=true\nX-GNOME-Autostart-enabled=false\n"
+         "X-KDE-autostart-after=panel\n",
+         "[Desktop Entry]\nType=Application\nExec=\"/opt/to vra/tovra\"\nHidden=false\n"
+         "X-GNOME-Autostart-enabled=true\nX-KDE-autostart-after=panel\n",
+         "[Desktop Entry]\nType=Link\nExec=/usr/bin/true --x\nHidden=true\nX-GNOME-Autostart-enabled=false\n"
+         "X-KDE-autostart-after=panel\n"},
+        {"no starting lines at all", "[Desktop Entry]\nName=Mine\n",
+         "[Desktop Entry]\nType=Application\nExec=\"/opt/to vra/tovra\"\nName=Mine\n",
+         "[Desktop Entry]\nHidden=true\nName=Mine\n"},
+        {"no entry group: the whole entry before it on, nothing starts off", "# mine\n[Other]\nA=b\n",
+         ours + "# mine\n[Other]\nA=b\n", "# mine\n[Other]\nA=b\n"},
+        {"an empty file", "", ours, ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(autostartEntryTurnedOn(row.text, program), row.on) << row.name;
+        EXPECT_TRUE(autostartEntryStarts(row.on, program)) << row.name;
+        EXPECT_EQ(autostartEntryTurnedOff(row.text), row.off) << row.name;
+        EXPECT_FALSE(autostartEntryStarts(row.off, program)) << row.name;
+        EXPECT_EQ(autostartEntryTurnedOff(row.on), autostartEntryTurnedOff(autostartEntryTurnedOff(row.on)))
+            << row.name << ": off twice is off once";
+    }
+    EXPECT_EQ(autostartEntryTurnedOn("[Desktop Entry]\n", "/opt/\xff/tovra"), std::nullopt);
 }
 
 TEST(AutostartLoginItem, FolderFollowsAnAbsoluteConfigHomeOnly) {
@@ -233,20 +296,72 @@ TEST_F(LinkedAutostartTest, ALinkedEntryReadsAsTheDesktopReadsItThroughTheLink) 
     EXPECT_TRUE(AutostartLoginItem(linkedFolder, program).isEnabled());
 }
 
-TEST_F(LinkedAutostartTest, SwitchingWithALinkedEntryKeepsTheUsersLink) {
+// The linked file is the user's: switching changes only the lines that decide whether it starts this
+// program, and off is written into it, so that a dotfile manager that makes the link again keeps it off.
+TEST_F(LinkedAutostartTest, SwitchingWithALinkedEntryChangesOnlyItsStartingLinesAndKeepsTheLink) {
+    const std::string ours = *autostartEntryText(program);
+    const std::string exec = "Exec=" + *desktop_entry::execValue(program);
+    const std::string hidden =
+        ours.substr(0, ours.find('\n') + 1) + "Hidden=true\n" + ours.substr(ours.find('\n') + 1);
+    const std::string mine =
+        "# Kept in my dotfiles\n"
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Tovra (mine)\n"
+        "Comment=Disk space at login\n"
+        "Exec=/old/place/tovra --minimized\n"
+        "X-GNOME-Autostart-Delay=10\n"
+        "Hidden = true\n"
+        "X-GNOME-Autostart-enabled=false\n"
+        "\n"
+        "[Desktop Action x]\n"
+        "Exec=/bin/false\n";
+    const auto mineWith = [&](const std::string& hiddenValue, const std::string& enabledValue) {
+        return "# Kept in my dotfiles\n"
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Tovra (mine)\n"
+               "Comment=Disk space at login\n" +
+               exec +
+               "\n"
+               "X-GNOME-Autostart-Delay=10\n"
+               "Hidden=" +
+               hiddenValue +
+               "\n"
+               "X-GNOME-Autostart-enabled=" +
+               enabledValue +
+               "\n"
+               "\n"
+               "[Desktop Action x]\n"
+               "Exec=/bin/false\n";
+    };
     const struct {
         const char* name;
-        /// What the user's file holds before the switch; absent for a link leading nowhere yet.
+        /// What the user's file holds before the switch, and its mode; absent for a link leading nowhere.
         std::optional<std::string> before;
+        mode_t mode;
+        std::string on;
+        std::string off;
     } rows[] = {
-        {"an entry hidden by hand", *autostartEntryText(program) + "Hidden=true\n"},
-        {"another program's entry", std::string("[Desktop Entry]\nExec=/usr/bin/true\n")},
-        {"a link leading nowhere yet", std::nullopt},
+        {"the user's own entry, hidden and switched off", mine, 0644, mineWith("false", "true"),
+         mineWith("true", "true")},
+        {"another program's entry with DOS line ends",
+         std::string("[Desktop Entry]\r\nExec=/usr/bin/true\r\n"), 0640,
+         "[Desktop Entry]\r\nType=Application\r\n" + exec + "\r\n",
+         "[Desktop Entry]\r\nHidden=true\r\nType=Application\r\n" + exec + "\r\n"},
+        {"an entry of ours hidden by hand", ours + "Hidden=true\n", 0600, ours + "Hidden=false\n",
+         ours + "Hidden=true\n"},
+        {"a link leading nowhere yet", std::nullopt, 0600, ours, hidden},
+    };
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     };
     for (const auto& row : rows) {
         tovra::test::makeDirs(repository);
         if (row.before) {
             tovra::test::writeFile(kept, *row.before);
+            ASSERT_EQ(::chmod(kept.c_str(), row.mode), 0);
         }
         link("../../dotfiles/autostart/tovra.desktop", entry);
         AutostartLoginItem item(folder, program);
@@ -255,17 +370,29 @@ TEST_F(LinkedAutostartTest, SwitchingWithALinkedEntryKeepsTheUsersLink) {
         ASSERT_TRUE(item.setRegistered(true)) << row.name;
         EXPECT_TRUE(item.isEnabled()) << row.name;
         EXPECT_EQ(linkText(entry), "../../dotfiles/autostart/tovra.desktop") << row.name;
-        EXPECT_EQ(tovra::test::readFile(kept), *autostartEntryText(program)) << row.name;
+        EXPECT_EQ(tovra::test::readFile(kept), row.on) << row.name;
+        EXPECT_EQ(modeOf(kept), row.mode) << row.name;
         EXPECT_EQ(tovra::FS::contentsOfDirectory(repository), std::vector<std::string>{"tovra.desktop"})
             << row.name << ": written atomically beside the user's file";
         EXPECT_EQ(tovra::FS::contentsOfDirectory(folder), std::vector<std::string>{"tovra.desktop"})
             << row.name;
 
-        // Off removes the link only: the user's file stays as it is.
+        // Off is written into the user's file, which the desktop then reads as off; the link stays.
         ASSERT_TRUE(item.setRegistered(false)) << row.name;
         EXPECT_FALSE(item.isEnabled()) << row.name;
-        EXPECT_FALSE(tovra::test::pathExists(entry)) << row.name;
-        EXPECT_EQ(tovra::test::readFile(kept), *autostartEntryText(program)) << row.name;
+        EXPECT_EQ(linkText(entry), "../../dotfiles/autostart/tovra.desktop") << row.name;
+        EXPECT_EQ(tovra::test::readFile(kept), row.off) << row.name;
+        EXPECT_EQ(modeOf(kept), row.mode) << row.name;
+        EXPECT_FALSE(autostartEntryStarts(tovra::test::readFile(kept), program)) << row.name;
+        EXPECT_TRUE(item.setRegistered(false)) << row.name << ": off again changes nothing";
+        EXPECT_EQ(tovra::test::readFile(kept), row.off) << row.name;
+
+        // A dotfile manager makes the link again: the entry stays off, as the user left it.
+        ASSERT_EQ(::unlink(entry.c_str()), 0);
+        link("../../dotfiles/autostart/tovra.desktop", entry);
+        EXPECT_FALSE(AutostartLoginItem(folder, program).isEnabled()) << row.name;
+
+        ASSERT_EQ(::unlink(entry.c_str()), 0);
         ASSERT_EQ(::unlink(kept.c_str()), 0);
     }
 }
@@ -327,6 +454,124 @@ TEST_F(LinkedAutostartTest, SwitchingOnNeverWritesThroughALinkIntoAnotherUsersFi
     }
     EXPECT_EQ(tovra::test::readFile(theirs + "/their.desktop"), text);
     EXPECT_EQ(tovra::FS::contentsOfDirectory(theirs), std::vector<std::string>{"their.desktop"});
+}
+
+// Run as root with a user's config folder (sudo -E, su without "-"), the user's links must not make
+// root write into root's own files or folders: the entry is written through a link only where the link,
+// its folder and the file it leads to belong to whoever runs the program.
+TEST(AutostartLoginItemAsRoot, NeverWritesThroughAnotherUsersLinkIntoRootsFiles) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give files to another user";
+    }
+    TempDir dir;
+    const uid_t uid = tovra::test::unprivilegedUid();
+    const gid_t gid = tovra::test::unprivilegedGid();
+    const auto giveAway = [&](const std::string& path) {
+        ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+    };
+    const auto linkAs = [&](const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+        giveAway(at);
+    };
+    // Root's: a file (standing for /etc/passwd), and a folder (standing for /etc/xdg/autostart).
+    const std::string roots = dir / "roots";
+    const std::string passwd = roots + "/passwd";
+    const std::string rootsAutostart = roots + "/xdg-autostart";
+    tovra::test::makeDirs(rootsAutostart);
+    tovra::test::writeFile(passwd, "root:x:0:0:root:/root:/bin/bash\n");
+    const std::string program = dir / "bin/tovra";
+    // Root's file that starts this program already, so that switching off would have to write it.
+    const std::string startsUs = roots + "/starts.desktop";
+    tovra::test::writeFile(startsUs, *autostartEntryText(program));
+
+    struct Row {
+        const char* name;
+        /// Makes the user's autostart folder (given its config folder) and the link in it.
+        std::function<void(const std::string& config)> make;
+        /// The user's link, given the config folder.
+        std::function<std::string(const std::string& config)> link;
+    };
+    const auto entryLink = [](const std::string& config) { return config + "/autostart/tovra.desktop"; };
+    const auto folderLink = [](const std::string& config) { return config + "/autostart"; };
+    const Row rows[] = {
+        {"the entry, a link to root's file",
+         [&](const std::string& config) {
+             tovra::test::makeDirs(config + "/autostart");
+             giveAway(config + "/autostart");
+             linkAs(passwd, config + "/autostart/tovra.desktop");
+         },
+         entryLink},
+        {"the entry, a link to a missing name in root's folder",
+         [&](const std::string& config) {
+             tovra::test::makeDirs(config + "/autostart");
+             giveAway(config + "/autostart");
+             linkAs(rootsAutostart + "/tovra.desktop", config + "/autostart/tovra.desktop");
+         },
+         entryLink},
+        {"the entry, a relative link to root's file that starts this program",
+         [&](const std::string& config) {
+             tovra::test::makeDirs(config + "/autostart");
+             giveAway(config + "/autostart");
+             linkAs("../../../roots/starts.desktop", config + "/autostart/tovra.desktop");
+         },
+         entryLink},
+        {"the autostart folder, a link to root's folder",
+         [&](const std::string& config) { linkAs(rootsAutostart, config + "/autostart"); }, folderLink},
+    };
+    // Root's files as they are: their text, inode and mode, and what root's folders hold.
+    const auto rootsFiles = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& path : {passwd, startsUs}) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+            seen.push_back(tovra::test::readFile(path) + " inode " + std::to_string(st.st_ino) + " mode " +
+                           std::to_string(st.st_mode));
+        }
+        for (const std::string& folder : {roots, rootsAutostart}) {
+            for (const auto& name : tovra::FS::contentsOfDirectory(folder)) {
+                seen.push_back(folder + "/" + name);
+            }
+        }
+        return seen;
+    };
+    const auto before = rootsFiles();
+    for (const auto& row : rows) {
+        const std::string home = dir / "home";
+        tovra::test::makeDirs(home + "/.config");
+        giveAway(home);
+        giveAway(home + "/.config");
+        row.make(home + "/.config");
+        AutostartLoginItem item(home + "/.config/autostart", program);
+        const bool wasOn = item.isEnabled();
+
+        EXPECT_EQ(item.setRegistered(true), wasOn) << row.name << ": only where it was on already";
+        EXPECT_EQ(rootsFiles(), before) << row.name << ", switched on";
+        EXPECT_EQ(item.setRegistered(false), !wasOn) << row.name << ": only where it was off already";
+        EXPECT_EQ(rootsFiles(), before) << row.name << ", switched off";
+        EXPECT_EQ(item.isEnabled(), wasOn) << row.name;
+        struct stat st {};
+        EXPECT_TRUE(::lstat(row.link(home + "/.config").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            << row.name << ": the user's link stays";
+        std::filesystem::remove_all(home);
+    }
+
+    // The user's own links, in the user's own folders, serve the user: switched as that user, the
+    // entry is written where the link leads.
+    const std::string home = dir / "user";
+    tovra::test::makeDirs(home + "/.config/autostart");
+    tovra::test::makeDirs(home + "/dotfiles");
+    for (const std::string& path :
+         {home, home + "/.config", home + "/.config/autostart", home + "/dotfiles"}) {
+        giveAway(path);
+    }
+    linkAs("../../dotfiles/tovra.desktop", home + "/.config/autostart/tovra.desktop");
+    const auto asUser = tovra::test::runUnprivileged([&] {
+        AutostartLoginItem item(home + "/.config/autostart", program);
+        const std::string switched = item.setRegistered(true) ? "on" : "refused";
+        return switched + (item.isEnabled() ? " enabled" : " disabled");
+    });
+    EXPECT_EQ(asUser, "on enabled");
+    EXPECT_TRUE(autostartEntryStarts(tovra::test::readFile(home + "/dotfiles/tovra.desktop"), program));
 }
 
 TEST_F(AutostartFolderTest, AProgramPathThatIsNotUtf8CannotBeRegistered) {

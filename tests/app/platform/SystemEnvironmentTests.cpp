@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/platform/SystemEnvironment.hpp"
+#include "support/FileFixtures.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra::app {
@@ -59,6 +64,38 @@ TEST(SystemEnvironment, AHomeWrittenWithDoubledSlashesIsThePlainHome) {
     EXPECT_EQ(environment.dataHome, dir / "home/.local/share");
     EXPECT_EQ(environment.dataFolder, dir / "home/.local/share/tovra");
     EXPECT_EQ(environment.userFolders().home, dir / "home");
+}
+
+// The production folders with ~/Downloads linked onto a share whose server never answers: the model
+// starts at once on the window's thread, asking nothing of the share, with the home in its one form
+// and the folder among the first scan folders, for the scan to ask with its deadline.
+TEST(SystemEnvironment, AModelStartsAtOnceWithAUserFolderLinkedOntoAShareThatDoesNotAnswer) {
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "home/Documents");
+    test::makeDirs(dir / "share");
+    test::makeLink(dir / "share/Downloads", dir / "home/Downloads");
+    test::SilentShare share(dir / "share", std::chrono::seconds(10));
+    ASSERT_TRUE(share.isMounted());
+    const test::ScopedEnv home("HOME", dir / "home");
+    const test::ScopedEnv data("XDG_DATA_HOME", dir / "data");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+    AppEnvironment environment = systemEnvironment();
+    EXPECT_EQ(environment.userFolders().resolved->downloads, dir / "share/Downloads");
+    const AppModel model(std::move(environment));
+
+    EXPECT_EQ(model.homeForms(), std::vector<std::string>{dir / "home"});
+    EXPECT_EQ(model.settings().selectedRoots,
+              (std::vector<std::string>{dir / "home/Documents", dir / "home/Downloads"}));
+    EXPECT_FALSE(share.wasCutOff());
+    L10n::apply(AppLanguage::en);
 }
 
 }  // namespace

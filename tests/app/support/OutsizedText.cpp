@@ -15,6 +15,14 @@ std::string stackedMarks(const std::string& letter, std::string_view mark, int c
     return text;
 }
 
+std::string emojiChain(int count) {
+    std::string chain = "\U0001F469";
+    for (int n = 1; n < count; ++n) {
+        chain += "\u200D\U0001F469";
+    }
+    return chain;
+}
+
 ::testing::AssertionResult isCut(const QString& text, const QString& start, std::size_t limit) {
     const QString ellipsis = QStringLiteral("…");
     if (text.startsWith(start) && text.endsWith(ellipsis) && static_cast<std::size_t>(text.size()) <= limit) {

@@ -20,6 +20,10 @@ namespace tovra::test {
 [[nodiscard]] std::string stackedMarks(const std::string& letter, std::string_view mark = "\xCC\x81",
                                        int count = 100'000);
 
+/// `count` women joined by zero-width joiners (UTF-8): one grapheme of `2 * count - 1` characters, as a
+/// folder's name can hold it (31 make a name of 214 bytes), which a cut keeps only the start of.
+[[nodiscard]] std::string emojiChain(int count = 31);
+
 /// Succeeds when `text` starts with `start`, ends with "…" and holds at most `limit` characters; on
 /// failure says how long it is and how it starts and ends.
 [[nodiscard]] ::testing::AssertionResult isCut(const QString& text, const QString& start, std::size_t limit);

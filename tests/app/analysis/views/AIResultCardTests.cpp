@@ -1,4 +1,7 @@
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QTest>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 #include "TovraCore/model/Json.hpp"
@@ -7,6 +10,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "support/JsonTestSupport.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::app {
 namespace {
@@ -126,6 +130,32 @@ TEST(AIPayloadText, ShowsTheSentMembersIndentedSortedWithPlainSlashes) {
     // Invalid UTF-8 cannot be encoded: the text is empty rather than altered.
     payload.title = "\xff";
     EXPECT_TRUE(AIPayloadText(payload).toPlainText().isEmpty());
+}
+
+// A line of the preview reads from left to right whatever letters a name in it starts with: laid out in
+// the direction of its first letter, a Hebrew name's line would show its extension and quotes turned
+// around ("txt.NAME").
+TEST(AIPayloadText, EachLineReadsFromLeftToRightWhateverItsNames) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    AIPayload payload;
+    payload.language = "en";
+    payload.childNames = {(hebrew + QStringLiteral(".txt")).toStdString(), "src"};
+    AIPayloadText text(payload);
+    text.resize(500, 300);
+    text.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+    std::optional<QTextBlock> line;
+    for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(hebrew)) {
+            line = block;
+        }
+    }
+    ASSERT_TRUE(line);
+    // Laid out as it shows.
+    static_cast<void>(text.document()->documentLayout()->blockBoundingRect(*line));
+    ASSERT_NE(line->layout(), nullptr);
+    EXPECT_TRUE(test::drawnInOrder(*line->layout(), line->text(),
+                                   {QStringLiteral("\""), hebrew, QStringLiteral(".txt\"")}));
 }
 
 }  // namespace

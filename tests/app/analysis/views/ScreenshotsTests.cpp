@@ -1,6 +1,7 @@
 // Screenshots of the analysis views (build/screenshots/analysis/): the card in each of its forms, both
 // sheets and the settings tab; English and Turkish, the result also dark. The result comes from a
-// fixture with long texts and an unknown recommendation code.
+// fixture with long texts and an unknown recommendation code. The payload of names with bidirectional
+// controls, in English and Turkish, light and dark.
 
 #include <QTabWidget>
 #include <QTest>
@@ -136,6 +137,30 @@ TEST_F(ScreenshotsOfTheAnalysisViews, CardFormsAndSheets) {
         card->payloadButton()->click();
         ASSERT_TRUE(eventually([&] { return card->payloadSheet() != nullptr; }));
         shoot(*card->payloadSheet(), QStringLiteral("payload"), look);
+        card->payloadSheet()->accept();
+        settle();
+    }
+    applyLook({});
+}
+
+// A real folder named with a right-to-left override, holding a file named with one, and a title with a
+// Hebrew name: the preview writes each override as its escape and every member reads in its order.
+TEST_F(ScreenshotsOfTheAnalysisViews, ThePayloadOfBidirectionalNames) {
+    const std::string folder = env.home + "/projects/\u202Ekeep/node_modules";
+    writeFile(folder + "/thesis-final\u202Evkm.docx", "x");
+    writeFile(folder + "/\u05E9\u05DC\u05D5\u05DD.txt", "x");
+    Finding finding = explainableFinding("cache:" + folder);
+    finding.title = LocalizedText{"node_modules \u00B7 thesis-final\u202Evkm.docx", {}};
+    finding.technicalName = "node_modules";
+    finding.owner = "\u05E9\u05DC\u05D5\u05DD";
+    finding.targets = {Target{TargetKind::path, folder, std::nullopt, std::nullopt}};
+    for (const Look& look : allLooks()) {
+        auto model = modelFor(look, {});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, finding, card);
+        card->payloadButton()->click();
+        ASSERT_TRUE(eventually([&] { return card->payloadSheet() != nullptr; }));
+        shoot(*card->payloadSheet(), QStringLiteral("payload-bidirectional-names"), look);
         card->payloadSheet()->accept();
         settle();
     }
