@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "TovraCore/platform/EntryStatus.hpp"
@@ -50,8 +51,59 @@ FileIdentity identityOf(const struct stat& status) {
     return FileIdentity(status.st_dev, status.st_ino, fileKindOf(status.st_mode));
 }
 
-/// The walk behind `followPath`, asking `mayLookAt` before each name is looked up.
-std::optional<FollowedPath> walkWay(std::string_view path, const MayLookAt& mayLookAt, FinalLink finalLink) {
+/// The walk behind `followLinkTexts`, asking `mayLookAt` before each name is looked up by the way so far.
+std::optional<PathByLinkTexts> walkByTheWay(std::string_view path, const MayLookAt& mayLookAt) {
+    if (!path.starts_with('/')) {
+        return std::nullopt;
+    }
+    std::vector<std::string> pending;
+    pushComponents(pending, path);
+    // The way so far has no link on it, and every file system it crosses may be asked: a link's text is
+    // read by that way, in the link's own folder, and asks nothing of where the link leads.
+    std::string resolved = "/";
+    if (!mayLookAt(resolved)) {
+        return PathByLinkTexts{joinedByText(resolved, pending), true};
+    }
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        std::string next = name == ".." ? FS::parentPath(resolved) : joinPath(resolved, name);
+        // The mount table says where the name would lead before anything is asked of it.
+        if (!mayLookAt(next)) {
+            return PathByLinkTexts{joinedByText(std::move(next), pending), true};
+        }
+        if (name == "..") {
+            resolved = std::move(next);
+            continue;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = ::readlinkat(AT_FDCWD, next.c_str(), text, sizeof text);
+        if (length >= 0) {
+            if (length == 0 || static_cast<std::size_t>(length) == sizeof text ||
+                ++links > kMaxLinksOnTheWay) {
+                return std::nullopt;
+            }
+            const std::string_view linkText(text, static_cast<std::size_t>(length));
+            pushComponents(pending, linkText);
+            if (linkText.starts_with('/')) {
+                resolved = "/";
+            }
+            continue;
+        }
+        // EINVAL: the name is no link. Anything else: it is missing, is no folder's entry or cannot be
+        // looked at.
+        if (errno != EINVAL) {
+            return std::nullopt;
+        }
+        resolved = std::move(next);
+    }
+    return PathByLinkTexts{std::move(resolved), false};
+}
+
+/// The walk behind `followPath`, asking `mayLookAt` before each name is looked up in the folder held.
+std::optional<FollowedPath> walkHolding(std::string_view path, const MayLookAt& mayLookAt,
+                                        FinalLink finalLink) {
     if (!path.starts_with('/')) {
         return std::nullopt;
     }
@@ -155,20 +207,17 @@ std::vector<std::string> mountPointsInside(const std::string& folder, const File
 
 std::optional<FollowedPath> followPath(std::string_view path, FileSystemAnswers& answers, FinalLink finalLink,
                                        std::stop_token stop) {
-    return walkWay(
+    return walkHolding(
         path, [&](std::string_view way) { return answers.mayAsk(way, stop); }, finalLink);
 }
 
 std::optional<PathByLinkTexts> followLinkTexts(std::string_view path, FileSystemAnswers& answers,
                                                std::stop_token stop) {
-    auto followed = followPath(path, answers, FinalLink::followed, std::move(stop));
-    return followed ? std::optional(std::move(followed->reached)) : std::nullopt;
+    return walkByTheWay(path, [&](std::string_view way) { return answers.mayAsk(way, stop); });
 }
 
 std::optional<PathByLinkTexts> followLinkTextsAvoiding(std::string_view path, const MustNotAsk& mustNotAsk) {
-    auto followed = walkWay(
-        path, [&](std::string_view way) { return !mustNotAsk(way); }, FinalLink::followed);
-    return followed ? std::optional(std::move(followed->reached)) : std::nullopt;
+    return walkByTheWay(path, [&](std::string_view way) { return !mustNotAsk(way); });
 }
 
 std::string resolvedFolderPath(std::string_view path, FileSystemAnswers& answers, std::stop_token stop) {
@@ -211,14 +260,14 @@ void askAlongTheWays(const std::vector<std::string>& paths, const std::vector<st
             }
         };
         const auto walk = [&](const std::string& path, bool withInside) {
-            const auto way = walkWay(path, hasAnswered, FinalLink::followed);
+            const auto way = walkByTheWay(path, hasAnswered);
             if (!way) {
                 return;
             }
-            if (way->reached.isUnread) {
-                ask(way->reached.path);
+            if (way->isUnread) {
+                ask(way->path);
             } else if (withInside) {
-                for (std::string& mountPoint : mountPointsInside(way->reached.path, answers)) {
+                for (std::string& mountPoint : mountPointsInside(way->path, answers)) {
                     if (!answers.hasAnsweredOnTheWay(mountPoint)) {
                         ask(std::move(mountPoint));
                     }

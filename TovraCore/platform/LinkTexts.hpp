@@ -1,14 +1,18 @@
 #pragma once
 
 // Where a path leads, the one way the core follows a path's links: the way is walked from "/" one name
-// at a time, each name looked up in the folder reached before it without following a link (openat with
-// O_PATH and O_NOFOLLOW), and a link's text read there and walked in turn. A folder on the way swapped
-// for a link since it was last seen is therefore seen as a link, never passed through unawares. Before a
-// name is looked up, the way so far must be one that may be asked: with the job's answers
-// (FileSystemAnswers::mayAsk), every file system that may not answer on it (a network share, FUSE, an
-// automount point, a virtual machine's share) has answered, and one not asked yet is asked then, within
-// the deadline. A way that reaches one that did not answer stops there, and what lies beyond is known by
-// the text alone. realpath would ask every file system on the way and wait as long as a silent one does.
+// at a time, a link's text read and walked in turn. Before a name is looked up, the way so far must be
+// one that may be asked: with the job's answers (FileSystemAnswers::mayAsk), every file system that may
+// not answer on it (a network share, FUSE, an automount point, a virtual machine's share) has answered,
+// and one not asked yet is asked then, within the deadline. A way that reaches one that did not answer
+// stops there, and what lies beyond is known by the text alone. realpath would ask every file system on
+// the way and wait as long as a silent one does.
+//
+// `followPath`, which the checks right before a move use, looks each name up in the folder it reached
+// before, held open (openat with O_PATH and O_NOFOLLOW): a folder on the way swapped for a link since it
+// was last seen is seen as a link, never passed through unawares, whenever the swap happens.
+// `followLinkTexts` reads each name by the way so far, one call a name (readlinkat): a folder on the way
+// swapped for a link between two of its calls, a few microseconds apart, would be passed through.
 
 #include <functional>
 #include <optional>
@@ -57,7 +61,8 @@ struct FollowedPath {
                                                      FinalLink finalLink = FinalLink::followed,
                                                      std::stop_token stop = {});
 
-/// Where the absolute `path` leads (`followPath`, a final link followed), as a path only.
+/// Where the absolute `path` leads (a final link followed), as `followPath` finds it, read by the way so
+/// far (see above).
 [[nodiscard]] std::optional<PathByLinkTexts> followLinkTexts(std::string_view path,
                                                              FileSystemAnswers& answers,
                                                              std::stop_token stop = {});
