@@ -80,9 +80,10 @@ struct AppEnvironment {
     /// system that may not answer `answerDeadline`.
     std::function<std::shared_ptr<Trashing>()> makeTrasher;
     /// The safety policy of one cleanup run for the home `home` (without trailing slashes), with the
-    /// user's folders as they are then. Called on the run's thread, since it reads the disk and may
-    /// take long.
-    std::function<SafetyPolicy(std::string_view home)> makeRunPolicy;
+    /// user's folders as they are then, asking the file systems that may not answer through the run's
+    /// `answers` (its trasher's), so that each is asked once in the run. Called on the run's thread,
+    /// since it reads the disk and may take long.
+    std::function<SafetyPolicy(std::string_view home, std::shared_ptr<FileSystemAnswers> answers)> makeRunPolicy;
     /// Where the low-disk notification goes. May be null: nothing is posted, and notifications count
     /// as not authorised.
     std::shared_ptr<Notifier> notifier;

@@ -90,8 +90,8 @@ void AppModel::execute(const CleanupPlan& plan) {
                          runner = environment_.makeCommandRunner(),
                          listing = environment_.makeProcessListing(), trasher = environment_.makeTrasher(),
                          home = environment_.home, now = environment_.now] {
-        return Executor(rules, makePolicy(SafetyPolicy::normalize(home)), runner, listing, trasher, home,
-                        now);
+        return Executor(rules, makePolicy(SafetyPolicy::normalize(home), trasher->answers()), runner, listing,
+                        trasher, home, now);
     };
     // The run keeps the protections as they are now, whatever the user changes meanwhile.
     std::vector<ProtectedEntry> protectedEntries = settings_.protectedEntries;

@@ -60,7 +60,9 @@ AppEnvironment systemEnvironment() {
     environment.makeTrasher = [dataHome = environment.dataHome, deadline = environment.answerDeadline] {
         return std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), deadline);
     };
-    environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
+    environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+        return SafetyPolicy::forEnvironment(home, std::move(answers));
+    };
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());
     environment.makeUpdateController = [dataFolder = environment.dataFolder](const AppInfo& info) {

@@ -87,7 +87,9 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
         };
     }
 
-    environment.makeRunPolicy = [](std::string_view home) { return SafetyPolicy::forEnvironment(home); };
+    environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+        return SafetyPolicy::forEnvironment(home, std::move(answers));
+    };
 
     app::AppModel model(environment);
     model.setSelection(model.visibleFindings(), true);

@@ -68,12 +68,12 @@ private:
 /// instead of hanging it.
 class HeldPolicy {
 public:
-    [[nodiscard]] std::function<SafetyPolicy(std::string_view home)> maker() {
-        return [this](std::string_view home) {
+    [[nodiscard]] std::function<SafetyPolicy(std::string_view home, std::shared_ptr<FileSystemAnswers> answers)> maker() {
+        return [this](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
             entered.count_down();
             (void)released_.wait_for(std::chrono::milliseconds(kWaitMs));
             built = true;
-            return SafetyPolicy::forEnvironment(home);
+            return SafetyPolicy::forEnvironment(home, std::move(answers));
         };
     }
     void release() { release_.set_value(); }
@@ -418,6 +418,20 @@ TEST_F(CleanupTest, ARunStartsAtOnceWhileItsPolicyIsBuiltAndAStopMeanwhileMovesN
     ASSERT_EQ(historyOnDisk().reports.size(), 1u);
     EXPECT_EQ(historyOnDisk().reports.front().items, report.items);
     EXPECT_EQ(model->selection().size(), 2u);
+}
+
+// A share asked by the run's policy is not asked again by its moves: the two share one set of answers.
+TEST_F(CleanupTest, TheRunsPolicyAsksThroughTheRunsTrasher) {
+    std::shared_ptr<FileSystemAnswers> policysAnswers;
+    env.makeRunPolicy = [&](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+        policysAnswers = answers;
+        return SafetyPolicy::forEnvironment(home, std::move(answers));
+    };
+    const auto model = modelWithFiles({"a"});
+    model->execute(reviewedPlan(*model));
+    EXPECT_EQ(statuses(awaitReport(*model)), std::vector<ItemStatus>{ItemStatus::succeeded});
+    ASSERT_NE(policysAnswers, nullptr);
+    EXPECT_EQ(policysAnswers, env.trasher->answers());
 }
 
 TEST_F(CleanupTest, QuittingWhileARunsPolicyIsBuiltWaitsUntilItsReportIsSaved) {

@@ -34,7 +34,8 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     EXPECT_NE(environment.makeProcessListing(), nullptr);
     EXPECT_NE(environment.makeTrasher(), nullptr);
     ASSERT_TRUE(environment.makeRunPolicy);
-    EXPECT_EQ(environment.makeRunPolicy(dir / "home").folders().documents, dir / "home/Documents");
+    EXPECT_EQ(environment.makeRunPolicy(dir / "home", FileSystemAnswers::forThisProcess()).folders().documents,
+              dir / "home/Documents");
     EXPECT_NE(environment.notifier, nullptr);
     // The login item is this test program's entry in the home's autostart folder.
     ASSERT_NE(environment.loginItem, nullptr);

@@ -96,9 +96,10 @@ public:
     /// The real Trash of the home: "home/.local/share/Trash".
     std::shared_ptr<Trashing> trasher;
     /// The safety policy of each run: the user's folders as this process reads them.
-    std::function<SafetyPolicy(std::string_view home)> makeRunPolicy = [](std::string_view home) {
-        return SafetyPolicy::forEnvironment(home);
-    };
+    std::function<SafetyPolicy(std::string_view home, std::shared_ptr<FileSystemAnswers> answers)> makeRunPolicy =
+        [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+            return SafetyPolicy::forEnvironment(home, std::move(answers));
+        };
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<StoreCounts> counts = std::make_shared<StoreCounts>();
