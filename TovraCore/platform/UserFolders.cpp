@@ -212,12 +212,22 @@ UserFolders readUserFolders(std::string_view home, FileSystemAnswers& answers, s
 
 std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSystemAnswers& answers,
                                             std::stop_token stop) {
+    // xdg-user-dirs points a folder it has not made at the home itself: scanning that, or "/", would
+    // be a scan of everything.
+    struct stat home {};
+    const auto followedHome = followPath(folders.home, answers, FinalLink::followed, stop);
+    const bool isHomeKnown =
+        followedHome && !followedHome->reached.isUnread && ::fstat(followedHome->opened.get(), &home) == 0;
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
         const auto followed = followPath(*folder, answers, FinalLink::followed, stop);
+        if (!followed) {
+            continue;
+        }
         struct stat st {};
-        if (followed && (followed->reached.isUnread ||
-                         (::fstat(followed->opened.get(), &st) == 0 && S_ISDIR(st.st_mode)))) {
+        if (followed->reached.isUnread ||
+            (::fstat(followed->opened.get(), &st) == 0 && S_ISDIR(st.st_mode) && followed->reached.path != "/" &&
+             !(isHomeKnown && st.st_dev == home.st_dev && st.st_ino == home.st_ino))) {
             existing.push_back(*folder);
         }
     }

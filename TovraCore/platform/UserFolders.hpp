@@ -127,7 +127,8 @@ struct XdgBaseVariables {
                                           std::stop_token stop = {});
 
 /// Those of the Desktop, Documents and Download folders that exist as folders (links to folders
-/// count), in that order: the scan folders of a user who has chosen none. One whose way reaches a file
+/// count) other than "/" and the home itself, in that order: the scan folders of a user who has chosen
+/// none. One whose way reaches a file
 /// system that `answers` do not let be asked is kept, since it may well be there: the scan then says
 /// whether it answered.
 [[nodiscard]] std::vector<std::string> defaultScanFolders(const UserFolders& folders,

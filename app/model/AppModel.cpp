@@ -2,8 +2,6 @@
 
 #include <QThread>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <future>
 #include <utility>
@@ -11,7 +9,6 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
-#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -148,38 +145,13 @@ std::vector<std::string> AppModel::defaultRoots() const {
     if (!environment_.userFolders) {
         return {};
     }
-    const UserFolders folders = environment_.userFolders();
     // On the window's thread nothing is asked of a file system that may not answer: a folder whose way
     // leads onto one is taken as it is, and the scan asks that file system with its deadline.
     int error = 0;
     auto table = MountTable::readMountTable(error);
     const auto answers = FileSystemAnswers::askingNothing(
         table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
-    const auto follow = [&answers](const std::string& path) {
-        return followLinkTextsAvoiding(path,
-                                       [&answers](std::string_view way) { return !answers->mayAsk(way); });
-    };
-    const auto home = follow(environment_.home);
-    std::vector<std::string> roots;
-    for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
-        const auto real = follow(*folder);
-        if (!real) {
-            continue;
-        }
-        if (real->isUnread) {
-            roots.push_back(*folder);
-            continue;
-        }
-        // xdg-user-dirs points a folder it has not made at the home folder itself: scanning that, or
-        // "/", would be a scan of everything.
-        struct stat status {};
-        if (::stat(real->path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || real->path == "/" ||
-            (home && real->path == home->path)) {
-            continue;
-        }
-        roots.push_back(*folder);
-    }
-    return roots;
+    return defaultScanFolders(environment_.userFolders(), *answers);
 }
 
 void AppModel::setSettings(AppSettings settings) {

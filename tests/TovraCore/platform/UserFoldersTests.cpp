@@ -128,6 +128,13 @@ TEST(UserFolders, ReadFromTheEnvironmentAndTheConfigurationFolder) {
               (std::vector<std::string>{home / "Desktop", home / "Documents", home / "Default config"}));
     ::rmdir((home / "Desktop").c_str());
     EXPECT_EQ(defaultFoldersOf(home.path()), std::vector<std::string>{home / "Default config"});
+
+    // xdg-user-dirs points a folder it has not made at the home itself, which is no scan folder (a
+    // scan of the whole home), however it is written; nor is "/".
+    test::makeLink(home.path(), home / "Documents-link");
+    test::writeFile(home / ".config/user-dirs.dirs",
+                    "XDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents-link\"\n");
+    EXPECT_EQ(defaultFoldersOf(home.path()), std::vector<std::string>{});
 }
 
 TEST(UserFolders, AHomeWrittenWithDoubledOrTrailingSlashesIsThePlainHome) {
