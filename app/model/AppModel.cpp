@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
-#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "app/model/L10n.hpp"
