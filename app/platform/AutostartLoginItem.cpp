@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
@@ -24,35 +24,10 @@ namespace tovra::app {
 namespace {
 
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
-/// As many links in a row as the kernel follows before it calls it a loop.
-constexpr int kMaxLinkHops = 40;
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-/// The path that `path` leads to through final symbolic links, relative ones read from the link's
-/// folder: `path` itself when it is no link, a path that does not exist when the last link leads
-/// nowhere. Absent for a loop, a link that cannot be read, or a path that cannot be looked at.
-std::optional<std::string> throughLinks(std::string path) {
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            return path;
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
-            return std::nullopt;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : FS::parentPath(path) + "/" + target;
-    }
-    return std::nullopt;
 }
 
 /// The text of the user's file at `place`, which a link led to; absent when it cannot be read whole.
@@ -122,8 +97,11 @@ bool AutostartLoginItem::setRegistered(bool registered) {
 }
 
 bool AutostartLoginItem::isEnabled() const {
-    const auto entry = throughLinks(entryPath_);
-    const auto text = entry ? FS::readDataFile(*entry, kMaxEntryBytes) : std::nullopt;
+    // Read where the desktop reads it, through every link on the way. The entry lies in the user's
+    // configuration folder, which the program cannot do without, so every file system there is asked,
+    // whatever its kind.
+    const auto entry = followLinkTextsAvoiding(entryPath_, [](std::string_view) { return false; });
+    const auto text = entry ? FS::readDataFile(entry->path, kMaxEntryBytes) : std::nullopt;
     return text && autostartEntryStarts(*text, executable_);
 }
 
