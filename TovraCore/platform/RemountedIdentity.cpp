@@ -5,16 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "TovraCore/platform/TextHelpers.hpp"
+
 namespace tovra {
 namespace {
-
-/// Whether the mount point `folder` is `path` or a folder above it.
-bool isAtOrAbove(std::string_view folder, std::string_view path) {
-    if (folder == "/") {
-        return path.starts_with('/');
-    }
-    return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
-}
 
 std::uint64_t deviceOf(const MountTable::MountEntry& entry) {
     return makedev(entry.major, entry.minor);
@@ -30,7 +24,7 @@ FileIdentity identityAfterRemount(const FileIdentity& recorded, std::string_view
     }
     const bool isAutomounted =
         std::any_of(entries.begin(), entries.end(), [&](const MountTable::MountEntry& entry) {
-            return entry.fileSystemType == "autofs" && isAtOrAbove(entry.mountPoint, holder->mountPoint);
+            return entry.fileSystemType == "autofs" && isAtOrBelow(holder->mountPoint, entry.mountPoint);
         });
     const bool isRecordedDeviceMounted =
         std::any_of(entries.begin(), entries.end(),
