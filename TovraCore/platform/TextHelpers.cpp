@@ -41,6 +41,79 @@ struct Encoding<char> {
         return c < 0 ? 0xFFFD : c;
     }
 
+    /// The well-formed character at `at`, with `at` moved past it; negative, `at` unmoved, where the
+    /// text ends or the sequence there is malformed. Kept small for the loops that read long runs.
+    static UChar32 nextWellFormed(std::string_view text, std::size_t& at) {
+        const auto* const units = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t left = text.size() - at;
+        const unsigned lead = left > 0 ? units[at] : 0x100;
+        const auto trail = [&](std::size_t i) { return units[at + i] ^ 0x80U; };  // 0 to 63 when a trail
+        if (lead < 0x80) {
+            ++at;
+            return static_cast<UChar32>(lead);
+        }
+        if (lead >= 0xC2 && lead < 0xE0 && left >= 2 && trail(1) < 0x40) {
+            const auto c = static_cast<UChar32>(((lead & 0x1FU) << 6) | trail(1));
+            at += 2;
+            return c;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && left >= 3 && trail(1) < 0x40 && trail(2) < 0x40) {
+            const auto c = static_cast<UChar32>(((lead & 0x0FU) << 12) | (trail(1) << 6) | trail(2));
+            if (c < 0x800 || U_IS_SURROGATE(c)) {
+                return -1;
+            }
+            at += 3;
+            return c;
+        }
+        if (lead >= 0xF0 && lead < 0xF5 && left >= 4 && trail(1) < 0x40 && trail(2) < 0x40 &&
+            trail(3) < 0x40) {
+            const auto c =
+                static_cast<UChar32>(((lead & 0x07U) << 18) | (trail(1) << 12) | (trail(2) << 6) | trail(3));
+            if (c < 0x10000 || c > 0x10FFFF) {
+                return -1;
+            }
+            at += 4;
+            return c;
+        }
+        return -1;
+    }
+
+    /// Past the characters from `at` that lie in the block of 64 starting at `first` and are among
+    /// `members` (a bit for each of its characters): all units but the last are the block's own.
+    static std::size_t pastBlock(std::string_view text, std::size_t at, UChar32 first,
+                                 std::uint64_t members) {
+        const auto* const units = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        const auto member = [&](std::size_t i) {
+            const unsigned low = units[i] ^ 0x80U;
+            return low < 0x40 && ((members >> low) & 1U) != 0;
+        };
+        if (first < 0x80) {
+            return at;
+        }
+        if (first < 0x800) {
+            const auto lead = static_cast<unsigned char>(0xC0 | (first >> 6));
+            while (size - at >= 2 && units[at] == lead && member(at + 1)) {
+                at += 2;
+            }
+        } else if (first < 0x10000) {
+            const auto lead = static_cast<unsigned char>(0xE0 | (first >> 12));
+            const auto second = static_cast<unsigned char>(0x80 | ((first >> 6) & 0x3F));
+            while (size - at >= 3 && units[at] == lead && units[at + 1] == second && member(at + 2)) {
+                at += 3;
+            }
+        } else {
+            const auto lead = static_cast<unsigned char>(0xF0 | (first >> 18));
+            const auto second = static_cast<unsigned char>(0x80 | ((first >> 12) & 0x3F));
+            const auto third = static_cast<unsigned char>(0x80 | ((first >> 6) & 0x3F));
+            while (size - at >= 4 && units[at] == lead && units[at + 1] == second && units[at + 2] == third &&
+                   member(at + 3)) {
+                at += 4;
+            }
+        }
+        return at;
+    }
+
     /// Past the run of combining diacritical marks (U+0300 to U+036F, but the grapheme joiner U+034F)
     /// that starts at `at`.
     static std::size_t pastMarks(std::string_view text, std::size_t at) {
@@ -68,6 +141,43 @@ struct Encoding<char16_t> {
         U16_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
         at = static_cast<std::size_t>(i);
         return U_IS_SURROGATE(c) ? 0xFFFD : c;
+    }
+
+    static UChar32 nextWellFormed(std::u16string_view text, std::size_t& at) {
+        if (at >= text.size()) {
+            return -1;
+        }
+        const char16_t unit = text[at];
+        if (!U16_IS_SURROGATE(unit)) {
+            ++at;
+            return unit;
+        }
+        if (U16_IS_LEAD(unit) && at + 1 < text.size() && U16_IS_TRAIL(text[at + 1])) {
+            const UChar32 c = U16_GET_SUPPLEMENTARY(unit, text[at + 1]);
+            at += 2;
+            return c;
+        }
+        return -1;
+    }
+
+    static std::size_t pastBlock(std::u16string_view text, std::size_t at, UChar32 first,
+                                 std::uint64_t members) {
+        const std::size_t size = text.size();
+        if (first < 0x10000) {
+            const auto block = static_cast<unsigned>(first >> 6);
+            while (at < size && (text[at] >> 6U) == block && ((members >> (text[at] & 63U)) & 1U) != 0) {
+                ++at;
+            }
+            return at;
+        }
+        // A block of 64 lies within one lead surrogate's 1,024 characters.
+        const char16_t lead = U16_LEAD(first);
+        const auto trailBlock = static_cast<unsigned>(U16_TRAIL(first) >> 6);
+        while (size - at >= 2 && text[at] == lead && (text[at + 1] >> 6U) == trailBlock &&
+               ((members >> (text[at + 1] & 63U)) & 1U) != 0) {
+            at += 2;
+        }
+        return at;
     }
 
     static std::size_t pastMarks(std::u16string_view text, std::size_t at) {
@@ -348,27 +458,60 @@ private:
         if (cycle.size() == 1 && cycle[0] == kDiacriticalKind) {
             at = Encoding<Char>::pastMarks(text, at);
         }
-        // For each place in the cycle, the characters of one block of 64 known to be of its kind: a run
-        // of marks of one block is read without a look-up.
+        // For each place in the cycle, the characters of a few blocks of 64 known to be of its kind, a
+        // block to a slot: a run of marks of a block or two is read without a look-up.
         struct Known {
             UChar32 block = -1;
             std::uint64_t members = 0;
         };
-        std::array<Known, kLongest> known{};
+        using KnownBlocks = std::array<Known, 8>;
+        const auto slotOf = [](KnownBlocks& blocks, UChar32 c) -> Known& {
+            return blocks[static_cast<std::size_t>(c >> 6) % blocks.size()];
+        };
+        const auto isKnown = [&](KnownBlocks& blocks, UChar32 c) {
+            const Known& slot = slotOf(blocks, c);
+            return slot.block == (c >> 6) && ((slot.members >> (c & 63)) & 1U) != 0;
+        };
+        std::array<KnownBlocks, kLongest> known{};
+        constexpr std::size_t kBlockMisses = 16;
+        std::size_t blockMisses = 0;
         std::size_t read = at;
         std::size_t k = 0;
         while (read < text.size()) {
+            if (cycle.size() == 1) {
+                // Marks of one kind, the run's most common form: as long as each is a known one, a
+                // tight loop reads them.
+                for (std::size_t next = read;;) {
+                    const UChar32 c = Encoding<Char>::nextWellFormed(text, next);
+                    if (c < 0 || !isKnown(known[0], c)) {
+                        break;
+                    }
+                    // Marks of one block most often follow each other: their units are compared, as long
+                    // as that passes over some of them.
+                    if (blockMisses < kBlockMisses) {
+                        const Known& slot = slotOf(known[0], c);
+                        const std::size_t past =
+                            Encoding<Char>::pastBlock(text, next, slot.block << 6, slot.members);
+                        blockMisses += past == next ? 1 : 0;
+                        next = past;
+                    }
+                    read = next;
+                }
+                at = read;
+                if (read == text.size()) {
+                    break;
+                }
+            }
             const UChar32 c = Encoding<Char>::next(text, read);
-            Known& place = known[k];
-            const std::uint64_t member = std::uint64_t{1} << (c & 63);
-            if ((c >> 6) != place.block || (place.members & member) == 0) {
+            if (!isKnown(known[k], c)) {
                 if (!(kinds.of(c) == cycle[k])) {
                     break;
                 }
-                if ((c >> 6) != place.block) {
-                    place = {c >> 6, 0};
+                Known& slot = slotOf(known[k], c);
+                if (slot.block != (c >> 6)) {
+                    slot = {c >> 6, 0};
                 }
-                place.members |= member;
+                slot.members |= std::uint64_t{1} << (c & 63);
             }
             if (++k == cycle.size()) {
                 k = 0;

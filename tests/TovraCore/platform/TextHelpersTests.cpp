@@ -345,6 +345,14 @@ TEST(TextHelpers, BoundedTextPassesOverLongRunsOfEveryKindToTheirGraphemesEnd) {
     const std::string leading = "\u1100";
     const std::string vowel = "\u1161";
     const std::string trailing = "\u11A8";
+    std::vector<std::string> vowels;  // U+1161 to U+11A7, across two blocks of 64
+    for (char32_t c = 0x1161; c <= 0x11A7; ++c) {
+        vowels.push_back(utf8Of(std::u32string(1, c)));
+    }
+    std::vector<std::string> tags;  // U+E0020 to U+E003F, four units each
+    for (char32_t c = 0xE0020; c <= 0xE003F; ++c) {
+        tags.push_back(utf8Of(std::u32string(1, c)));
+    }
     struct Case {
         const char* name;
         std::string text;
@@ -355,6 +363,20 @@ TEST(TextHelpers, BoundedTextPassesOverLongRunsOfEveryKindToTheirGraphemesEnd) {
          "x" + repeat(harpoon, 30) + ellipsis + "tail"},
         {"Hebrew points of every kind", "\u05E9" + cycling(hebrewPoints, 100'000) + "b",
          "\u05E9" + cycling(hebrewPoints, 30) + ellipsis + "b"},
+        // Runs of one kind that are read by comparing units stop at a character of their block of
+        // another kind, at a malformed sequence and at a sequence the text ends inside.
+        {"Hebrew points, then a maqaf of their block",
+         "\u05E9" + cycling(hebrewPoints, 1000) + "\u05BE" + "r",
+         "\u05E9" + cycling(hebrewPoints, 30) + ellipsis + "\u05BE" + "r"},
+        {"Hebrew points broken by a malformed byte",
+         "\u05E9" + cycling(hebrewPoints, 1000) + "\xFF" + cycling(hebrewPoints, 10) + "s",
+         "\u05E9" + cycling(hebrewPoints, 30) + ellipsis + "\xFF" + cycling(hebrewPoints, 10) + "s"},
+        {"Hebrew points ending inside a sequence", "\u05E9" + cycling(hebrewPoints, 1000) + "\xD6",
+         "\u05E9" + cycling(hebrewPoints, 30) + ellipsis + "\xD6"},
+        {"jamo vowels of two blocks", leading + cycling(vowels, 10'000) + "t",
+         leading + cycling(vowels, 30) + ellipsis + "t"},
+        {"tags of a flag", "\U0001F3F4" + cycling(tags, 10'000) + "u",
+         "\U0001F3F4" + cycling(tags, 30) + ellipsis + "u"},
         {"variation selectors on a pictograph", "\u2764" + repeat(selector, 100'000) + "c",
          "\u2764" + repeat(selector, 30) + ellipsis + "c"},
         {"a jamo run", repeat(leading, 40'000) + repeat(vowel, 40'000) + repeat(trailing, 40'000) + "d",
