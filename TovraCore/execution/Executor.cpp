@@ -58,12 +58,15 @@ std::string signalName(int signal) {
 
 /// What a user is shown of a failed tool's standard error: its start, cut as every outside text is,
 /// without the tool's usage text; and the signal that ended the tool, which mostly says nothing then.
+/// A tool that wrote nothing is named by its exit status, as a shell names it.
 std::string toolText(const CommandResult& run) {
     std::string text = boundedText(FS::replacingInvalidUtf8(DockerClient::failureText(run.stderr)),
                                    Executor::toolFailureTextLength);
     if (run.endingSignal) {
         const std::string signal = signalName(*run.endingSignal);
         text = text.empty() ? signal : text + " (" + signal + ")";
+    } else if (text.empty()) {
+        text = "exit " + std::to_string(run.exitStatus);
     }
     return text;
 }

@@ -1434,7 +1434,9 @@ TEST_F(ExecutorDocker, ToolFailureKeepsAtMost300CharactersAndWholeGraphemes) {
         {"ascii", repeat("x", 500), repeat("x", 299) + "\u2026"},
         {"exactlyTheLimit", repeat("y", 300), repeat("y", 300)},
         {"short", "boom\n", "boom"},
-        {"empty", "", ""},
+        // A tool that wrote nothing is named by its exit status.
+        {"empty", "", "exit 1"},
+        {"onlyANotice", "DEPRECATED: The legacy builder is deprecated.\n", "exit 1"},
         {"combiningMarks", repeat(decomposedE, 400), repeat(decomposedE, 149) + "\u2026"},
         {"flags", repeat(flag, 301), repeat(flag, 149) + "\u2026"},
         {"malformedBytes", "bad \xFF\xFE end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
