@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingList.hpp"
 #include "app/browser/FindingListModel.hpp"
 #include "app/browser/FindingText.hpp"
@@ -14,6 +13,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/Pill.hpp"

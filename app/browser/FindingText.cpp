@@ -13,10 +13,6 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" · ");
 
-bool isControl(char32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
-}
-
 void appendDistinct(QStringList& list, const QString& text) {
     if (!list.contains(text)) {
         list.push_back(text);
@@ -24,24 +20,6 @@ void appendDistinct(QStringList& list, const QString& text) {
 }
 
 }  // namespace
-
-QString oneLine(const QString& text) {
-    // Every control character is in the basic plane, so the text is read unit by unit; it is copied
-    // only when something in it is replaced. A lone surrogate is no character: it is replaced too.
-    QString shown = text;
-    const qsizetype size = shown.size();
-    for (qsizetype n = 0; n < size; ++n) {
-        const QChar unit = shown.at(n);
-        if (unit.isHighSurrogate() && n + 1 < size && shown.at(n + 1).isLowSurrogate()) {
-            ++n;
-            continue;
-        }
-        if (unit.isSurrogate() || isControl(unit.unicode())) {
-            shown[n] = QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return shown;
-}
 
 QString copiedLocation(std::string_view location) {
     return oneLine(QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size())));

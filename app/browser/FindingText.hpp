@@ -14,14 +14,10 @@
 #include "TovraCore/engine/Ranking.hpp"
 #include "TovraCore/model/Finding.hpp"
 #include "app/browser/FindingRefs.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/FindingNames.hpp"
 
 namespace tovra::app {
-
-/// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
-/// U+FFFD. Bidirectional controls are left to the cut of each kind of text, which shows them
-/// (`boundedName`, `boundedLine`, `boundedValue`).
-[[nodiscard]] QString oneLine(const QString& text);
 
 /// A location (a path, else a Docker id or a technical name) as it goes to the clipboard: whole, as the
 /// system names it (not from the home, not cut, its bidirectional controls kept), so that a pasted path

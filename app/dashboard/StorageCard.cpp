@@ -11,12 +11,14 @@
 #include "app/dashboard/AdaptiveGridLayout.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/LayoutClearing.hpp"
+#include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/Tints.hpp"
 
@@ -48,11 +50,12 @@ QWidget* measurementRow(const QString& key, const QString& value, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = plainLabel(L10n::text(key), TextStyle::callout, row);
     setTextTone(*label, TextTone::secondary);
-    layout->addWidget(label);
-    layout->addStretch(1);
-    auto* text = plainLabel(value, TextStyle::callout, row);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(text);
+    layout->addWidget(label, 0, Qt::AlignTop);
+    // The volume's name and path come from outside: one line of their own, wrapped inside the card.
+    auto* text = new OutsideTextLabel(oneLine(value), TextStyle::callout, row);
+    text->setSelectable(true);
+    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(text, 1);
     return row;
 }
 
@@ -212,11 +215,7 @@ void StorageCard::refresh() {
         rows.addWidget(measurementRow(QStringLiteral("summary.disk.important"),
                                       byteText(disk->availableForImportantUsage), measurement));
     }
-    const QString volume = disk->volumeName
-                               ? QString::fromStdString(*disk->volumeName) + QStringLiteral(" (") +
-                                     QString::fromStdString(disk->volumePath) + QStringLiteral(")")
-                               : QString::fromStdString(disk->volumePath);
-    rows.addWidget(measurementRow(QStringLiteral("summary.disk.volume"), volume, measurement));
+    rows.addWidget(measurementRow(QStringLiteral("summary.disk.volume"), volumeLine(*disk), measurement));
     rows.addWidget(measurementRow(QStringLiteral("summary.disk.measuredAt"),
                                   formattedDateTime(disk->measuredAt), measurement));
     auto* explain =

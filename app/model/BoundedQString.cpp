@@ -11,6 +11,11 @@ bool isBidiControl(char16_t unit) {
            unit == 0x200F || unit == 0x061C;
 }
 
+/// One of the characters `oneLine` shows.
+bool isControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
 /// `utf8` cut at `limit`, then converted, its bidirectional controls shown.
 QString boundedUtf8(std::string_view utf8, std::size_t limit) {
     return withBidiControlsShown(QString::fromStdString(boundedText(utf8, limit)));
@@ -40,6 +45,24 @@ QString withBidiControlsShown(const QString& text) {
     const qsizetype size = shown.size();
     for (qsizetype n = 0; n < size; ++n) {
         if (isBidiControl(shown.at(n).unicode())) {
+            shown[n] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return shown;
+}
+
+QString oneLine(const QString& text) {
+    // Every control character is in the basic plane, so the text is read unit by unit; it is copied
+    // only when something in it is replaced. A lone surrogate is no character: it is replaced too.
+    QString shown = text;
+    const qsizetype size = shown.size();
+    for (qsizetype n = 0; n < size; ++n) {
+        const QChar unit = shown.at(n);
+        if (unit.isHighSurrogate() && n + 1 < size && shown.at(n + 1).isLowSurrogate()) {
+            ++n;
+            continue;
+        }
+        if (unit.isSurrogate() || isControl(unit.unicode())) {
             shown[n] = QChar(QChar::ReplacementCharacter);
         }
     }

@@ -41,6 +41,11 @@ using tovra::boundedText;
 /// in it are positions in `text`. The text itself (shared, not copied) when it holds none.
 [[nodiscard]] QString withBidiControlsShown(const QString& text);
 
+/// `text` with every control character (C0, DEL, C1, and the line and paragraph separators) replaced by
+/// U+FFFD. Bidirectional controls are left to the cut of each kind of text, which shows them
+/// (`boundedName`, `boundedLine`, `boundedValue`).
+[[nodiscard]] QString oneLine(const QString& text);
+
 /// How many characters past a limit the parts of a text are kept when each is cut before they are put
 /// together (a core text's key and arguments): enough that the whole, cut, reads as the whole text cut
 /// (a grapheme keeps at most `kMaxJoinedCharacters` + 1 characters, and a "…" may follow it).

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "TovraCore/platform/TrashedItem.hpp"
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -20,6 +19,7 @@
 #include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
 #include "app/shell/CategoryStyle.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/TextStyles.hpp"
 

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QScrollArea>
 
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/dashboard/DashboardPieces.hpp"
@@ -16,6 +15,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/LayoutClearing.hpp"
 #include "app/shell/Pill.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "TovraCore/engine/ByteFormat.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 
 namespace tovra::app {
@@ -28,9 +29,17 @@ QString usedPercentText(std::optional<double> usedFraction) {
 
 QString volumeDisplayName(const DiskMetrics& disk) {
     if (disk.volumeName && !disk.volumeName->empty()) {
-        return QString::fromStdString(*disk.volumeName);
+        return boundedName(*disk.volumeName);
     }
-    return QString::fromStdString(disk.volumePath);
+    return boundedValue(disk.volumePath);
+}
+
+QString volumeLine(const DiskMetrics& disk) {
+    if (disk.volumeName) {
+        return boundedName(*disk.volumeName) + QStringLiteral(" (") + boundedValue(disk.volumePath) +
+               QStringLiteral(")");
+    }
+    return boundedValue(disk.volumePath);
 }
 
 QString byteText(std::optional<std::int64_t> bytes) {

@@ -19,8 +19,13 @@ namespace tovra::app {
 /// `usedPercent` followed by a percent sign: "72%".
 [[nodiscard]] QString usedPercentText(std::optional<double> usedFraction);
 
-/// The name of the reading's volume: its name, else its path.
+/// The name of the reading's volume: its name, else its path. Both come from outside (a label, a
+/// folder's name), so each is cut and shown as every outside name and path is.
 [[nodiscard]] QString volumeDisplayName(const DiskMetrics& disk);
+
+/// The volume as its measurement names it: its name and, in brackets, its path; its path alone
+/// without a name.
+[[nodiscard]] QString volumeLine(const DiskMetrics& disk);
 
 /// A byte count in the application's language ("—" without a count).
 [[nodiscard]] QString byteText(std::optional<std::int64_t> bytes);

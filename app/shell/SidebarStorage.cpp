@@ -8,6 +8,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -26,7 +27,7 @@ SidebarStorage::SidebarStorage(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       symbol_(new QLabel(this)),
-      name_(plainLabel(QString(), TextStyle::caption, this, QFont::DemiBold)),
+      name_(new ElidedLabel(QString(), TextStyle::caption, this, QFont::DemiBold)),
       bar_(new QProgressBar(this)),
       space_(plainLabel(QString(), TextStyle::caption2, this)),
       refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
@@ -39,7 +40,6 @@ SidebarStorage::SidebarStorage(AppModel& model, QWidget* parent)
     setTextTone(*space_, TextTone::secondary);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    name_->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kOuterMargin + kStoragePadding, kStoragePadding,

@@ -12,6 +12,7 @@ namespace tovra::app {
 
 class AppModel;
 class CoalescedRefresh;
+class ElidedLabel;
 
 class SidebarStorage final : public QWidget {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     void refresh();
 
     [[nodiscard]] bool isLow() const { return low_; }
-    [[nodiscard]] const QLabel& nameLabel() const { return *name_; }
+    [[nodiscard]] const ElidedLabel& nameLabel() const { return *name_; }
     [[nodiscard]] const QProgressBar& bar() const { return *bar_; }
     [[nodiscard]] const QLabel& spaceLabel() const { return *space_; }
 
@@ -35,7 +36,7 @@ protected:
 private:
     AppModel& model_;
     QLabel* symbol_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QProgressBar* bar_;
     QLabel* space_;
     CoalescedRefresh* refresh_;

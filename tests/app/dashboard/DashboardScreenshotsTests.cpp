@@ -108,6 +108,26 @@ TEST_F(ScreenshotsOfTheDashboard, CardsWhileAStoreIsNotLookedThrough) {
     }
 }
 
+// The storage card's measurement shown, for a volume on a mount folder with a long name.
+TEST_F(ScreenshotsOfTheDashboard, StorageMeasurementOfALongVolumePath) {
+    DiskMetrics disk = diskReading(500'100'000'000, 182'400'000'000, env.now);
+    disk.volumePath = "/media/user/" + std::string(60, 'w') + "-backup-" + std::string(60, 'v');
+    disk.volumeName = "backup\u202Egpj";
+    env.disk = disk;
+    storeSession(dashboardFindings());
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        const auto model = makeSettingsModel(settingsIn(look));
+        app::SummaryView view(*model, activation);
+        showAt(view, kPageSize);
+        auto& measurement = child<QWidget>(view, QStringLiteral("diskMeasurement"));
+        measurement.findChild<QToolButton*>()->click();
+        settle();
+        EXPECT_TRUE(saveScreenshot(child<QWidget>(view, QStringLiteral("storageCard")), kArea,
+                                   QStringLiteral("storage-long-volume-path"), look));
+    }
+}
+
 TEST_F(ScreenshotsOfTheDashboard, DamagedFilesKeptAside) {
     for (const auto& look : allLooks()) {
         applyLook(look);

@@ -375,6 +375,31 @@ TEST_F(SummaryViewTest, StorageCardWithoutReadingTotalOrLowDisk) {
     }
 }
 
+TEST_F(SummaryViewTest, ALongVolumePathWrapsInsideTheStorageCard) {
+    // A mount folder's name may be 255 characters long, and may hold a line break.
+    DiskMetrics disk = diskReading(500'000'000'000, 200'000'000'000);
+    disk.volumeName = "backup";
+    disk.volumePath = "/media/u/" + std::string(120, 'w') + "\n" + std::string(135, 'v');
+    env.disk = disk;
+    storeSession(dashboardFindings());
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    showAt(view, {1000, 900});
+    auto& measurement = child<QWidget>(view, QStringLiteral("diskMeasurement"));
+    measurement.findChild<QToolButton*>()->click();
+    settle();
+    const QWidget& card = child<QWidget>(view, QStringLiteral("storageCard"));
+    EXPECT_LE(card.mapTo(&view, QPoint(card.width(), 0)).x(), 1000);
+    const auto labels = measurement.findChildren<QLabel*>();
+    const auto volume = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text().startsWith("backup (");
+    });
+    ASSERT_NE(volume, labels.end());
+    EXPECT_EQ((*volume)->text(), QString::fromStdString("backup (/media/u/" + std::string(120, 'w') +
+                                                        "\uFFFD" + std::string(135, 'v') + ")"));
+    EXPECT_LE((*volume)->mapTo(&view, QPoint((*volume)->width(), 0)).x(), 1000);
+}
+
 TEST_F(SummaryViewTest, TheHeroGivesWayToTheCardsAndTheHeaderButtonComesWithTheSession) {
     env.scans->prepareSession(sampleSession(dashboardFindings()));
     const auto model = makeSettingsModel();

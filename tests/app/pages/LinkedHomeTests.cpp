@@ -6,13 +6,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/FindingDetailView.hpp"
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/pages/ResultView.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "support/OwnDevice.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
@@ -224,15 +224,16 @@ protected:
 
     /// Every line `shownTexts` gives, each path from "~".
     void expectShownFromTheHome(const std::string& shown, const std::string& other) const {
-        const std::string expected = "~/projects/app/node_modules\n"
-                                     ".NET project at ~/projects/app.\n"
-                                     "Not sure about\n"
-                                     "Inside the protected folder ~/.ssh.\n"
-                                     "~/.docker/buildx\n~/.ssh/id\n"
-                                     "~/.docker/buildx\n~/.ssh/id\n"
-                                     "~/.docker/buildx\nInside the protected folder ~/.ssh.\n"
-                                     "~/keep\n~/site\n" +
-                                     other + "2/site";
+        const std::string expected =
+            "~/projects/app/node_modules\n"
+            ".NET project at ~/projects/app.\n"
+            "Not sure about\n"
+            "Inside the protected folder ~/.ssh.\n"
+            "~/.docker/buildx\n~/.ssh/id\n"
+            "~/.docker/buildx\n~/.ssh/id\n"
+            "~/.docker/buildx\nInside the protected folder ~/.ssh.\n"
+            "~/keep\n~/site\n" +
+            other + "2/site";
         // The reasons also hold the finding's data class and age; only these lines name folders.
         std::string named;
         for (const QString& line : QString::fromStdString(shown).split(u'\n')) {

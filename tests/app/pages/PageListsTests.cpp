@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "app/browser/ElidedLabel.hpp"
 #include "app/browser/PageHeader.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -18,6 +17,7 @@
 #include "app/pages/ProtectedView.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/Looks.hpp"

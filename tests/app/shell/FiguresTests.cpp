@@ -57,6 +57,21 @@ TEST(DiskFigures, VolumeIsItsNameElseItsPath) {
     EXPECT_EQ(volumeDisplayName(disk), QStringLiteral("/home"));
     disk.volumeName = "data";
     EXPECT_EQ(volumeDisplayName(disk), QStringLiteral("data"));
+    EXPECT_EQ(volumeLine(disk), QStringLiteral("data (/home)"));
+}
+
+TEST(DiskFigures, AVolumesNameAndPathCannotTurnAroundWhatStandsBesideThem) {
+    // A label and a mount folder are anyone's words: a bidirectional control in them is shown, and a
+    // name past a name's length is cut.
+    DiskMetrics disk;
+    disk.volumePath = "/media/u/backup\u202Egpj.exe";
+    EXPECT_EQ(volumeDisplayName(disk), QString::fromUtf8("/media/u/backup\uFFFDgpj.exe"));
+    EXPECT_EQ(volumeLine(disk), volumeDisplayName(disk));
+    disk.volumeName = "photos\u202Egpj";
+    EXPECT_EQ(volumeDisplayName(disk), QString::fromUtf8("photos\uFFFDgpj"));
+    EXPECT_EQ(volumeLine(disk), QString::fromUtf8("photos\uFFFDgpj (/media/u/backup\uFFFDgpj.exe)"));
+    disk.volumeName = std::string(5000, 'x');
+    EXPECT_EQ(volumeDisplayName(disk), QString(999, QLatin1Char('x')) + QChar(0x2026));
 }
 
 TEST(WindowPlacement, FirstSizeFitsTheScreenButKeepsTheMinimum) {

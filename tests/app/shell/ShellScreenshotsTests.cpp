@@ -65,6 +65,24 @@ TEST_F(ScreenshotsOfTheShell, MainWindow) {
     }
 }
 
+// The sidebar's storage card for a volume on a mount folder whose name is long.
+TEST_F(ScreenshotsOfTheShell, MainWindowWithALongVolumeName) {
+    for (const auto& look : allLooks()) {
+        const auto model = modelFor(look, false);
+        DiskMetrics disk = *env.disk;
+        disk.volumeName = "Backups of every project-" + std::string(200, 'w') + "-end";
+        env.disk = disk;
+        model->monitorTick();
+        MainWindow window(*model, [] { return true; });
+        window.resize(MainWindow::kPreferredSize);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window-long-volume-name"), look))
+            << look.suffix().toStdString();
+    }
+}
+
 TEST_F(ScreenshotsOfTheShell, UpdateDialog) {
     const app::AvailableUpdate update{
         QStringLiteral("1.4.0"), QUrl(QStringLiteral("https://tovra.example/download")),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.hpp"
+#include "app/shell/ElidedLabel.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/ScanToolbar.hpp"
 #include "app/shell/SidebarStorage.hpp"
@@ -55,6 +56,21 @@ TEST_F(StorageTest, TheCardShowsNameBarAndSpaceOfTheReading) {
         EXPECT_EQ(storage.spaceLabel().text(), QString::fromUtf8(row.space)) << row.what;
         EXPECT_EQ(storage.spaceLabel().textFormat(), Qt::PlainText);
     }
+}
+
+TEST_F(StorageTest, ALongVolumeNameIsElidedAndLeavesTheSidebarItsWidth) {
+    // A mount folder's name may be 255 characters long.
+    DiskMetrics disk = diskReading(500'000'000'000, 50'000'000'000);
+    disk.volumeName.reset();
+    disk.volumePath = "/media/u/" + std::string(255, 'w');
+    env.disk = disk;
+    const auto model = makeModel();
+    SidebarStorage storage(*model);
+    storage.resize(230, storage.sizeHint().height());
+    EXPECT_LE(storage.minimumSizeHint().width(), 230);
+    EXPECT_TRUE(storage.nameLabel().shownText().contains(QChar(0x2026)))
+        << storage.nameLabel().shownText().toStdString();
+    EXPECT_EQ(storage.nameLabel().accessibleName(), QString::fromStdString(disk.volumePath));
 }
 
 TEST_F(StorageTest, NoReadingNoCard) {

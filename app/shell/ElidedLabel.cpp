@@ -1,11 +1,11 @@
-#include "app/browser/ElidedLabel.hpp"
+#include "app/shell/ElidedLabel.hpp"
 
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
 
-#include "app/browser/FindingText.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/shell/MiddleElision.hpp"
 
 namespace tovra::app {
