@@ -316,8 +316,11 @@ std::shared_ptr<TrashSurveyMemory::Identities> TrashSurveyMemory::entriesOf(cons
 }
 
 TrashSurvey::TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory,
-                         std::function<void()> afterListing)
-    : dataHomePath_(std::move(dataHomePath)), memory_(memory), afterListing_(std::move(afterListing)) {
+                         std::function<void()> afterListing, FileSystemAnswers* answers)
+    : dataHomePath_(std::move(dataHomePath)),
+      memory_(memory),
+      afterListing_(std::move(afterListing)),
+      answers_(answers) {
 }
 
 TrashSurvey::~TrashSurvey() = default;
@@ -332,11 +335,14 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
         auto look = std::make_unique<Folder>();
         if (filesPath != "/" && !isPlainAbsolutePath(filesPath)) {
             look->unreachable = verdict(Verdict::notInUsersTrash);
+        } else if (answers_ != nullptr && !answers_->mayAsk(filesPath)) {
+            // A way across a file system that did not answer is not walked.
+            look->unreachable = verdict(Verdict::unreadable, ETIMEDOUT);
         } else if (FolderDescent descent = FolderDescent::walk(filesPath, 4); !descent.isComplete()) {
             look->unreachable = failedLook(descent.error());
         } else {
             const uid_t uid = ::geteuid();
-            look->top = usersTrashTop(descent, at->first, dataHomePath_, uid);
+            look->top = usersTrashTop(descent, at->first, dataHomePath_, uid, answers_);
             // Only a Trash is listed and held open: a record may name any folder (a home, or
             // thousands in a forged history), and each such record is looked up alone.
             if (look->top) {

@@ -159,9 +159,11 @@ public:
     /// The home Trash is the folder "Trash" of `dataHomePath`, as for `checkTrashedItem`. With
     /// `memory` (which must outlive the survey), what earlier surveys read and what this one reads is
     /// kept there. `afterListing`, when given, runs each time a Trash's entries were listed, before
-    /// the changes reported meanwhile are read: a test's way to change the Trash in between.
+    /// the changes reported meanwhile are read: a test's way to change the Trash in between. With
+    /// `answers` (which must outlive the survey), nothing is asked of a file system that did not answer
+    /// them, as for `checkTrashedItem`: a record whose Trash lies across one is `unreadable` (ETIMEDOUT).
     explicit TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory = nullptr,
-                         std::function<void()> afterListing = {});
+                         std::function<void()> afterListing = {}, FileSystemAnswers* answers = nullptr);
     ~TrashSurvey();
     TrashSurvey(const TrashSurvey&) = delete;
     TrashSurvey& operator=(const TrashSurvey&) = delete;
@@ -178,6 +180,7 @@ private:
     std::string dataHomePath_;
     TrashSurveyMemory* memory_;
     std::function<void()> afterListing_;
+    FileSystemAnswers* answers_;
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
     /// The folder asked for last, and its path (a key of `folders_`).
     std::string_view lastPath_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
@@ -151,7 +152,9 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
     TextWidths reason(captionFont());
     const QFontMetrics caption(captionFont());
     StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
-    TrashSurvey survey(dataHome, &trashMemory_);
+    // A share that holds a Trash may have stopped answering: it is asked, with a deadline, once a survey.
+    const auto answers = FileSystemAnswers::forThisProcess();
+    TrashSurvey survey(dataHome, &trashMemory_, {}, answers.get());
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
         const QString summary = L10n::format(QStringLiteral("history.summary"),
@@ -202,7 +205,8 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
 
 void HistoryListModel::readStates() {
     bool changed = false;
-    TrashSurvey survey(dataHome_, &trashMemory_);
+    const auto answers = FileSystemAnswers::forThisProcess();
+    TrashSurvey survey(dataHome_, &trashMemory_, {}, answers.get());
     for (auto& row : items_) {
         const ItemResult& result = history_.reports[row.report].items[row.item];
         const HistoryRowState state = historyRowState(result, history_, survey);

@@ -143,7 +143,8 @@ TEST(TrashRestorer, APutBackIsOnTheDiskBeforeItIsReported) {
         return recordSync(fd);
     };
 
-    const RestoreOutcome outcome = TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", recording);
+    const RestoreOutcome outcome =
+        TrashRestorer::restore(recordOf(trashed), trashed.original, dir / "data", recording);
     calls.push_back("returned " + describe(outcome));
 
     const std::string trash = *FS::canonicalPath(dir / "data/Trash");
@@ -571,10 +572,10 @@ TEST(TrashRestorer, NeverCopiesAcrossDevices) {
 // Put backs from Trash folders on each kind of file system, with the data home linked onto a share
 // that never answers: from a local disk; from a local disk mounted inside a share that answers
 // (bindfs); from a Trash onto whose folder a silent share was mounted since; from across a share that
-// fell silent (its server stopped); and to a destination on the silent share. Each put back asks the
-// shares on its ways at once and ends by the deadline where one does not answer, never by the
-// watchdogs that guard against a hang.
-TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
+// fell silent (its server stopped); and to a destination on the silent share. The history's survey of
+// the same items, and each put back, asks the shares on its ways at once and ends by the deadline
+// where one does not answer, never by the watchdogs that guard against a hang.
+TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadline) {
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -618,6 +619,17 @@ TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
             falling.fallSilent(std::chrono::seconds(10));
             const auto started = std::chrono::steady_clock::now();
             std::string text;
+            // The history's survey of the same records first: it reads without putting back.
+            {
+                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+                TrashSurvey survey(dataHome, nullptr, {}, answers.get());
+                for (const Trashed& item : {local, across, underSilent, acrossStopped}) {
+                    const TrashedItemCheck check = survey.check(recordOf(item));
+                    text += check.isOurs() ? "ours\n"
+                                           : "not ours " + std::to_string(static_cast<int>(check.verdict)) +
+                                                 " " + std::to_string(check.error) + "\n";
+                }
+            }
             const auto putBack = [&](const Trashed& item, const std::string& destination) {
                 const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
                 text += describe(TrashRestorer::restore(recordOf(item), destination, dataHome,
@@ -629,20 +641,24 @@ TEST(TrashRestorer, PutBacksAskTheSharesOnTheirWaysAndEndByTheDeadline) {
             putBack(underSilent, underSilent.original);
             putBack(acrossStopped, acrossStopped.original);
             putBack(elsewhere, dir / "quiet/y");
-            // Each put back waits one deadline at most: for the data home, or for a way it takes.
+            // The survey waits one deadline at most for all its shares, and each put back one: for the
+            // data home, or for a way it takes.
             const auto took = std::chrono::steady_clock::now() - started;
-            text += took < 5 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text += took < 6 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     const std::string silentTrash = dir / ("silent/.Trash-" + std::to_string(::geteuid()) + "/files/x");
     const std::string stoppedTrash =
         dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
-    EXPECT_EQ(*seen, "restored:" + dir / "disk/x" + "\nrestored:" + dir / "share/disk/x" +
-                         "\nfailed:trash.error.didNotAnswer|" + silentTrash + "|" + dir / "silent" +
-                         "\nfailed:trash.error.didNotAnswer|" + stoppedTrash + "|" + dir / "stopped" +
-                         "\nfailed:trash.error.didNotAnswer|" + dir / "quiet/y" + "|" + dir / "quiet" +
-                         "\nin time");
+    const std::string unreadable = "not ours " +
+                                   std::to_string(static_cast<int>(TrashedItemVerdict::unreadable)) + " " +
+                                   std::to_string(ETIMEDOUT) + "\n";
+    EXPECT_EQ(*seen, "ours\nours\n" + unreadable + unreadable + "restored:" + dir / "disk/x" +
+                         "\nrestored:" + dir / "share/disk/x" + "\nfailed:trash.error.didNotAnswer|" +
+                         silentTrash + "|" + dir / "silent" + "\nfailed:trash.error.didNotAnswer|" +
+                         stoppedTrash + "|" + dir / "stopped" + "\nfailed:trash.error.didNotAnswer|" +
+                         dir / "quiet/y" + "|" + dir / "quiet" + "\nin time");
 }
 
 }  // namespace
