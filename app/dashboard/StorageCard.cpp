@@ -51,7 +51,7 @@ QWidget* measurementRow(const QString& key, const QString& value, QWidget* paren
     auto* label = plainLabel(L10n::text(key), TextStyle::callout, row);
     setTextTone(*label, TextTone::secondary);
     layout->addWidget(label, 0, Qt::AlignTop);
-    // The volume's name and path come from outside: one line of their own, wrapped inside the card.
+    // A value may come from outside (a volume's name and path): one line, wrapped inside the card.
     auto* text = new OutsideTextLabel(oneLine(value), TextStyle::callout, row);
     text->setSelectable(true);
     text->setAlignment(Qt::AlignRight | Qt::AlignTop);
