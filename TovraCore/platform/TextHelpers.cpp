@@ -236,6 +236,12 @@ Kind kindOf(UChar32 c) {
 /// `Encoding::pastMarks` passes over.
 constexpr Kind kDiacriticalKind{.gcb = U_GCB_EXTEND, .conjunctExtend = true};
 
+/// A character's kind, as the memo below keeps it.
+struct KindMemoEntry {
+    UChar32 character = -1;
+    Kind kind;
+};
+
 /// The kinds of the characters one cut meets: ICU is asked once per character that a run of them
 /// holds, not once per character read.
 class KindMemo {
@@ -250,7 +256,7 @@ public:
             entries_.emplace();
         }
         // 64 places, chosen by a multiplicative hash: neighbouring characters get places of their own.
-        Entry& entry = (*entries_)[(static_cast<std::uint32_t>(c) * 2654435761U) >> 26];
+        KindMemoEntry& entry = (*entries_)[(static_cast<std::uint32_t>(c) * 2654435761U) >> 26];
         if (entry.character != c) {
             entry = {c, kindOf(c)};
         }
@@ -258,13 +264,9 @@ public:
     }
 
 private:
-    struct Entry {
-        UChar32 character = -1;
-        Kind kind;
-    };
     Kind latest_;
     /// Made for the first character past the combining diacritical marks.
-    std::optional<std::array<Entry, 64>> entries_;
+    std::optional<std::array<KindMemoEntry, 64>> entries_;
 };
 
 /// The extended grapheme cluster rules of Unicode's text segmentation (UAX #29 of Unicode 15, with the
