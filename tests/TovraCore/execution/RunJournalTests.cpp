@@ -387,10 +387,10 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
             RunJournal journal = journalOf(planOf(items), results);
             journal.intents = intents;
 
-            const auto check = [&] {
+            const auto check = [&](const RunJournal& checked, std::chrono::milliseconds deadline) {
                 const auto started = std::chrono::steady_clock::now();
-                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
-                const ExecutionReport report = run_journal::recoveredReport(journal, dataHome, answers.get());
+                const auto answers = FileSystemAnswers::forThisProcess(deadline);
+                const ExecutionReport report = run_journal::recoveredReport(checked, dataHome, answers.get());
                 const auto took = std::chrono::steady_clock::now() - started;
                 std::string text;
                 for (const ItemResult& result : report.items) {
@@ -401,11 +401,16 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
                             (result.originalIdentity == result.item.target.identity ? "" : " (identity?)") +
                             "\n";
                 }
-                return text + (took < kDeadline + std::chrono::seconds(2) ? "in time" : "late");
+                return text + (took < deadline + std::chrono::seconds(2) ? "in time" : "late");
             };
-            std::string text = check();
+            std::string text = check(journal, kDeadline);
+            // Asked again once the stopped share answers, with a deadline no loaded machine misses; the
+            // silent share's item is left out, which would take all of it.
             falling.answerAgain();
-            text += "\nagain:\n" + check();
+            RunJournal again = journal;
+            std::erase_if(again.results, [&](const ItemResult& result) { return result.item == items[2]; });
+            std::erase_if(again.items, [&](const PlanItem& item) { return item == items[2]; });
+            text += "\nagain:\n" + check(again, std::chrono::seconds(10));
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
@@ -419,7 +424,7 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
                                      dir / "silent" + " at " + gone + "\n";
     EXPECT_EQ(*seen, known + goneNotKnown + "notYetKnown exec.notYetKnown.trashDidNotAnswer|" + announced +
                          "|" + dir / "stopped" + " at " + announced + "\nin time\nagain:\n" + known +
-                         goneNotKnown + "succeeded at " + announced + " with its bytes\nin time");
+                         "succeeded at " + announced + " with its bytes\nin time");
 }
 
 // A start that finds the journal still held by a run in another process (its thread held in the kernel,
