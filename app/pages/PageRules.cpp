@@ -75,9 +75,7 @@ bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuil
 }
 
 bool isPartial(const ExecutionReport& report) {
-    return report.count(ItemStatus::failed) + report.count(ItemStatus::skipped) +
-               report.count(ItemStatus::cancelled) >
-           0;
+    return report.count(ItemStatus::succeeded) < report.items.size();
 }
 
 QString countLine(const ExecutionReport& report) {
@@ -109,7 +107,9 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
 }
 
 HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey) {
-    if (result.status != ItemStatus::succeeded || !result.trashedPath) {
+    const bool mayLieInTrash =
+        result.status == ItemStatus::succeeded || result.status == ItemStatus::notYetKnown;
+    if (!mayLieInTrash || !result.trashedPath) {
         return HistoryRowState::noTrashState;
     }
     if (history.restored.contains(result.id())) {
@@ -118,7 +118,12 @@ HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& hist
     const bool inTrash =
         result.item.target.path &&
         survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity}).isOurs();
-    return inTrash ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
+    if (inTrash) {
+        return HistoryRowState::inTrash;
+    }
+    // Of an item whose move is not known yet, not finding it tells nothing: its status says so.
+    return result.status == ItemStatus::succeeded ? HistoryRowState::goneFromTrash
+                                                  : HistoryRowState::noTrashState;
 }
 
 QString historyActionKey(HistoryAction action) {

@@ -54,7 +54,7 @@ struct Countdown {
 /// same irreversible actions (operation and target), so consent never passes to other images.
 [[nodiscard]] bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuilt);
 
-/// Whether any item did not succeed.
+/// Whether any item did not succeed (or is not known yet to have).
 [[nodiscard]] bool isPartial(const ExecutionReport& report);
 
 /// "done", then "skipped" and "failed" when not 0, joined by " · ".
@@ -72,6 +72,8 @@ enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
 /// The Trash state of one history row, read from the file system: in the Trash only while `survey`
 /// finds the row's item ours in the user's Trash, so that what a record names without being there is
 /// not offered to be put back. The survey is made once for all the rows; putting back checks in full.
+/// A succeeded move not found there is gone from it; an item whose move is not yet known is looked
+/// for the same way (it may be put back when it is found), and not finding it tells nothing.
 [[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
                                               TrashSurvey& survey);
 

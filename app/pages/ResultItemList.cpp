@@ -52,6 +52,7 @@ StatusLook statusLook(ItemStatus status) {
         case ItemStatus::skipped: return {QStringLiteral("arrow.uturn.right.circle.fill"), NamedTint::orange};
         case ItemStatus::failed: return {QStringLiteral("xmark.octagon.fill"), NamedTint::red};
         case ItemStatus::cancelled: return {QStringLiteral("stop.circle.fill"), std::nullopt};
+        case ItemStatus::notYetKnown: return {QStringLiteral("questionmark.circle"), NamedTint::orange};
     }
     return {QStringLiteral("stop.circle.fill"), std::nullopt};
 }

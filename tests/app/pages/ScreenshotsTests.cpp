@@ -99,6 +99,18 @@ protected:
         plan.items[1].manualOverride = true;
         return plan;
     }
+
+    /// The home Trash's "files" folder, holding `item` (a node_modules folder) as the mover leaves it,
+    /// with the info file naming its place. The mover records the Trash by its real path.
+    [[nodiscard]] std::string trashHolding(const PlanItem& item) const {
+        const std::string trash = real + "/.local/share/Trash/files";
+        makeDirs(trash);
+        writeFile(trash + "/node_modules", "x");
+        writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+                  "[Trash Info]\nPath=" + encodeTrashInfoPath(*item.target.path) +
+                      "\nDeletionDate=2026-12-14T07:30:00\n");
+        return trash;
+    }
 };
 
 TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
@@ -163,15 +175,8 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
 }
 
 TEST_F(ScreenshotsOfThePages, TheHistory) {
-    // The mover records the Trash by its real path.
-    const std::string trash = real + "/.local/share/Trash/files";
-    makeDirs(trash);
     const auto items = plan().items;
-    // The first item lies in the Trash as the mover leaves it, with the info file naming its place.
-    writeFile(trash + "/node_modules", "x");
-    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
-              "[Trash Info]\nPath=" + encodeTrashInfoPath(*items[0].target.path) +
-                  "\nDeletionDate=2026-12-14T07:30:00\n");
+    const std::string trash = trashHolding(items[0]);
     ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
     HistoryLog history;
     ExecutionReport report;
@@ -218,6 +223,42 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
         model->setExecution(app::ExecutionFinished{history.reports.front()});
         app::ExecutionSheet sheet(*model, fileViewer);
         shoot(sheet, QStringLiteral("result-unsaved"), look, app::ExecutionSheet::kStartSize);
+    }
+    applyLook({});
+}
+
+// A run cut short whose moves could not all be told at the start: a move whose Trash did not answer
+// is not yet known, and, found in the Trash since, offers to be shown and put back; the item a run
+// still held may be at is not yet known, with nothing to offer; the rest are as ever.
+TEST_F(ScreenshotsOfThePages, MovesNotYetKnown) {
+    const auto items = plan().items;
+    const std::string trash = trashHolding(items[0]);
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now - 1h;
+    const auto add = [&](PlanItem item, ItemStatus status, std::optional<std::string> trashed,
+                         std::optional<LocalizedText> reason) {
+        ItemResult result;
+        result.item = std::move(item);
+        result.status = status;
+        result.trashedPath = std::move(trashed);
+        result.reason = std::move(reason);
+        report.items.push_back(result);
+    };
+    add(items[0], ItemStatus::notYetKnown, trash + "/node_modules",
+        LocalizedText{"exec.notYetKnown.trashDidNotAnswer", {trash + "/node_modules", "/mnt/nas"}});
+    add(items[1], ItemStatus::notYetKnown, std::nullopt, LocalizedText{"exec.notYetKnown.runHeld", {}});
+    add(planItem("m2", FindingCategory::nodeModules, "node_modules · blog",
+                 Target::forPath(env.home + "/code/blog/node_modules", std::nullopt),
+                 OperationKind::moveToTrash, 900'000'000),
+        ItemStatus::cancelled, std::nullopt, LocalizedText{"exec.cancelled", {}});
+    history.reports.push_back(report);
+    store(std::string(HistoryLog::fileName), history);
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history-not-yet-known"), look, {900, 520});
     }
     applyLook({});
 }
