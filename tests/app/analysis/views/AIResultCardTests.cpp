@@ -10,6 +10,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "support/JsonTestSupport.hpp"
+#include "tests/app/support/views/QtPrinters.hpp"
 #include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::app {
@@ -90,6 +91,49 @@ TEST_F(AIResultCardTest, ShowsServiceTextsLiterallyAndOnlyTheRowsThatApply) {
     const QString date = formattedDateTime(test::at("2026-12-14T09:30:00Z"));
     ASSERT_TRUE(footer.contains("high confidence") && footer.contains(date)) << footer.toStdString();
     EXPECT_LT(footer.indexOf("high confidence"), footer.indexOf(date));
+}
+
+// A service's words are anyone's: "Safe: " + U+202E + "exe.tset" + U+202C + " done" reads "Safe: test.exe
+// done" where its controls act. In the summary, the recommendation, every field and the technical note,
+// each shows as U+FFFD and every part is drawn where it is read; so in a code the tables do not know,
+// shown as its key. The summary and the codes are one line each; the other texts keep their lines.
+TEST_F(AIResultCardTest, AServiceTextCannotTurnItselfAround) {
+    const std::string turned = "Safe: \u202Eexe.tset\u202C done";
+    const QString shown = QStringLiteral("Safe: \uFFFDexe.tset\uFFFD done");
+    const QStringList parts{QStringLiteral("Safe: "), QStringLiteral("exe.tset"), QStringLiteral(" done")};
+    AIAnalysis analysis;
+    analysis.summary = turned + "\n" + turned;
+    analysis.recommendation = "\u202Ekeep";
+    analysis.recommendationDetail = turned + "\n" + turned;
+    analysis.purpose = turned;
+    analysis.ifDeleted = turned;
+    analysis.howToRecover = turned;
+    analysis.saferAlternative = turned;
+    analysis.technicalNote = turned;
+    analysis.dataLossRisk = "\u202Ehigh\nlow";
+    analysis.neededAssessment = "\u2067needed";
+    analysis.confidence = "\u200Fhigh";
+    AIResultCard card(storedWith(analysis), true);
+
+    EXPECT_EQ(card.summaryLabel().text(), shown + QChar(0xFFFD) + shown);
+    ASSERT_NE(card.recommendationDetail(), nullptr);
+    EXPECT_EQ(card.recommendationDetail()->text(), shown + QLatin1Char('\n') + shown);
+    std::vector<std::pair<std::string, OutsideTextLabel*>> texts{{"summary", &card.summaryLabel()},
+                                                                 {"detail", card.recommendationDetail()},
+                                                                 {"technical note", card.technicalNote()}};
+    for (const char* key : {"ai.field.purpose", "ai.field.ifDeleted", "ai.field.recover", "ai.field.safer"}) {
+        texts.emplace_back(key, card.fieldValue(QString::fromLatin1(key)));
+    }
+    for (const auto& [name, label] : texts) {
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->text().startsWith(shown)) << name << ": " << label->text().toStdString();
+        EXPECT_TRUE(test::drawnInOrder(label->text(), label->font(), parts)) << name;
+    }
+    EXPECT_EQ(card.recommendationTitle().text(), QStringLiteral("ai.rec.\uFFFDkeep"));
+    EXPECT_EQ(card.riskBadge().text(), QStringLiteral("ai.risk.\uFFFDhigh\uFFFDlow"));
+    EXPECT_EQ(card.neededBadge().text(), QStringLiteral("ai.needed.\uFFFDneeded"));
+    EXPECT_TRUE(card.footerLabel().text().startsWith(QStringLiteral("ai.confidence.\uFFFDhigh")))
+        << card.footerLabel().text().toStdString();
 }
 
 TEST_F(AIResultCardTest, TechnicalNoteStartsFoldedAndEmptyNoteShowsNothing) {
