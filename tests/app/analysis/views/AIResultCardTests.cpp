@@ -1,4 +1,6 @@
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -200,6 +202,48 @@ TEST(AIPayloadText, EachLineReadsFromLeftToRightWhateverItsNames) {
     ASSERT_NE(line->layout(), nullptr);
     EXPECT_TRUE(test::drawnInOrder(*line->layout(), line->text(),
                                    {QStringLiteral("\""), hebrew, QStringLiteral(".txt\"")}));
+}
+
+// "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder
+// "~/projects/2024/HEBREW/node_modules", nor a child "HEBREW.2024" as "2024.HEBREW": each name of a line
+// is drawn in its place. What the view adds to keep them there is not copied: a copy of the whole
+// preview is the body sent.
+TEST(AIPayloadText, EachNameOfALineKeepsItsPlaceAndACopyIsTheBodySent) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    AIPayload payload;
+    payload.language = "en";
+    payload.path = "~/projects/" + hebrew.toStdString() + "/2024/node_modules";
+    payload.childNames = {hebrew.toStdString() + ".2024", "src"};
+    AIPayloadText text(payload);
+    text.resize(500, 300);
+    text.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+    const auto lineHolding = [&](const QString& part) -> std::optional<QTextBlock> {
+        for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+            if (test::asRead(block.text()).contains(part)) {
+                // Laid out as it shows.
+                static_cast<void>(text.document()->documentLayout()->blockBoundingRect(block));
+                return block;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto path = lineHolding(QStringLiteral("node_modules"));
+    ASSERT_TRUE(path && path->layout() != nullptr);
+    EXPECT_TRUE(test::drawnInOrder(
+        *path->layout(), path->text(),
+        {QStringLiteral("\"path\": \"~/projects/"), hebrew, QStringLiteral("/2024/node_modules\"")}));
+    const auto child = lineHolding(QStringLiteral(".2024"));
+    ASSERT_TRUE(child && child->layout() != nullptr);
+    EXPECT_TRUE(test::drawnInOrder(*child->layout(), child->text(),
+                                   {QStringLiteral("\""), hebrew, QStringLiteral(".2024\"")}));
+
+    QApplication::clipboard()->clear();
+    text.selectAll();
+    text.copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, test::asRead(copied));
+    EXPECT_EQ(json::Json::parse(copied.toStdString()), json::Json::parse(payload.compactJSON().value()));
 }
 
 }  // namespace
