@@ -289,7 +289,7 @@ QWidget* FindingDetailView::buildHeader() {
         // Shown from the home and cut; copied whole, so that a pasted path exists.
         line->setWholeCopy(copiedLocation(*path));
         setTextTone(*line, TextTone::tertiary);
-        line->setToolTip(plainToolTip(boundedValue(*path)));
+        line->setToolTip(plainToolTip(PathText::shownWholePath(*path)));
         texts->addWidget(line);
     }
     row->addLayout(texts, 1);

@@ -42,7 +42,15 @@ std::string_view targetLine(const PlanItem& item) {
 }
 
 QString locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
-    return PathText::shownPath(targetLine(item), homes);
+    if (item.target.path) {
+        return PathText::shownPath(*item.target.path, homes);
+    }
+    // An image's id or a tool's name is one name, not a path of names.
+    return boundedValue(PathText::abbreviatingHome(targetLine(item), homes, kValueCharacters));
+}
+
+QString wholeLocationLine(const PlanItem& item) {
+    return item.target.path ? PathText::shownWholePath(*item.target.path) : boundedValue(targetLine(item));
 }
 
 std::int64_t trashChipBytes(const CleanupPlan& plan) {
@@ -161,9 +169,7 @@ QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::
     // A finding id ("rule:/home/al/p") carries the path after its rule id.
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
-        constexpr std::size_t kPart = kValueCharacters + kPartLookahead;
-        return boundedValue(boundedText(value.substr(0, slash), kPart) +
-                            PathText::abbreviatingHome(value.substr(slash), homes, kPart));
+        return boundedValue(value.substr(0, slash)) + PathText::shownPath(value.substr(slash), homes);
     }
     return PathText::shownPath(value, homes);
 }

@@ -43,8 +43,12 @@ struct Countdown {
 [[nodiscard]] std::string_view targetLine(const PlanItem& item);
 
 /// `targetLine` as the views show a path (`PathText::shownPath`): any of the home folder's forms
-/// abbreviated to "~" (only as a whole leading path), cut as a value before it is converted.
+/// abbreviated to "~" (only as a whole leading path), cut as a value before it is converted, and a
+/// path's names each in its place whatever their letters.
 [[nodiscard]] QString locationLine(const PlanItem& item, const std::vector<std::string>& homes);
+
+/// `locationLine` with the path in full (`PathText::shownWholePath`), as the history names it.
+[[nodiscard]] QString wholeLocationLine(const PlanItem& item);
 
 /// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
 /// estimate, so each finding counts once.
@@ -102,7 +106,8 @@ struct HistoryRowShows {
 [[nodiscard]] QString restoredName(const ItemResult& result);
 
 /// The label of a user protection: the category's name, or the value without a leading "path:" and
-/// with the home folder abbreviated, cut as a value.
+/// with the home folder abbreviated, cut as a value (a finding's rule id and its path each), the path's
+/// names each in its place (`PathText::shownPath`).
 [[nodiscard]] QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes);
 
 /// The findings in use, of uncertain use or unreadable, in the given order.

@@ -9,6 +9,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
 #include "app/pages/PageRules.hpp"
 
 namespace tovra::app {
@@ -39,11 +40,13 @@ void MessageBoxSink::show(QWidget& parent, const QString& message) {
 
 namespace {
 
-/// The alert's one line: the path put back to (cut as a value) or the failure (cut as a line), with the
-/// control characters of either shown as U+FFFD, as the history's line shows them.
+/// The alert's one line: the path put back to (cut as a value, its names in their places) or the
+/// failure (cut as a line), with the control characters of either shown as U+FFFD, as the history's
+/// line shows them.
 QString outcomeMessage(const RestoreResult& result) {
     return result.kind == RestoreResult::Kind::success
-               ? L10n::format(QStringLiteral("history.restored"), {oneLine(boundedValue(result.text))})
+               ? L10n::format(QStringLiteral("history.restored"),
+                              {oneLine(PathText::shownWholePath(result.text.toStdString()))})
                : oneLine(boundedLine(result.text));
 }
 

@@ -174,12 +174,12 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
         }
         auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
         ASSERT_NE(path, nullptr);
-        EXPECT_EQ(path->shownText(), QStringLiteral("~/") + test.shownFolder);
+        EXPECT_EQ(asRead(path->shownText()), QStringLiteral("~/") + test.shownFolder);
         EXPECT_TRUE(reads(path->shownText(), path->font(), test.pathParts));
         // The evidence names the folder from the home.
         const app::OutsideTextLabel* evidence = nullptr;
         for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
-            if (reason->text().contains(QStringLiteral("~/") + test.shownFolder)) {
+            if (asRead(reason->text()).contains(QStringLiteral("~/") + test.shownFolder)) {
                 evidence = reason;
             }
         }
@@ -197,6 +197,63 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
         const QString row = list.listModel().index(0).data().toString();
         EXPECT_EQ(row, test.shownName);
         EXPECT_TRUE(reads(row, list.font(), test.nameParts));
+    }
+}
+
+// "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder
+// "~/projects/2024/HEBREW/node_modules", nor "HEBREW.2024" as "2024.HEBREW": the path line, its tooltip
+// and the evidence that names the folder draw each name in its place, the Hebrew right to left inside
+// it. A copy of a part of the path line gives the characters selected, and nothing the view added.
+TEST_F(InspectorNamesTest, EachNameOfThePathKeepsItsPlaceWhateverItsLetters) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const std::string h = hebrew.toStdString();
+    struct Case {
+        std::string relative;
+        QStringList parts;
+    };
+    const std::vector<Case> cases{
+        {"projects/" + h + "/2024/node_modules",
+         {QStringLiteral("projects/"), hebrew, QStringLiteral("/2024/node_modules")}},
+        {"projects/2024/" + h + "/node_modules",
+         {QStringLiteral("projects/2024/"), hebrew, QStringLiteral("/node_modules")}},
+        {"files/" + h + ".2024", {QStringLiteral("files/"), hebrew, QStringLiteral(".2024")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.relative);
+        const std::string folder = env.home + "/" + test.relative;
+        makeDirs(folder);
+        Finding finding = sampleFinding("b");
+        finding.targets = {Target::forPath(folder, FS::identity(folder))};
+        finding.evidence = {LocalizedText{"evidence.node.packageJson", {folder}}};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "b");
+        const auto readsInPlace = [&](const QString& text, const QFont& font, const QString& before) {
+            const auto inOrder = drawnInOrder(text, font, QStringList{before} + test.parts);
+            return inOrder ? drawnRightToLeft(text, font, hebrew) : inOrder;
+        };
+        const QString relative = QString::fromStdString(test.relative);
+        auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+        ASSERT_NE(path, nullptr);
+        const QString shown = path->shownText();
+        EXPECT_EQ(asRead(shown), QStringLiteral("~/") + relative);
+        EXPECT_TRUE(readsInPlace(shown, path->font(), QStringLiteral("~/")));
+        const QString home = QString::fromStdString(env.home + "/");
+        EXPECT_EQ(asRead(path->toolTip()), QString::fromStdString(folder));
+        EXPECT_TRUE(readsInPlace(path->toolTip(), path->font(), home));
+        const app::OutsideTextLabel* evidence = nullptr;
+        for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
+            if (asRead(reason->text()).contains(QStringLiteral("~/") + relative)) {
+                evidence = reason;
+            }
+        }
+        ASSERT_NE(evidence, nullptr);
+        EXPECT_TRUE(readsInPlace(evidence->text(), evidence->font(), QStringLiteral("~/")));
+
+        // From the first folder's name to the end: all but "~/".
+        path->selectShown(static_cast<int>(shown.indexOf(relative.section(u'/', 0, 0))),
+                          static_cast<int>(shown.size()));
+        QTest::keyClick(path, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), relative);
     }
 }
 

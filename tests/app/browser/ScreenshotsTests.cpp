@@ -426,6 +426,28 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfANameWithALineBreak) {
     shootInspector(finding, QStringLiteral("inspector-line-break"), {380, 700});
 }
 
+// A Hebrew folder followed by a year, "projects/HEBREW/2024", reads in its order, not as the real,
+// different "projects/2024/HEBREW", in the path line and in the evidence that names it; and a file
+// "HEBREW.2024" reads with its name before its extension.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfRightToLeftPaths) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string project = env.home + "/projects/" + hebrew + "/2024";
+    makeDirs(project + "/node_modules");
+    Finding modules = make("hebrew-year", FindingCategory::nodeModules, 900'000'000,
+                           "node_modules \u00B7 2024", "node_modules", "2024");
+    modules.targets = {Target::forPath(project + "/node_modules", std::nullopt)};
+    modules.evidence = {LocalizedText{"evidence.node.packageJson", {project}}};
+    shootInspector(modules, QStringLiteral("inspector-right-to-left-path"), {380, 700});
+
+    const std::string file = env.home + "/Downloads/" + hebrew + ".2024";
+    writeFile(file, "x");
+    Finding large =
+        make("hebrew-file", FindingCategory::largeFile, 1'600'000'000, hebrew + ".2024", hebrew + ".2024");
+    large.dataClass = DataClass::userData;
+    large.targets = {Target::forPath(file, std::nullopt)};
+    shootInspector(large, QStringLiteral("inspector-right-to-left-file"), {380, 700});
+}
+
 // Real files and folders named with a right-to-left override ("thesis-final" + U+202E + "vkm.docx", a
 // project "keep" behind one) show each override as U+FFFD and read in their order; a Hebrew project's
 // name reads right to left in its place.

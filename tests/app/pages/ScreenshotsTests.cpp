@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "TovraCore/execution/HistoryLog.hpp"
@@ -110,6 +111,75 @@ protected:
                   "[Trash Info]\nPath=" + encodeTrashInfoPath(*item.target.path) +
                       "\nDeletionDate=2026-12-14T07:30:00\n");
         return trash;
+    }
+
+    /// The run of the first `count` items of `plan`: each moved to the Trash but the one at `failed`,
+    /// refused for `reason`; the free space read before and after.
+    [[nodiscard]] ExecutionReport finishedRun(const CleanupPlan& plan, std::size_t count, std::size_t failed,
+                                              const LocalizedText& reason, std::int64_t freeAfter) const {
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        for (std::size_t n = 0; n < count; ++n) {
+            ItemResult result;
+            result.item = plan.items[n];
+            result.status = n == failed ? ItemStatus::failed : ItemStatus::succeeded;
+            result.bytesMovedToTrash = n == failed ? std::nullopt : result.item.estimatedBytes;
+            if (n == failed) {
+                result.reason = reason;
+            }
+            report.items.push_back(result);
+        }
+        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
+        report.diskAfter = diskReading(500'000'000'000, freeAfter);
+        return report;
+    }
+
+    /// Shows `report` as the sheet's result, scrolled to its last items.
+    void shootResult(app::AppModel& model, app::ExecutionSheet& sheet, const ExecutionReport& report,
+                     const QString& name, const Look& look) {
+        model.setExecution(app::ExecutionFinished{report});
+        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(sheet, name, look, app::ExecutionSheet::kStartSize);
+    }
+
+    /// Lays the first item of `plan` into the Trash as a folder "node_modules" with its record; returns
+    /// where it lies.
+    std::string trashFirstItem(const CleanupPlan& plan) {
+        const std::string trashed = real + "/.local/share/Trash/files/node_modules";
+        makeDirs(trashed);
+        writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+                  "[Trash Info]\nPath=" + encodeTrashInfoPath(*plan.items[0].target.path) +
+                      "\nDeletionDate=2026-12-14T07:30:00\n");
+        return trashed;
+    }
+
+    /// The history page over one run of the first `count` items of `plan`, two hours ago, all moved; the
+    /// first lies in the Trash (`trashFirstItem`). `shape` completes each item's result and the history.
+    void shootHistory(const CleanupPlan& plan, std::size_t count, const QString& name,
+                      const std::function<void(std::size_t, ItemResult&, HistoryLog&)>& shape) {
+        const std::string trashed = trashFirstItem(plan);
+        HistoryLog history;
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now - 2h;
+        for (std::size_t n = 0; n < count; ++n) {
+            ItemResult result;
+            result.item = plan.items[n];
+            result.status = ItemStatus::succeeded;
+            result.trashedPath = n == 0 ? std::optional(trashed) : std::nullopt;
+            shape(n, result, history);
+            report.items.push_back(result);
+        }
+        history.reports.push_back(report);
+        store(std::string(HistoryLog::fileName), history);
+        for (const Look& look : allLooks()) {
+            const auto model = modelFor(look);
+            app::HistoryView page(*model, {fileViewer, chooser, sink});
+            shoot(page, name, look, {900, 560});
+        }
     }
 };
 
@@ -356,55 +426,19 @@ TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
         qobject_cast<app::PlanReviewView*>(sheet.currentWidget())->acknowledgement().setChecked(true);
         shoot(sheet, QStringLiteral("review-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
 
-        ExecutionReport report;
-        report.planID = Uuid::random();
-        report.finishedAt = env.now;
-        for (std::size_t n = 0; n < 3; ++n) {
-            ItemResult result;
-            result.item = plan.items[n];
-            result.status = n == 1 ? ItemStatus::failed : ItemStatus::succeeded;
-            result.bytesMovedToTrash = n == 1 ? std::nullopt : result.item.estimatedBytes;
-            if (n == 1) {
-                result.reason = LocalizedText{"policy.denied.protectedSubtree", {file}};
-            }
-            report.items.push_back(result);
-        }
-        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
-        report.diskAfter = diskReading(500'000'000'000, 97'300'000'000);
-        model->setExecution(app::ExecutionFinished{report});
-        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
-        ASSERT_NE(scroll, nullptr);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        shoot(sheet, QStringLiteral("result-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
+        shootResult(
+            *model, sheet,
+            finishedRun(plan, 3, 1, LocalizedText{"policy.denied.protectedSubtree", {file}}, 97'300'000'000),
+            QStringLiteral("result-bidirectional-names"), look);
     }
 
     // The project's modules lie in the Trash; the document was put back.
-    const std::string trash = real + "/.local/share/Trash/files";
-    makeDirs(trash + "/node_modules");
-    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
-              "[Trash Info]\nPath=" + encodeTrashInfoPath(*plan.items[0].target.path) +
-                  "\nDeletionDate=2026-12-14T07:30:00\n");
-    HistoryLog history;
-    ExecutionReport report;
-    report.planID = Uuid::random();
-    report.finishedAt = env.now - 2h;
-    for (std::size_t n = 0; n < 3; ++n) {
-        ItemResult result;
-        result.item = plan.items[n];
-        result.status = ItemStatus::succeeded;
-        result.trashedPath = n == 0 ? std::optional(trash + "/node_modules") : std::nullopt;
-        if (n == 1) {
-            history.restored[result.id()] = file;
-        }
-        report.items.push_back(result);
-    }
-    history.reports.push_back(report);
-    store(std::string(HistoryLog::fileName), history);
-    for (const Look& look : allLooks()) {
-        const auto model = modelFor(look);
-        app::HistoryView page(*model, {fileViewer, chooser, sink});
-        shoot(page, QStringLiteral("history-bidirectional-names"), look, {900, 560});
-    }
+    shootHistory(plan, 3, QStringLiteral("history-bidirectional-names"),
+                 [&](std::size_t n, ItemResult& result, HistoryLog& history) {
+                     if (n == 1) {
+                         history.restored[result.id()] = file;
+                     }
+                 });
 
     std::vector<Finding> findings;
     for (const auto& [id, title] :
@@ -426,6 +460,57 @@ TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
         app::ProtectedView page(*model);
         shoot(page, QStringLiteral("protected-bidirectional-names"), look, {1000, 900});
     }
+    applyLook({});
+}
+
+// Folders and files named in Hebrew where the user checks what moves, what moved and what can be put
+// back: "projects/HEBREW/2024" and the real, different "projects/2024/HEBREW", a file "HEBREW.2024" and a
+// folder "HEBREW 2" each read in their order, the Hebrew right to left in its place; a refusal names the
+// file's path the same way.
+TEST_F(ScreenshotsOfThePages, RightToLeftPaths) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string backup = "\u05D2\u05D9\u05D1\u05D5\u05D9 2";
+    const std::vector<std::pair<std::string, std::string>> paths{
+        {"first", env.home + "/projects/" + hebrew + "/2024/node_modules"},
+        {"second", env.home + "/projects/2024/" + hebrew + "/node_modules"},
+        {"file", env.home + "/Downloads/" + hebrew + ".2024"},
+        {"backup", env.home + "/" + backup + "/node_modules"},
+    };
+    CleanupPlan plan = this->plan();
+    plan.items.clear();
+    for (const auto& [id, path] : paths) {
+        makeDirs(path);
+        plan.items.push_back(planItem(id, FindingCategory::nodeModules, "node_modules",
+                                      Target::forPath(path, FS::identity(path)), OperationKind::moveToTrash,
+                                      1'000'000'000));
+    }
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionReviewing{
+            plan,
+            {PlanRejection{"gone", LocalizedText{"policy.denied.protectedSubtree", {paths[2].second}}}}});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        shoot(sheet, QStringLiteral("review-right-to-left-paths"), look, app::ExecutionSheet::kStartSize);
+
+        shootResult(
+            *model, sheet,
+            finishedRun(plan, plan.items.size(), 2,
+                        LocalizedText{"policy.denied.protectedSubtree", {paths[2].second}}, 103'000'000'000),
+            QStringLiteral("result-right-to-left-paths"), look);
+    }
+
+    // The first folder lies in the Trash, the file was put back beside a folder named in Hebrew, and
+    // the last was refused for a reason that names its path.
+    shootHistory(plan, plan.items.size(), QStringLiteral("history-right-to-left-paths"),
+                 [&](std::size_t n, ItemResult& result, HistoryLog& history) {
+                     if (n == 2) {
+                         history.restored[result.id()] = env.home + "/" + backup + "/" + hebrew + ".2024";
+                     }
+                     if (n == 3) {
+                         result.status = ItemStatus::skipped;
+                         result.reason = LocalizedText{"policy.denied.protectedSubtree", {paths[3].second}};
+                     }
+                 });
     applyLook({});
 }
 
