@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }
 
     NoViewer viewer;
-    app::FileDialogDestinationChooser chooser;
+    app::DialogDestinationChooser chooser;
     app::MessageBoxSink sink;
     std::unique_ptr<app::HistoryView> historyPage;
     QWidget historyHost;
