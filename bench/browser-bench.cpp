@@ -363,31 +363,19 @@ int main(int argc, char** argv) {
         harpoonPage.reset();
         harpoonModel.setExpandedGroups({});
 
-        {
-            app::AppModel fresh(bench::benchEnvironment(place));
-            fresh.setExpandedGroups({plainKeys.begin(), plainKeys.end()});
-            std::unique_ptr<app::RecommendationsView> plainPage;
-            plainFirstVisit.add(timed([&] { plainPage = shownRecommendations(fresh); }));
-        }
-        {
-            app::AppModel fresh(bench::benchEnvironment(place));
-            plainInspector.add(timed([&] {
-                const auto finding = fresh.finding(megaID);
-                app::FindingDetailView view(fresh, *finding, {confirmer, fileViewer});
-                view.resize(380, 900);
-                view.show();
-                settleAndPaint(view);
-            }));
-        }
-        {
-            app::AppModel fresh(bench::benchEnvironment(megaPlace));
-            fresh.setExpandedGroups({megaKeys.begin(), megaKeys.end()});
-            std::unique_ptr<app::RecommendationsView> megaPage;
-            megaFirstVisit.add(timed([&] { megaPage = shownRecommendations(fresh); }));
-        }
-        {
-            app::AppModel fresh(bench::benchEnvironment(megaPlace));
-            megaInspector.add(timed([&] {
+        for (const auto* session : {&place, &megaPlace}) {
+            const bool mega = session == &megaPlace;
+            const std::vector<std::string>& keys = mega ? megaKeys : plainKeys;
+            {
+                app::AppModel fresh(bench::benchEnvironment(*session));
+                fresh.setExpandedGroups({keys.begin(), keys.end()});
+                std::unique_ptr<app::RecommendationsView> page;
+                (mega ? megaFirstVisit : plainFirstVisit).add(timed([&] {
+                    page = shownRecommendations(fresh);
+                }));
+            }
+            app::AppModel fresh(bench::benchEnvironment(*session));
+            (mega ? megaInspector : plainInspector).add(timed([&] {
                 const auto finding = fresh.finding(megaID);
                 app::FindingDetailView view(fresh, *finding, {confirmer, fileViewer});
                 view.resize(380, 900);

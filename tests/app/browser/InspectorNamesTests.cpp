@@ -30,15 +30,6 @@
 namespace tovra::test {
 namespace {
 
-/// `text` `count` times over.
-std::string repeatedText(std::string_view text, int count) {
-    std::string repeated;
-    for (int n = 0; n < count; ++n) {
-        repeated += text;
-    }
-    return repeated;
-}
-
 class InspectorNamesTest : public BrowserFixture {
 protected:
     std::unique_ptr<app::FindingDetailView> inspect(app::AppModel& model, const std::string& id) {
@@ -364,8 +355,8 @@ TEST_F(InspectorNamesTest, TheTechnicalNameRuleAndSourceAreOneLineAndTheNameCopi
          "a\x7F"
          "b\u0085c\u009B",
          QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), 1},
-        {"2,000 lines", repeatedText("x\u2028", 2000), QStringLiteral("x\uFFFDx\uFFFD"),
-         QString::fromStdString(repeatedText("x\uFFFD", 2000)), 100},
+        {"2,000 lines", repeated("x\u2028", 2000), QStringLiteral("x\uFFFDx\uFFFD"),
+         QString::fromStdString(repeated("x\uFFFD", 2000)), 100},
         {"31 joined emoji and an override", chain + "\u202Egpj.exe", QString::fromStdString(chain).left(2),
          QString::fromStdString(chain + "\u202Egpj.exe"), 3},
     };

@@ -10,20 +10,12 @@
 #include "app/model/PathText.hpp"
 #include "app/model/ShownFinding.hpp"
 #include "app/model/support/ModelFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::test {
 namespace {
 
 using ShownFindingTest = ModelFixture;
-
-/// One word of `count` characters of three bytes each.
-std::string threeByteWord(std::size_t count) {
-    std::string word;
-    for (std::size_t n = 0; n < count; ++n) {
-        word += "\xE8\xAA\x9E";
-    }
-    return word;
-}
 
 /// A finding with every field set.
 Finding everyField(const std::string& id) {
@@ -58,7 +50,8 @@ TEST(ShownFinding, OfOrdinaryTextsIsTheFindingItself) {
 // whole text's; ids, targets and the owner's folder stay whole, and so do the operations on them.
 TEST_F(ShownFindingTest, EveryListHoldsTheTextsCutAndShowsThemAsTheWholeFinding) {
     const std::string home = "/home/user";
-    const std::string word = threeByteWord(300'000);
+    // One word of characters of three bytes each.
+    const std::string word = repeated("\xE8\xAA\x9E", 300'000);
     Finding whole = everyField("huge");
     whole.title = LocalizedText{"title " + word, {}};
     whole.technicalName = word;
@@ -67,10 +60,7 @@ TEST_F(ShownFindingTest, EveryListHoldsTheTextsCutAndShowsThemAsTheWholeFinding)
     whole.reuse = LocalizedText{"reuse %@", {word}};
     whole.protectionReason = LocalizedText{word, {}};
     // A letter with 100,000 marks, then the rest: its cut passes over the marks.
-    std::string marks = "x";
-    for (int n = 0; n < 100'000; ++n) {
-        marks += "\xCC\x81";
-    }
+    const std::string marks = stackedMarks("x");
     whole.evidence = {LocalizedText{"evidence %@", {home + "/" + word}},
                       LocalizedText{marks + " and more", {}}};
     whole.uncertainty = {LocalizedText{word, {}}};

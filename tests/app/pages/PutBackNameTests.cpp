@@ -27,14 +27,6 @@ ItemResult resultAt(const std::string& path) {
     return result;
 }
 
-std::string repeated(std::string_view text, int count) {
-    std::string out;
-    for (int n = 0; n < count; ++n) {
-        out += text;
-    }
-    return out;
-}
-
 // The offer is the real former name and " (restored)": quotes, a joined emoji, a right-to-left override
 // stay as they are. Only what a one-line field cannot show is shown as U+FFFD, and a name that does not
 // fit in 255 bytes then is shortened between graphemes, its extension kept.
