@@ -185,11 +185,14 @@ public:
     void cancelScan();
 
     // Finding lists, selection and search. A returned list stays valid until the session, the active
-    // projects or the rules change.
+    // projects or the rules change. The findings they hold and `finding` gives are as the views take them
+    // (`shownFinding`): their texts cut to what any view shows, so that a view's copy of one costs the same
+    // whatever the stored texts hold; ids, targets and figures whole, so the operations below act on them
+    // as on the session's own.
 
     /// All findings of the session in ranking order with the active projects; empty without a session.
     [[nodiscard]] const std::vector<Finding>& visibleFindings() const;
-    /// The first finding of the session (stored order) with exactly this id.
+    /// The first finding of the session (stored order) with exactly this id, as shown.
     [[nodiscard]] std::optional<Finding> finding(const std::string& id) const;
     [[nodiscard]] const std::vector<Finding>& findingsInSection(FindingSection section) const;
     [[nodiscard]] const std::vector<Finding>& findingsInGroup(RecommendationGroup group) const;

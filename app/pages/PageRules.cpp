@@ -150,14 +150,6 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
     return shows;
 }
 
-QString restoredName(const ItemResult& result) {
-    const std::string_view path =
-        result.item.target.path ? std::string_view(*result.item.target.path) : result.item.technicalName;
-    const auto slash = path.find_last_of('/');
-    return boundedName(slash == std::string_view::npos ? path : path.substr(slash + 1)) +
-           QStringLiteral(" (restored)");
-}
-
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {
     if (entry.kind == ProtectedEntry::Kind::category) {
         return L10n::text(QStringLiteral("category.") + boundedName(entry.value));

@@ -101,10 +101,6 @@ struct HistoryRowShows {
 /// The actions and notes of a row in `state`: only what lies in the Trash can be shown and put back.
 [[nodiscard]] HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state);
 
-/// The name a put-back item is offered under when its place is taken: "<former name> (restored)", the
-/// former name cut as a name.
-[[nodiscard]] QString restoredName(const ItemResult& result);
-
 /// The label of a user protection: the category's name, or the value without a leading "path:" and
 /// with the home folder abbreviated, cut as a value (a finding's rule id and its path each), the path's
 /// names each in its place (`PathText::shownPath`).

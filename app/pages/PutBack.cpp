@@ -1,7 +1,5 @@
 #include "app/pages/PutBack.hpp"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -10,23 +8,18 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
-#include "app/pages/PageRules.hpp"
+#include "app/pages/PutBackDialog.hpp"
 
 namespace tovra::app {
 
-std::optional<std::string> FileDialogDestinationChooser::choose(QWidget& parent, const QString& title,
-                                                                const QString& suggestedName,
-                                                                const std::string& startFolder) {
-    QFileDialog dialog(&parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setDirectory(QString::fromStdString(startFolder));
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+std::optional<std::string> DialogDestinationChooser::choose(QWidget& parent, const QString& title,
+                                                            const PutBackName& offered,
+                                                            const std::string& startFolder) {
+    PutBackDialog dialog(title, offered, startFolder, PutBackDialog::chooseWithFileDialog, &parent);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst().toStdString();
+    return dialog.destination();
 }
 
 void MessageBoxSink::show(QWidget& parent, const QString& message) {
@@ -66,7 +59,7 @@ std::optional<QString> putBack(AppModel& model, const ItemResult& item, Destinat
     const std::string start =
         !former.isEmpty() && QFileInfo(formerFolder).isDir() ? formerFolder.toStdString() : model.home();
     const auto chosen = chooser.choose(parent, L10n::text(QStringLiteral("history.chooseDestination")),
-                                       restoredName(item), start);
+                                       putBackName(item), start);
     if (!chosen) {
         return std::nullopt;
     }

@@ -390,6 +390,61 @@ TEST_F(InspectorNamesTest, TheTitleIsOneParagraph) {
     }
 }
 
+// The technical name, the rule and the source are one line each, as the title and the path are: a line
+// break, a tab, a line or paragraph separator, DEL and a C1 control show as U+FFFD, so a name of 2,000
+// lines draws no more lines than any name of its length. A copy of the whole technical name gives it as
+// the tools name it: not cut, its bidirectional controls kept, only its control characters as U+FFFD.
+TEST_F(InspectorNamesTest, TheTechnicalNameRuleAndSourceAreOneLineAndTheNameCopiesWhole) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* what;
+        std::string name;
+        QString shownStart;
+        QString copied;
+        int mostLines;
+    };
+    const std::vector<Case> cases{
+        {"line break and tab", "two\nlines\tend", QStringLiteral("two\uFFFDlines\uFFFDend"),
+         QStringLiteral("two\uFFFDlines\uFFFDend"), 1},
+        {"separators", "a\u2028b\u2029c", QStringLiteral("a\uFFFDb\uFFFDc"),
+         QStringLiteral("a\uFFFDb\uFFFDc"), 1},
+        {"DEL and C1",
+         "a\x7F"
+         "b\u0085c\u009B",
+         QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), 1},
+        {"2,000 lines", repeated("x\u2028", 2000), QStringLiteral("x\uFFFDx\uFFFD"),
+         QString::fromStdString(repeated("x\uFFFD", 2000)), 100},
+        {"31 joined emoji and an override", chain + "\u202Egpj.exe", QString::fromStdString(chain).left(2),
+         QString::fromStdString(chain + "\u202Egpj.exe"), 3},
+    };
+    for (const Case& test : cases) {
+        Finding finding = sampleFinding("n");
+        finding.technicalName = test.name;
+        finding.ruleID = "rule\none";
+        finding.adapterID = "adapter\tone";
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "n");
+        auto* name = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"));
+        ASSERT_NE(name, nullptr) << test.what;
+        EXPECT_TRUE(name->text().startsWith(test.shownStart)) << test.what;
+        EXPECT_EQ(app::oneLine(name->text()), name->text()) << test.what;
+        EXPECT_FALSE(name->text().contains(QChar(0x202E))) << test.what;
+        EXPECT_LE(name->lineCount(), test.mostLines) << test.what;
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), test.copied) << test.what;
+
+        view->technicalDetails().show();
+        settle();
+        for (const auto& [row, shown] : {std::pair{"detailRule", QStringLiteral("rule\uFFFDone v1")},
+                                         std::pair{"detailSource", QStringLiteral("adapter\uFFFDone")}}) {
+            auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(row));
+            ASSERT_NE(label, nullptr) << row;
+            EXPECT_EQ(label->text(), shown) << test.what << " " << row;
+        }
+    }
+}
+
 // A stored finding may hold any number of evidence lines, doubts and detail rows, and the inspector builds
 // a label for each line it shows: it shows the first lines of each kind and says how many more there are.
 TEST_F(InspectorNamesTest, EachKindOfLineShowsItsFirstLinesAndHowManyMoreThereAre) {

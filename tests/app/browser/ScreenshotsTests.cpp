@@ -288,6 +288,34 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
     applyLook({});
 }
 
+// A technical name, rule and source holding line breaks, tabs, separators, DEL and C1 controls, and a
+// technical name of 2,000 lines: each is one line, every such character shown as U+FFFD.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfControlCharacters) {
+    std::string lines;
+    for (int n = 0; n < 2000; ++n) {
+        lines += "line " + std::to_string(n) + "\u2028";
+    }
+    Finding controls = make("controls", FindingCategory::appCache, 120'000'000, "Cache of a tool",
+                            "build\tcache\nsecond line\u2028third\x7F"
+                            "fourth\u0085end");
+    controls.ruleID = "apps.cache\nforged";
+    controls.adapterID = "apps\tforged";
+    Finding manyLines =
+        make("lines-name", FindingCategory::appCache, 90'000'000, "Cache of another tool", lines);
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{controls, manyLines}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("controls"), browserEnvironment());
+        inspector.technicalDetails().show();
+        shoot(inspector, QStringLiteral("inspector-control-characters"), look, {380, 900});
+        app::FindingDetailView many(*model, *model->finding("lines-name"), browserEnvironment());
+        shoot(many, QStringLiteral("inspector-name-of-2000-lines"), look, {380, 900});
+    }
+    applyLook({});
+}
+
 // Letters with stacks of combining marks, as a file name can hold them: each keeps 30 marks, and none
 // draws outside its label or its row.
 TEST_F(ScreenshotsOfTheBrowser, InspectorAndRowOfCombiningMarks) {

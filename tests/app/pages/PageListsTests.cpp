@@ -16,6 +16,7 @@
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
+#include "app/pages/PutBackName.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/ElidedLabel.hpp"
@@ -795,9 +796,14 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         EXPECT_TRUE(isCut(row.reason, line, app::kLineCharacters));
         EXPECT_TRUE(isCut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
         EXPECT_LE(static_cast<std::size_t>(row.restoredTo.size()), app::kLineCharacters);
-        // The name a put-back is offered under when its place is taken.
-        EXPECT_TRUE(isCut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
-                          QStringLiteral("folder-"), app::kNameCharacters));
+        // The name a put-back is offered under when its place is taken: shortened to what a name may
+        // hold, and its start kept.
+        const app::PutBackName offered = app::putBackName(result);
+        EXPECT_TRUE(offered.shortened);
+        EXPECT_LE(app::utf8Bytes(offered.name), app::kMaxNameBytes);
+        EXPECT_TRUE(offered.name.startsWith(QStringLiteral("folder-")))
+            << offered.name.left(20).toStdString();
+        EXPECT_TRUE(offered.name.endsWith(QStringLiteral(" (restored)")));
     }
     {
         Finding busy = sampleFinding("busy");

@@ -17,10 +17,12 @@
 #include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
+#include "app/model/L10n.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
+#include "app/pages/PutBackDialog.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -551,6 +553,34 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         const auto model = modelFor(look, std::nullopt, none);
         app::ProtectedView page(*model);
         shoot(page, QStringLiteral("protected-empty"), look, {1000, 900});
+    }
+    applyLook({});
+}
+
+// The put back dialog when an item's former place is taken: a name with quotes as it is offered, a name of
+// 255 bytes shortened to fit (the note says so), and a name that cannot be written (the note says why).
+TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
+    const std::string folder = env.home + "/Documents/reports";
+    const app::PutBackName quoted{QStringLiteral("report \"final\" v2.docx (restored)"), false};
+    const app::PutBackName shortened{QString(239, u'r') + QStringLiteral(".docx (restored)"), true};
+    const auto noFolder = [](QWidget&, const QString&, std::function<void(const QString&)>) {};
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        const QString message = app::L10n::text(QStringLiteral("history.chooseDestination"));
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            shoot(dialog, QStringLiteral("put-back"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, shortened, folder, noFolder);
+            dialog.nameField().setCursorPosition(0);
+            shoot(dialog, QStringLiteral("put-back-shortened"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            dialog.nameField().setText(QStringLiteral("drafts/report.docx"));
+            shoot(dialog, QStringLiteral("put-back-refused"), look, {560, dialog.sizeHint().height()});
+        }
     }
     applyLook({});
 }
