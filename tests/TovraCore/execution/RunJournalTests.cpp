@@ -10,6 +10,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -325,7 +326,6 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
-    constexpr std::chrono::milliseconds kDeadline{300};
     test::TempDir dir;
     for (const char* folder : {"work", "share", "stopped", "silent", "source/disk", "stopped-source/disk"}) {
         test::makeDirs(dir / folder);
@@ -335,7 +335,7 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
         std::chrono::seconds(10), [](test::SilentShares&) { return true; },
         [&](test::SilentShares& shares) {
             test::AnsweringShare share(dir / "source", dir / "share");
-            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped", "tovra-stopped");
             for (const std::string& disk : {dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
                 if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
                     return std::string("no mount");
@@ -344,7 +344,8 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
             if (!share.isMounted() || !falling.isMounted()) {
                 return std::string("no bindfs");
             }
-            SystemTrasher trasher(dataHome, FileSystemCalls::system(), kDeadline);
+            // Every share answers while the items are moved.
+            SystemTrasher trasher(dataHome, FileSystemCalls::system(), test::kAnsweringShareDeadline);
             std::vector<PlanItem> items;
             std::vector<ItemResult> results;
             std::vector<MoveIntent> intents;
@@ -383,7 +384,7 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
             journal.intents = intents;
 
             const auto started = std::chrono::steady_clock::now();
-            const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
             const ExecutionReport report = run_journal::recoveredReport(journal, dataHome, answers.get());
             const auto took = std::chrono::steady_clock::now() - started;
             std::string text;
@@ -392,7 +393,7 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
                         (result.reason ? " " + test::describe(*result.reason) : "") +
                         (result.trashedPath ? " in the Trash" : "") + "\n";
             }
-            text += took < kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text += took < test::kSilentShareDeadline + std::chrono::seconds(2) ? "in time" : "late";
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";

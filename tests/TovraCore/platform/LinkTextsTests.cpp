@@ -116,8 +116,10 @@ TEST(LinkTexts, TheWaysOfManyPathsAskTheirSharesTogether) {
     askAlongTheWays({root + "/home/Downloads", root + "/home/Documents", root + "/other"}, {root + "/scan"},
                     *answers);
     ASSERT_EQ(script.calls.size(), 2U);
-    EXPECT_EQ(script.calls[0], (std::vector<std::string>{root + "/s1", root + "/s2", root + "/scan/s3"}));
-    EXPECT_EQ(script.calls[1], std::vector<std::string>{root + "/s4"});
+    // Each with the names the ways look up there.
+    EXPECT_EQ(script.calls[0], (std::vector<std::string>{root + "/s1", root + "/s1/dl", root + "/s2",
+                                                         root + "/s2/docs", root + "/scan/s3"}));
+    EXPECT_EQ(script.calls[1], (std::vector<std::string>{root + "/s4", root + "/s4/dl"}));
     askAlongTheWays({root + "/home/Downloads", root + "/home/Documents"}, {root + "/scan"}, *answers);
     EXPECT_EQ(script.calls.size(), 2U);
     EXPECT_EQ(answers->silentMountPoints(), std::vector<std::string>{root + "/s2"});
