@@ -76,7 +76,8 @@ struct FileSystemQuestion {
     std::string mountPoint;
     /// What is looked up, in this order, each as lstat does (a final link is not followed, and a missing
     /// name is an answer too): each name on the way from the mount point down to where the job goes.
-    /// An automount point's name ends with "/", which mounts it.
+    /// A link before the last name would be followed where it leads, so the ways asked are those a walk
+    /// has reached (LinkTexts). An automount point's name ends with "/", which mounts it.
     std::vector<std::string> names;
     std::chrono::milliseconds deadline{};
 
@@ -186,7 +187,6 @@ public:
 
     /// The deadline of a file system that is not given one of its own.
     [[nodiscard]] std::chrono::milliseconds deadline() const { return deadlines_.ordinary; }
-    [[nodiscard]] const AnswerDeadlines& deadlines() const { return deadlines_; }
 
 private:
     /// A file system as a job asks it: a mount, or the name below an automount point that it mounts.
