@@ -9,29 +9,44 @@
 // user-dirs.dirs names them; one whose disk may not answer is kept, for the scan to ask). --pool-size
 // sets how many threads walk the file trees (by default one per core; never more).
 // --answer-deadline-ms sets how long a network share, FUSE disk, automount point or virtual machine's
-// share is given to answer the scan (by default 2000). The session goes to standard output, or to
+// share is given to answer the scan (by default 2000; a local disk through FUSE, which may have to spin
+// up, is given at least 12000). The session goes to standard output, or to
 // FILE, in the form of last-scan.json. One line of figures goes to standard error: wall seconds (from
 // finding the folders to the end of the scan), peak resident memory, findings and issues. SIGINT or
-// SIGTERM cancel the scan, which still ends with its (cancelled) session.
+// SIGTERM cancel the scan, which then ends with its (cancelled) session; the tool ends within a second
+// of the signal whatever the scan waits on: when a thread of the scan is held by a file system that
+// stopped answering (the kernel holds it, and no signal ends it), it ends without a session.
+//
+// The scan runs in a child process, which alone can be held: this process only waits for its session
+// and for the signals, and ends when the child cannot. The child ends once the file system lets its
+// thread go.
 //
 // Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written, 2 for bad
-// arguments.
+// arguments, 3 when the scan did not end within a second of the signal.
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -149,15 +164,28 @@ std::variant<AdapterList, std::string> selectAdapters(const std::vector<std::str
     return all;
 }
 
+/// How long the scan is given to end after SIGINT or SIGTERM, its session written, before the tool ends
+/// without it: less than a second, so that the tool has ended within one.
+constexpr std::chrono::milliseconds kGraceAfterInterrupt{800};
+
+/// The exit status of a scan that did not end within its grace.
+constexpr int kHeldStatus = 3;
+
+/// SIGINT and SIGTERM.
+sigset_t interruptSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
 /// Turns SIGINT and SIGTERM into a stop request for as long as it lives. The signals are blocked in
 /// every thread (build it before any other thread starts) and taken by one waiting thread.
 class InterruptWatch {
 public:
     explicit InterruptWatch(std::stop_source stop) {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
+        sigset_t signals = interruptSignals();
         sigaddset(&signals, kDone);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         watcher_ = std::thread([signals, stop]() mutable {
@@ -204,12 +232,114 @@ bool writeSession(const std::string& text, const std::optional<std::string>& pat
     return std::fclose(file) == 0 && written;
 }
 
+/// The scan, in the child: runs it, writes its session to standard output and its figures to standard
+/// error. The exit status of the tool.
+int scanAndWrite(const Arguments& arguments, const std::string& home, AdapterList adapters) {
+    // SIGINT and SIGTERM (blocked since the start) cancel the scan.
+    std::stop_source stop;
+    const InterruptWatch interrupts(stop);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> folders = arguments.folders;
+    if (folders.empty()) {
+        // As the window finds them, asking nothing: a folder on a disk that may not answer is kept, and
+        // the scan asks it.
+        int error = 0;
+        auto table = tovra::MountTable::readMountTable(error);
+        const auto answers = tovra::FileSystemAnswers::askingNothing(
+            table ? std::make_shared<const std::vector<tovra::MountTable::MountEntry>>(std::move(*table))
+                  : nullptr);
+        folders = tovra::defaultScanFolders(tovra::readUserFolders(home, *answers), *answers);
+    }
+    tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
+    options.poolSize = arguments.poolSize;
+    options.answerDeadline = arguments.answerDeadline;
+    const tovra::DiskScanner scanner = tovra::appScanner(std::move(adapters), tovra::RuleBook::load(),
+                                                         std::make_shared<tovra::SystemProcessListing>(), home);
+
+    const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    const auto text = tovra::json::encodeDocument(session);
+    const bool written = text && writeSession(*text, std::nullopt);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "seconds=%.3f peak_rss_kib=%ld findings=%zu issues=%zu\n", elapsed.count(),
+                 usage.ru_maxrss, session.findings.size(), session.issues.size());
+    return written ? 0 : 1;
+}
+
+/// What the scanning child gave, read until it ended or its grace after an interrupt passed.
+struct ChildOutcome {
+    std::string session;
+    /// Its exit status; absent when it did not end in time.
+    std::optional<int> status;
+};
+
+/// Waits for the child `pid`, which writes its session into `sessionFd` and its messages into
+/// `messageFd` (passed on to standard error as they come), while SIGINT and SIGTERM (read from
+/// `interruptFd`) are sent on to it. After the first of them the child has kGraceAfterInterrupt to end;
+/// one that has not is killed (it dies once the kernel lets it go) and left behind.
+ChildOutcome superviseScan(pid_t pid, int sessionFd, int messageFd, int interruptFd) {
+    ChildOutcome outcome;
+    std::optional<std::chrono::steady_clock::time_point> graceEnd;
+    std::array<pollfd, 3> watched{pollfd{sessionFd, POLLIN, 0}, pollfd{messageFd, POLLIN, 0},
+                                  pollfd{interruptFd, POLLIN, 0}};
+    std::array<char, 65536> buffer;
+    while (watched[0].fd >= 0 || watched[1].fd >= 0) {
+        int wait = -1;
+        if (graceEnd) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*graceEnd - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(pid, SIGKILL);
+                return outcome;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        if (::poll(watched.data(), watched.size(), wait) < 0 && errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (watched[i].fd < 0 || watched[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = ::read(watched[i].fd, buffer.data(), buffer.size());
+            if (n > 0 && i == 0) {
+                outcome.session.append(buffer.data(), static_cast<std::size_t>(n));
+            } else if (n > 0) {
+                (void)writeAll(stderr, std::string(buffer.data(), static_cast<std::size_t>(n)));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(watched[i].fd);
+                watched[i].fd = -1;
+            }
+        }
+        if (watched[2].revents != 0) {
+            signalfd_siginfo signal{};
+            if (::read(interruptFd, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
+                ::kill(pid, SIGTERM);
+                graceEnd = graceEnd.value_or(std::chrono::steady_clock::now() + kGraceAfterInterrupt);
+            }
+        }
+    }
+    // Both pipes are closed: the child has ended, or is ending now.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "tovra-scan: the scan ended by signal %d\n", WTERMSIG(status));
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return outcome;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Taken first, so that an early interrupt also ends in a written (cancelled) session.
-    std::stop_source stop;
-    const InterruptWatch interrupts(stop);
+    // Blocked first, in this process and the child it makes, so that an early interrupt is not lost: it
+    // reaches the scan, which then ends in a written (cancelled) session.
+    const sigset_t interrupts = interruptSignals();
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
 
     auto parsed = parseArguments(argc, argv);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
@@ -228,36 +358,45 @@ int main(int argc, char** argv) {
         return usage(*problem);
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> folders = arguments.folders;
-    if (folders.empty()) {
-        // As the window finds them, asking nothing: a folder on a disk that may not answer is kept, and
-        // the scan asks it.
-        int error = 0;
-        auto table = tovra::MountTable::readMountTable(error);
-        const auto answers = tovra::FileSystemAnswers::askingNothing(
-            table ? std::make_shared<const std::vector<tovra::MountTable::MountEntry>>(std::move(*table))
-                  : nullptr);
-        folders = tovra::defaultScanFolders(tovra::readUserFolders(home, *answers), *answers);
+    std::array<int, 2> sessionPipe{-1, -1};
+    std::array<int, 2> messagePipe{-1, -1};
+    const int interruptFd = ::signalfd(-1, &interrupts, SFD_CLOEXEC);
+    if (interruptFd < 0 || ::pipe2(sessionPipe.data(), O_CLOEXEC) != 0 ||
+        ::pipe2(messagePipe.data(), O_CLOEXEC) != 0) {
+        std::perror("tovra-scan");
+        return 1;
     }
-    tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);
-    options.poolSize = arguments.poolSize;
-    options.answerDeadline = arguments.answerDeadline;
-    const tovra::DiskScanner scanner =
-        tovra::appScanner(std::get<AdapterList>(std::move(selected)), tovra::RuleBook::load(),
-                          std::make_shared<tovra::SystemProcessListing>(), home);
-
-    const tovra::ScanSession session = scanner.scan(options, {}, nullptr, stop.get_token());
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
-    const auto text = tovra::json::encodeDocument(session);
-    const bool written = text && writeSession(*text, arguments.output);
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "seconds=%.3f peak_rss_kib=%ld findings=%zu issues=%zu\n", elapsed.count(),
-                 usage.ru_maxrss, session.findings.size(), session.issues.size());
-    if (!written) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("tovra-scan");
+        return 1;
+    }
+    if (pid == 0) {
+        // The child keeps none of this process's outputs: once this process ended, nothing waits for
+        // the child to close them.
+        if (::dup2(sessionPipe[1], STDOUT_FILENO) < 0 || ::dup2(messagePipe[1], STDERR_FILENO) < 0) {
+            std::_Exit(1);
+        }
+        for (const int fd : {sessionPipe[0], sessionPipe[1], messagePipe[0], messagePipe[1], interruptFd}) {
+            ::close(fd);
+        }
+        std::exit(scanAndWrite(arguments, home, std::get<AdapterList>(std::move(selected))));
+    }
+    ::close(sessionPipe[1]);
+    ::close(messagePipe[1]);
+    const ChildOutcome outcome = superviseScan(pid, sessionPipe[0], messagePipe[0], interruptFd);
+    if (!outcome.status) {
+        std::fputs("tovra-scan: the scan did not end within a second of the interrupt: a thread of it waits "
+                   "on a file system that does not answer; no session is written\n",
+                   stderr);
+        return kHeldStatus;
+    }
+    if (*outcome.status != 0) {
+        std::fputs("tovra-scan: the session could not be written\n", stderr);
+        return *outcome.status;
+    }
+    if (!writeSession(outcome.session, arguments.output)) {
         std::fputs("tovra-scan: the session could not be written\n", stderr);
         return 1;
     }

@@ -204,7 +204,8 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     // adapters. What the scan is sure to look at is asked at once, one deadline for every share: the
     // scan folders and the file systems mounted inside them, and the user's folders. The rest is asked
     // when a look first reaches it.
-    const auto answers = FileSystemAnswers::forThisProcess(options.answerDeadline);
+    // The scan's stop ends every question of the scan, also those asked where no stop is passed on.
+    const auto answers = FileSystemAnswers::forThisProcess(options.answerDeadline, stop);
     askAlongTheWays(userFoldersFor(home, XdgBaseVariables::fromEnvironment(), {}).paths(),
                     options.selectedRoots, *answers, stop);
     const ScanFolders scanFolders = resolvedScanFolders(options.selectedRoots, *answers, stop);

@@ -25,8 +25,9 @@ struct ScanOptions {
     /// are the same whatever the number.
     std::optional<int> poolSize{};
     /// How long a file system that may not answer (a network share, FUSE, an automount point, a virtual
-    /// machine's share) is given to answer the scan's question; one that misses it is not scanned.
-    std::chrono::milliseconds answerDeadline = kAnswerDeadline;
+    /// machine's share) is given to answer the scan's question, by its type; one that misses it is not
+    /// scanned.
+    AnswerDeadlines answerDeadline{};
 
     friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };

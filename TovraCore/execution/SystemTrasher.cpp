@@ -19,9 +19,8 @@ std::string dataHomeOfEnvironment() {
 SystemTrasher::SystemTrasher() : SystemTrasher(dataHomeOfEnvironment()) {
 }
 
-SystemTrasher::SystemTrasher(std::string dataHome, const FileSystemCalls& calls,
-                             std::chrono::milliseconds answerDeadline)
-    : dataHome_(std::move(dataHome)), answerDeadline_(answerDeadline), calls_(&calls) {
+SystemTrasher::SystemTrasher(std::string dataHome, const FileSystemCalls& calls, AnswerDeadlines answerDeadlines)
+    : dataHome_(std::move(dataHome)), answerDeadlines_(std::move(answerDeadlines)), calls_(&calls) {
 }
 
 SystemTrasher::SystemTrasher(std::string dataHome, std::shared_ptr<FileSystemAnswers> answers)
@@ -38,7 +37,7 @@ std::shared_ptr<FileSystemAnswers> SystemTrasher::answers() {
                 int error = 0;
                 return mounts->watch.entries(error);
             },
-            answerDeadline_);
+            answerDeadlines_);
     }
     return answers_;
 }

@@ -33,9 +33,9 @@ public:
 
     /// The home Trash in the folder `dataHome` instead, with the info files written and the items
     /// renamed through `calls` (which must outlive the trasher); a file system that may not answer is
-    /// given `answerDeadline` to answer.
+    /// given the deadline of its type in `answerDeadlines` to answer.
     explicit SystemTrasher(std::string dataHome, const FileSystemCalls& calls = FileSystemCalls::system(),
-                           std::chrono::milliseconds answerDeadline = kAnswerDeadline);
+                           AnswerDeadlines answerDeadlines = {});
 
     /// The home Trash in `dataHome`, deciding what may be asked by `answers` (not null) instead of
     /// answers of its own.
@@ -71,7 +71,7 @@ private:
     TrashNames names_;
     std::shared_ptr<SharedWatch> mounts_ = std::make_shared<SharedWatch>();
     std::shared_ptr<FileSystemAnswers> answers_;
-    std::chrono::milliseconds answerDeadline_ = kAnswerDeadline;
+    AnswerDeadlines answerDeadlines_;
     NoReplaceRefusals renameRefusals_;
     const FileSystemCalls* calls_ = &FileSystemCalls::system();
 };

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tovra {
 namespace {
@@ -74,14 +75,18 @@ int firstFailure(std::initializer_list<int> results) {
     return 0;
 }
 
-/// stdin from /dev/null, the two pipes as stdout and stderr, every other descriptor closed.
+/// stdin from /dev/null, the two pipes as stdout and stderr (or /dev/null where there are none), every
+/// other descriptor closed.
 int setUpDescriptors(FileActions& actions, int stdoutFd, int stderrFd) {
     if (!actions.isValid()) {
         return ENOMEM;
     }
+    const auto output = [&](int fd, int target) {
+        return fd >= 0 ? ::posix_spawn_file_actions_adddup2(actions.get(), fd, target)
+                       : ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", O_WRONLY, 0);
+    };
     return firstFailure({::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0),
-                         ::posix_spawn_file_actions_adddup2(actions.get(), stdoutFd, 1),
-                         ::posix_spawn_file_actions_adddup2(actions.get(), stderrFd, 2),
+                         output(stdoutFd, 1), output(stderrFd, 2),
                          ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3)});
 }
 
@@ -106,7 +111,8 @@ int setUpAttributes(Attributes& attributes) {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(const std::string& path,
                                                                 const std::vector<std::string>& argv,
-                                                                const std::vector<std::string>& environment) {
+                                                                const std::vector<std::string>& environment,
+                                                                Output output) {
     const auto failure = [](int code) { return std::error_code(code, std::generic_category()); };
     // Close-on-exec, so that a concurrent launch elsewhere in the process never inherits them.
     std::array<int, 2> out{-1, -1};
@@ -116,13 +122,15 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(const std::strin
             closeDescriptor(*fd);
         }
     };
-    if (::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(err.data(), O_CLOEXEC) != 0) {
-        const int code = errno;
-        closeAll();
-        return failure(code);
-    }
-    for (int fd : {out[0], err[0]}) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (output == Output::pipes) {
+        if (::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(err.data(), O_CLOEXEC) != 0) {
+            const int code = errno;
+            closeAll();
+            return failure(code);
+        }
+        for (int fd : {out[0], err[0]}) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
     }
 
     FileActions actions;
@@ -236,17 +244,14 @@ void ChildProcess::signalGroup(int signal) const {
     }
 }
 
-void ChildProcess::leave() {
+ChildProcess::Left ChildProcess::leave() {
     if (pid_ <= 0 || reaped_) {
-        return;
+        return {};
     }
     signalGroup(SIGKILL);
-    std::thread([pid = pid_] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    closePipes();
     reaped_ = true;
+    return Left{pid_, FileDescriptor(std::exchange(pidFd_, -1))};
 }
 
 int ChildProcess::reap() {

@@ -14,18 +14,23 @@
 #include <variant>
 #include <vector>
 
+#include "TovraCore/platform/FileDescriptor.hpp"
+
 namespace tovra {
 
 class ChildProcess {
 public:
     enum class Stream { standardOutput, standardError };
     using OutputSink = std::function<void(Stream, std::string_view)>;
+    /// Where the child's standard output and standard error go: to pipes read through this object, or
+    /// to /dev/null, for a child whose output nobody reads (it can then never fill a pipe and wait).
+    enum class Output { pipes, discarded };
 
     /// Starts the executable at `path` with `argv` (argv[0] included) and exactly `environment`
     /// ("NAME=value" texts). The error is the reason the launch failed (the exec failure included).
     [[nodiscard]] static std::variant<ChildProcess, std::error_code> spawn(
         const std::string& path, const std::vector<std::string>& argv,
-        const std::vector<std::string>& environment);
+        const std::vector<std::string>& environment, Output output = Output::pipes);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;
@@ -60,10 +65,17 @@ public:
     /// signal ended it, or -1 when its status could not be collected. Call once.
     [[nodiscard]] int reap();
 
-    /// Kills the child's group and leaves the reaping to a thread of its own, which waits as long as
-    /// the child takes to end: a child waiting on a request that its file system's server has read
-    /// and never answers ends on no signal, and nobody must wait on it. Instead of `reap`.
-    void leave();
+    /// A child given up without being reaped: whoever holds this reaps it (waitpid) once it ends.
+    struct Left {
+        pid_t pid = -1;
+        /// Readable once the child has ended (poll); not open where the system gives none.
+        FileDescriptor endDescriptor;
+    };
+
+    /// Kills the child's group and gives the child up without waiting for it: a child waiting on a
+    /// request that its file system's server has read and never answers ends on no signal, and nobody
+    /// must wait on it. The pipes are closed. Instead of `reap`; a pid of -1 once reaped or left.
+    [[nodiscard]] Left leave();
 
 private:
     ChildProcess(pid_t pid, int stdoutFd, int stderrFd, int pidFd)

@@ -1,10 +1,10 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 
 #include <poll.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <thread>
 #include <variant>
 
@@ -14,16 +14,22 @@
 namespace tovra {
 namespace {
 
-/// The helper that asks: `stat --file-system` makes one statfs call, which asks the file system's
-/// server (or mounts what an automount point names there) and nothing else.
+/// The helper that asks: coreutils' `stat` looks each name up as lstat does, one after the other, and
+/// goes on after a missing one. Its output goes nowhere: only its end tells.
 constexpr auto kStatTools = std::to_array<const char*>({"/usr/bin/stat", "/bin/stat"});
 
-/// How often a wait looks at the stop token.
+/// How often a wait looks at the stop token, and at a file system whose helper is out for another job.
 constexpr std::chrono::milliseconds kStopLook{50};
 
-std::optional<ChildProcess> startAsking(const std::string& path) {
+/// How many bytes of names one helper is given at most, well below what a command line may hold: the
+/// names past it are asked by the next question.
+constexpr std::size_t kMaxNameBytes = 256 * 1024;
+
+std::optional<ChildProcess> startAsking(const std::vector<std::string>& names) {
+    std::vector<std::string> argv{"stat", "--format=%f", "--"};
+    argv.insert(argv.end(), names.begin(), names.end());
     for (const char* tool : kStatTools) {
-        auto started = ChildProcess::spawn(tool, {"stat", "--file-system", "--format=%t", "--", path}, {"LC_ALL=C"});
+        auto started = ChildProcess::spawn(tool, argv, {"LC_ALL=C"}, ChildProcess::Output::discarded);
         if (auto* child = std::get_if<ChildProcess>(&started)) {
             return std::move(*child);
         }
@@ -34,72 +40,201 @@ std::optional<ChildProcess> startAsking(const std::string& path) {
 /// The first name of `path` below `folder`, which holds it and is not it.
 std::string_view nameBelow(std::string_view path, std::string_view folder) {
     std::string_view rest = folder == "/" ? path.substr(1) : path.substr(folder.size() + 1);
+    rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
     return rest.substr(0, rest.find('/'));
 }
 
-}  // namespace
-
-std::vector<Reply> askFileSystems(const std::vector<std::string>& paths, std::chrono::milliseconds deadline,
-                                  std::stop_token stop) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    // A helper that cannot be started cannot ask: what lies there stays unasked, as behind a silent one.
-    std::vector<Reply> replies(paths.size(), Reply::silent);
-    std::vector<std::optional<ChildProcess>> helpers;
-    helpers.reserve(paths.size());
-    for (const std::string& path : paths) {
-        helpers.push_back(startAsking(path));
-    }
-    const auto isWaiting = [&](std::size_t i) { return helpers[i] && !helpers[i]->hasEnded(); };
-    for (;;) {
-        std::vector<pollfd> ends;
-        bool canPoll = true;
-        for (std::size_t i = 0; i < helpers.size(); ++i) {
-            if (isWaiting(i)) {
-                canPoll = canPoll && helpers[i]->endDescriptor() >= 0;
-                ends.push_back(pollfd{helpers[i]->endDescriptor(), POLLIN, 0});
-            }
+/// The paths of the names of `path` from `mountPoint` (which holds it) down to `path` itself, the
+/// mount point first, ending before the first of `mountPoints` below the mount point: what reaching
+/// `path` looks up in that file system.
+std::vector<std::string> namesOnTheWay(std::string_view mountPoint, std::string_view path,
+                                       const std::set<std::string, std::less<>>& mountPoints) {
+    std::vector<std::string> names{std::string(mountPoint)};
+    std::string name(mountPoint == "/" ? "" : mountPoint);
+    std::string_view rest = path.substr(std::min(mountPoint.size(), path.size()));
+    while (!rest.empty()) {
+        rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
+        const std::string_view component = rest.substr(0, rest.find('/'));
+        rest.remove_prefix(component.size());
+        if (component.empty() || component == ".") {
+            continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (ends.empty() || now >= end || stop.stop_requested()) {
+        name += '/';
+        name += component;
+        if (mountPoints.contains(name)) {
             break;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-        const auto wait = std::min({left, kStopLook});
-        if (canPoll) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+/// The helpers of one call of `askFileSystems`. Whatever ends the call, no helper is waited for: one
+/// still running is left to the process's reaper.
+class Helpers {
+public:
+    struct Helper {
+        std::optional<ChildProcess> process;
+        /// Whether the place was claimed and not yet released or left.
+        bool isClaimed = false;
+        std::optional<Reply> reply;
+    };
+
+    explicit Helpers(const std::vector<FileSystemQuestion>& questions) : questions_(questions), helpers_(questions.size()) {}
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    ~Helpers() {
+        for (std::size_t i = 0; i < helpers_.size(); ++i) {
+            if (helpers_[i].isClaimed) {
+                settle(i, Reply::stopped);
+            }
+        }
+    }
+
+    [[nodiscard]] std::size_t size() const { return helpers_.size(); }
+    [[nodiscard]] Helper& operator[](std::size_t i) { return helpers_[i]; }
+
+    /// Claims question `i`'s place and starts its helper where it may; a reply where that decides it.
+    void tryToStart(std::size_t i) {
+        switch (HeldHelpers::claim(questions_[i].place)) {
+        case HeldHelpers::Claim::held:
+            helpers_[i].reply = Reply::silent;
+            return;
+        case HeldHelpers::Claim::busy:
+            return;  // tried again on the next look
+        case HeldHelpers::Claim::granted:
+            break;
+        }
+        helpers_[i].isClaimed = true;
+        if (auto started = startAsking(questions_[i].names)) {
+            helpers_[i].process.emplace(std::move(*started));
+        } else {
+            // A helper that cannot be started cannot ask: what lies there stays unasked, as behind a
+            // silent one.
+            settle(i, Reply::silent);
+        }
+    }
+
+    /// Ends question `i` with `reply`: its helper reaped when it has ended, else left behind.
+    void settle(std::size_t i, Reply reply) {
+        Helper& helper = helpers_[i];
+        if (helper.process && helper.process->hasEnded()) {
+            (void)helper.process->reap();
+            HeldHelpers::release(questions_[i].place);
+        } else if (helper.process) {
+            HeldHelpers::leave(questions_[i].place, helper.process->leave());
+        } else if (helper.isClaimed) {
+            HeldHelpers::release(questions_[i].place);
+        }
+        helper.process.reset();
+        helper.isClaimed = false;
+        helper.reply = reply;
+    }
+
+private:
+    const std::vector<FileSystemQuestion>& questions_;
+    std::vector<Helper> helpers_;
+};
+
+class HelperAsker final : public FileSystemAsker {
+public:
+    [[nodiscard]] bool isHeld(const FileSystemQuestion& question) const override {
+        return HeldHelpers::isHeld(question.place);
+    }
+    [[nodiscard]] std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
+                                         std::stop_token stop) override {
+        return askFileSystems(questions, std::move(stop));
+    }
+};
+
+}  // namespace
+
+std::chrono::milliseconds AnswerDeadlines::forType(std::string_view fileSystemType) const {
+    for (const auto& [type, deadline] : byType) {
+        if (type == fileSystemType) {
+            return deadline;
+        }
+    }
+    return fileSystemType == "fuseblk" ? std::max(ordinary, kWakingDiskDeadline) : ordinary;
+}
+
+std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions, std::stop_token stop) {
+    const auto start = std::chrono::steady_clock::now();
+    Helpers helpers(questions);
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        helpers.tryToStart(i);
+    }
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<pollfd> ends;
+        bool canPoll = true;
+        bool isWaitingForAnother = false;
+        auto nextDeadline = now + kStopLook;
+        for (std::size_t i = 0; i < helpers.size(); ++i) {
+            auto& helper = helpers[i];
+            if (helper.reply) {
+                continue;
+            }
+            const auto end = start + questions[i].deadline;
+            if (helper.process && helper.process->hasEnded()) {
+                // Whatever the lookups said (a missing name among them), the file system answered.
+                helpers.settle(i, Reply::answered);
+            } else if (now >= end || stop.stop_requested()) {
+                helpers.settle(i, stop.stop_requested() ? Reply::stopped : Reply::silent);
+            } else if (!helper.process) {
+                helpers.tryToStart(i);
+                isWaitingForAnother = isWaitingForAnother || (!helper.reply && !helper.process);
+            }
+            if (!helper.reply && helper.process) {
+                canPoll = canPoll && helper.process->endDescriptor() >= 0;
+                ends.push_back(pollfd{helper.process->endDescriptor(), POLLIN, 0});
+            }
+            if (!helper.reply) {
+                nextDeadline = std::min(nextDeadline, end);
+            }
+        }
+        if (ends.empty() && !isWaitingForAnother) {
+            break;
+        }
+        const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(nextDeadline - now),
+                                   std::chrono::milliseconds(0));
+        if (ends.empty()) {
+            std::this_thread::sleep_for(wait);  // only for another job's helper, looked at again then
+        } else if (canPoll) {
             (void)::poll(ends.data(), ends.size(), static_cast<int>(wait.count()));
         } else {
             std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(5)));
         }
     }
+    std::vector<Reply> replies;
+    replies.reserve(helpers.size());
     for (std::size_t i = 0; i < helpers.size(); ++i) {
-        if (!helpers[i]) {
-            continue;
-        }
-        if (helpers[i]->hasEnded()) {
-            // Whatever the call said (a missing name among it), the file system answered.
-            (void)helpers[i]->reap();
-            replies[i] = Reply::answered;
-        } else {
-            helpers[i]->leave();
-            replies[i] = stop.stop_requested() ? Reply::stopped : Reply::silent;
-        }
+        replies.push_back(helpers[i].reply.value_or(Reply::stopped));
     }
     return replies;
 }
 
-FileSystemAnswers::FileSystemAnswers(TableSource tables, std::chrono::milliseconds deadline,
-                                     FileSystemAsker ask)
-    : tables_(std::move(tables)), deadline_(deadline), ask_(std::move(ask)) {
+std::shared_ptr<FileSystemAsker> helperAsker() {
+    static const auto theAsker = std::make_shared<HelperAsker>();
+    return theAsker;
+}
+
+FileSystemAnswers::FileSystemAnswers(TableSource tables, AnswerDeadlines deadlines,
+                                     std::shared_ptr<FileSystemAsker> asker, std::stop_token jobStop)
+    : tables_(std::move(tables)),
+      deadlines_(std::move(deadlines)),
+      asker_(std::move(asker)),
+      jobStop_(std::move(jobStop)) {
     useTable(tables_ ? tables_() : nullptr);
 }
 
-FileSystemAnswers::FileSystemAnswers(AskingNothingTag, Table table)
-    : deadline_(kAnswerDeadline), asks_(false) {
+FileSystemAnswers::FileSystemAnswers(AskingNothingTag, Table table) : asks_(false) {
     useTable(std::move(table));
 }
 
 void FileSystemAnswers::useTable(Table table) {
     table_ = std::move(table);
+    mountPoints_.clear();
     if (!table_) {
         mayNotAnswer_ = nullptr;
         return;
@@ -108,6 +243,7 @@ void FileSystemAnswers::useTable(Table table) {
     std::set<std::string_view> seen;
     // From the last entry back: the last one listed on a mount point is the one mounted over the others.
     for (auto entry = table_->rbegin(); entry != table_->rend(); ++entry) {
+        mountPoints_.insert(entry->mountPoint);
         if (seen.insert(entry->mountPoint).second && MountTable::mayNotAnswer(entry->fileSystemType)) {
             mayNotAnswer.push_back(*entry);
         }
@@ -116,7 +252,8 @@ void FileSystemAnswers::useTable(Table table) {
     mayNotAnswer_ = std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(mayNotAnswer));
 }
 
-std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(std::chrono::milliseconds deadline) {
+std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(AnswerDeadlines deadlines,
+                                                                     std::stop_token jobStop) {
     auto watch = std::make_shared<MountTableWatch>();
     auto watchMutex = std::make_shared<std::mutex>();
     return std::make_shared<FileSystemAnswers>(
@@ -125,37 +262,50 @@ std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(std::chrono
             int error = 0;
             return watch->entries(error);
         },
-        deadline);
+        std::move(deadlines), helperAsker(), std::move(jobStop));
 }
 
 std::shared_ptr<FileSystemAnswers> FileSystemAnswers::askingNothing(Table table) {
     return std::make_shared<FileSystemAnswers>(AskingNothingTag{}, std::move(table));
 }
 
-std::vector<FileSystemAnswers::Question> FileSystemAnswers::questionsOnTheWay(std::string_view path,
-                                                                              const Table& mayNotAnswer) {
-    std::vector<Question> questions;
-    if (!mayNotAnswer) {
-        return questions;
+std::vector<FileSystemAnswers::Need> FileSystemAnswers::needsOnTheWay(std::string_view path) const {
+    std::vector<Need> needs;
+    if (!mayNotAnswer_) {
+        return needs;
     }
     for (const MountTable::MountEntry* entry :
-         MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer)) {
-        if (entry->fileSystemType != "autofs" || path == entry->mountPoint) {
-            questions.push_back(Question{{entry->id, {}}, entry->mountPoint, entry->fileSystemType == "autofs"});
-            continue;
+         MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer_)) {
+        Need need;
+        need.question.deadline = deadlines_.forType(entry->fileSystemType);
+        need.question.place.device = makedev(entry->major, entry->minor);
+        if (entry->fileSystemType == "autofs") {
+            // The name below the automount point is looked up as a folder (with a "/" after it), which
+            // mounts what it names even where a plain lookup would not.
+            need.mounts = true;
+            const std::string name(path == entry->mountPoint ? "" : nameBelow(path, entry->mountPoint));
+            need.key = {entry->id, name};
+            need.question.place.name = name;
+            need.question.mountPoint =
+                name.empty() ? entry->mountPoint
+                             : (entry->mountPoint == "/" ? std::string() : entry->mountPoint) + "/" + name;
+            need.question.names = {need.question.mountPoint + "/"};
+        } else {
+            need.key = {entry->id, {}};
+            need.question.mountPoint = entry->mountPoint;
+            need.question.names = namesOnTheWay(entry->mountPoint, path, mountPoints_);
         }
-        const std::string name(nameBelow(path, entry->mountPoint));
-        std::string asked = (entry->mountPoint == "/" ? std::string() : entry->mountPoint) + "/" + name;
-        questions.push_back(Question{{entry->id, name}, std::move(asked), true});
+        needs.push_back(std::move(need));
     }
-    return questions;
+    return needs;
 }
 
-std::optional<FileSystemAnswers::Question> FileSystemAnswers::nextQuestion(std::string_view path) const {
-    for (Question& question : questionsOnTheWay(path, mayNotAnswer_)) {
-        const auto state = states_.find(question.key);
-        if (state == states_.end() || state->second != State::answered) {
-            return std::move(question);
+std::optional<FileSystemAnswers::Need> FileSystemAnswers::nextNeed(std::string_view path) const {
+    for (Need& need : needsOnTheWay(path)) {
+        const auto state = states_.find(need.key);
+        if (state == states_.end() || state->second.isSilent ||
+            !state->second.answered.contains(need.question.names.back())) {
+            return std::move(need);
         }
     }
     return std::nullopt;
@@ -168,35 +318,74 @@ bool FileSystemAnswers::mayAsk(std::string_view path, std::stop_token stop) {
     }
     askOnTheWays({std::string(path)}, stop);
     const std::lock_guard lock(mutex_);
-    return !nextQuestion(path).has_value();
+    return !nextNeed(path).has_value();
 }
 
-void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std::stop_token stop) {
+void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std::stop_token callerStop) {
     if (!asks_) {
         return;
     }
     std::vector<std::string_view> open(paths.begin(), paths.end());
     std::unique_lock lock(mutex_);
+    std::erase_if(open, [&](std::string_view path) { return !nextNeed(path); });
+    if (open.empty()) {
+        return;
+    }
+    // The caller's stop or the job's, whichever comes first.
+    std::stop_source either;
+    const std::stop_callback byCaller(callerStop, [&either] { either.request_stop(); });
+    const std::stop_callback byJob(jobStop_, [&either] { either.request_stop(); });
+    const std::stop_token stop = either.get_token();
     while (!open.empty() && !stop.stop_requested()) {
-        std::vector<Question> toAsk;
+        // One question per file system, with every name the open ways need there.
+        std::vector<Need> toAsk;
+        std::vector<std::size_t> bytes;
         bool isAskedElsewhere = false;
         std::erase_if(open, [&](std::string_view path) {
-            auto question = nextQuestion(path);
-            if (!question) {
+            auto need = nextNeed(path);
+            if (!need) {
                 return true;
             }
-            const auto [state, isNew] = states_.try_emplace(question->key, State::asking);
-            if (isNew) {
-                toAsk.push_back(std::move(*question));
+            State& state = states_[need->key];
+            if (state.isSilent) {
+                return true;  // the way ends there
+            }
+            const auto mine = std::find_if(toAsk.begin(), toAsk.end(),
+                                           [&](const Need& asked) { return asked.key == need->key; });
+            if (mine == toAsk.end() && state.isAsking) {
+                isAskedElsewhere = true;
                 return false;
             }
-            if (state->second == State::asking) {
-                const bool isMine = std::any_of(toAsk.begin(), toAsk.end(),
-                                                [&](const Question& asked) { return asked.key == question->key; });
-                isAskedElsewhere = isAskedElsewhere || !isMine;
-                return false;
+            if (mine == toAsk.end() && asker_->isHeld(need->question)) {
+                state.isSilent = true;
+                silent_.push_back(need->question.mountPoint);
+                return true;
             }
-            return true;  // silent: the way ends there
+            std::vector<std::string> missing;
+            for (std::string& name : need->question.names) {
+                if (!state.answered.contains(name)) {
+                    missing.push_back(std::move(name));
+                }
+            }
+            const auto at = static_cast<std::size_t>(mine - toAsk.begin());
+            if (mine == toAsk.end()) {
+                state.isAsking = true;
+                need->question.names.clear();
+                toAsk.push_back(std::move(*need));
+                bytes.push_back(0);
+            }
+            std::vector<std::string>& names = toAsk[at].question.names;
+            for (std::string& name : missing) {
+                // Past the bound the rest waits for the next question; the first name always goes.
+                if (!names.empty() && bytes[at] + name.size() > kMaxNameBytes) {
+                    break;
+                }
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    bytes[at] += name.size() + 1;
+                    names.push_back(std::move(name));
+                }
+            }
+            return false;  // looked at again once this is answered: a deeper file system may follow
         });
         if (toAsk.empty()) {
             if (!isAskedElsewhere) {
@@ -205,42 +394,45 @@ void FileSystemAnswers::askOnTheWays(const std::vector<std::string>& paths, std:
             // Another thread asks a file system on these ways: its answer comes by the deadline.
             const auto asking = [&] {
                 return std::any_of(open.begin(), open.end(), [&](std::string_view path) {
-                    const auto question = nextQuestion(path);
-                    const auto state = question ? states_.find(question->key) : states_.end();
-                    return state != states_.end() && state->second == State::asking;
+                    const auto need = nextNeed(path);
+                    const auto state = need ? states_.find(need->key) : states_.end();
+                    return state != states_.end() && state->second.isAsking;
                 });
             };
             decided_.wait(lock, stop, [&] { return !asking(); });
             continue;
         }
 
-        std::vector<std::string> asked;
-        asked.reserve(toAsk.size());
-        for (const Question& question : toAsk) {
-            asked.push_back(question.path);
+        std::vector<FileSystemQuestion> questions;
+        questions.reserve(toAsk.size());
+        for (Need& need : toAsk) {
+            // Parents before what lies in them, as the job will look them up.
+            std::sort(need.question.names.begin(), need.question.names.end());
+            questions.push_back(need.question);
         }
         lock.unlock();
-        const std::vector<Reply> replies = ask_(asked, deadline_, stop);
+        const std::vector<Reply> replies = asker_->ask(questions, stop);
         bool hasMounted = false;
         bool isStopped = replies.size() < toAsk.size();
         for (std::size_t i = 0; i < toAsk.size(); ++i) {
-            hasMounted = hasMounted || (toAsk[i].mounts && replies[i] == Reply::answered);
-            isStopped = isStopped || replies[i] == Reply::stopped;
+            hasMounted = hasMounted || (toAsk[i].mounts && i < replies.size() && replies[i] == Reply::answered);
+            isStopped = isStopped || (i < replies.size() && replies[i] == Reply::stopped);
         }
         // What an automount point mounted is in the table only now, and is asked in turn.
         Table table = hasMounted && tables_ ? tables_() : nullptr;
         lock.lock();
         for (std::size_t i = 0; i < toAsk.size(); ++i) {
+            State& state = states_[toAsk[i].key];
+            state.isAsking = false;
             switch (i < replies.size() ? replies[i] : Reply::stopped) {
             case Reply::answered:
-                states_[toAsk[i].key] = State::answered;
+                state.answered.insert(questions[i].names.begin(), questions[i].names.end());
                 break;
             case Reply::silent:
-                states_[toAsk[i].key] = State::silent;
-                silent_.push_back(toAsk[i].path);
+                state.isSilent = true;
+                silent_.push_back(questions[i].mountPoint);
                 break;
             case Reply::stopped:
-                states_.erase(toAsk[i].key);
                 break;
             }
         }
@@ -261,19 +453,18 @@ bool FileSystemAnswers::hasFileSystemsThatMayNotAnswer() const {
 
 bool FileSystemAnswers::hasAnsweredOnTheWay(std::string_view path) const {
     const std::lock_guard lock(mutex_);
-    return !nextQuestion(path).has_value();
+    return !nextNeed(path).has_value();
 }
 
 std::optional<std::string> FileSystemAnswers::silentOnTheWay(std::string_view path) const {
     const std::lock_guard lock(mutex_);
-    for (const Question& question : questionsOnTheWay(path, mayNotAnswer_)) {
-        const auto state = states_.find(question.key);
-        if (state == states_.end() || state->second != State::answered) {
-            return state != states_.end() && state->second == State::silent ? std::optional(question.path)
-                                                                             : std::nullopt;
-        }
+    const auto need = nextNeed(path);
+    if (!need) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto state = states_.find(need->key);
+    return state != states_.end() && state->second.isSilent ? std::optional(need->question.mountPoint)
+                                                             : std::nullopt;
 }
 
 std::vector<std::string> FileSystemAnswers::silentMountPoints() const {

@@ -1,12 +1,14 @@
 #pragma once
 
 // Whether a file system that may not answer (a network share, FUSE, a virtual machine's share, an
-// automount point; MountTable::mayNotAnswer) answers, found by asking it. A request that such a file
-// system's server has read and never answers holds the caller for good, and no signal ends it: so the
-// question is asked in a helper process, which alone waits, and the asker gives it a deadline. One
-// that answered in time is asked like a local disk from then on; one that did not is silent for the
-// rest of the job (a scan, a run, a policy) and is sent nothing more, so that what lies there is known
-// by its path alone.
+// automount point; MountTable::mayNotAnswer) answers what a job is about to ask of it, found by asking
+// it. A request that such a file system's server has read and never answers holds the caller for good,
+// and no signal ends it: so the question is asked in a helper process, which alone waits, and the asker
+// gives it a deadline. The question is the very thing the job then does there: a lookup of each name on
+// the way to where it goes (a server can answer for its root, or the status of the whole file system,
+// without its backend). A file system whose names did not answer in time is silent for the rest of the
+// job (a scan, a run, a policy) and is sent nothing more, so that what lies there is known by its path
+// alone; names that answered are looked up by the job itself from then on.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,18 +18,45 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "TovraCore/platform/HeldHelpers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 
 namespace tovra {
 
 /// How long a file system that may not answer is given to answer its question.
 inline constexpr std::chrono::milliseconds kAnswerDeadline{2000};
+
+/// How long a local disk served through FUSE (fuseblk: NTFS, exFAT) is given: a disk that has gone to
+/// sleep takes up to about ten seconds to spin up and answer.
+inline constexpr std::chrono::milliseconds kWakingDiskDeadline{12000};
+
+/// How long each file system that may not answer is given, by its type.
+struct AnswerDeadlines {
+    /// Every type not named in `byType`; a local disk through FUSE (fuseblk) not named there gets the
+    /// longer of this and kWakingDiskDeadline.
+    std::chrono::milliseconds ordinary = kAnswerDeadline;
+    /// Types given a deadline of their own (for example a test's shares, a short one for a share that
+    /// never answers and a long one for one that does), each type once.
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> byType;
+
+    // Not explicit: a single deadline is the deadlines that give it to every file system but a disk
+    // that wakes.
+    AnswerDeadlines(std::chrono::milliseconds ordinaryDeadline = kAnswerDeadline,  // NOLINT
+                    std::vector<std::pair<std::string, std::chrono::milliseconds>> deadlinesByType = {})
+        : ordinary(ordinaryDeadline), byType(std::move(deadlinesByType)) {}
+
+    /// The deadline of a file system of `fileSystemType`.
+    [[nodiscard]] std::chrono::milliseconds forType(std::string_view fileSystemType) const;
+
+    friend bool operator==(const AnswerDeadlines&, const AnswerDeadlines&) = default;
+};
 
 /// What became of a question to a file system.
 enum class Reply {
@@ -38,20 +67,54 @@ enum class Reply {
     stopped,
 };
 
-/// Asks the file systems that hold `paths` for their status (statfs, which mounts what an automount
-/// point names there first), each in a helper process of its own, all at once, and waits until each
-/// has answered, `deadline` has passed or `stop` is requested. A helper still waiting then is killed
-/// and left to end on its own. One reply per path, in order.
-[[nodiscard]] std::vector<Reply> askFileSystems(const std::vector<std::string>& paths,
-                                                std::chrono::milliseconds deadline, std::stop_token stop);
+/// One question to one file system that may not answer: the names a job is about to look up there.
+struct FileSystemQuestion {
+    /// The file system, as the helpers of this process are counted (HeldHelpers).
+    HeldHelpers::Place place;
+    /// Where the file system is mounted; for an automount point, the path of the name below it that is
+    /// asked, which mounts what it names.
+    std::string mountPoint;
+    /// What is looked up, in this order, each as lstat does (a final link is not followed, and a missing
+    /// name is an answer too): each name on the way from the mount point down to where the job goes.
+    /// A link before the last name would be followed where it leads, so the ways asked are those a walk
+    /// has reached (LinkTexts). An automount point's name ends with "/", which mounts it.
+    std::vector<std::string> names;
+    std::chrono::milliseconds deadline{};
 
-/// `askFileSystems`, or a stand-in for tests.
-using FileSystemAsker = std::function<std::vector<Reply>(const std::vector<std::string>& paths,
-                                                         std::chrono::milliseconds deadline, std::stop_token stop)>;
+    friend bool operator==(const FileSystemQuestion&, const FileSystemQuestion&) = default;
+};
 
-/// What the file systems that may not answer said when asked, for one job: each is asked once, the
-/// first time a path that is reached through it is to be looked at. Safe to use from several threads:
-/// a file system being asked is asked once, and the others who need it wait for that answer.
+/// How questions are put to file systems: in helper processes (`helperAsker`), or as a test scripts it.
+class FileSystemAsker {
+public:
+    virtual ~FileSystemAsker() = default;
+
+    /// Whether a helper that asked the file system of `question` before, for any job of this process,
+    /// is still held: the file system then counts as silent without being asked.
+    [[nodiscard]] virtual bool isHeld(const FileSystemQuestion& question) const = 0;
+
+    /// Asks every question at once and waits until each has been answered, its deadline has passed or
+    /// `stop` is requested. One reply per question, in order.
+    [[nodiscard]] virtual std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
+                                                 std::stop_token stop) = 0;
+};
+
+/// Asks each question in a helper process of its own (coreutils' stat, which every program of the
+/// project can run, started like every tool), all at once, at most one helper per file system in this
+/// process (HeldHelpers): a question whose file system has a helper out for another job waits, within
+/// its own deadline, for that helper to end; one whose file system has a helper held is silent at once.
+/// A helper that cannot be started cannot ask: its file system stays unasked, as a silent one. A helper
+/// still waiting at its deadline or the stop is killed and left to the process's reaper.
+[[nodiscard]] std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions,
+                                                std::stop_token stop);
+
+/// `askFileSystems` as an asker, with HeldHelpers telling what is held.
+[[nodiscard]] std::shared_ptr<FileSystemAsker> helperAsker();
+
+/// What the file systems that may not answer said when asked, for one job: each is asked the names on
+/// the way to a path the first time that path is to be looked at, and a name that answered is not asked
+/// again. Safe to use from several threads: a file system is asked one question at a time, and the
+/// others who need it wait for that answer.
 class FileSystemAnswers {
 public:
     using Table = std::shared_ptr<const std::vector<MountTable::MountEntry>>;
@@ -59,13 +122,16 @@ public:
     using TableSource = std::function<Table()>;
 
     /// Decides by the table `tables` gives, read now and again after a question mounted something or
-    /// on `refresh`, giving each question `deadline`.
-    explicit FileSystemAnswers(TableSource tables, std::chrono::milliseconds deadline = kAnswerDeadline,
-                               FileSystemAsker ask = askFileSystems);
+    /// on `refresh`, giving each question the deadline of its file system's type, asked by `asker`.
+    /// `jobStop` ends every question of the job, also one asked without a stop of its own: once the job
+    /// is told to stop, nothing more waits for a file system.
+    explicit FileSystemAnswers(TableSource tables, AnswerDeadlines deadlines = {},
+                               std::shared_ptr<FileSystemAsker> asker = helperAsker(),
+                               std::stop_token jobStop = {});
 
     /// Answers from this process's mount table.
-    [[nodiscard]] static std::shared_ptr<FileSystemAnswers> forThisProcess(
-        std::chrono::milliseconds deadline = kAnswerDeadline);
+    [[nodiscard]] static std::shared_ptr<FileSystemAnswers> forThisProcess(AnswerDeadlines deadlines = {},
+                                                                           std::stop_token jobStop = {});
 
     /// Answers that ask nothing: every file system that may not answer counts as not asked, and no
     /// path reached through one may be looked at. For a thread that must never wait, such as the
@@ -83,24 +149,27 @@ public:
 
     /// Whether a system call may be made on `path` (absolute, as written: no link on it is followed):
     /// every file system that may not answer on its way (`MountTable::entriesThatMayNotAnswerOnTheWay`)
-    /// has answered. Those not asked yet are asked now, the shallowest first, each within the
-    /// deadline; the first that does not answer ends the asking. An automount point is asked for the
-    /// name below it that the path goes through, which mounts it, and what that mounted is asked in
-    /// turn. False, with nothing recorded, when `stop` came first. Without a readable mount table,
-    /// true: nothing is known to be in the way.
+    /// has answered the lookup of each of its names on the way, from its mount point down to the path
+    /// itself or to the next mount point. Names not asked yet are asked now, the shallowest file system
+    /// first, each within its deadline; the first that does not answer ends the asking, and is silent
+    /// for the rest of the job, as is one whose earlier helper (of any job) is still held. An automount
+    /// point is asked for the name below it that the path goes through, which mounts it, and what that
+    /// mounted is asked in turn. False, with nothing recorded, when `stop` came first. Without a
+    /// readable mount table, true: nothing is known to be in the way.
     [[nodiscard]] bool mayAsk(std::string_view path, std::stop_token stop = {});
 
-    /// Asks, all at once, every file system on the ways of `paths` that has not been asked, as
-    /// `mayAsk` would one path after the other: a job that is about to look at many paths waits for
-    /// one deadline instead of one per file system.
+    /// Asks, all at once, the names on the ways of `paths` that have not been asked, as `mayAsk` would
+    /// one path after the other, with one question (one helper) per file system for all of them: a job
+    /// that is about to look at many paths waits for one deadline instead of one per path.
     void askOnTheWays(const std::vector<std::string>& paths, std::stop_token stop = {});
 
     /// Whether the table holds a file system that may not answer at all: without one, nothing is ever
     /// asked and every path may be.
     [[nodiscard]] bool hasFileSystemsThatMayNotAnswer() const;
 
-    /// Whether every file system that may not answer on the way to `path` has answered, by what has been
-    /// asked so far (nothing is asked here): what `mayAsk` would say without asking.
+    /// Whether every file system that may not answer on the way to `path` has answered for each of its
+    /// names there, by what has been asked so far (nothing is asked here): what `mayAsk` would say
+    /// without asking.
     [[nodiscard]] bool hasAnsweredOnTheWay(std::string_view path) const;
 
     /// The mount point of the first file system on the way to `path` that did not answer, by what has
@@ -116,30 +185,37 @@ public:
     /// Reads the table again: for a job that goes on while mounts change, such as a run.
     void refresh();
 
-    [[nodiscard]] std::chrono::milliseconds deadline() const { return deadline_; }
+    /// The deadline of a file system that is not given one of its own.
+    [[nodiscard]] std::chrono::milliseconds deadline() const { return deadlines_.ordinary; }
 
 private:
-    /// One question: a mount's file system, or the name below an automount point that it mounts.
+    /// A file system as a job asks it: a mount, or the name below an automount point that it mounts.
     using Key = std::pair<std::uint64_t, std::string>;
-    enum class State { asking, answered, silent };
-    struct Question {
+    struct State {
+        /// Whether a question to it is out.
+        bool isAsking = false;
+        bool isSilent = false;
+        /// The names that answered in time, each with the names on its way there.
+        std::set<std::string, std::less<>> answered;
+    };
+    /// What a path needs of one file system on its way: the question that would ask all of it.
+    struct Need {
         Key key;
-        /// What is asked (statfs): the mount point, or the name below the automount point.
-        std::string path;
+        FileSystemQuestion question;
         bool mounts = false;
     };
 
-    /// The questions on the way to `path` by `mayNotAnswer`, the shallowest first.
-    [[nodiscard]] static std::vector<Question> questionsOnTheWay(std::string_view path,
-                                                                 const Table& mayNotAnswer);
+    /// What `path` needs of each file system on its way, the shallowest first. Called with `mutex_` held.
+    [[nodiscard]] std::vector<Need> needsOnTheWay(std::string_view path) const;
+    /// The first of them not answered yet; absent when every one answered. Called with `mutex_` held.
+    [[nodiscard]] std::optional<Need> nextNeed(std::string_view path) const;
     /// Takes `table` as the table, with its entries that may not answer. Called with `mutex_` held.
     void useTable(Table table);
-    /// The first of them not answered yet; absent when every one answered. Called with `mutex_` held.
-    [[nodiscard]] std::optional<Question> nextQuestion(std::string_view path) const;
 
     TableSource tables_;
-    std::chrono::milliseconds deadline_;
-    FileSystemAsker ask_;
+    AnswerDeadlines deadlines_;
+    std::shared_ptr<FileSystemAsker> asker_;
+    std::stop_token jobStop_;
     bool asks_ = true;
 
     mutable std::mutex mutex_;
@@ -148,6 +224,8 @@ private:
     /// The entries of `table_` that may not answer and are not hidden by a later mount on their mount
     /// point: all that a way is decided by, a few where the table may hold thousands.
     Table mayNotAnswer_;
+    /// Every mount point of `table_`: where the names of one file system on a way end.
+    std::set<std::string, std::less<>> mountPoints_;
     std::map<Key, State> states_;
     std::vector<std::string> silent_;
 };

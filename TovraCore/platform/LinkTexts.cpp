@@ -19,7 +19,8 @@ namespace {
 constexpr int kMaxLinksOnTheWay = 40;
 
 /// How many times `askAlongTheWays` asks: each round waits one deadline at most, and a way needs
-/// another round only where an answering share leads on to another share.
+/// another round for each name of it on a share, past the first, and for each share it leads on to. What
+/// the rounds leave is asked when a look reaches it.
 constexpr int kMaxAskingRounds = 8;
 
 using MayLookAt = std::function<bool(std::string_view path)>;
@@ -246,11 +247,20 @@ std::string withResolvedParent(std::string_view path, FileSystemAnswers& answers
 void askAlongTheWays(const std::vector<std::string>& paths, const std::vector<std::string>& folders,
                      FileSystemAnswers& answers, std::stop_token stop) {
     // Each round walks the ways as far as what has answered lets them go, without asking, and asks at
-    // once what stopped them. Without a file system that may not answer there is nothing to ask.
+    // once the names that stopped them: each as the walk reached it, with no link before it, so that
+    // what a question looks up lies on the file system it asks (the rest of a way, by its text, may
+    // pass a link onto another). Without a file system that may not answer there is nothing to ask.
     if (!answers.hasFileSystemsThatMayNotAnswer()) {
         return;
     }
-    const auto hasAnswered = [&](std::string_view way) { return answers.hasAnsweredOnTheWay(way); };
+    std::string stoppedAt;
+    const auto hasAnswered = [&](std::string_view way) {
+        if (answers.hasAnsweredOnTheWay(way)) {
+            return true;
+        }
+        stoppedAt = way;
+        return false;
+    };
     std::vector<std::string> askedLast;
     for (int round = 0; round < kMaxAskingRounds && !stop.stop_requested(); ++round) {
         std::vector<std::string> toAsk;
@@ -265,7 +275,7 @@ void askAlongTheWays(const std::vector<std::string>& paths, const std::vector<st
                 return;
             }
             if (way->isUnread) {
-                ask(way->path);
+                ask(stoppedAt);
             } else if (withInside) {
                 for (std::string& mountPoint : mountPointsInside(way->path, answers)) {
                     if (!answers.hasAnsweredOnTheWay(mountPoint)) {

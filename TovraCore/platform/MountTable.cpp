@@ -167,7 +167,8 @@ bool mayNotAnswer(std::string_view fileSystemType) {
     static constexpr auto kMayNotAnswer = std::to_array<std::string_view>(
         {"nfs",    "nfs4", "cifs",  "smb3",      "smbfs",  "ncpfs",    "ceph",
          "9p",     "afs",  "coda",  "glusterfs", "lustre", "orangefs", "pvfs2",
-         "beegfs", "gpfs", "ocfs2", "gfs2",      "davfs",  "sshfs",    "autofs", "virtiofs", "vboxsf"});
+         "beegfs", "gpfs", "ocfs2", "gfs2",      "davfs",  "sshfs",    "autofs", "virtiofs", "vboxsf",
+         "prl_fs", "vmhgfs"});
     return fileSystemType == "fuse" || fileSystemType == "fuseblk" || fileSystemType.starts_with("fuse.") ||
            std::find(kMayNotAnswer.begin(), kMayNotAnswer.end(), fileSystemType) != kMayNotAnswer.end();
 }

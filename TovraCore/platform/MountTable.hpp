@@ -61,8 +61,8 @@ struct MountEntry {
 
 /// Whether a system call on a path of a file system of this type may wait without end: network file
 /// systems (nfs, cifs, ceph, 9p, afs and the like), a virtual machine's shares of its host's folders
-/// (virtiofs, vboxsf), those served by a program (FUSE) and automount points, which mount on the first
-/// look.
+/// (virtiofs, vboxsf, prl_fs, vmhgfs), those served by a program (FUSE, local disks among them:
+/// fuseblk) and automount points, which mount on the first look.
 [[nodiscard]] bool mayNotAnswer(std::string_view fileSystemType);
 
 /// The entries of `entries` whose file system may not answer (`mayNotAnswer`) and whose mount point

@@ -1,8 +1,11 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "support/DeveloperHome.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -340,47 +344,152 @@ TEST(TovraScanOnALinkedHome, AMailFolderOnASilentShareNeitherStallsTheScanNorIsO
     }
 }
 
-TEST(TovraScanOnALinkedHome, ADownloadFolderOnASilentShareIsNamedAndHoldsUpNoScan) {
-    // The Download folder linked onto a network share that stopped answering. A scan of the default
-    // folders ends by the deadline, names the Download folder as not answering and offers what the
-    // Documents folder holds; a scan of other folders ends and offers what it finds, saying nothing of
-    // the share.
-    if (!test::canMountSilentShare()) {
-        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+TEST(TovraScanOnALinkedHome, ADownloadFolderOnAShareThatDoesNotAnswerIsNamedAndHoldsUpNoScan) {
+    // The Download folder linked onto a share that never answers, onto one that answers for its root and
+    // never for a name (the folder's), and, as the control, onto a local folder. Scans of the default
+    // folders end by the deadline (within it and a second of the control's time), name the Download
+    // folder as not answering and offer what the Documents folder holds; scans of other folders end and
+    // offer what they find, saying nothing of the share.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     test::TempDir dir;
-    const std::string home = dir / "home";
     const std::string data = dir / "data";
-    test::writeSparseFile(home + "/Documents/old.iso", 60'000'000);
     test::writeSparseFile(data + "/movie.mkv", 60'000'000);
-    test::makeDirs(dir / "share");
-    test::makeLink(dir / "share/downloads", home + "/Downloads");
-    const auto seen = test::runWithSilentShareAt(dir / "share", std::chrono::seconds(10), [&] {
+    const std::vector<std::string> kinds{"local", "silent", "root-only"};
+    for (const char* folder : {"source", "answering", "stopped", "silent", "local/dl"}) {
+        test::makeDirs(dir / folder);
+    }
+    for (const std::string& kind : kinds) {
+        test::writeSparseFile(dir / ("home-" + kind + "/Documents/old.iso"), 60'000'000);
+        test::makeLink(dir / (kind + "/dl"), dir / ("home-" + kind + "/Downloads"));
+    }
+    const auto seen = test::runWithShareKinds(dir.path(), std::chrono::seconds(20), [&](test::ShareKinds&) {
         std::string out;
-        for (const bool defaultFolders : {true, false}) {
-            std::vector<std::string> arguments{
-                "--home", home, "--large-file-mb", "50", "--answer-deadline-ms", "300"};
-            if (!defaultFolders) {
-                arguments.insert(arguments.end(), {"--folder", data});
+        std::map<std::string, std::chrono::steady_clock::duration> took;
+        for (const std::string& kind : kinds) {
+            const std::string home = dir / ("home-" + kind);
+            for (const bool defaultFolders : {true, false}) {
+                std::vector<std::string> arguments{"--home", home, "--large-file-mb", "50",
+                                                   "--answer-deadline-ms", "300"};
+                if (!defaultFolders) {
+                    arguments.insert(arguments.end(), {"--folder", data});
+                }
+                const auto started = std::chrono::steady_clock::now();
+                const ToolRun run = runTool(arguments);
+                took[kind + (defaultFolders ? "" : " other")] = std::chrono::steady_clock::now() - started;
+                const auto session = json::decodeDocument<ScanSession>(run.output);
+                if (run.status != 0 || !session) {
+                    return "status " + std::to_string(run.status) + ": " + run.errors;
+                }
+                out += kind + ":";
+                for (const std::string& path : offered(run, {{home, "~"}, {data, "/data"}})) {
+                    out += " " + path;
+                }
+                for (const ScanIssue& issue : session->issues) {
+                    out += " " + issue.message.key + " " + issue.path.value_or("").substr(dir.path().size());
+                }
+                out += "\n";
             }
-            const ToolRun run = runTool(arguments);
-            const auto session = json::decodeDocument<ScanSession>(run.output);
-            if (run.status != 0 || !session) {
-                return "status " + std::to_string(run.status) + ": " + run.errors;
+        }
+        for (const std::string kind : {"silent", "root-only"}) {
+            for (const std::string which : {"", " other"}) {
+                const bool inTime = took[kind + which] < took["local" + which] + std::chrono::milliseconds(300) +
+                                                             std::chrono::seconds(1);
+                out += kind + which + (inTime ? " in time\n" : " late\n");
             }
-            for (const std::string& path : offered(run, {{home, "~"}, {data, "/data"}})) {
-                out += path + "\n";
-            }
-            for (const ScanIssue& issue : session->issues) {
-                out += issue.message.key + " " + issue.path.value_or("") + "\n";
-            }
-            out += "--\n";
         }
         return out;
     });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen,
-              "~/Documents/old.iso\nissue.didNotAnswer " + home + "/Downloads\n--\n/data/movie.mkv\n--\n");
+              "local: ~/Documents/old.iso\n"
+              "local: /data/movie.mkv\n"
+              "silent: ~/Documents/old.iso issue.didNotAnswer /home-silent/Downloads\n"
+              "silent: /data/movie.mkv\n"
+              "root-only: ~/Documents/old.iso issue.didNotAnswer /home-root-only/Downloads\n"
+              "root-only: /data/movie.mkv\n"
+              "silent in time\nsilent other in time\nroot-only in time\nroot-only other in time\n");
+}
+
+TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
+    // Told to stop while its scan waits: on a share's answer to its question (the Download folder linked
+    // onto a share that never answers, with a long deadline), the scan stops and the tool writes its
+    // cancelled session; on a share that answered for its root and then never for the listing that the
+    // scan's own walk asked (the scan folder is that share's root), the kernel holds the scan's thread,
+    // which no signal ends, and the tool ends without a session, within a second all the same.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    test::TempDir dir;
+    for (const char* folder : {"source", "answering", "stopped", "silent", "home/Documents", "other-home"}) {
+        test::makeDirs(dir / folder);
+    }
+    test::makeLink(dir / "silent/dl", dir / "home/Downloads");
+    const auto seen = test::runWithShareKinds(dir.path(), std::chrono::seconds(20), [&](test::ShareKinds& shares) {
+        struct Case {
+            const char* name;
+            std::vector<std::string> arguments;
+            /// Whether the scan waits in the kernel on the root-only share, else on its helper.
+            bool isHeld;
+        };
+        const Case cases[] = {
+            {"waiting for an answer", {"--home", dir / "home", "--answer-deadline-ms", "60000"}, false},
+            {"held by the share", {"--home", dir / "other-home", "--folder", dir / "root-only"}, true},
+        };
+        std::string out;
+        for (const Case& c : cases) {
+            std::vector<std::string> argv{"tovra-scan"};
+            argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+            auto spawned = ChildProcess::spawn(TOVRA_SCAN_PATH, argv, {});
+            auto* tool = std::get_if<ChildProcess>(&spawned);
+            if (tool == nullptr) {
+                return std::string("tovra-scan did not start");
+            }
+            // Until the scan waits: its helper asks the silent share, or the root-only share holds a
+            // request of the scan's own.
+            const auto waits = [&] {
+                if (c.isHeld) {
+                    return shares.rootOnly.unanswered() > 0;
+                }
+                for (const pid_t toolPid : test::childrenOf(::getpid(), "tovra-scan")) {
+                    for (const pid_t scanPid : test::childrenOf(toolPid, "tovra-scan")) {
+                        if (!test::childrenOf(scanPid, "stat").empty()) {
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            };
+            for (int tries = 0; tries < 1000 && !waits(); ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!waits()) {
+                return std::string(c.name) + ": the scan never waited";
+            }
+            const auto signalled = std::chrono::steady_clock::now();
+            tool->signalGroup(SIGTERM);
+            ToolRun run;
+            while (tool->isOutputOpen()) {
+                tool->readAvailable(std::chrono::milliseconds(100),
+                                    [&](ChildProcess::Stream stream, std::string_view data) {
+                                        (stream == ChildProcess::Stream::standardOutput ? run.output : run.errors)
+                                            .append(data);
+                                    });
+            }
+            run.status = tool->reap();
+            const auto took = std::chrono::steady_clock::now() - signalled;
+            const auto session = json::decodeDocument<ScanSession>(run.output);
+            out += std::string(c.name) + ": status " + std::to_string(run.status) + ", " +
+                   (session ? (session->cancelled ? "cancelled session" : "finished session") : "no session") +
+                   ", " + (took < std::chrono::seconds(3) ? "ended in time" : "late") + "\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen,
+              "waiting for an answer: status 0, cancelled session, ended in time\n"
+              "held by the share: status 3, no session, ended in time\n");
 }
 
 TEST(TovraScanOnALinkedHome, SandboxedApplicationsKeepTheirMailAndProfiles) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "TovraCore/platform/ChildProcess.hpp"
 #include "TovraCore/platform/MountTable.hpp"
@@ -27,10 +28,18 @@ bool isMountedAt(const std::string& mountPoint) {
 
 }  // namespace
 
-AnsweringShare::AnsweringShare(const std::string& source, const std::string& mountPoint)
+AnsweringShare::AnsweringShare(const std::string& source, const std::string& mountPoint,
+                               const std::optional<std::string>& subtype)
     : mountPoint_(mountPoint) {
-    // In the foreground, so that the server is the process started here and ends with it.
-    auto started = ChildProcess::spawn(kBindfs, {"bindfs", "-f", source, mountPoint}, {"LC_ALL=C"});
+    // In the foreground, so that the server is the process started here and ends with it. The kernel
+    // keeps nothing the server told it (names, their status, names found missing): every look reaches
+    // the server, so that a stopped one is seen as stopped at once, whatever was looked at before.
+    std::vector<std::string> argv{"bindfs", "-f", "-o", "entry_timeout=0,attr_timeout=0,negative_timeout=0"};
+    if (subtype) {
+        argv.insert(argv.end(), {"-o", "subtype=" + *subtype});
+    }
+    argv.insert(argv.end(), {source, mountPoint});
+    auto started = ChildProcess::spawn(kBindfs, argv, {"LC_ALL=C"});
     auto* child = std::get_if<ChildProcess>(&started);
     if (child == nullptr) {
         return;

@@ -3,8 +3,9 @@
 // A FUSE file system that answers, for tests beside a silent one: bindfs showing a local folder at a
 // mount point, served by a process of the test's own. The test can stop the server (it then reads no
 // request, as a share whose host went away) and let it go on. bindfs also lacks the newer rename
-// request, as NTFS, exFAT and network disks do. Mounting needs root: mount it inside a mount namespace
-// of the test's own (`runWithSilentShares`), so that nothing outside ever sees it.
+// request, as NTFS, exFAT and network disks do. The kernel keeps nothing of what it answered, so that
+// every look reaches the server. Mounting needs root: mount it inside a mount namespace of the test's
+// own (`runWithSilentShares`), so that nothing outside ever sees it.
 
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +23,11 @@ namespace tovra::test {
 
 class AnsweringShare {
 public:
-    /// Shows the existing folder `source` at the existing folder `mountPoint`. Check `isMounted`.
-    AnsweringShare(const std::string& source, const std::string& mountPoint);
+    /// Shows the existing folder `source` at the existing folder `mountPoint`, as a file system of type
+    /// "fuse.bindfs", or "fuse." and `subtype` when given (so that a test can give it a deadline of its
+    /// own). Check `isMounted`.
+    AnsweringShare(const std::string& source, const std::string& mountPoint,
+                   const std::optional<std::string>& subtype = std::nullopt);
     /// Lets a stopped server go on, detaches the mount and ends the server.
     ~AnsweringShare();
     AnsweringShare(const AnsweringShare&) = delete;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,21 @@
 
 namespace tovra::test {
 
-/// Replies to questions from a script by path (answered when unnamed) and writes down what was asked,
-/// one list per call.
+/// Replies to questions from a script and writes down what was asked, one list per call.
 struct ScriptedAsker {
+    /// The reply of a question whose file system is mounted at one of these paths (for an automount
+    /// point: whose name below it is one of them), or that asks for one of these names; answered when
+    /// none is named.
     std::map<std::string, Reply> replies;
+    /// The mount points of the file systems whose helpers of an earlier job are still held.
+    std::set<std::string> held;
+    /// The names each call asked, its questions one after the other.
     std::vector<std::vector<std::string>> calls;
+    /// The questions of each call.
+    std::vector<std::vector<FileSystemQuestion>> questions;
 
-    /// An asker that uses this script; it must outlive the asker.
-    [[nodiscard]] FileSystemAsker asker();
+    /// An asker that uses this script; the script must outlive it.
+    [[nodiscard]] std::shared_ptr<FileSystemAsker> asker();
 };
 
 /// Answers that read the mount table from `mountInfo` (the form of /proc/self/mountinfo) and ask

@@ -111,6 +111,33 @@ std::size_t openDescriptorCount() {
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
+std::vector<pid_t> childrenOf(pid_t parent, const std::string& command) {
+    std::vector<pid_t> children;
+    const std::string parentText = std::to_string(parent);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "PID (COMM) STATE PPID ...", where COMM may hold spaces and parentheses of its own.
+        std::ifstream file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;  // ended while it was listed
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        std::string ppid;
+        rest >> state >> ppid;
+        if (ppid == parentText && stat.substr(open + 1, close - open - 1) == command) {
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return children;
+}
+
 uid_t unprivilegedUid() {
     if (const passwd* entry = ::getpwnam("nobody")) {
         return entry->pw_uid;

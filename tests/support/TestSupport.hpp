@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra::test {
 
@@ -48,6 +49,10 @@ void writeSparseFile(const std::string& path, std::uint64_t size);
 
 /// How many descriptors this process holds open (one of them the count's own); compare two counts.
 [[nodiscard]] std::size_t openDescriptorCount();
+
+/// The children of the process `parent`, ended or not but not yet reaped, that run the program named
+/// `command` (its name as /proc/PID/comm gives it).
+[[nodiscard]] std::vector<pid_t> childrenOf(pid_t parent, const std::string& command);
 
 /// The uid/gid used for unprivileged runs ("nobody").
 [[nodiscard]] uid_t unprivilegedUid();

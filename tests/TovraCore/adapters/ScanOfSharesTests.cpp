@@ -1,6 +1,7 @@
 // Scans of folders that lie on, or hold, file systems that may not answer: a share that never answers,
-// bindfs that answers, bindfs whose server stopped, each beside a local folder. Nothing waits past the
-// scan's deadline, and what was not scanned is named.
+// bindfs that answers, bindfs whose server stopped, a share that answers for its root and never for a
+// name, each beside a local folder. Nothing waits past the scan's deadline, and what was not scanned is
+// named.
 
 #include <sys/mount.h>
 
@@ -24,8 +25,6 @@
 namespace tovra {
 namespace {
 
-constexpr std::chrono::milliseconds kShortDeadline{300};
-
 /// What a scan of `folders` for the user whose home is `home` found and told, with `dir` written as
 /// "DIR": the findings' paths, then the issues' keys and paths, each sorted.
 std::string scanOf(const std::string& home, const std::vector<std::string>& folders, const std::string& dir) {
@@ -33,7 +32,7 @@ std::string scanOf(const std::string& home, const std::vector<std::string>& fold
     options.selectedRoots = folders;
     options.largeFileThreshold = 50'000'000;
     options.installerThreshold = 50'000'000;
-    options.answerDeadline = kShortDeadline;
+    options.answerDeadline = test::shareDeadlines();
     const DiskScanner scanner{DefaultAdapters::all(),
                               RuleBook::load(),
                               test::noToolRunner(),
@@ -68,13 +67,14 @@ std::string scanOf(const std::string& home, const std::vector<std::string>& fold
 TEST(ScanOfShares, TheDefaultFoldersWithTheDownloadFolderOnAShareAreScannedAsFarAsTheyAnswer) {
     // The Download folder linked onto a share. The default scan folders, found as the window finds them
     // (asking nothing), keep it; the scan walks it where the share answers, and otherwise names it as not
-    // answering and goes on with the rest. A scan of other folders ends normally and finds what is there.
+    // answering and goes on with the rest: also where the share answers for its root and not for the
+    // folder's name. A scan of other folders ends normally and finds what is there.
     if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
     const test::TempDir dir;
-    const std::vector<std::string> kinds{"local", "answering", "silent", "stopped"};
+    const std::vector<std::string> kinds{"local", "answering", "silent", "stopped", "root-only"};
     for (const std::string& content : {dir / "source", dir / "local"}) {
         test::writeSparseFile(content + "/dl/setup.iso", 60'000'000);
     }
@@ -110,7 +110,9 @@ TEST(ScanOfShares, TheDefaultFoldersWithTheDownloadFolderOnAShareAreScannedAsFar
               "silent: DIR/home-silent/Documents/film.mkv | issue.didNotAnswer DIR/home-silent/Downloads\n"
               "silent, other folders: DIR/data/movie.mkv |\n"
               "stopped: DIR/home-stopped/Documents/film.mkv | issue.didNotAnswer DIR/home-stopped/Downloads\n"
-              "stopped, other folders: DIR/data/movie.mkv |\n");
+              "stopped, other folders: DIR/data/movie.mkv |\n"
+              "root-only: DIR/home-root-only/Documents/film.mkv | issue.didNotAnswer DIR/home-root-only/Downloads\n"
+              "root-only, other folders: DIR/data/movie.mkv |\n");
 }
 
 TEST(ScanOfShares, WhatIsMountedInsideAScanFolderAndIsNotScannedIsNamed) {

@@ -807,16 +807,16 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
     // A mail profile's folder linked onto a share, where the share's "mail" is itself a link to
     // "archive/mail". On a local disk, and on a share that answers (bindfs), the folder the links lead to
     // is reached from the store and refused, and the share's other files stay open. On a share that never
-    // answers, and on one whose server stopped before the policy asked it, nothing there is asked: what
-    // the store's link names is refused by its path, and everything else there as lying where the disk
-    // did not answer.
+    // answers, on one whose server stopped before the policy asked it, and on one that answers for its
+    // root and never for a name, nothing there is asked: what the store's link names is refused by its
+    // path, and everything else there as lying where the disk did not answer.
     if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
     const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
     const test::TempDir dir;
-    const std::vector<std::string> kinds{"local", "answering", "silent", "stopped"};
+    const std::vector<std::string> kinds{"local", "answering", "silent", "stopped", "root-only"};
     for (const std::string& content : {dir / "source", dir / "local"}) {
         test::writeFile(content + "/archive/mail/Inbox", "x");
         test::writeFile(content + "/other/notes.txt", "x");
@@ -833,7 +833,7 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
             std::string out;
             for (const std::string& kind : kinds) {
                 const std::string share = dir / kind;
-                const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+                const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
                 const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), answers);
                 out += kind + ":\n" +
                        verdictLines(
@@ -853,22 +853,23 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
                "policy.denied.didNotAnswer [DIR/" + share + "]\n";
     };
     EXPECT_EQ(*seen, "local:\n" + followed + "answering:\n" + followed + "silent:\n" + byPath("silent") +
-                         "stopped:\n" + byPath("stopped"));
+                         "stopped:\n" + byPath("stopped") + "root-only:\n" + byPath("root-only"));
 }
 
 TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDidNotAnswer) {
     // After the policy was built, as a run builds it before its items, the folder that holds an item is
     // swapped for a link: onto a local folder, a share that answers (bindfs), a share that never answers,
-    // a share whose server stopped. `check` reads the way by the link's text and looks no further than a
-    // share that did not answer, which it names; `revalidate` refuses every swapped folder as a link on
-    // the way, without asking where it leads. The item that stayed passes both.
+    // a share whose server stopped, a share that answers for its root and never for a name. `check` reads
+    // the way by the link's text and looks no further than a share that did not answer, which it names;
+    // `revalidate` refuses every swapped folder as a link on the way, without asking where it leads. The
+    // item that stayed passes both.
     if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
     const test::DefaultXdgFolders defaults;
     const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
     const test::TempDir dir;
-    const std::vector<std::string> kinds{"stays", "local", "answering", "silent", "stopped"};
+    const std::vector<std::string> kinds{"stays", "local", "answering", "silent", "stopped", "root-only"};
     for (const std::string& kind : kinds) {
         test::writeFile(dir / ("work-" + kind + "/build/out.bin"), "x");
         test::makeDirs(dir / kind);
@@ -878,7 +879,7 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
     test::makeDirs(dir / "home");
     const auto seen =
         test::runWithShareKinds(dir.path(), std::chrono::seconds(10), [&](test::ShareKinds& shares) {
-            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
             const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
             shares.stopped.fallSilent(std::chrono::seconds(8));
             std::string out;
@@ -900,7 +901,8 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
               "local: allowed / policy.denied.symlinkParent\n"
               "answering: allowed / policy.denied.symlinkParent\n"
               "silent: policy.denied.didNotAnswer [DIR/silent] / policy.denied.symlinkParent\n"
-              "stopped: policy.denied.didNotAnswer [DIR/stopped] / policy.denied.symlinkParent\n");
+              "stopped: policy.denied.didNotAnswer [DIR/stopped] / policy.denied.symlinkParent\n"
+              "root-only: policy.denied.didNotAnswer [DIR/root-only] / policy.denied.symlinkParent\n");
 }
 
 TEST(SafetyPolicy, AnItemOnALocalDiskMountedInsideAShareThatFellSilentIsRefusedWithoutWaiting) {
@@ -919,23 +921,27 @@ TEST(SafetyPolicy, AnItemOnALocalDiskMountedInsideAShareThatFellSilentIsRefusedW
         test::makeDirs(dir / "share");
         test::makeDirs(dir / "home");
         const auto seen = test::runWithPrivateMount(dir / "home", [&] {
-            test::AnsweringShare share(dir / "source", dir / "share");
+            // The share that falls silent is given the short deadline of one that does not answer.
+            test::AnsweringShare share(dir / "source", dir / "share",
+                                       fallsSilent ? std::optional<std::string>("tovra-stopped") : std::nullopt);
             const std::string local = dir / "share/dir/local";
             if (!share.isMounted() || ::mount("tovra-test", local.c_str(), "tmpfs", 0, "size=1m") != 0) {
                 return std::string("not mounted");
             }
             test::writeFile(local + "/item", "x");
             const auto identity = FS::identity(local + "/item");
-            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
             const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
             if (fallsSilent) {
                 share.fallSilent(std::chrono::seconds(8));
             }
             std::string verdicts = describe(policy.check(local + "/item", anywhere, {local})) + " / " +
                                    describe(policy.revalidate(local + "/item", identity)) + "\n";
+            const bool wasCutOff = share.wasCutOff();
+            // The disk's mount point is reached through the share, which the kernel asks on the way.
+            share.answerAgain();
             ::umount2(local.c_str(), MNT_DETACH);
-            return withFolderShown(verdicts, dir.path(), "DIR") +
-                   (share.wasCutOff() ? "the share was cut off" : "");
+            return withFolderShown(verdicts, dir.path(), "DIR") + (wasCutOff ? "the share was cut off" : "");
         });
         if (!seen) {
             GTEST_SKIP() << "no private mount can be made here (needs root)";

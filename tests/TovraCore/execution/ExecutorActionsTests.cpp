@@ -29,6 +29,8 @@
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/ScriptedAnswers.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
@@ -419,7 +421,7 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
         [&](test::SilentShares& shares) {
             test::AnsweringShare share(dir / "source", answering);
             test::AnsweringShare inside(dir / "source", build + "/share");
-            test::AnsweringShare falling(dir / "stopped-source", stopped);
+            test::AnsweringShare falling(dir / "stopped-source", stopped, "tovra-stopped");
             std::optional<test::AnsweringShare> over;
             if (!share.isMounted() || !inside.isMounted() || !falling.isMounted() ||
                 ::mount("tovra-test", (answering + "/disk").c_str(), "tmpfs", 0, "size=1m") != 0) {
@@ -439,7 +441,7 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
                 return std::string("no share over the items");
             }
             falling.fallSilent(std::chrono::seconds(10));
-            trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), kDeadline);
+            trasher = std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), test::shareDeadlines());
             const auto started = std::chrono::steady_clock::now();
             std::string text;
             for (const std::string& line : outcomes(run(plan))) {
@@ -447,7 +449,7 @@ TEST_F(ExecutorTrash, ItemsOnSharesAreAskedAndThoseThatDoNotAnswerAreSkippedByTh
             }
             // One deadline for each of the two shares that did not answer, and little more.
             const auto took = std::chrono::steady_clock::now() - started;
-            text += took < 2 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text += took < 2 * test::kSilentShareDeadline + std::chrono::seconds(2) ? "in time" : "late";
             text +=
                 pathExists(answering + "/direct") || pathExists(answering + "/disk/x") ? " kept" : " moved";
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
@@ -506,18 +508,20 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
         PlanItem item = pathItem(rule_id::cache, server + "/x");
         item.target.identity->device = makedev(0, 99);
         item.target.identity->inode = c.recordedInode;
-        std::vector<std::vector<std::string>> asked;
+        test::ScriptedAsker script;
         const auto table =
             std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
         trasher = std::make_shared<SystemTrasher>(
-            dataHome,
-            std::make_shared<FileSystemAnswers>(
-                [table] { return table; }, kDeadline,
-                [&asked](const std::vector<std::string>& paths, std::chrono::milliseconds, std::stop_token) {
-                    asked.push_back(paths);
-                    return std::vector<Reply>(paths.size(), Reply::answered);
-                }));
+            dataHome, std::make_shared<FileSystemAnswers>([table] { return table; }, kDeadline, script.asker()));
         EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
+        // Which file system each question asked: the automount point's name, the share mounted there.
+        std::vector<std::vector<std::string>> asked;
+        for (const auto& call : script.questions) {
+            std::vector<std::string>& places = asked.emplace_back();
+            for (const FileSystemQuestion& question : call) {
+                places.push_back(question.mountPoint);
+            }
+        }
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(pathExists(server + "/x"), c.expected != "succeeded");
     }

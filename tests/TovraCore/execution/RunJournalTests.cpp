@@ -11,6 +11,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -330,7 +331,6 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
-    constexpr std::chrono::milliseconds kDeadline{300};
     test::TempDir dir;
     for (const char* folder : {"work", "share", "stopped", "silent", "source/disk", "stopped-source/disk"}) {
         test::makeDirs(dir / folder);
@@ -340,7 +340,7 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
         std::chrono::seconds(10), [](test::SilentShares&) { return true; },
         [&](test::SilentShares& shares) {
             test::AnsweringShare share(dir / "source", dir / "share");
-            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped", "tovra-stopped");
             for (const std::string& disk : {dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
                 if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
                     return std::string("no mount");
@@ -349,7 +349,8 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
             if (!share.isMounted() || !falling.isMounted()) {
                 return std::string("no bindfs");
             }
-            SystemTrasher trasher(dataHome, FileSystemCalls::system(), kDeadline);
+            // Every share answers while the items are moved.
+            SystemTrasher trasher(dataHome, FileSystemCalls::system(), test::kAnsweringShareDeadline);
             std::vector<PlanItem> items;
             std::vector<ItemResult> results;
             std::vector<MoveIntent> intents;
@@ -387,9 +388,11 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
             RunJournal journal = journalOf(planOf(items), results);
             journal.intents = intents;
 
-            const auto check = [&](const RunJournal& checked, std::chrono::milliseconds deadline) {
+            // The check within `deadlines`, "in time" when it took at most `limit` and a margin.
+            const auto check = [&](const RunJournal& checked, const AnswerDeadlines& deadlines,
+                                   std::chrono::milliseconds limit) {
                 const auto started = std::chrono::steady_clock::now();
-                const auto answers = FileSystemAnswers::forThisProcess(deadline);
+                const auto answers = FileSystemAnswers::forThisProcess(deadlines);
                 const ExecutionReport report = run_journal::recoveredReport(checked, dataHome, answers.get());
                 const auto took = std::chrono::steady_clock::now() - started;
                 std::string text;
@@ -401,16 +404,17 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
                             (result.originalIdentity == result.item.target.identity ? "" : " (identity?)") +
                             "\n";
                 }
-                return text + (took < deadline + std::chrono::seconds(2) ? "in time" : "late");
+                return text + (took < limit + std::chrono::seconds(2) ? "in time" : "late");
             };
-            std::string text = check(journal, kDeadline);
+            std::string text = check(journal, test::shareDeadlines(), test::kSilentShareDeadline);
             // Asked again once the stopped share answers, with a deadline no loaded machine misses; the
             // silent share's item is left out, which would take all of it.
             falling.answerAgain();
             RunJournal again = journal;
             std::erase_if(again.results, [&](const ItemResult& result) { return result.item == items[2]; });
             std::erase_if(again.items, [&](const PlanItem& item) { return item == items[2]; });
-            text += "\nagain:\n" + check(again, std::chrono::seconds(10));
+            const AnswerDeadlines patient{test::kAnsweringShareDeadline};
+            text += "\nagain:\n" + check(again, patient, test::kAnsweringShareDeadline);
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";

@@ -13,6 +13,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -54,7 +55,7 @@ TEST(StoresOnShares, ABindMountIntoAStoreOnAShareMadeAfterThePolicyIsRefusedAtTh
             }
             std::string out;
             for (const std::string kind : {"share", "local"}) {
-                const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+                const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
                 const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), answers);
                 const std::string view = dir / ("view-" + kind);
                 if (::mount((dir / (kind + "/tb/p")).c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) {

@@ -22,6 +22,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -579,7 +580,6 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
-    constexpr std::chrono::milliseconds kDeadline{300};
     test::TempDir dir;
     for (const char* folder :
          {"disk", "share", "stopped", "silent", "quiet", "home", "source/disk", "stopped-source/disk"}) {
@@ -591,7 +591,7 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
         std::chrono::seconds(10), [](test::SilentShares&) { return true; },
         [&](test::SilentShares& shares) {
             test::AnsweringShare share(dir / "source", dir / "share");
-            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped");
+            test::AnsweringShare falling(dir / "stopped-source", dir / "stopped", "tovra-stopped");
             for (const std::string& disk :
                  {dir / "disk", dir / "share/disk", dir / "stopped/disk", dir / "silent"}) {
                 if (::mount("tovra-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
@@ -604,8 +604,10 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
             const auto trashed = [&](const std::string& path) {
                 writeFile(path, "x");
                 const FileIdentity identity = identityOf(path);
+                // Every share answers while the items are trashed.
                 const TrashResult result =
-                    SystemTrasher(dataHome, FileSystemCalls::system(), kDeadline).trash(path, identity);
+                    SystemTrasher(dataHome, FileSystemCalls::system(), test::kAnsweringShareDeadline)
+                        .trash(path, identity);
                 return Trashed{path, result.trashedPath.value_or("<not moved>"), identity};
             };
             const Trashed local = trashed(dir / "disk/x");
@@ -621,7 +623,7 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
             std::string text;
             // The history's survey of the same records first: it reads without putting back.
             {
-                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+                const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
                 TrashSurvey survey(dataHome, nullptr, {}, answers.get());
                 for (const Trashed& item : {local, across, underSilent, acrossStopped}) {
                     const TrashedItemCheck check = survey.check(recordOf(item));
@@ -631,7 +633,7 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
                 }
             }
             const auto putBack = [&](const Trashed& item, const std::string& destination) {
-                const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
+                const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
                 text += describe(TrashRestorer::restore(recordOf(item), destination, dataHome,
                                                         FileSystemCalls::system(), answers.get())) +
                         "\n";
@@ -644,7 +646,7 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
             // The survey waits one deadline at most for all its shares, and each put back one: for the
             // data home, or for a way it takes.
             const auto took = std::chrono::steady_clock::now() - started;
-            text += took < 6 * kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            text += took < 6 * test::kSilentShareDeadline + std::chrono::seconds(2) ? "in time" : "late";
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";

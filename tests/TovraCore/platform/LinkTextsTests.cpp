@@ -12,6 +12,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScriptedAnswers.hpp"
+#include "support/ShareKinds.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -85,7 +86,8 @@ TEST(LinkTexts, TheWaysOfManyPathsAskTheirSharesTogether) {
     // Two user folders linked onto two shares and a scan folder with a share mounted inside it: the three
     // are asked in one go. The first share answers, and a link on it leads onto a fourth, asked next; the
     // second does not answer and is never asked again. A share inside a folder only walked through is
-    // not asked.
+    // not asked. A name beyond one that was not asked is asked in the next round, so that no question
+    // passes a link onto another file system.
     const test::TempDir dir;
     const std::string root = *FS::canonicalPath(dir.path());
     for (const char* folder : {"home", "s1", "s2", "s4", "scan/s3", "other/s5"}) {
@@ -115,11 +117,14 @@ TEST(LinkTexts, TheWaysOfManyPathsAskTheirSharesTogether) {
     const auto answers = test::scriptedAnswers(table, script);
     askAlongTheWays({root + "/home/Downloads", root + "/home/Documents", root + "/other"}, {root + "/scan"},
                     *answers);
-    ASSERT_EQ(script.calls.size(), 2U);
-    EXPECT_EQ(script.calls[0], (std::vector<std::string>{root + "/s1", root + "/s2", root + "/scan/s3"}));
-    EXPECT_EQ(script.calls[1], std::vector<std::string>{root + "/s4"});
+    // Each way is asked the name it stopped at, with no link before it: the link on the first share is
+    // read once its name answered, and the way goes on to the fourth share.
+    EXPECT_EQ(script.calls, (std::vector<std::vector<std::string>>{{root + "/s1", root + "/s2", root + "/scan/s3"},
+                                                                   {root + "/s1/dl"},
+                                                                   {root + "/s4"},
+                                                                   {root + "/s4/dl"}}));
     askAlongTheWays({root + "/home/Downloads", root + "/home/Documents"}, {root + "/scan"}, *answers);
-    EXPECT_EQ(script.calls.size(), 2U);
+    EXPECT_EQ(script.calls.size(), 4U);
     EXPECT_EQ(answers->silentMountPoints(), std::vector<std::string>{root + "/s2"});
 
     // Answers that ask nothing are left as they are.
@@ -157,6 +162,44 @@ TEST(LinkTexts, AFolderSwappedForALinkOntoASilentShareEndsTheWayByTheDeadline) {
     });
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(*seen, "/elsewhere/build/out.bin file\n/share/build/out.bin unread closed\n");
+}
+
+TEST(LinkTexts, AWayThroughALinkOnAShareThatAnswersOntoOneThatDoesNotIsHeldAgainstTheOneThatDoesNot) {
+    // A user folder reached through a link on bindfs that answers, onto a share that answers for its
+    // root and never for a name; the control, through the same link onto a local folder. The share the
+    // link lies on answered, and stays asked for the rest of the job; the way ends unread at the share
+    // that did not answer, which alone is named silent.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    const test::TempDir dir;
+    const std::string root = *FS::canonicalPath(dir.path());
+    for (const char* folder : {"source", "answering", "stopped", "silent", "local/dl/x"}) {
+        test::makeDirs(root + "/" + folder);
+    }
+    test::makeLink(root + "/root-only", root + "/source/to-share");
+    test::makeLink(root + "/local", root + "/source/to-local");
+    const auto seen = test::runWithShareKinds(root, std::chrono::seconds(10), [&](test::ShareKinds&) {
+        std::string out;
+        for (const char* link : {"to-local", "to-share"}) {
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
+            const std::string folder = root + "/answering/" + link + "/dl/x";
+            askAlongTheWays({folder}, {}, *answers);
+            const auto way = followLinkTexts(folder, *answers);
+            out += std::string(link) + ": " +
+                   (way ? way->path.substr(root.size()) + (way->isUnread ? " unread" : "") : "no way");
+            for (const std::string& silent : answers->silentMountPoints()) {
+                out += "; silent " + silent.substr(root.size());
+            }
+            out += answers->mayAsk(root + "/answering/other") ? "; the share of the link asked\n"
+                                                               : "; the share of the link silent\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen,
+              "to-local: /local/dl/x; the share of the link asked\n"
+              "to-share: /root-only/dl/x unread; silent /root-only; the share of the link asked\n");
 }
 
 }  // namespace

@@ -210,7 +210,8 @@ TEST(MountTable, PathsOnAFileSystemThatMayNotAnswerAreToldFromTheTableAlone) {
         EXPECT_EQ(!MountTable::entriesThatMayNotAnswerOnTheWay(path, entries).empty(), passes) << path;
     }
     for (const auto type :
-         {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "autofs"}) {
+         {"nfs", "cifs", "smb3", "ceph", "9p", "afs", "fuse", "fuse.gvfsd-fuse", "fuseblk", "autofs", "virtiofs",
+          "vboxsf", "prl_fs", "vmhgfs"}) {
         EXPECT_TRUE(MountTable::mayNotAnswer(type)) << type;
     }
     for (const auto type : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "proc", "vfat", "nfsd"}) {

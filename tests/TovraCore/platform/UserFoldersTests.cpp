@@ -209,7 +209,8 @@ TEST(UserFolders, ResolvedFolderPath) {
 
 TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
     // The Download folder linked onto a share, by a link on the share itself: a share that never
-    // answers, bindfs that answers, bindfs whose server stopped, and a local folder. The folders are read
+    // answers, bindfs that answers, bindfs whose server stopped, a share that answers for its root and
+    // never for a name, and a local folder. The folders are read
     // without waiting past the deadline: one that answered is followed like a local folder, one that
     // did not is written as far as it was read, and stays a scan folder, for the scan to tell whether it
     // answers. Answers that ask nothing (the window's) never ask, and leave every share unread.
@@ -218,7 +219,7 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
     }
     const test::DefaultXdgFolders defaults;
     const test::TempDir dir;
-    const std::vector<std::string> kinds{"silent", "answering", "stopped", "local"};
+    const std::vector<std::string> kinds{"silent", "answering", "stopped", "root-only", "local"};
     for (const std::string& kind : kinds) {
         test::makeDirs(dir / kind);
         test::makeDirs(dir / ("home-" + kind + "/Documents"));
@@ -241,7 +242,7 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
                 }
                 return out + "\n";
             };
-            const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
             std::string out;
             for (const std::string& kind : kinds) {
                 out += line(kind, *answers);
@@ -254,6 +255,7 @@ TEST(UserFolders, AFolderLinkedOntoAShareIsReadByWhatTheShareAnswers) {
               "silent: silent/dl; Documents Downloads\n"
               "answering: answering/downloads; Documents Downloads\n"
               "stopped: stopped/dl; Documents Downloads\n"
+              "root-only: root-only/dl; Documents Downloads\n"
               "local: local/downloads; Documents Downloads\n"
               "asking nothing, answering: answering/dl; Documents Downloads\n");
 }
