@@ -1,6 +1,7 @@
 #include "app/pages/PageRules.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -108,17 +109,28 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
     return report.diskAfter->freeBytes();
 }
 
-HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey) {
+HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey,
+                                TrashLook look) {
     if (result.status != ItemStatus::succeeded || !result.trashedPath) {
         return HistoryRowState::noTrashState;
     }
     if (history.restored.contains(result.id())) {
         return HistoryRowState::restored;
     }
-    const bool inTrash =
-        result.item.target.path &&
-        survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity}).isOurs();
-    return inTrash ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
+    if (!result.item.target.path) {
+        return HistoryRowState::goneFromTrash;
+    }
+    const TrashedItemCheck check =
+        survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity});
+    if (check.isOurs()) {
+        return HistoryRowState::inTrash;
+    }
+    // Answers that ask nothing call what lies across a file system that may not answer unreadable.
+    const bool notAsked = check.verdict == TrashedItemVerdict::unreadable && check.error == ETIMEDOUT;
+    if (look == TrashLook::atOnceWithoutDataHome || (look == TrashLook::atOnce && notAsked)) {
+        return HistoryRowState::checking;
+    }
+    return HistoryRowState::goneFromTrash;
 }
 
 QString historyActionKey(HistoryAction action) {
@@ -132,6 +144,7 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
         shows.actions = {HistoryAction::showInTrash, HistoryAction::putBack};
     }
     shows.goneFromTrash = state == HistoryRowState::goneFromTrash;
+    shows.checking = state == HistoryRowState::checking;
     shows.irreversibleNote = reversibility(result.item.operation) == Reversibility::irreversibleToolAction &&
                              result.status == ItemStatus::succeeded;
     return shows;

@@ -285,7 +285,7 @@ TEST_F(CleanupTest, ARunThatEndedIsRecoveredAsItEndedWithWhatWasPutBackMeanwhile
         model.execute(reviewedPlan(model));
         report = awaitReport(model);
         ASSERT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
-        EXPECT_EQ(model.restore(report.items[0], std::nullopt),
+        EXPECT_EQ(restored(model, report.items[0], std::nullopt),
                   RestoreResult::success(QString::fromStdString(work + "/a")));
         EXPECT_FALSE(model.isHistorySaved());
     }
@@ -603,7 +603,7 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     const ItemResult& moved = report.items[0];
     const std::string original = moved.item.target.path.value_or("");
     ASSERT_FALSE(pathExists(original));
-    EXPECT_EQ(model->restore(moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
+    EXPECT_EQ(restored(*model, moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
     EXPECT_TRUE(pathExists(original));
 }
 
@@ -639,7 +639,7 @@ TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
         EXPECT_EQ(second.trashedPath, trashed);
         EXPECT_EQ(second.bytesMovedToTrash, report.items[0].bytesMovedToTrash);
         EXPECT_FALSE(sessionIDs(*model).contains(second.item.findingID));
-        EXPECT_EQ(model->restore(second, std::nullopt),
+        EXPECT_EQ(restored(*model, second, std::nullopt),
                   RestoreResult::success(QString::fromStdString(work + "/b")));
         EXPECT_EQ(readFile(work + "/b"), "cache of b");
     }
@@ -745,7 +745,7 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
         EXPECT_EQ(report.items[n].reason, (LocalizedText{"exec.fail.notInTrash", {}}));
         EXPECT_FALSE(report.items[n].trashedPath.has_value());
         EXPECT_FALSE(report.items[n].bytesMovedToTrash.has_value());
-        EXPECT_EQ(model->restore(report.items[n], std::nullopt),
+        EXPECT_EQ(restored(*model, report.items[n], std::nullopt),
                   RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.unavailable"))));
     }
     EXPECT_EQ(historyOnDisk(), model->history());
@@ -816,9 +816,18 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     EXPECT_EQ(shown.planID, plan.id);
     EXPECT_EQ(statuses(shown), std::vector<ItemStatus>(2, ItemStatus::cancelled));
     EXPECT_TRUE(model->isExecuting());
+    // Left behind, the run is named by the disk its item waits on, and holds every other run back: a
+    // plan may be reviewed (the review says why it cannot start), never run.
+    ASSERT_TRUE(model->runLeftBehind());
+    EXPECT_EQ(model->runLeftBehind()->disk, work + "/share");
     model->buildPlan();
-    model->execute(plan);
-    EXPECT_EQ(model->execution(), app::ExecutionState{ExecutionFinished{shown}});
+    ASSERT_TRUE(std::holds_alternative<ExecutionReviewing>(model->execution()));
+    const CleanupPlan reviewed = std::get<ExecutionReviewing>(model->execution()).plan;
+    EXPECT_NE(reviewed.id, plan.id);
+    model->execute(reviewed);
+    EXPECT_EQ(std::get<ExecutionReviewing>(model->execution()).plan, reviewed);
+    EXPECT_EQ(RunJournalFile::load(env.dataFolder + "/" + std::string(RunJournal::fileName)).value.value_or(RunJournal{}).planID,
+              plan.id);
 
     QSignalSpy ready(model.get(), &AppModel::readyToQuit);
     model->requestQuit();
@@ -925,7 +934,7 @@ TEST_F(CleanupTest, LinkedToolFoldersAreCleanedWhereTheyLeadAndPutBack) {
     EXPECT_FALSE(pathExists(disk + "/npm/_cacache"));
     for (const ItemResult& result : report.items) {
         const QString path = QString::fromStdString(result.item.target.path.value_or(""));
-        EXPECT_EQ(model->restore(result, std::nullopt), RestoreResult::success(path));
+        EXPECT_EQ(restored(*model, result, std::nullopt), RestoreResult::success(path));
     }
     EXPECT_EQ(readFile(disk + "/npm/_cacache/index"), "npm");
     EXPECT_EQ(readFile(disk + "/gradle/caches/modules/a.jar"), "gradle");
@@ -949,19 +958,20 @@ TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
     writeFile(work + "/a", "a new file in its place");
     const int historySaves = env.counts->savesOf(HistoryLog::fileName.data());
 
-    EXPECT_EQ(model->restore(item, std::nullopt), std::nullopt);
-    EXPECT_EQ(model->restore(item, env.home + "/missing/a"), std::nullopt);
+    // The page's panel opens in the item's folder when the answer says it is there.
+    EXPECT_EQ(restoreAnswer(*model, item, std::nullopt), (app::RestoreAnswer{std::nullopt, true}));
+    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/a"), (app::RestoreAnswer{std::nullopt, false}));
     EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
     EXPECT_EQ(readFile(work + "/a"), "a new file in its place");
 
     const std::string chosen = env.home + "/a restored";
-    EXPECT_EQ(model->restore(item, chosen), RestoreResult::success(QString::fromStdString(chosen)));
+    EXPECT_EQ(restored(*model, item, chosen), RestoreResult::success(QString::fromStdString(chosen)));
     EXPECT_EQ(readFile(chosen), "cache of a");
     EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
     EXPECT_EQ(historyOnDisk().restored.at(item.item.id), chosen);
 
     // Nothing is left in the Trash to put back a second time; the first place is kept.
-    EXPECT_EQ(model->restore(item, std::nullopt),
+    EXPECT_EQ(restored(*model, item, std::nullopt),
               RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash"))));
     EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
 }
@@ -973,7 +983,7 @@ TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
     makeLink(env.home + "/real desktop", env.home + "/Desktop");
 
     const std::string expected = *FS::canonicalPath(env.home + "/real desktop") + "/a";
-    EXPECT_EQ(model->restore(item, env.home + "/Desktop/a"),
+    EXPECT_EQ(restored(*model, item, env.home + "/Desktop/a"),
               RestoreResult::success(QString::fromStdString(expected)));
     EXPECT_EQ(readFile(expected), "cache of a");
 }
@@ -995,8 +1005,8 @@ TEST_F(RestoreTest, AForgedHistoryPutsNothingBack) {
     makeDirs(env.home + "/chosen");
     for (const ItemResult& forged : model->history().reports.front().items) {
         SCOPED_TRACE(*forged.trashedPath);
-        EXPECT_EQ(model->restore(forged, std::nullopt), notInTrash);
-        EXPECT_EQ(model->restore(forged, env.home + "/chosen/b"), notInTrash);
+        EXPECT_EQ(restored(*model, forged, std::nullopt), notInTrash);
+        EXPECT_EQ(restored(*model, forged, env.home + "/chosen/b"), notInTrash);
         EXPECT_TRUE(pathExists(*forged.trashedPath));
     }
     EXPECT_FALSE(pathExists(work + "/b"));
@@ -1013,8 +1023,8 @@ TEST_F(RestoreTest, AnItemThatWasNeverMovedCannotBePutBack) {
     ASSERT_NE(unavailable.text, "history.restore.unavailable");
 
     item.trashedPath.reset();
-    EXPECT_EQ(model->restore(item, std::nullopt), unavailable);
-    EXPECT_EQ(model->restore(item, env.home + "/b"), unavailable);
+    EXPECT_EQ(restored(*model, item, std::nullopt), unavailable);
+    EXPECT_EQ(restored(*model, item, env.home + "/b"), unavailable);
     EXPECT_TRUE(model->history().restored.empty());
 }
 
