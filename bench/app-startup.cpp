@@ -138,7 +138,8 @@ int runChild(int argc, char** argv) {
 /// `downloads`, its Downloads folder a link to that path; with `loginEntry`, its autostart entry a link
 /// to that path.
 std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings,
-                     const std::optional<std::string>& downloads, const std::optional<std::string>& loginEntry) {
+                     const std::optional<std::string>& downloads,
+                     const std::optional<std::string>& loginEntry) {
     const std::string home = root + "/" + name;
     std::filesystem::create_directories(home + "/Documents");
     if (downloads) {
@@ -244,9 +245,11 @@ int main(int argc, char** argv) {
                             {std::to_string(findings) + " findings", findings, std::nullopt, std::nullopt}};
     if (share >= 0) {
         cases.push_back({"silent Downloads", std::nullopt, root + "/share/Downloads", std::nullopt});
-        cases.push_back({"login on silent", std::nullopt, std::nullopt, root + "/share/dotfiles/tovra.desktop"});
+        cases.push_back(
+            {"login on silent", std::nullopt, std::nullopt, root + "/share/dotfiles/tovra.desktop"});
     } else {
-        std::puts("silent Downloads, login on silent: skipped (needs root and /dev/fuse: a share of its own)");
+        std::puts(
+            "silent Downloads, login on silent: skipped (needs root and /dev/fuse: a share of its own)");
     }
     int status = 0;
     for (const Case& startCase : cases) {

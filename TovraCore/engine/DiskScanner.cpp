@@ -89,7 +89,8 @@ ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSys
 /// A scan folder that is gone (a folder renamed, a disk unplugged, a default folder the user never had)
 /// is named, so that the user sees why nothing of it was scanned.
 ScanIssue notFoundIssue(const std::string& folder) {
-    return ScanIssue{"scanner", ScanIssueKind::other, folder, LocalizedText{"issue.scanFolderNotFound", {folder}}};
+    return ScanIssue{"scanner", ScanIssueKind::other, folder,
+                     LocalizedText{"issue.scanFolderNotFound", {folder}}};
 }
 
 ScanIssue notAnsweringIssue(const std::string& folder) {

@@ -84,9 +84,15 @@ AppModel::~AppModel() {
     restoreLook_.waitUntil(deadline);
     scanWorker_.leave();
     executionWorker_.leave();
-    // An item put back while the model went is noted and saved like any other put back.
+    // An item put back while the model went is noted like any other put back; nothing is announced
+    // from here on.
+    std::optional<std::pair<Uuid, std::string>> putBack;
     if (restoreHandOver_) {
-        (void)takeRestore(*restoreHandOver_);
+        const auto outcome = takeRestoreOutcome(*restoreHandOver_);
+        if (outcome && outcome->kind == RestoreOutcome::Kind::restored && outcome->restoredPath) {
+            putBack = {restoreHandOver_->itemID, *outcome->restoredPath};
+            history_.noteRestored(putBack->first, putBack->second);
+        }
     }
     // A run stopped here has moved items to the Trash whose report never reached the main thread: it
     // still goes into the history, so that they can be found and put back. A run left behind has not
@@ -98,8 +104,17 @@ AppModel::~AppModel() {
     }
     if (report) {
         history_.record(std::move(*report), settings_.historyRetentionDays, environment_.now());
-        if (stores_.history->save(history_)) {
+    }
+    if (!report && !putBack) {
+        return;
+    }
+    if (stores_.history->save(history_)) {
+        if (report || journalKept_) {
             RunJournalFile::remove(runJournalPath());
+        }
+    } else if (putBack && journalKept_) {
+        if (auto journal = RunJournalFile::reopen(runJournalPath())) {
+            (void)journal->appendRestored(putBack->first, putBack->second);
         }
     }
 }
@@ -158,7 +173,8 @@ void AppModel::readHomeForms() {
         return;
     }
     homeFormsLook_.start(
-        link_, [pathsShowing = environment_.pathsShowing, home = environment_.home] { return pathsShowing(home); },
+        link_,
+        [pathsShowing = environment_.pathsShowing, home = environment_.home] { return pathsShowing(home); },
         [this](const std::vector<std::string>& paths) { addHomeForms(paths); });
 }
 
@@ -189,12 +205,13 @@ void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take
         take(environment_.readDisk());
         return;
     }
-    diskLook_.start(link_, environment_.readDisk,
-                    [this, take = std::move(take), readings = diskReadings_](std::optional<DiskMetrics> reading) {
-                        if (readings == diskReadings_) {
-                            take(std::move(reading));
-                        }
-                    });
+    diskLook_.start(
+        link_, environment_.readDisk,
+        [this, take = std::move(take), readings = diskReadings_](std::optional<DiskMetrics> reading) {
+            if (readings == diskReadings_) {
+                take(std::move(reading));
+            }
+        });
 }
 
 std::optional<std::vector<std::string>> AppModel::defaultRootsAtOnce() const {
@@ -205,7 +222,8 @@ std::optional<std::vector<std::string>> AppModel::defaultRootsAtOnce() const {
     // file or one of the folders lies across one, they are read where the deadline may be waited for.
     const auto answers = answersAskingNothing();
     const UserFolders folders = environment_.userFolders(*answers);
-    for (const std::string* path : {&folders.configHome, &folders.desktop, &folders.documents, &folders.downloads}) {
+    for (const std::string* path :
+         {&folders.configHome, &folders.desktop, &folders.documents, &folders.downloads}) {
         if (!answersAtOnce(*path)) {
             return std::nullopt;
         }

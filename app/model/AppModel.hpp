@@ -10,11 +10,12 @@
 // mutator asserts it, and nothing here waits on a file system that may not answer. The scan and the
 // cleanup run each run on a thread the model owns (`ModelWorker`); their progress and results come
 // back as queued calls. So do the looks at the home, its disk, the login item, the user's folders and
-// the Trash where they would reach a file system that may not answer (`OffThreadLook`), one of a kind at
-// a time; a late answer never overwrites a newer state. A stop is asked of them, and waited for only so long: a thread held in the
-// kernel by a share that stopped answering can be neither interrupted nor joined, so past that patience
-// its work ends in the user's view and the thread is left to end alone, reaching the model no more once
-// it is gone (a run's journal then stays its record, which the next start takes, as after a kill).
+// a put back where they would reach a file system that may not answer (`OffThreadLook`), one of a kind
+// at a time; a late answer never overwrites a newer state. A stop is asked of the scan and the run, and
+// waited for only so long: a thread held in the kernel by a share that stopped answering can be neither
+// interrupted nor joined, so past that patience its work ends in the user's view and the thread is left
+// to end alone, reaching the model no more once it is gone (a run's journal then stays its record,
+// which the next start takes, as after a kill).
 //
 // Quitting goes through `requestQuit`: during a cleanup run the model stops it and announces
 // `readyToQuit` once the run's report is in the saved history, so no item moved to the Trash is left
@@ -408,7 +409,9 @@ private:
         Uuid itemID;
         std::optional<RestoreOutcome> outcome;
     };
-    /// Notes a put back's outcome taken from `handOver` in the history (when it put the item back).
+    /// The outcome `handOver` holds, taken once: by the put back's answer or by the destructor.
+    static std::optional<RestoreOutcome> takeRestoreOutcome(RestoreHandOver& handOver);
+    /// Takes the outcome and, when it put the item back, notes that in the history and saves it.
     std::optional<RestoreOutcome> takeRestore(RestoreHandOver& handOver);
     /// Where a run keeps its journal: in the data folder.
     [[nodiscard]] std::string runJournalPath() const;

@@ -42,11 +42,13 @@ ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& me
 /// The mount point of the disk that the first item of `plan` the journal has not settled lies on, or
 /// that its last announced move goes to: where a run held in the kernel waits. Decided by the mount
 /// table, asking nothing; absent where no item is under way or it names no path.
-std::optional<std::string> diskOfItemUnderWay(const std::optional<RunJournal>& journal, const CleanupPlan& plan) {
+std::optional<std::string> diskOfItemUnderWay(const std::optional<RunJournal>& journal,
+                                              const CleanupPlan& plan) {
     const bool isThisRun = journal && journal->planID == plan.id;
     const auto settled = [&](const PlanItem& item) {
-        return isThisRun && std::any_of(journal->results.begin(), journal->results.end(),
-                                        [&item](const ItemResult& result) { return result.item.id == item.id; });
+        return isThisRun &&
+               std::any_of(journal->results.begin(), journal->results.end(),
+                           [&item](const ItemResult& result) { return result.item.id == item.id; });
     };
     const auto underWay = std::find_if_not(plan.items.begin(), plan.items.end(), settled);
     if (underWay == plan.items.end()) {
@@ -190,7 +192,8 @@ void AppModel::endRunInView(const Uuid& planID) {
             ? journal.value->report()
             : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
     runEndedInView_ = true;
-    publish(*this, runLeftBehind_, std::optional<RunLeftBehind>(RunLeftBehind{diskOfItemUnderWay(journal.value, running->plan)}),
+    publish(*this, runLeftBehind_,
+            std::optional<RunLeftBehind>(RunLeftBehind{diskOfItemUnderWay(journal.value, running->plan)}),
             &AppModel::runLeftBehindChanged);
     setExecution(ExecutionFinished{std::move(report)});
 }
@@ -314,7 +317,8 @@ void AppModel::assignHistory(HistoryLog history) {
     publish(*this, history_, std::move(history), &AppModel::historyChanged);
 }
 
-void AppModel::restore(const ItemResult& item, const std::optional<std::string>& destination, RestoreDone done) {
+void AppModel::restore(const ItemResult& item, const std::optional<std::string>& destination,
+                       RestoreDone done) {
     assertMainThread();
     // The answer always comes later, on the main thread, as it does from the thread below.
     const auto answerLater = [this, &done](RestoreAnswer answer) {
@@ -330,9 +334,11 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
     // look's thread, each share given the deadline.
     const bool started = restoreLook_.start(
         link_,
-        [handOver, record = TrashedItemRecord{*item.trashedPath, *item.item.target.path, item.originalIdentity},
+        [handOver,
+         record = TrashedItemRecord{*item.trashedPath, *item.item.target.path, item.originalIdentity},
          destination, dataHome = environment_.dataHome, deadline = environment_.answerDeadline] {
-            const std::string target = destination ? canonicalRestoreDestination(*destination) : record.originalPath;
+            const std::string target =
+                destination ? canonicalRestoreDestination(*destination) : record.originalPath;
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
             const RestoreOutcome outcome =
                 TrashRestorer::restore(record, target, dataHome, FileSystemCalls::system(), answers.get());
@@ -343,7 +349,8 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
         [this, handOver, done](const RestoreOutcome&) {
             // The hand-over's copy is noted: once, here or by the destructor, whichever takes it first.
             if (const auto outcome = takeRestore(*handOver)) {
-                done({restoreResultFor(*outcome), outcome->kind == RestoreOutcome::Kind::destinationOccupied});
+                done(
+                    {restoreResultFor(*outcome), outcome->kind == RestoreOutcome::Kind::destinationOccupied});
             }
         });
     if (!started) {
@@ -353,12 +360,13 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
     restoreHandOver_ = std::move(handOver);
 }
 
+std::optional<RestoreOutcome> AppModel::takeRestoreOutcome(RestoreHandOver& handOver) {
+    const std::lock_guard lock(handOver.mutex);
+    return std::exchange(handOver.outcome, std::nullopt);
+}
+
 std::optional<RestoreOutcome> AppModel::takeRestore(RestoreHandOver& handOver) {
-    std::optional<RestoreOutcome> outcome;
-    {
-        const std::lock_guard lock(handOver.mutex);
-        outcome = std::exchange(handOver.outcome, std::nullopt);
-    }
+    std::optional<RestoreOutcome> outcome = takeRestoreOutcome(handOver);
     if (!outcome || outcome->kind != RestoreOutcome::Kind::restored || !outcome->restoredPath) {
         return outcome;
     }

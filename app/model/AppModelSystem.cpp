@@ -62,16 +62,17 @@ bool AppModel::followLoginItem() {
         const bool enabled = item != nullptr && item->isEnabled();
         return std::exchange(settings_.launchAtLogin, enabled) != enabled;
     }
-    loginItemRead_.start(link_, [item] { return item->isEnabled(); },
-                         [this, changes = loginItemChanges_](bool enabled) {
-                             publishLoginItemChecking();
-                             // A change asked meanwhile says what the system holds now.
-                             if (changes == loginItemChanges_ && enabled != settings_.launchAtLogin) {
-                                 AppSettings settings = settings_;
-                                 settings.launchAtLogin = enabled;
-                                 setSettings(std::move(settings));
-                             }
-                         });
+    loginItemRead_.start(
+        link_, [item] { return item->isEnabled(); },
+        [this, changes = loginItemChanges_](bool enabled) {
+            publishLoginItemChecking();
+            // A change asked meanwhile says what the system holds now.
+            if (changes == loginItemChanges_ && enabled != settings_.launchAtLogin) {
+                AppSettings settings = settings_;
+                settings.launchAtLogin = enabled;
+                setSettings(std::move(settings));
+            }
+        });
     publishLoginItemChecking();
     return false;
 }

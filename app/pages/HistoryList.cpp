@@ -98,7 +98,8 @@ RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const Hist
         right += kButtonGap - kItemSpacing;
     }
     if (row.shows.goneFromTrash || row.shows.checking) {
-        shape.gone = centred(right, {row.shows.checking ? measures.checking : measures.gone, measures.caption});
+        shape.gone =
+            centred(right, {row.shows.checking ? measures.checking : measures.gone, measures.caption});
         right = shape.gone.left() - kItemSpacing;
     }
     shape.status = centred(right, {row.statusWidth, measures.caption});

@@ -70,9 +70,8 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
             refresh_->request();
         }
     });
-    connect(list_, &HistoryList::actionChosen, this, [this](const QModelIndex& index, HistoryAction action) {
-        act(index, action);
-    });
+    connect(list_, &HistoryList::actionChosen, this,
+            [this](const QModelIndex& index, HistoryAction action) { act(index, action); });
     refresh();
 }
 

@@ -187,14 +187,14 @@ void PlanReviewView::rebuildBody() {
     if (const auto& leftBehind = model_.runLeftBehind()) {
         auto* notice = new QHBoxLayout;
         notice->setContentsMargins(24, 0, 24, 12);
-        const QString body =
-            leftBehind->disk
-                ? L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
-                               {boundedValue(QString::fromStdString(*leftBehind->disk))})
-                : L10n::text(QStringLiteral("plan.waitsForStoppedRun.bodyNoDisk"));
-        notice->addWidget(noticeCard(QStringLiteral("waitsForStoppedRun"), QStringLiteral("clock.badge.exclamationmark"),
-                                     tintColor(NamedTint::orange),
-                                     L10n::text(QStringLiteral("plan.waitsForStoppedRun.title")), {body}, this));
+        const QString body = leftBehind->disk
+                                 ? L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
+                                                {boundedValue(QString::fromStdString(*leftBehind->disk))})
+                                 : L10n::text(QStringLiteral("plan.waitsForStoppedRun.bodyNoDisk"));
+        notice->addWidget(
+            noticeCard(QStringLiteral("waitsForStoppedRun"), QStringLiteral("clock.badge.exclamationmark"),
+                       tintColor(NamedTint::orange),
+                       L10n::text(QStringLiteral("plan.waitsForStoppedRun.title")), {body}, this));
         body_->addLayout(notice);
     }
 

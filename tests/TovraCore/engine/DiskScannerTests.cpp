@@ -527,10 +527,11 @@ TEST_F(DiskScannerTest, AScanFolderThatLeadsNowhereIsNamedInTheSessionsIssues) {
 
     EXPECT_EQ(session.roots, std::vector<std::string>{home / "work"});
     for (const Case& row : cases) {
-        const auto named = std::count_if(session.issues.begin(), session.issues.end(), [&](const ScanIssue& issue) {
-            return issue == ScanIssue{"scanner", ScanIssueKind::other, row.folder,
-                                      LocalizedText{"issue.scanFolderNotFound", {row.folder}}};
-        });
+        const auto named =
+            std::count_if(session.issues.begin(), session.issues.end(), [&](const ScanIssue& issue) {
+                return issue == ScanIssue{"scanner", ScanIssueKind::other, row.folder,
+                                          LocalizedText{"issue.scanFolderNotFound", {row.folder}}};
+            });
         EXPECT_EQ(named, row.found ? 0 : 1) << row.name;
     }
 }

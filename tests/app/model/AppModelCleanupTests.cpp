@@ -603,7 +603,8 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     const ItemResult& moved = report.items[0];
     const std::string original = moved.item.target.path.value_or("");
     ASSERT_FALSE(pathExists(original));
-    EXPECT_EQ(restored(*model, moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
+    EXPECT_EQ(restored(*model, moved, std::nullopt),
+              RestoreResult::success(QString::fromStdString(original)));
     EXPECT_TRUE(pathExists(original));
 }
 
@@ -826,7 +827,9 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     EXPECT_NE(reviewed.id, plan.id);
     model->execute(reviewed);
     EXPECT_EQ(std::get<ExecutionReviewing>(model->execution()).plan, reviewed);
-    EXPECT_EQ(RunJournalFile::load(env.dataFolder + "/" + std::string(RunJournal::fileName)).value.value_or(RunJournal{}).planID,
+    EXPECT_EQ(RunJournalFile::load(env.dataFolder + "/" + std::string(RunJournal::fileName))
+                  .value.value_or(RunJournal{})
+                  .planID,
               plan.id);
 
     QSignalSpy ready(model.get(), &AppModel::readyToQuit);
@@ -960,7 +963,8 @@ TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
 
     // The page's panel opens in the item's folder when the answer says it is there.
     EXPECT_EQ(restoreAnswer(*model, item, std::nullopt), (app::RestoreAnswer{std::nullopt, true}));
-    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/a"), (app::RestoreAnswer{std::nullopt, false}));
+    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/a"),
+              (app::RestoreAnswer{std::nullopt, false}));
     EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
     EXPECT_EQ(readFile(work + "/a"), "a new file in its place");
 
@@ -974,6 +978,22 @@ TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
     EXPECT_EQ(restored(*model, item, std::nullopt),
               RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash"))));
     EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
+}
+
+// A put back still under way when the model goes (a quit right after the click): the model waits for
+// it, a moment at most, and the history saved on the disk notes where the item went; no answer reaches
+// the page that is gone.
+TEST_F(RestoreTest, APutBackUnderWayWhenTheModelGoesIsStillNoted) {
+    auto model = modelWithFiles({"a"});
+    const ItemResult item = trashedItem(*model);
+    auto answered = std::make_shared<bool>(false);
+    model->restore(item, std::nullopt, [answered](const app::RestoreAnswer&) { *answered = true; });
+    model.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(*answered);
+    EXPECT_EQ(readFile(work + "/a"), "cache of a");
+    EXPECT_EQ(historyOnDisk().restored.at(item.item.id), work + "/a");
+    EXPECT_EQ(makeModel()->history().restored.at(item.item.id), work + "/a");
 }
 
 TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {

@@ -160,7 +160,8 @@ TEST_F(StartupTest, LooksAtAHomeThatDoesNotAnswerAtOnceAreMadeOffTheWindowsThrea
     EXPECT_FALSE(model.hasFullDiskAccess());
     EXPECT_EQ(model.disk(), std::nullopt);
     EXPECT_EQ(model.homeForms(), std::vector<std::string>{env.home});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFullDiskAccess() && model.homeForms().size() == 2; }, 5'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.hasFullDiskAccess() && model.homeForms().size() == 2; }, 5'000));
     EXPECT_EQ(model.homeForms(), (std::vector<std::string>{env.home, "/srv/u"}));
 
     // A scan's reading comes while the first is held; a tick meanwhile reads nothing more.
@@ -223,7 +224,10 @@ TEST_F(StartupTest, FirstScanFoldersThatDoNotAnswerAtOnceAreReadOffTheWindowsThr
         read->count_down();
         ASSERT_TRUE(QTest::qWaitFor([&] { return env.scans->runs() == scansBefore + 1; }, 5'000));
         EXPECT_EQ(model.settings().selectedRoots, expected);
-        EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json").load().value_or(AppSettings{}).selectedRoots,
+        EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json")
+                      .load()
+                      .value_or(AppSettings{})
+                      .selectedRoots,
                   expected);
         EXPECT_EQ(env.scans->requests().back().options.selectedRoots, expected);
         env.scans->release();

@@ -127,7 +127,8 @@ TEST_F(SystemServicesTest, AfterTheEntryWentTheSwitchReadsOffAndTurningItOnWrite
 // thread: the model is ready at once with the stored flag, says it is checking, and takes the status
 // when it comes and saves it. A change asked meanwhile holds: the status read before it, which comes
 // after, changes nothing.
-TEST_F(SystemServicesTest, ALoginEntryThatDoesNotAnswerAtOnceIsReadOffTheWindowsThreadAndALateStatusChangesNothing) {
+TEST_F(SystemServicesTest,
+       ALoginEntryThatDoesNotAnswerAtOnceIsReadOffTheWindowsThreadAndALateStatusChangesNothing) {
     env.answersAtOnce = [](const std::string& path) { return path != HeldLoginItem::kPlace; };
     const auto start = [&](const std::shared_ptr<HeldLoginItem>& item) {
         store(app::AppStores::kSettingsFileName, configuredSettings());

@@ -251,8 +251,8 @@ TEST_F(PageTexts, ASurveyThatAsksNothingLeavesWhatItCannotTellToBeChecked) {
     share.fileSystemType = "fuse.sshfs";
     share.id = 1u << 30;
     entries.push_back(share);
-    const auto answers =
-        FileSystemAnswers::askingNothing(std::make_shared<const std::vector<MountTable::MountEntry>>(entries));
+    const auto answers = FileSystemAnswers::askingNothing(
+        std::make_shared<const std::vector<MountTable::MountEntry>>(entries));
 
     using State = app::HistoryRowState;
     using Look = app::TrashLook;
@@ -268,9 +268,10 @@ TEST_F(PageTexts, ASurveyThatAsksNothingLeavesWhatItCannotTellToBeChecked) {
         {"on a share", onShare, State::checking, State::checking, State::goneFromTrash},
     };
     for (const auto& row : rows) {
-        for (const auto& [look, expected] : {std::pair{Look::atOnce, row.atOnce},
-                                             std::pair{Look::atOnceWithoutDataHome, row.atOnceWithoutDataHome},
-                                             std::pair{Look::mayWait, row.mayWait}}) {
+        for (const auto& [look, expected] :
+             {std::pair{Look::atOnce, row.atOnce},
+              std::pair{Look::atOnceWithoutDataHome, row.atOnceWithoutDataHome},
+              std::pair{Look::mayWait, row.mayWait}}) {
             TrashSurvey survey(dataHome, nullptr, {}, answers.get());
             EXPECT_EQ(app::historyRowState(row.result, HistoryLog::empty(), survey, look), expected)
                 << row.name << " " << static_cast<int>(look);

@@ -199,7 +199,7 @@ TEST_F(PagesOnShares, PreviewAndCleanUpBesideAStoppedRunThatWaitsSayWhy) {
     const auto* notice = review->findChild<QWidget*>(QStringLiteral("waitsForStoppedRun"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(showsLabelText(*notice, app::L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
-                                                      {QString::fromStdString(work + "/share")})));
+                                                          {QString::fromStdString(work + "/share")})));
     EXPECT_FALSE(review->confirmButton().isEnabled());
     review->confirm();
     QTest::keyClick(review, Qt::Key_Return);

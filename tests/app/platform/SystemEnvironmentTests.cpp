@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "app/model/AppModel.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/ProcFS.hpp"
+#include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/LooksAtOnce.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
@@ -87,7 +87,8 @@ testing::AssertionResult madeWithoutWaiting(std::chrono::steady_clock::duration 
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
-           << "the model took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+           << "the model took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+           << " ms";
 }
 
 // The production folders with ~/Downloads linked onto a share whose server never answers: the model
@@ -215,9 +216,13 @@ TEST(SystemEnvironment, TheModelStartsAtOnceWithTheHomeOnAShareThatDoesNotAnswer
     EXPECT_EQ(model.homeForms(), std::vector<std::string>{dir / "share"});
     EXPECT_TRUE(model.settings().selectedRoots.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 10'000));
-    EXPECT_EQ(model.settings().selectedRoots,
-              (std::vector<std::string>{dir / "share/Desktop", dir / "share/Documents", dir / "share/Downloads"}));
-    EXPECT_EQ(JSONFileStore<AppSettings>(dir / "data/tovra/settings.json").load().value_or(AppSettings{}).selectedRoots,
+    EXPECT_EQ(
+        model.settings().selectedRoots,
+        (std::vector<std::string>{dir / "share/Desktop", dir / "share/Documents", dir / "share/Downloads"}));
+    EXPECT_EQ(JSONFileStore<AppSettings>(dir / "data/tovra/settings.json")
+                  .load()
+                  .value_or(AppSettings{})
+                  .selectedRoots,
               model.settings().selectedRoots);
     EXPECT_FALSE(share.wasCutOff());
     L10n::apply(AppLanguage::en);
@@ -260,9 +265,11 @@ TEST(SystemEnvironment, AHomeOnAShareStartsWithTheFoldersItsUserDirsName) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 30'000));
         const std::vector<std::string> turkish{home + "/Belgeler", home + "/İndirilenler"};
         EXPECT_EQ(model.settings().selectedRoots, turkish);
-        EXPECT_EQ(
-            JSONFileStore<AppSettings>(home + "-data/tovra/settings.json").load().value_or(AppSettings{}).selectedRoots,
-            turkish);
+        EXPECT_EQ(JSONFileStore<AppSettings>(home + "-data/tovra/settings.json")
+                      .load()
+                      .value_or(AppSettings{})
+                      .selectedRoots,
+                  turkish);
     }
     L10n::apply(AppLanguage::en);
 }

@@ -75,8 +75,8 @@ protected:
 }
 
 /// The result of `restoreAnswer`: no value when the place is taken or its folder is missing.
-[[nodiscard]] inline std::optional<app::RestoreResult> restored(app::AppModel& model, const ItemResult& item,
-                                                                const std::optional<std::string>& destination) {
+[[nodiscard]] inline std::optional<app::RestoreResult> restored(
+    app::AppModel& model, const ItemResult& item, const std::optional<std::string>& destination) {
     return restoreAnswer(model, item, destination).result;
 }
 
