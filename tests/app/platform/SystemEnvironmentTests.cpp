@@ -132,7 +132,8 @@ TEST(SystemEnvironment, AModelStartsAtOnceWithAUserFolderLinkedOntoAShareThatDoe
 
 // The login entry kept in a dotfiles folder (as dotfile managers keep it), linked from the autostart
 // folder: on a local disk it is read at once; on a share that never answers the model starts at once
-// all the same, its switch "checking" and the stored flag kept, and nothing waits on the share.
+// all the same, its switch "checking" and the stored flag kept, and nothing waits on the share. The
+// model then goes without waiting for the look the share holds, which is left to end alone.
 TEST(SystemEnvironment, TheModelStartsAtOnceWithTheLoginEntryLinkedOntoAShareThatDoesNotAnswer) {
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "needs root and /dev/fuse";
@@ -166,11 +167,15 @@ TEST(SystemEnvironment, TheModelStartsAtOnceWithTheLoginEntryLinkedOntoAShareTha
         const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
 
         const auto begin = std::chrono::steady_clock::now();
-        const AppModel model(systemEnvironment());
+        auto model = std::make_unique<AppModel>(systemEnvironment());
         EXPECT_TRUE(madeWithoutWaiting(std::chrono::steady_clock::now() - begin));
-        EXPECT_EQ(model.isCheckingLoginItem(), row.checking);
-        EXPECT_EQ(model.settings().launchAtLogin, row.launchAtLogin);
-        EXPECT_EQ(model.settings().selectedRoots, std::vector<std::string>{home + "/Documents"});
+        EXPECT_EQ(model->isCheckingLoginItem(), row.checking);
+        EXPECT_EQ(model->settings().launchAtLogin, row.launchAtLogin);
+        EXPECT_EQ(model->settings().selectedRoots, std::vector<std::string>{home + "/Documents"});
+        const auto quitting = std::chrono::steady_clock::now();
+        model.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - quitting, AppModel::kEndPatience);
+        EXPECT_EQ(ModelWorker::leftBehind(), row.checking ? 1 : 0);
     }
     EXPECT_FALSE(share.wasCutOff());
     L10n::apply(AppLanguage::en);
