@@ -50,8 +50,8 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
     environment.probeAccess = [] { return true; };
     environment.readDisk = [] { return std::optional<DiskMetrics>(); };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = place.home] {
-        return readUserFolders(home, *FileSystemAnswers::forThisProcess());
+    environment.userFolders = [home = place.home](FileSystemAnswers& answers) {
+        return readUserFolders(home, answers);
     };
     environment.makeCommandRunner = [] {
         return std::make_shared<ProcessCommandRunner>(kAppCommandOutputLimit);

@@ -2,10 +2,11 @@
 //
 //   app-startup [FINDINGS] [RUNS]      (defaults 10000, 5)
 //
-// Three cases: an empty home (a first start: the onboarding sheet over the window), a home whose data
+// Four cases: an empty home (a first start: the onboarding sheet over the window), a home whose data
 // folder holds a stored session of FINDINGS findings, and (as root) an empty home whose Downloads
-// folder is a link onto a share that never answers (a FUSE file system of this program's own, in a
-// mount namespace of its own, whose server never reads a request). Each run is a fresh process (this
+// folder, and one whose autostart entry (kept in a dotfiles folder, as dotfile managers keep it), is a
+// link onto a share that never answers (a FUSE file system of this program's own, in a mount namespace
+// of its own, whose server never reads a request). Each run is a fresh process (this
 // program again, with --child) in a temporary home of its own; the time runs from starting it to the
 // moment it reports that the main window was first exposed. Prints every run and the median of each
 // case in milliseconds, with where the time went: the process and its libraries, Qt and the desktop's
@@ -134,13 +135,19 @@ int runChild(int argc, char** argv) {
 }
 
 /// A fresh home under `root`; with `findings`, onboarding done and a stored session of that many; with
-/// `downloads`, its Downloads folder a link to that path.
+/// `downloads`, its Downloads folder a link to that path; with `loginEntry`, its autostart entry a link
+/// to that path.
 std::string makeHome(const std::string& root, const std::string& name, std::optional<std::size_t> findings,
-                     const std::optional<std::string>& downloads = std::nullopt) {
+                     const std::optional<std::string>& downloads,
+                     const std::optional<std::string>& loginEntry) {
     const std::string home = root + "/" + name;
     std::filesystem::create_directories(home + "/Documents");
     if (downloads) {
         std::filesystem::create_symlink(*downloads, home + "/Downloads");
+    }
+    if (loginEntry) {
+        std::filesystem::create_directories(home + "/.config/autostart");
+        std::filesystem::create_symlink(*loginEntry, home + "/.config/autostart/tovra.desktop");
     }
     if (findings) {
         const std::string data = home + "/.local/share/tovra";
@@ -232,13 +239,17 @@ int main(int argc, char** argv) {
         std::string name;
         std::optional<std::size_t> findings;
         std::optional<std::string> downloads;
+        std::optional<std::string> loginEntry;
     };
-    std::vector<Case> cases{{"empty home", std::nullopt, std::nullopt},
-                            {std::to_string(findings) + " findings", findings, std::nullopt}};
+    std::vector<Case> cases{{"empty home", std::nullopt, std::nullopt, std::nullopt},
+                            {std::to_string(findings) + " findings", findings, std::nullopt, std::nullopt}};
     if (share >= 0) {
-        cases.push_back({"silent Downloads", std::nullopt, root + "/share/Downloads"});
+        cases.push_back({"silent Downloads", std::nullopt, root + "/share/Downloads", std::nullopt});
+        cases.push_back(
+            {"login on silent", std::nullopt, std::nullopt, root + "/share/dotfiles/tovra.desktop"});
     } else {
-        std::puts("silent Downloads: skipped (needs root and /dev/fuse: a share of its own)");
+        std::puts(
+            "silent Downloads, login on silent: skipped (needs root and /dev/fuse: a share of its own)");
     }
     int status = 0;
     for (const Case& startCase : cases) {
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run) {
             // A home per run: nothing of one start (a scan, a saved file) reaches the next.
             const std::string home = makeHome(root, startCase.name.substr(0, 5) + std::to_string(run),
-                                              startCase.findings, startCase.downloads);
+                                              startCase.findings, startCase.downloads, startCase.loginEntry);
             const auto start = timeOneStart(program, home);
             if (!start) {
                 std::fprintf(stderr, "app-startup: %s, run %d: the main window was never shown\n",

@@ -63,6 +63,8 @@ struct ScanFolders {
     std::vector<std::string> walked;
     /// The folders as given whose ways reached a file system that did not answer.
     std::vector<std::string> notAnswering;
+    /// The folders as given that lead nowhere: missing, or a part of their way cannot be looked at.
+    std::vector<std::string> notFound;
 };
 
 ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSystemAnswers& answers,
@@ -71,6 +73,7 @@ ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSys
     for (const std::string& folder : folders) {
         auto way = followLinkTexts(folder, answers, stop);
         if (!way) {
+            scanFolders.notFound.push_back(folder);
             continue;
         }
         if (way->isUnread) {
@@ -81,6 +84,13 @@ ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSys
         scanFolders.resolved.push_back(std::move(way->path));
     }
     return scanFolders;
+}
+
+/// A scan folder that is gone (a folder renamed, a disk unplugged, a default folder the user never had)
+/// is named, so that the user sees why nothing of it was scanned.
+ScanIssue notFoundIssue(const std::string& folder) {
+    return ScanIssue{"scanner", ScanIssueKind::other, folder,
+                     LocalizedText{"issue.scanFolderNotFound", {folder}}};
 }
 
 ScanIssue notAnsweringIssue(const std::string& folder) {
@@ -241,6 +251,9 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     context.inventory = WorkspaceInventory::build(scanFolders.walked, context.options, context.folders, stop,
                                                   pool.get(), context.mountsNeverTouched);
     context.policy = SafetyPolicy(context.folders, answers);
+    for (const std::string& folder : scanFolders.notFound) {
+        session.issues.push_back(notFoundIssue(folder));
+    }
     for (ScanIssue& issue : notAnsweringIssues(scanFolders, context.folders, *answers, stop)) {
         session.issues.push_back(std::move(issue));
     }

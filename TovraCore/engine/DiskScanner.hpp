@@ -43,8 +43,9 @@ struct DiskScanner {
     /// problem, an adapter that throws included, becomes an issue of the session.
     ///
     /// The scan folders are resolved to their real paths, the session's roots: one that does not
-    /// resolve is left out. A file system that may not answer (a network share, FUSE, an automount
-    /// point, a virtual machine's share) is asked before anything looks at it, with
+    /// resolve (missing, or a part of its way cannot be looked at) is left out and named in an
+    /// "issue.scanFolderNotFound" issue. A file system that may not answer (a network share, FUSE, an
+    /// automount point, a virtual machine's share) is asked before anything looks at it, with
     /// `options.answerDeadline`, by one set of answers for the whole scan (FileSystemAnswers): those on
     /// the ways of the scan folders and of the user's folders, and those mounted inside the scan
     /// folders, at once at the start. One that did not answer is sent nothing more: a scan folder there

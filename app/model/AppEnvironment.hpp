@@ -54,22 +54,30 @@ struct AppEnvironment {
 
     /// The current time. Also the clock of a cleanup run, so it is called from the run's thread too.
     std::function<Date()> now;
+    /// Whether a look at `path` (absolute, its links followed) reaches only file systems that always
+    /// answer, decided without asking any (`looksAtOnce`): what the window's thread may look at itself.
+    /// The model makes every look at the home, the login item and the user's folders where this does
+    /// not hold on a thread of its own, so that the window never waits on a file system that may not
+    /// answer. May be empty: every path answers at once (fakes that never wait).
+    std::function<bool(const std::string& path)> answersAtOnce;
     /// Whether the app can read what it must (the "Full Disk Access" of the views): on Linux, whether
-    /// the home folder can be listed. May be empty: no access.
+    /// the home folder can be listed. Looks at the home. May be empty: no access.
     std::function<bool()> probeAccess;
-    /// One reading of the volume that holds the home folder; absent when it cannot be read.
+    /// One reading of the volume that holds the home folder; absent when it cannot be read. Looks at the
+    /// home.
     std::function<std::optional<DiskMetrics>()> readDisk;
     /// The rule book, loaded once at start-up. May be empty: the empty book of version 0.
     std::function<RuleBook()> loadRules;
     /// The user's XDG folders, of which the Desktop, Documents and Download folders become the scan
     /// folders of a user who has chosen none, and whose forms name the home's other paths (a home
-    /// reached through a link). Asked at start-up on the window's thread, so it must not wait on a file
-    /// system that may not answer. May be empty: no default folders, and the home only as given.
-    std::function<UserFolders()> userFolders;
+    /// reached through a link), asking the file systems that may not answer by `answers`: on the
+    /// window's thread answers that ask nothing, on the model's own a deadline. May be empty: no default
+    /// folders, and the home only as given.
+    std::function<UserFolders(FileSystemAnswers& answers)> userFolders;
     /// Every path at which the mounts show the folder a path leads to (`MountTable::pathsShowing`): where
     /// a bind mount of the home, or of a folder above it, shows the home at a path no link leads to,
-    /// which a scan of that mount names items by. Asked once at start-up, for the home as given. May be
-    /// empty: the home only in the forms of `userFolders`.
+    /// which a scan of that mount names items by. Asked once at start-up, for the home as given, which
+    /// it looks at. May be empty: the home only in the forms of `userFolders`.
     std::function<std::vector<std::string>(const std::string& path)> pathsShowing;
     /// A runner for one scan. May be empty: no scan ever starts.
     std::function<std::unique_ptr<ScanRunner>()> makeScanRunner;
@@ -98,8 +106,9 @@ struct AppEnvironment {
     /// The model's three stores in the data folder.
     std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
     std::chrono::milliseconds monitorInterval = kMonitorInterval;
-    /// How long a file system that may not answer is given to answer a put back, or the check of an
-    /// interrupted run's moves at start-up (on a thread of its own), before it counts as silent.
+    /// How long a file system that may not answer is given to answer a put back, the check of an
+    /// interrupted run's moves at start-up (on a thread of its own) or the reading of the user's folders
+    /// off the window's thread, before it counts as silent.
     std::chrono::milliseconds answerDeadline = kAnswerDeadline;
     /// The file-system calls of a put back (its rename, the looks at its claim, its syncs): the
     /// system's, or a test's that fails or holds them. Must outlive the model.

@@ -8,8 +8,8 @@
 
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
-#include "TovraCore/platform/MountTable.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/LooksAtOnce.hpp"
 #include "app/model/Publish.hpp"
 
 namespace tovra::app {
@@ -17,8 +17,8 @@ namespace tovra::app {
 AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     assertMainThread();
-    homeForms_ = readHomeForms();
-    hasFullDiskAccess_ = environment_.probeAccess && environment_.probeAccess();
+    readHomeForms();
+    probeAccess();
     if (environment_.loadRules) {
         rules_ = environment_.loadRules();
     }
@@ -42,11 +42,22 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     history_.prune(settings_.historyRetentionDays, environment_.now());
     setAsideUnreadableStores({settings.status, session.status, history.status});
     recoverInterruptedRuns();
-    disk_ = environment_.readDisk();
+    // A reading off the window's thread is the monitor's first tick, which otherwise takes this one.
+    readDiskThen([this](std::optional<DiskMetrics> reading) {
+        if (!monitorTimer_) {
+            disk_ = std::move(reading);
+        } else if (reading) {
+            applyMonitorReading(std::move(*reading));
+        }
+    });
     bool changed = followLoginItem();
     if (settings_.selectedRoots.empty()) {
-        settings_.selectedRoots = defaultRoots();
-        changed = true;
+        if (auto roots = defaultRootsAtOnce()) {
+            settings_.selectedRoots = std::move(*roots);
+            changed = true;
+        } else {
+            readDefaultRootsOffThread();
+        }
     }
     if (changed) {
         stores_.settings->save(settings_);
@@ -72,9 +83,20 @@ AppModel::~AppModel() {
     scanWorker_.waitUntil(deadline);
     executionWorker_.waitUntil(deadline);
     leftRecordsWorker_.waitUntil(deadline);
+    restoreLook_.waitUntil(deadline);
     scanWorker_.leave();
     executionWorker_.leave();
     leftRecordsWorker_.leave();
+    // An item put back while the model went is noted like any other put back; nothing is announced
+    // from here on.
+    std::optional<std::pair<Uuid, std::string>> putBack;
+    if (restoreHandOver_) {
+        const auto outcome = takeRestoreOutcome(*restoreHandOver_);
+        if (outcome && outcome->kind == RestoreOutcome::Kind::restored && outcome->restoredPath) {
+            putBack = {restoreHandOver_->itemID, *outcome->restoredPath};
+            history_.noteRestored(putBack->first, putBack->second);
+        }
+    }
     // A run stopped here has moved items to the Trash whose report never reached the main thread: it
     // still goes into the history, so that they can be found and put back. A run left behind has not
     // handed one over; its journal is its record at the next start.
@@ -84,10 +106,19 @@ AppModel::~AppModel() {
         report = std::exchange(runHandOver_->report, std::nullopt);
     }
     if (report) {
+        // Until the history is saved, the journal is the run's only record on the disk.
+        journalsAwaitingSave_.insert_or_assign(report->planID, runJournalPath());
         history_.record(std::move(*report), settings_.historyRetentionDays, environment_.now());
-        if (stores_.history->save(history_)) {
-            RunJournalFile::remove(runJournalPath());
+    }
+    if (!report && !putBack) {
+        return;
+    }
+    if (stores_.history->save(history_)) {
+        for (const auto& [planID, path] : journalsAwaitingSave_) {
+            RunJournalFile::remove(path);
         }
+    } else if (putBack) {
+        carryPutBackInKeptJournal(putBack->first, putBack->second);
     }
 }
 
@@ -122,38 +153,105 @@ void AppModel::assertMainThread() const {
     Q_ASSERT_X(QThread::currentThread() == thread(), "AppModel", "used off the main thread");
 }
 
-std::vector<std::string> AppModel::readHomeForms() const {
-    std::vector<std::string> forms{environment_.home};
-    const auto add = [&forms](const std::string& form) {
-        if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
-            forms.push_back(form);
-        }
-    };
-    if (environment_.userFolders) {
-        for (const UserFolderPaths& folders : environment_.userFolders().forms()) {
-            add(folders.home);
-        }
-    }
-    // Every form names the one home, and the mounts show it at the same paths whichever form is asked.
-    if (environment_.pathsShowing) {
-        for (const std::string& path : environment_.pathsShowing(environment_.home)) {
-            add(path);
-        }
-    }
-    return forms;
+bool AppModel::answersAtOnce(const std::string& path) const {
+    return !environment_.answersAtOnce || environment_.answersAtOnce(path);
 }
 
-std::vector<std::string> AppModel::defaultRoots() const {
-    if (!environment_.userFolders) {
-        return {};
+void AppModel::readHomeForms() {
+    homeForms_ = {environment_.home};
+    if (environment_.userFolders) {
+        // The links' texts as far as the disks that always answer hold them.
+        std::vector<std::string> forms;
+        for (const UserFolderPaths& folders : environment_.userFolders(*answersAskingNothing()).forms()) {
+            forms.push_back(folders.home);
+        }
+        addHomeForms(forms);
     }
-    // On the window's thread nothing is asked of a file system that may not answer: a folder whose way
-    // leads onto one is taken as it is, and the scan asks that file system with its deadline.
-    int error = 0;
-    auto table = MountTable::readMountTable(error);
-    const auto answers = FileSystemAnswers::askingNothing(
-        table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
-    return defaultScanFolders(environment_.userFolders(), *answers);
+    // Every form names the one home, and the mounts show it at the same paths whichever form is asked.
+    if (!environment_.pathsShowing) {
+        return;
+    }
+    if (answersAtOnce(environment_.home)) {
+        addHomeForms(environment_.pathsShowing(environment_.home));
+        return;
+    }
+    homeFormsLook_.start(
+        link_,
+        [pathsShowing = environment_.pathsShowing, home = environment_.home] { return pathsShowing(home); },
+        [this](const std::vector<std::string>& paths) { addHomeForms(paths); });
+}
+
+void AppModel::addHomeForms(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (std::find(homeForms_.begin(), homeForms_.end(), path) == homeForms_.end()) {
+            homeForms_.push_back(path);
+        }
+    }
+}
+
+void AppModel::probeAccess() {
+    if (!environment_.probeAccess) {
+        publish(*this, hasFullDiskAccess_, false, &AppModel::hasFullDiskAccessChanged);
+        return;
+    }
+    if (answersAtOnce(environment_.home)) {
+        publish(*this, hasFullDiskAccess_, environment_.probeAccess(), &AppModel::hasFullDiskAccessChanged);
+        return;
+    }
+    accessLook_.start(link_, environment_.probeAccess, [this](bool access) {
+        publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
+    });
+}
+
+void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take) {
+    if (answersAtOnce(environment_.home)) {
+        take(environment_.readDisk());
+        return;
+    }
+    diskLook_.start(
+        link_, environment_.readDisk,
+        [this, take = std::move(take), readings = diskReadings_](std::optional<DiskMetrics> reading) {
+            if (readings == diskReadings_) {
+                take(std::move(reading));
+            }
+        });
+}
+
+std::optional<std::vector<std::string>> AppModel::defaultRootsAtOnce() const {
+    if (!environment_.userFolders) {
+        return std::vector<std::string>{};
+    }
+    // On the window's thread nothing is asked of a file system that may not answer. Where the folders'
+    // file or one of the folders lies across one, they are read where the deadline may be waited for.
+    const auto answers = answersAskingNothing();
+    const UserFolders folders = environment_.userFolders(*answers);
+    for (const std::string* path :
+         {&folders.configHome, &folders.desktop, &folders.documents, &folders.downloads}) {
+        if (!answersAtOnce(*path)) {
+            return std::nullopt;
+        }
+    }
+    return defaultScanFolders(folders, *answers);
+}
+
+void AppModel::readDefaultRootsOffThread() {
+    rootsLook_.start(
+        link_,
+        [userFolders = environment_.userFolders, deadline = environment_.answerDeadline] {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            return defaultScanFolders(userFolders(*answers), *answers);
+        },
+        [this](std::vector<std::string> roots) {
+            // Folders the user chose meanwhile stay.
+            if (settings_.selectedRoots.empty()) {
+                AppSettings settings = settings_;
+                settings.selectedRoots = std::move(roots);
+                setSettings(std::move(settings));
+            }
+            if (std::exchange(scanAfterRoots_, false)) {
+                startScan();
+            }
+        });
 }
 
 void AppModel::setSettings(AppSettings settings) {
@@ -201,8 +299,7 @@ void AppModel::setExpandedGroups(std::set<std::string> groups) {
 
 void AppModel::refreshFullDiskAccess() {
     assertMainThread();
-    const bool access = environment_.probeAccess && environment_.probeAccess();
-    publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
+    probeAccess();
 }
 
 void AppModel::assignSettings(AppSettings settings) {
@@ -238,6 +335,7 @@ void AppModel::assignManualOverrides(FindingIDs overrides) {
 }
 
 void AppModel::assignDisk(std::optional<DiskMetrics> disk) {
+    ++diskReadings_;
     publish(*this, disk_, std::move(disk), &AppModel::diskChanged);
 }
 

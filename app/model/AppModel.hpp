@@ -9,10 +9,13 @@
 // the change and only when the value really changed. Everything here belongs to the main thread: every
 // mutator asserts it, and nothing here waits on a file system that may not answer. The scan and the
 // cleanup run each run on a thread the model owns (`ModelWorker`); their progress and results come
-// back as queued calls. A stop is asked of them, and waited for only so long: a thread held in the
-// kernel by a share that stopped answering can be neither interrupted nor joined, so past that patience
-// its work ends in the user's view and the thread is left to end alone, reaching the model no more once
-// it is gone (a run's journal then stays its record, which the next start takes, as after a kill).
+// back as queued calls. So do the looks at the home, its disk, the login item, the user's folders and
+// a put back where they would reach a file system that may not answer (`OffThreadLook`), one of a kind
+// at a time; a late answer never overwrites a newer state. A stop is asked of the scan and the run, and
+// waited for only so long: a thread held in the kernel by a share that stopped answering can be neither
+// interrupted nor joined, so past that patience its work ends in the user's view and the thread is left
+// to end alone, reaching the model no more once it is gone (a run's journal then stays its record,
+// which the next start takes, as after a kill).
 //
 // Quitting goes through `requestQuit`: during a cleanup run the model stops it and announces
 // `readyToQuit` once the run's report is in the saved history, so no item moved to the Trash is left
@@ -61,6 +64,7 @@
 #include "app/model/FindingNames.hpp"
 #include "app/model/FindingSearch.hpp"
 #include "app/model/ModelWorker.hpp"
+#include "app/model/OffThreadLook.hpp"
 #include "app/model/QueuedCall.hpp"
 #include "app/model/RestoreResult.hpp"
 #include "app/model/ScanState.hpp"
@@ -82,6 +86,10 @@ public:
     /// session and the pruned history, reads the disk, fills in the default scan folders when none are
     /// configured (the only save of start-up), starts the disk monitor and, when the stored session was
     /// made under other rules and onboarding is complete, queues one scan for the next event-loop turn.
+    /// The access probe, the disk, the home's other paths, the login item's status and the default scan
+    /// folders are read on threads of the model's where they would reach a file system that may not
+    /// answer: the model is ready at once, and each answer is taken when it comes (the default folders
+    /// are then saved; a scan asked for meanwhile starts once they are in).
     explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
     /// Stops a running scan and cleanup run and waits for their threads, for `kEndPatience` at most:
     /// a thread still running then is left to end alone. A run's report that has not reached the main
@@ -149,8 +157,10 @@ public:
     [[nodiscard]] const std::set<std::string>& expandedGroups() const { return expandedGroups_; }
     void setExpandedGroups(std::set<std::string> groups);
 
+    /// False until the probe has answered.
     [[nodiscard]] bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
-    /// Probes access again (the application became active, or the settings window asks).
+    /// Probes access again (the application became active, or the settings window asks); nothing while
+    /// the last probe has not answered.
     void refreshFullDiskAccess();
 
     // Plain members.
@@ -241,11 +251,21 @@ public:
     /// Whether a run has started and its report has not been applied yet: also while a run that ended
     /// in the user's view still goes on, so that no other run or plan starts over its journal.
     [[nodiscard]] bool isExecuting() const { return executing_; }
-    /// Puts one trashed item back: to where it came from (`destination` absent) or to the path the user
-    /// chose, whose folder is taken in canonical form. No value when that place is taken or its folder
-    /// is missing (ask for another); `failure` when it cannot be put back at all. Never replaces.
-    [[nodiscard]] std::optional<RestoreResult> restore(const ItemResult& item,
-                                                       const std::optional<std::string>& destination);
+    /// What `restore` hands its caller, on the main thread.
+    using RestoreDone = std::function<void(const RestoreAnswer& answer)>;
+    /// Puts one trashed item back on a thread of the model's, which may wait on the shares on the
+    /// item's ways (each given the deadline): to where it came from (`destination` absent) or to the
+    /// path the user chose, whose folder is taken in canonical form. `done` then gets, on the main
+    /// thread and never before this returns: no result when that place is taken or its folder is
+    /// missing (ask for another); `failure` when it cannot be put back at all, also while another put
+    /// back is under way. Never replaces. A put back that succeeds is noted in the history, also when
+    /// the model goes before its answer (the destructor waits for it, `kEndPatience` at most).
+    void restore(const ItemResult& item, const std::optional<std::string>& destination, RestoreDone done);
+
+    /// The stopped run that ended in the user's view while its thread goes on, held perhaps by a disk
+    /// that stopped answering: until that thread ends, no run starts (the review says why), and if it
+    /// never does, the next start records the run from its journal.
+    [[nodiscard]] const std::optional<RunLeftBehind>& runLeftBehind() const { return runLeftBehind_; }
 
     // Quitting.
 
@@ -280,10 +300,16 @@ public:
 
     // Login item, language, support link.
 
-    /// Registers or unregisters the login item and saves the settings. True when the system took the
-    /// change, which `launchAtLogin` then holds; after a refusal it holds what the system reports.
-    /// (At start-up, too, `launchAtLogin` is set to what the system reports, and saved when it changed.)
-    bool setLaunchAtLogin(bool enabled);
+    /// Registers or unregisters the login item and saves the settings, then announces
+    /// `launchAtLoginSet` with whether the system took the change, which `launchAtLogin` then holds;
+    /// after a refusal it holds what the system reports. Where the item's place does not answer at once,
+    /// the change is made on a thread of the model's (`isCheckingLoginItem` meanwhile); a change asked
+    /// while another is under way is refused. (At start-up, too, `launchAtLogin` is set to what the
+    /// system reports, and saved when it changed; an answer that comes after a change was asked is
+    /// dropped.)
+    void setLaunchAtLogin(bool enabled);
+    /// Whether the login item's status or a change of it is being read off the window's thread.
+    [[nodiscard]] bool isCheckingLoginItem() const { return loginItemChecking_; }
     /// Switches every text to `language` and saves it.
     void setLanguage(AppLanguage language);
     /// Calls `callback` with `value` on the main thread, later; callable from any thread. Dropped when
@@ -311,6 +337,10 @@ signals:
     void categorySheetChanged();
     void expandedGroupsChanged();
     void hasFullDiskAccessChanged();
+    void loginItemCheckingChanged();
+    /// The outcome of `setLaunchAtLogin`: whether the system took the change.
+    void launchAtLoginSet(bool taken);
+    void runLeftBehindChanged();
     /// The application may end now: no cleanup run is under way and the last one's report is saved.
     void readyToQuit();
     /// The start's check of what earlier processes left behind has ended; its findings are applied.
@@ -319,11 +349,31 @@ signals:
 private:
     void assertMainThread() const;
 
+    /// Whether `path` may be looked at on the window's thread (`AppEnvironment::answersAtOnce`).
+    [[nodiscard]] bool answersAtOnce(const std::string& path) const;
+
     // Start-up.
-    [[nodiscard]] std::vector<std::string> readHomeForms() const;
-    [[nodiscard]] std::vector<std::string> defaultRoots() const;
+    /// The home's forms; those the mounts show are added when they are read off the window's thread.
+    void readHomeForms();
+    void addHomeForms(const std::vector<std::string>& paths);
+    /// Probes access at once where the home answers at once, else on a thread of the model's.
+    void probeAccess();
+    /// The scan folders of a user who has chosen none, when every folder they come from answers at once.
+    [[nodiscard]] std::optional<std::vector<std::string>> defaultRootsAtOnce() const;
+    /// Reads them off the window's thread with the deadline, and stores them when none were chosen
+    /// meanwhile.
+    void readDefaultRootsOffThread();
     /// Sets the stored `launchAtLogin` to whether the login item is enabled now; true when it changed.
+    /// Where the item does not answer at once, the status is read off the window's thread and taken
+    /// (and saved) when it comes, unless a change was asked meanwhile: false then.
     bool followLoginItem();
+    /// Stores what the login item holds after a change and announces whether the change was taken.
+    void takeLoginItemChange(bool taken, bool enabledNow);
+    void publishLoginItemChecking();
+    /// Reads the disk at once where the home answers at once, else off the window's thread, and hands
+    /// the reading to `take`; a reading that comes after a newer one was taken is dropped, and nothing
+    /// is read while the last reading off the thread has not come.
+    void readDiskThen(std::function<void(std::optional<DiskMetrics>)> take);
     void startMonitor();
     /// Turns each journal of a run whose process died, or whose history could not be saved, into its
     /// report in the history (unless the history already holds it as known) with the put backs it
@@ -388,6 +438,19 @@ private:
     void announceReadyToQuit();
     /// Records the report in the history and saves it; once the history is saved, the run's journal goes.
     void recordReport(ExecutionReport report);
+    /// What a put back hands to the model: its outcome, once it has one.
+    struct RestoreHandOver {
+        std::mutex mutex;
+        Uuid itemID;
+        std::optional<RestoreOutcome> outcome;
+    };
+    /// The outcome `handOver` holds, taken once: by the put back's answer or by the destructor.
+    static std::optional<RestoreOutcome> takeRestoreOutcome(RestoreHandOver& handOver);
+    /// Takes the outcome and, when it put the item back, notes that in the history and saves it.
+    std::optional<RestoreOutcome> takeRestore(RestoreHandOver& handOver);
+    /// Appends a put back that the history could not save to the kept journal of the item's run, if
+    /// there is one.
+    void carryPutBackInKeptJournal(const Uuid& itemID, const std::string& restoredPath);
     /// Where a run keeps its journal: in the data folder.
     [[nodiscard]] std::string runJournalPath() const;
     void assignHistory(HistoryLog history);
@@ -430,6 +493,8 @@ private:
     std::optional<FindingCategory> categorySheet_;
     std::set<std::string> expandedGroups_;
     bool hasFullDiskAccess_ = false;
+    bool loginItemChecking_ = false;
+    std::optional<RunLeftBehind> runLeftBehind_;
 
     std::vector<std::string> homeForms_;
     RuleBook rules_;
@@ -460,6 +525,24 @@ private:
     std::shared_ptr<RunHandOver> runHandOver_;
     /// A child of the model.
     QTimer* monitorTimer_ = nullptr;
+
+    // Looks off the window's thread, each of one kind at a time.
+    OffThreadLook homeFormsLook_;
+    OffThreadLook accessLook_;
+    OffThreadLook diskLook_;
+    /// How many readings of the disk were taken: a reading off the thread started before a later one
+    /// was taken is dropped.
+    std::uint64_t diskReadings_ = 0;
+    OffThreadLook loginItemRead_;
+    OffThreadLook loginItemChange_;
+    /// How many changes of the login item were asked: the status read at start-up is dropped once one was.
+    std::uint64_t loginItemChanges_ = 0;
+    OffThreadLook rootsLook_;
+    /// A scan was asked while the default scan folders were being read: it starts once they are in.
+    bool scanAfterRoots_ = false;
+    OffThreadLook restoreLook_;
+    /// The outcome of the last put back started, taken by its answer, or by the destructor.
+    std::shared_ptr<RestoreHandOver> restoreHandOver_;
 
     mutable FindingLists lists_;
     mutable FindingSearch search_;

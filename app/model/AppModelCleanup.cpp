@@ -13,6 +13,7 @@
 #include "TovraCore/execution/RestoreClaims.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -39,11 +40,44 @@ ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& me
     return report;
 }
 
+/// The mount point of the disk that the first item of `plan` the journal has not settled lies on, or
+/// that its last announced move goes to: where a run held in the kernel waits. Decided by the mount
+/// table, asking nothing; absent where no item is under way or it names no path.
+std::optional<std::string> diskOfItemUnderWay(const std::optional<RunJournal>& journal,
+                                              const CleanupPlan& plan) {
+    const bool isThisRun = journal && journal->planID == plan.id;
+    const auto settled = [&](const PlanItem& item) {
+        return isThisRun &&
+               std::any_of(journal->results.begin(), journal->results.end(),
+                           [&item](const ItemResult& result) { return result.item.id == item.id; });
+    };
+    const auto underWay = std::find_if_not(plan.items.begin(), plan.items.end(), settled);
+    if (underWay == plan.items.end()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> path = underWay->target.path;
+    if (isThisRun) {
+        const auto intent = std::find_if(journal->intents.rbegin(), journal->intents.rend(),
+                                         [&](const MoveIntent& each) { return each.itemID == underWay->id; });
+        if (intent != journal->intents.rend()) {
+            path = intent->trashFolder;
+        }
+    }
+    int error = 0;
+    const auto table = MountTable::readMountTable(error);
+    if (!path || !table) {
+        return std::nullopt;
+    }
+    const auto entry = MountTable::entryHolding(*path, *table);
+    return entry ? std::optional<std::string>(entry->mountPoint) : std::nullopt;
+}
+
 }  // namespace
 
 void AppModel::buildPlan() {
     assertMainThread();
-    if (!session_ || executing_ || quitting_) {
+    // Beside a run left behind a plan may be reviewed, never run: the review says why.
+    if (!session_ || (executing_ && !runLeftBehind_) || quitting_) {
         return;
     }
     PlanBuilder::Result result =
@@ -149,6 +183,9 @@ void AppModel::endRunInView(const Uuid& planID) {
             ? journal.value->report()
             : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
     runEndedInView_ = true;
+    publish(*this, runLeftBehind_,
+            std::optional<RunLeftBehind>(RunLeftBehind{diskOfItemUnderWay(journal.value, running->plan)}),
+            &AppModel::runLeftBehindChanged);
     setExecution(ExecutionFinished{std::move(report)});
 }
 
@@ -184,8 +221,13 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
         assignSession(std::move(session));
         stores_.session->save(*session_);
     }
-    assignDisk(report->diskAfter ? report->diskAfter : environment_.readDisk());
+    if (report->diskAfter) {
+        assignDisk(report->diskAfter);
+    } else {
+        readDiskThen([this](std::optional<DiskMetrics> reading) { assignDisk(std::move(reading)); });
+    }
     executing_ = false;
+    publish(*this, runLeftBehind_, std::optional<RunLeftBehind>(), &AppModel::runLeftBehindChanged);
     // A run that ended in the view replaces what the sheet shows of it, and opens no sheet closed since.
     const auto* shown = std::get_if<ExecutionFinished>(&execution_);
     if (!std::exchange(runEndedInView_, false) ||
@@ -224,43 +266,86 @@ void AppModel::assignHistory(HistoryLog history) {
     publish(*this, history_, std::move(history), &AppModel::historyChanged);
 }
 
-std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
-                                               const std::optional<std::string>& destination) {
+void AppModel::restore(const ItemResult& item, const std::optional<std::string>& destination,
+                       RestoreDone done) {
     assertMainThread();
+    // The answer always comes later, on the main thread, as it does from the thread below.
+    const auto answerLater = [this, &done](RestoreAnswer answer) {
+        queueCall(this, [done = std::move(done), answer = std::move(answer)] { done(answer); });
+    };
     if (!item.trashedPath || !item.item.target.path) {
-        return RestoreResult::failure(L10n::text(QStringLiteral("history.restore.unavailable")));
+        answerLater({RestoreResult::failure(L10n::text(QStringLiteral("history.restore.unavailable")))});
+        return;
     }
-    const std::string target =
-        destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
-    // A share on a way that does not answer holds the window for the deadline at most.
-    const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
-    // A claim of the place, made where the disk lacks the no-replace rename, is on record until the put
-    // back ends, so that one left by a kill is taken away at the next start.
-    RestoreClaimRecord claims(environment_.dataFolder);
-    const RestoreOutcome outcome = TrashRestorer::restore(
-        {*item.trashedPath, *item.item.target.path, item.originalIdentity}, target, environment_.dataHome,
-        *environment_.putBackCalls, answers.get(),
-        [&claims](const std::string& path, const NameClaim& claim) { claims.record(path, claim); });
-    if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
-        HistoryLog history = history_;
-        history.noteRestored(item.item.id, *outcome.restoredPath);
-        assignHistory(std::move(history));
-        if (!saveHistory()) {
-            // A kept journal of the item's run carries the put back to the next start, which records it
-            // with the run.
-            for (const ExecutionReport& report : history_.reports) {
-                const auto awaiting = journalsAwaitingSave_.find(report.planID);
-                if (awaiting != journalsAwaitingSave_.end() &&
-                    std::any_of(report.items.begin(), report.items.end(),
-                                [&item](const ItemResult& shown) { return shown.id() == item.id(); })) {
-                    if (auto journal = RunJournalFile::reopen(awaiting->second)) {
-                        (void)journal->appendRestored(item.item.id, *outcome.restoredPath);
-                    }
-                }
+    auto handOver = std::make_shared<RestoreHandOver>();
+    handOver->itemID = item.item.id;
+    // The folder chosen, the Trash and the place may lie across shares: all of it is looked at on the
+    // look's thread, each share given the deadline.
+    const bool started = restoreLook_.start(
+        link_,
+        [handOver,
+         record = TrashedItemRecord{*item.trashedPath, *item.item.target.path, item.originalIdentity},
+         destination, dataHome = environment_.dataHome, dataFolder = environment_.dataFolder,
+         calls = environment_.putBackCalls, deadline = environment_.answerDeadline] {
+            const std::string target =
+                destination ? canonicalRestoreDestination(*destination) : record.originalPath;
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            // A claim of the place, made where the disk lacks the no-replace rename, is on record until
+            // the put back ends, so that one left by a kill is taken away at the next start.
+            RestoreClaimRecord claims(dataFolder);
+            const RestoreOutcome outcome = TrashRestorer::restore(
+                record, target, dataHome, *calls, answers.get(),
+                [&claims](const std::string& path, const NameClaim& claim) { claims.record(path, claim); });
+            const std::lock_guard lock(handOver->mutex);
+            handOver->outcome = outcome;
+            return outcome;
+        },
+        [this, handOver, done](const RestoreOutcome&) {
+            // The hand-over's copy is noted: once, here or by the destructor, whichever takes it first.
+            if (const auto outcome = takeRestore(*handOver)) {
+                done(
+                    {restoreResultFor(*outcome), outcome->kind == RestoreOutcome::Kind::destinationOccupied});
+            }
+        });
+    if (!started) {
+        answerLater({RestoreResult::failure(L10n::text(QStringLiteral("history.restore.busy")))});
+        return;
+    }
+    restoreHandOver_ = std::move(handOver);
+}
+
+std::optional<RestoreOutcome> AppModel::takeRestoreOutcome(RestoreHandOver& handOver) {
+    const std::lock_guard lock(handOver.mutex);
+    return std::exchange(handOver.outcome, std::nullopt);
+}
+
+std::optional<RestoreOutcome> AppModel::takeRestore(RestoreHandOver& handOver) {
+    std::optional<RestoreOutcome> outcome = takeRestoreOutcome(handOver);
+    if (!outcome || outcome->kind != RestoreOutcome::Kind::restored || !outcome->restoredPath) {
+        return outcome;
+    }
+    HistoryLog history = history_;
+    history.noteRestored(handOver.itemID, *outcome->restoredPath);
+    assignHistory(std::move(history));
+    if (!saveHistory()) {
+        carryPutBackInKeptJournal(handOver.itemID, *outcome->restoredPath);
+    }
+    return outcome;
+}
+
+void AppModel::carryPutBackInKeptJournal(const Uuid& itemID, const std::string& restoredPath) {
+    // A kept journal of the item's run carries the put back to the next start, which records it with
+    // the run.
+    for (const ExecutionReport& report : history_.reports) {
+        const auto awaiting = journalsAwaitingSave_.find(report.planID);
+        if (awaiting != journalsAwaitingSave_.end() &&
+            std::any_of(report.items.begin(), report.items.end(),
+                        [&itemID](const ItemResult& shown) { return shown.item.id == itemID; })) {
+            if (auto journal = RunJournalFile::reopen(awaiting->second)) {
+                (void)journal->appendRestored(itemID, restoredPath);
             }
         }
     }
-    return restoreResultFor(outcome);
 }
 
 void AppModel::requestQuit() {

@@ -23,9 +23,11 @@ void AppModel::startMonitor() {
 
 void AppModel::monitorTick() {
     assertMainThread();
-    if (auto reading = environment_.readDisk()) {
-        applyMonitorReading(std::move(*reading));
-    }
+    readDiskThen([this](std::optional<DiskMetrics> reading) {
+        if (reading) {
+            applyMonitorReading(std::move(*reading));
+        }
+    });
 }
 
 bool AppModel::isDiskLow() const {

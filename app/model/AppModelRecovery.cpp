@@ -12,17 +12,10 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/LooksAtOnce.hpp"
 
 namespace tovra::app {
 namespace {
-
-/// Answers that ask nothing, from this process's mount table: what the window's thread may look at.
-std::shared_ptr<FileSystemAnswers> answersAskingNothing() {
-    int error = 0;
-    auto table = MountTable::readMountTable(error);
-    return FileSystemAnswers::askingNothing(
-        table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
-}
 
 /// Whether every Trash the journal's check looks at can be looked at by `answers` without asking.
 bool needsNoAsking(const RunJournal& journal, const FileSystemAnswers& answers) {

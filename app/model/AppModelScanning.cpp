@@ -15,6 +15,11 @@ void AppModel::startScan() {
     if (isScanning(scanState_) || quitting_ || !environment_.makeScanRunner) {
         return;
     }
+    if (rootsLook_.isPending()) {
+        // The first scan folders are still being read: the scan starts with them.
+        scanAfterRoots_ = true;
+        return;
+    }
     std::unique_ptr<ScanRunner> runner = environment_.makeScanRunner();
     assignScanState(ScanScanning{0, runner->adapterCount()});
 

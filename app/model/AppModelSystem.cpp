@@ -3,31 +3,83 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <utility>
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/Publish.hpp"
 #include "app/model/QueuedCall.hpp"
 #include "app/model/SupportLink.hpp"
 
 namespace tovra::app {
 
-bool AppModel::setLaunchAtLogin(bool enabled) {
+void AppModel::setLaunchAtLogin(bool enabled) {
     assertMainThread();
-    LoginItem* item = environment_.loginItem.get();
-    const bool changed = item != nullptr && item->setRegistered(enabled);
+    const std::shared_ptr<LoginItem> item = environment_.loginItem;
+    if (!item) {
+        takeLoginItemChange(false, false);
+        return;
+    }
+    if (answersAtOnce(item->place())) {
+        ++loginItemChanges_;
+        const bool taken = item->setRegistered(enabled);
+        // After a refusal the stored flag follows what the system reports, so the switch shows the truth.
+        takeLoginItemChange(taken, taken ? enabled : item->isEnabled());
+        return;
+    }
+    const bool started = loginItemChange_.start(
+        link_,
+        [item, enabled] {
+            const bool taken = item->setRegistered(enabled);
+            return std::pair{taken, taken ? enabled : item->isEnabled()};
+        },
+        [this](std::pair<bool, bool> answer) {
+            publishLoginItemChecking();
+            takeLoginItemChange(answer.first, answer.second);
+        });
+    if (!started) {
+        // The change asked before has not been answered yet.
+        emit launchAtLoginSet(false);
+        return;
+    }
+    ++loginItemChanges_;
+    publishLoginItemChecking();
+}
+
+void AppModel::takeLoginItemChange(bool taken, bool enabledNow) {
     AppSettings settings = settings_;
-    // After a refusal the stored flag follows what the system reports, so the switch shows the truth.
-    settings.launchAtLogin = changed ? enabled : item != nullptr && item->isEnabled();
+    settings.launchAtLogin = enabledNow;
     setSettings(std::move(settings));
-    return changed;
+    emit launchAtLoginSet(taken);
 }
 
 bool AppModel::followLoginItem() {
     // The entry may have been removed, hidden or rewritten while the app was not running (an
     // uninstall, the desktop's start-up settings): the flag says what the system will do at login.
-    const bool enabled = environment_.loginItem != nullptr && environment_.loginItem->isEnabled();
-    return std::exchange(settings_.launchAtLogin, enabled) != enabled;
+    const std::shared_ptr<LoginItem> item = environment_.loginItem;
+    if (!item || answersAtOnce(item->place())) {
+        const bool enabled = item != nullptr && item->isEnabled();
+        return std::exchange(settings_.launchAtLogin, enabled) != enabled;
+    }
+    loginItemRead_.start(
+        link_, [item] { return item->isEnabled(); },
+        [this, changes = loginItemChanges_](bool enabled) {
+            publishLoginItemChecking();
+            // A change asked meanwhile says what the system holds now.
+            if (changes == loginItemChanges_ && enabled != settings_.launchAtLogin) {
+                AppSettings settings = settings_;
+                settings.launchAtLogin = enabled;
+                setSettings(std::move(settings));
+            }
+        });
+    publishLoginItemChecking();
+    return false;
+}
+
+void AppModel::publishLoginItemChecking() {
+    publish(*this, loginItemChecking_, loginItemRead_.isPending() || loginItemChange_.isPending(),
+            &AppModel::loginItemCheckingChanged);
 }
 
 void AppModel::setLanguage(AppLanguage language) {

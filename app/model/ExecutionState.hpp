@@ -1,8 +1,11 @@
 #pragma once
 
-// What the cleanup sheet shows: nothing, a plan under review, a running plan, or a finished run's report.
+// What the cleanup sheet shows: nothing, a plan under review, a running plan, or a finished run's report;
+// and a stopped run left behind.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,6 +43,15 @@ struct ExecutionFinished {
     ExecutionReport report;
 
     friend bool operator==(const ExecutionFinished&, const ExecutionFinished&) = default;
+};
+
+/// A stopped run that ended in the user's view while its thread still goes on.
+struct RunLeftBehind {
+    /// The mount point of the disk its item under way lies on, or goes to in the Trash; absent where that
+    /// is not known (the run may wait before its first item).
+    std::optional<std::string> disk;
+
+    friend bool operator==(const RunLeftBehind&, const RunLeftBehind&) = default;
 };
 
 /// Default-constructed, it is `ExecutionNone`.

@@ -29,6 +29,16 @@ struct RestoreResult {
     friend bool operator==(const RestoreResult&, const RestoreResult&) = default;
 };
 
+/// What a put back hands the history page.
+struct RestoreAnswer {
+    /// Absent when the item can be put back, but not at the place tried (ask for another).
+    std::optional<RestoreResult> result;
+    /// Without a result: whether the place's folder is there (its name is taken) rather than missing.
+    bool folderExists = false;
+
+    friend bool operator==(const RestoreAnswer&, const RestoreAnswer&) = default;
+};
+
 /// The history page's answer for a restorer outcome, texts in the current language. No value when the
 /// item can be put back but not there (the place is taken or its folder is missing): the page then
 /// asks the user for another destination.

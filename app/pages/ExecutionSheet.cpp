@@ -34,7 +34,9 @@ void ExecutionSheet::follow() {
             showPage(new RunningView(model_, *running, this));
         }
     } else if (const auto* finished = std::get_if<ExecutionFinished>(&state)) {
-        if (!sameCase) {
+        // A run that ended in the view before its report came shows that report when it comes.
+        if (!sameCase || shownReport_ != finished->report) {
+            shownReport_ = finished->report;
             showPage(new ResultView(model_, finished->report, fileViewer_, this));
         }
     }

@@ -10,6 +10,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <map>
 
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
@@ -18,6 +19,7 @@
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/model/TextInPlace.hpp"
+#include "app/model/LooksAtOnce.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
@@ -97,8 +99,9 @@ RowGeometry geometry(const HistoryItemRow& row, const QRect& content, const Hist
     if (!shape.buttons.empty()) {
         right += kButtonGap - kItemSpacing;
     }
-    if (row.shows.goneFromTrash) {
-        shape.gone = centred(right, {measures.gone, measures.caption});
+    if (row.shows.goneFromTrash || row.shows.checking) {
+        shape.gone =
+            centred(right, {row.shows.checking ? measures.checking : measures.gone, measures.caption});
         right = shape.gone.left() - kItemSpacing;
     }
     shape.status = centred(right, {row.statusWidth, measures.caption});
@@ -147,6 +150,21 @@ int columnHeight(const std::array<int, 4>& heights) {
 
 }  // namespace
 
+HistoryListModel::~HistoryListModel() {
+    link_->cut();
+}
+
+HistoryRowState HistoryListModel::stateNow(const ItemResult& result, const HistoryLog& history,
+                                           TrashSurvey& survey, TrashLook look,
+                                           std::optional<HistoryRowState> before, std::size_t row) {
+    const HistoryRowState state = historyRowState(result, history, survey, look);
+    if (state != HistoryRowState::checking) {
+        return state;
+    }
+    unknownRows_.push_back(row);
+    return before.value_or(HistoryRowState::checking);
+}
+
 void HistoryListModel::setHistory(const HistoryLog& history, const std::string& dataHome) {
     std::vector<HistoryItemRow> items;
     std::vector<CardRow> rows;
@@ -154,8 +172,22 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
     TextWidths reason(captionFont());
     const QFontMetrics caption(captionFont());
     StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
-    // A share that holds a Trash may have stopped answering: it is asked, with a deadline, once a survey.
-    const auto answers = FileSystemAnswers::forThisProcess();
+    // The states the rows had, which a row whose Trash cannot be looked at now keeps meanwhile.
+    std::map<Uuid, HistoryRowState> before;
+    for (const HistoryItemRow& row : items_) {
+        if (row.state != HistoryRowState::checking) {
+            before.emplace(history_.reports[row.report].items[row.item].id(), row.state);
+        }
+    }
+    const auto known = [&before](const ItemResult& result) -> std::optional<HistoryRowState> {
+        const auto found = before.find(result.id());
+        return found == before.end() ? std::nullopt : std::optional<HistoryRowState>(found->second);
+    };
+    // Nothing is asked of a share here: what lies across one is read off the window's thread.
+    unknownRows_.clear();
+    ++rowsMade_;
+    const auto answers = answersAskingNothing();
+    const TrashLook look = looksAtOnce(dataHome) ? TrashLook::atOnce : TrashLook::atOnceWithoutDataHome;
     TrashSurvey survey(dataHome, &trashMemory_, {}, answers.get());
     for (std::size_t r = 0; r < history.reports.size(); ++r) {
         const ExecutionReport& report = history.reports[r];
@@ -176,7 +208,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
             HistoryItemRow row{.report = r,
                                .item = n,
                                .category = result.item.category,
-                               .state = historyRowState(result, history, survey),
+                               .state = stateNow(result, history, survey, look, known(result), items.size()),
                                .title = oneLine(boundedName(result.item.title)),
                                .target = oneLine(wholeLocationLine(result.item)),
                                .status = statuses.of(result.status).first,
@@ -203,18 +235,21 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
         items_ = std::move(items);
     });
     watchTrash();
+    lookOffThread();
 }
 
 void HistoryListModel::readStates() {
     bool changed = false;
-    const auto answers = FileSystemAnswers::forThisProcess();
+    unknownRows_.clear();
+    const auto answers = answersAskingNothing();
+    const TrashLook look = looksAtOnce(dataHome_) ? TrashLook::atOnce : TrashLook::atOnceWithoutDataHome;
     TrashSurvey survey(dataHome_, &trashMemory_, {}, answers.get());
-    for (auto& row : items_) {
+    for (std::size_t n = 0; n < items_.size(); ++n) {
+        HistoryItemRow& row = items_[n];
         const ItemResult& result = history_.reports[row.report].items[row.item];
-        const HistoryRowState state = historyRowState(result, history_, survey);
+        const HistoryRowState state = stateNow(result, history_, survey, look, row.state, n);
         if (state != row.state) {
-            row.state = state;
-            row.shows = historyRowShows(result, state);
+            setRowState(row, state);
             changed = true;
         }
     }
@@ -225,6 +260,65 @@ void HistoryListModel::readStates() {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
     watchTrash();
+    lookOffThread();
+}
+
+void HistoryListModel::markChecking(std::size_t report, std::size_t item) {
+    const QModelIndex shown = indexOf(report, item);
+    if (!shown.isValid()) {
+        return;
+    }
+    setRowState(items_[row(shown.row()).item], HistoryRowState::checking);
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+    emit dataChanged(shown, shown);
+}
+
+void HistoryListModel::setRowState(HistoryItemRow& row, HistoryRowState state) {
+    row.state = state;
+    row.shows = historyRowShows(history_.reports[row.report].items[row.item], state);
+}
+
+void HistoryListModel::lookOffThread() {
+    if (unknownRows_.empty()) {
+        return;
+    }
+    if (trashLook_.isPending()) {
+        lookAgain_ = true;
+        return;
+    }
+    std::vector<ItemResult> results;
+    for (const std::size_t n : unknownRows_) {
+        results.push_back(history_.reports[items_[n].report].items[items_[n].item]);
+    }
+    // The survey asks afresh each time, so that a share that answered and fell silent since is never
+    // looked at unasked.
+    trashLook_.start(
+        link_,
+        [results = std::move(results), dataHome = dataHome_] {
+            const auto answers = FileSystemAnswers::forThisProcess(kAnswerDeadline);
+            TrashSurvey survey(dataHome, nullptr, {}, answers.get());
+            std::vector<HistoryRowState> states;
+            for (const ItemResult& result : results) {
+                states.push_back(historyRowState(result, HistoryLog::empty(), survey));
+            }
+            return states;
+        },
+        [this, rows = unknownRows_, made = rowsMade_](const std::vector<HistoryRowState>& states) {
+            if (made == rowsMade_) {
+                for (std::size_t n = 0; n < rows.size(); ++n) {
+                    setRowState(items_[rows[n]], states[n]);
+                }
+                emit layoutAboutToBeChanged();
+                emit layoutChanged();
+                emit dataChanged(index(0), index(rowCount() - 1));
+            }
+            // Rows made or read again meanwhile asked for a look of their own.
+            if (std::exchange(lookAgain_, false)) {
+                lookOffThread();
+            }
+            emit trashLookAnswered();
+        });
 }
 
 void HistoryListModel::watchTrash() {
@@ -363,6 +457,7 @@ const HistoryRowMeasures& HistoryRowDelegate::measures() const {
             .location = QFontMetrics(locationFont()).height(),
             .caption = caption.height(),
             .gone = caption.horizontalAdvance(L10n::text(QStringLiteral("history.goneFromTrash"))),
+            .checking = caption.horizontalAdvance(L10n::text(QStringLiteral("history.checking"))),
             .note =
                 caption.horizontalAdvance(L10n::text(QStringLiteral("reversibility.irreversibleToolAction"))),
             .buttons = {buttonSize(L10n::text(historyActionKey(HistoryAction::showInTrash)), view),
@@ -430,9 +525,10 @@ void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     painter.setFont(captionFont());
     painter.setPen(secondaryColor(palette));
     painter.drawText(shape.status, Qt::AlignRight | Qt::AlignVCenter, row.status);
-    if (row.shows.goneFromTrash) {
+    if (row.shows.goneFromTrash || row.shows.checking) {
         painter.drawText(shape.gone, Qt::AlignRight | Qt::AlignVCenter,
-                         L10n::text(QStringLiteral("history.goneFromTrash")));
+                         L10n::text(row.shows.checking ? QStringLiteral("history.checking")
+                                                       : QStringLiteral("history.goneFromTrash")));
     }
     if (row.shows.irreversibleNote) {
         painter.setPen(tintColor(NamedTint::red, palette));

@@ -7,10 +7,12 @@
 // the context menu (right click or the menu key) offers the row's actions.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "app/model/OffThreadLook.hpp"
 #include "app/pages/CardList.hpp"
 #include "app/pages/PageRules.hpp"
 
@@ -46,13 +48,24 @@ class HistoryListModel final : public CardListModel {
 
 public:
     using CardListModel::CardListModel;
+    /// A look at the Trash still under way is left to end alone; its answer reaches nobody.
+    ~HistoryListModel() override;
 
     /// Shows `history`, reading every row's Trash state from the file system (one survey of the Trash
     /// for all the rows, which reads again only the Trash entries changed since the last), with the
     /// home Trash in the folder `dataHome`. From then on the Trash folders the rows name are watched.
+    /// Nothing here waits on a file system that may not answer: the rows whose Trash lies across one (or
+    /// all rows not found, where the data home does) keep the state they had, `checking` until they had
+    /// one, and are read again on a thread of their own, each share given the deadline; that answer is
+    /// taken when it comes, unless the rows were made again since.
     void setHistory(const HistoryLog& history, const std::string& dataHome);
-    /// Reads the rows' Trash states again (the history itself unchanged).
+    /// Reads the rows' Trash states again (the history itself unchanged), as `setHistory` does.
     void readStates();
+    /// Shows the row of the `item`th item of the `report`th report as `checking` (a put back of it is
+    /// under way) until its state is read again.
+    void markChecking(std::size_t report, std::size_t item);
+    /// Whether a look at the Trash is under way off the window's thread.
+    [[nodiscard]] bool isLookingAtTheTrash() const { return trashLook_.isPending(); }
 
     /// What the surveys of the rows' Trash folders keep from one to the next.
     [[nodiscard]] const TrashSurveyMemory& trashMemory() const { return trashMemory_; }
@@ -67,15 +80,34 @@ signals:
     /// An entry of a Trash folder that a survey of the rows listed (the home Trash's or a disk's) was
     /// made, removed or renamed, or such reports were lost: the rows' states may be out of date.
     void trashChanged();
+    /// The look off the window's thread has answered, and the rows took what it found.
+    void trashLookAnswered();
 
 private:
     /// Waits for the reports of the Trash folders the surveys watch, once there are any.
     void watchTrash();
+    /// The state of `result` by a survey on the window's thread, which asks nothing; a row it cannot
+    /// tell keeps `before` (when it had a state), and is noted to be read off the window's thread.
+    [[nodiscard]] HistoryRowState stateNow(const ItemResult& result, const HistoryLog& history,
+                                           TrashSurvey& survey, TrashLook look,
+                                           std::optional<HistoryRowState> before, std::size_t row);
+    /// Reads the states of the rows noted by `stateNow` on a thread of its own, or once the look under
+    /// way has answered.
+    void lookOffThread();
+    void setRowState(HistoryItemRow& row, HistoryRowState state);
 
     HistoryLog history_;
     std::string dataHome_;
     std::vector<HistoryItemRow> items_;
     TrashSurveyMemory trashMemory_;
+    /// The rows (indexes into `items_`) whose states the last survey could not tell.
+    std::vector<std::size_t> unknownRows_;
+    /// How many times the rows were made: a look's answer for rows made again since is dropped.
+    std::uint64_t rowsMade_ = 0;
+    /// Another look is wanted once the one under way has answered.
+    bool lookAgain_ = false;
+    std::shared_ptr<ModelLink> link_ = std::make_shared<ModelLink>(this);
+    OffThreadLook trashLook_;
     /// Readable while the surveys' Trash folders have changes to report: the page's only watcher of
     /// the Trash.
     QSocketNotifier* trashNotifier_ = nullptr;
@@ -91,6 +123,7 @@ struct HistoryRowMeasures {
     int location = 0;
     int caption = 0;
     int gone = 0;
+    int checking = 0;
     int note = 0;
     std::array<QSize, 2> buttons;
 };

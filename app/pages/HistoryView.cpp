@@ -70,9 +70,8 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
             refresh_->request();
         }
     });
-    connect(list_, &HistoryList::actionChosen, this, [this](const QModelIndex& index, HistoryAction action) {
-        act(list_->historyModel().result(index), action);
-    });
+    connect(list_, &HistoryList::actionChosen, this,
+            [this](const QModelIndex& index, HistoryAction action) { act(index, action); });
     refresh();
 }
 
@@ -123,11 +122,13 @@ bool HistoryView::putBack(std::size_t report, std::size_t item) {
     if (!index.isValid() || list_->historyModel().item(index).state != HistoryRowState::inTrash) {
         return false;
     }
-    act(list_->historyModel().result(index), HistoryAction::putBack);
+    act(index, HistoryAction::putBack);
     return true;
 }
 
-void HistoryView::act(const ItemResult& result, HistoryAction action) {
+void HistoryView::act(const QModelIndex& index, HistoryAction action) {
+    const HistoryItemRow& row = list_->historyModel().item(index);
+    const ItemResult& result = list_->historyModel().result(index);
     switch (action) {
         case HistoryAction::showInTrash:
             if (result.trashedPath) {
@@ -136,10 +137,12 @@ void HistoryView::act(const ItemResult& result, HistoryAction action) {
             break;
         case HistoryAction::putBack:
             // Run from the event loop, not inside the click: the save panel and the message turn the
-            // loop, and a refresh there replaces the rows. The item is a copy for the same reason.
-            QTimer::singleShot(0, this, [this, result] {
-                app::putBack(model_, result, environment_.chooser, environment_.messages, *this);
-                refresh_->request();
+            // loop, and a refresh there replaces the rows. The item is a copy for the same reason. The
+            // row says "checking" until the put back has answered.
+            QTimer::singleShot(0, this, [this, result, report = row.report, item = row.item] {
+                list_->historyModel().markChecking(report, item);
+                app::putBack(model_, result, environment_.chooser, environment_.messages, *this,
+                             [this](const std::optional<QString>&) { refresh_->request(); });
             });
             break;
     }

@@ -48,7 +48,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void act(const ItemResult& result, HistoryAction action);
+    void act(const QModelIndex& index, HistoryAction action);
 
     AppModel& model_;
     HistoryEnvironment environment_;

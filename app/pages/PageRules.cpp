@@ -1,6 +1,7 @@
 #include "app/pages/PageRules.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -114,7 +115,8 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
     return report.diskAfter->freeBytes();
 }
 
-HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey) {
+HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey,
+                                TrashLook look) {
     const bool mayLieInTrash =
         result.status == ItemStatus::succeeded || result.status == ItemStatus::notYetKnown;
     if (!mayLieInTrash || !result.trashedPath) {
@@ -123,15 +125,23 @@ HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& hist
     if (history.restored.contains(result.id())) {
         return HistoryRowState::restored;
     }
-    const bool inTrash =
-        result.item.target.path &&
-        survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity}).isOurs();
-    if (inTrash) {
+    // Of an item whose move is not known yet, not finding it tells nothing: its status says so.
+    const HistoryRowState notFound = result.status == ItemStatus::succeeded ? HistoryRowState::goneFromTrash
+                                                                            : HistoryRowState::noTrashState;
+    if (!result.item.target.path) {
+        return notFound;
+    }
+    const TrashedItemCheck check =
+        survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity});
+    if (check.isOurs()) {
         return HistoryRowState::inTrash;
     }
-    // Of an item whose move is not known yet, not finding it tells nothing: its status says so.
-    return result.status == ItemStatus::succeeded ? HistoryRowState::goneFromTrash
-                                                  : HistoryRowState::noTrashState;
+    // Answers that ask nothing call what lies across a file system that may not answer unreadable.
+    const bool notAsked = check.verdict == TrashedItemVerdict::unreadable && check.error == ETIMEDOUT;
+    if (look == TrashLook::atOnceWithoutDataHome || (look == TrashLook::atOnce && notAsked)) {
+        return HistoryRowState::checking;
+    }
+    return notFound;
 }
 
 QString historyActionKey(HistoryAction action) {
@@ -145,6 +155,7 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
         shows.actions = {HistoryAction::showInTrash, HistoryAction::putBack};
     }
     shows.goneFromTrash = state == HistoryRowState::goneFromTrash;
+    shows.checking = state == HistoryRowState::checking;
     shows.irreversibleNote = reversibility(result.item.operation) == Reversibility::irreversibleToolAction &&
                              result.status == ItemStatus::succeeded;
     return shows;

@@ -71,15 +71,23 @@ struct Countdown {
 /// The free space after the run, when it was read.
 [[nodiscard]] std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report);
 
-enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
+/// `checking`: not known yet, being read where waiting is allowed.
+enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash, checking };
+
+/// Where a row's Trash state is read: where waiting for a share is allowed (`mayWait`, with a survey
+/// that asks with the deadline), or on the window's thread with a survey that asks nothing, the data
+/// home answering at once there (`atOnce`) or not (`atOnceWithoutDataHome`).
+enum class TrashLook { mayWait, atOnce, atOnceWithoutDataHome };
 
 /// The Trash state of one history row, read from the file system: in the Trash only while `survey`
 /// finds the row's item ours in the user's Trash, so that what a record names without being there is
 /// not offered to be put back. The survey is made once for all the rows; putting back checks in full.
 /// A succeeded move not found there is gone from it; an item whose move is not yet known is looked
-/// for the same way (it may be put back when it is found), and not finding it tells nothing.
+/// for the same way (it may be put back when it is found), and not finding it tells nothing. Read on the
+/// window's thread, an item not found there is `checking` where the survey could not tell: its Trash
+/// lies across a file system that may not answer, or so may the data home's.
 [[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
-                                              TrashSurvey& survey);
+                                              TrashSurvey& survey, TrashLook look = TrashLook::mayWait);
 
 /// What a history row offers the user.
 enum class HistoryAction { showInTrash, putBack };
@@ -94,6 +102,8 @@ struct HistoryRowShows {
     bool goneFromTrash = false;
     /// The red note of a Docker action that ran: it cannot be undone.
     bool irreversibleNote = false;
+    /// "history.checking": the row's state is being read.
+    bool checking = false;
 
     friend bool operator==(const HistoryRowShows&, const HistoryRowShows&) = default;
 };

@@ -83,6 +83,11 @@ PlanReviewView::PlanReviewView(AppModel& model, ExecutionReviewing reviewing, QW
     connect(cancel_, &QPushButton::clicked, this, [this] { model_.closeExecution(); });
     connect(rebuild_, &QPushButton::clicked, this, [this] { model_.buildPlan(); });
     connect(confirm_, &QPushButton::clicked, this, &PlanReviewView::confirm);
+    // A stopped run left behind holds this plan back until it ends: the page says so meanwhile.
+    connect(&model_, &AppModel::runLeftBehindChanged, this, [this] {
+        rebuildBody();
+        updateFooter();
+    });
     makeProminent(*rebuild_);
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &PlanReviewView::tick);
@@ -108,7 +113,8 @@ void PlanReviewView::tick() {
 
 void PlanReviewView::confirm() {
     tick();
-    if (countdown(reviewing_.plan, now_).expired || !confirmEnabled(reviewing_.plan, acknowledged_)) {
+    if (countdown(reviewing_.plan, now_).expired || !confirmEnabled(reviewing_.plan, acknowledged_) ||
+        model_.runLeftBehind()) {
         return;
     }
     model_.execute(reviewing_.plan);
@@ -180,6 +186,19 @@ void PlanReviewView::rebuildBody() {
                        this));
         body_->addLayout(notice);
     }
+    if (const auto& leftBehind = model_.runLeftBehind()) {
+        auto* notice = new QHBoxLayout;
+        notice->setContentsMargins(24, 0, 24, 12);
+        const QString body = leftBehind->disk
+                                 ? L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
+                                                {boundedValue(QString::fromStdString(*leftBehind->disk))})
+                                 : L10n::text(QStringLiteral("plan.waitsForStoppedRun.bodyNoDisk"));
+        notice->addWidget(
+            noticeCard(QStringLiteral("waitsForStoppedRun"), QStringLiteral("clock.badge.exclamationmark"),
+                       tintColor(NamedTint::orange),
+                       L10n::text(QStringLiteral("plan.waitsForStoppedRun.title")), {body}, this));
+        body_->addLayout(notice);
+    }
 
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {
@@ -210,7 +229,7 @@ void PlanReviewView::updateFooter() {
     }
     rebuild_->setVisible(left.expired);
     confirm_->setVisible(!left.expired);
-    confirm_->setEnabled(confirmEnabled(plan, acknowledged_));
+    confirm_->setEnabled(confirmEnabled(plan, acknowledged_) && !model_.runLeftBehind());
     makeProminent(*confirm_, plan.hasIrreversibleToolActions() ? tintColor(NamedTint::red) : accentColor());
 }
 

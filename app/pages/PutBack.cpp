@@ -1,8 +1,9 @@
 #include "app/pages/PutBack.hpp"
 
-#include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
+#include "TovraCore/platform/FS.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
@@ -45,29 +46,45 @@ QString outcomeMessage(const RestoreResult& result) {
 
 }  // namespace
 
-std::optional<QString> putBack(AppModel& model, const ItemResult& item, DestinationChooser& chooser,
-                               MessageSink& sink, QWidget& parent) {
-    const auto report = [&](const QString& message) {
-        sink.show(parent, message);
-        return std::optional<QString>(message);
+void putBack(AppModel& model, const ItemResult& item, DestinationChooser& chooser, MessageSink& sink,
+             QWidget& parent, PutBackDone finished) {
+    const QPointer<QWidget> page(&parent);
+    const auto finish = [page, &sink, finished = std::move(finished)](const std::optional<QString>& message) {
+        if (!page) {
+            return;
+        }
+        if (message) {
+            sink.show(*page, *message);
+        }
+        if (finished) {
+            finished(message);
+        }
     };
-    if (const auto first = model.restore(item, std::nullopt)) {
-        return report(outcomeMessage(*first));
-    }
-    const QString former = QString::fromStdString(item.item.target.path.value_or(std::string()));
-    const QString formerFolder = QFileInfo(former).absolutePath();
-    const std::string start =
-        !former.isEmpty() && QFileInfo(formerFolder).isDir() ? formerFolder.toStdString() : model.home();
-    const auto chosen = chooser.choose(parent, L10n::text(QStringLiteral("history.chooseDestination")),
-                                       putBackName(item), start);
-    if (!chosen) {
-        return std::nullopt;
-    }
-    // The second attempt is the last: a taken place is reported, never asked about again.
-    if (const auto second = model.restore(item, *chosen)) {
-        return report(outcomeMessage(*second));
-    }
-    return report(L10n::text(QStringLiteral("history.destinationTaken")));
+    model.restore(item, std::nullopt, [&model, item, &chooser, page, finish](const RestoreAnswer& first) {
+        if (!page) {
+            return;
+        }
+        if (first.result) {
+            finish(outcomeMessage(*first.result));
+            return;
+        }
+        // The panel opens where the item came from when that folder is there (its name is taken): the
+        // answer says so, and the window looks at no folder itself.
+        const std::string former = item.item.target.path.value_or(std::string());
+        const std::string start =
+            first.folderExists && !former.empty() ? FS::parentPath(former) : model.home();
+        const auto chosen = chooser.choose(*page, L10n::text(QStringLiteral("history.chooseDestination")),
+                                           putBackName(item), start);
+        if (!chosen) {
+            finish(std::nullopt);
+            return;
+        }
+        // The second attempt is the last: a taken place is reported, never asked about again.
+        model.restore(item, *chosen, [finish](const RestoreAnswer& second) {
+            finish(second.result ? outcomeMessage(*second.result)
+                                 : L10n::text(QStringLiteral("history.destinationTaken")));
+        });
+    });
 }
 
 }  // namespace tovra::app

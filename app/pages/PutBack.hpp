@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,9 +48,14 @@ public:
     void show(QWidget& parent, const QString& message) override;
 };
 
-/// The whole put back of one history item: the model's restore, then at most one chosen place.
-/// Returns the message shown, if any.
-std::optional<QString> putBack(AppModel& model, const ItemResult& item, DestinationChooser& chooser,
-                               MessageSink& sink, QWidget& parent);
+/// The message a put back showed, if any.
+using PutBackDone = std::function<void(const std::optional<QString>& message)>;
+
+/// The whole put back of one history item: the model's restore, then at most one chosen place. The
+/// model looks and moves on a thread of its own, so this returns at once; the chooser and the message
+/// follow on the window's thread as the answers come, and then `finished` (when given) with the
+/// message shown. Nothing more happens once `parent` is gone. `chooser` and `sink` must outlive it.
+void putBack(AppModel& model, const ItemResult& item, DestinationChooser& chooser, MessageSink& sink,
+             QWidget& parent, PutBackDone finished = {});
 
 }  // namespace tovra::app

@@ -45,6 +45,9 @@ public:
     /// leads nowhere is off.
     [[nodiscard]] bool isEnabled() const override;
 
+    /// The entry's path, as `entryPath`.
+    [[nodiscard]] std::string place() const override { return entryPath_; }
+
     [[nodiscard]] const std::string& entryPath() const { return entryPath_; }
 
 private:

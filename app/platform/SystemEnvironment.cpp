@@ -15,26 +15,13 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "app/model/LooksAtOnce.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/DiskScanRunner.hpp"
 #include "app/platform/FeedUpdateController.hpp"
 #include "app/platform/FreedesktopNotifier.hpp"
 
 namespace tovra::app {
-namespace {
-
-/// The user's folders as `readUserFolders` reads them, but read on the window's thread: nothing is asked
-/// of a file system that may not answer, by this process's mount table. A way that reaches one stops
-/// there, and the folders' file is read only where none is on its way.
-UserFolders userFoldersAskingNothing(const std::string& home) {
-    int error = 0;
-    auto table = MountTable::readMountTable(error);
-    const auto answers = FileSystemAnswers::askingNothing(
-        table ? std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(*table)) : nullptr);
-    return readUserFolders(home, *answers);
-}
-
-}  // namespace
 
 AppEnvironment systemEnvironment() {
     AppEnvironment environment;
@@ -45,12 +32,15 @@ AppEnvironment systemEnvironment() {
         dataHomePathFor(xdgDataHome ? std::optional<std::string>(xdgDataHome) : std::nullopt, environment.home);
     environment.info = AppInfo::current();
     environment.now = [] { return std::chrono::system_clock::now(); };
+    environment.answersAtOnce = looksAtOnce;
     environment.probeAccess = [home = environment.home] { return FS::isReadableDirectory(home); };
     environment.readDisk = [home = environment.home] {
         return DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(home));
     };
     environment.loadRules = [] { return RuleBook::load(); };
-    environment.userFolders = [home = environment.home] { return userFoldersAskingNothing(home); };
+    environment.userFolders = [home = environment.home](FileSystemAnswers& answers) {
+        return readUserFolders(home, answers);
+    };
     environment.pathsShowing = MountTable::pathsShowing;
     environment.makeScanRunner = [] { return std::make_unique<DiskScanRunner>(); };
     environment.makeCommandRunner = [] {

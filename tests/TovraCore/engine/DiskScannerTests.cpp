@@ -15,6 +15,7 @@
 
 #include "TovraCore/engine/DiskMetricsReader.hpp"
 #include "TovraCore/engine/DiskScanner.hpp"
+#include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/TestSupport.hpp"
 
@@ -498,6 +499,40 @@ TEST_F(DiskScannerTest, SessionFrame) {
     for (const auto& finding : first.findings) {
         EXPECT_EQ(finding.protection == ProtectionState::userProtected, finding.id == "test:a1")
             << finding.id;
+    }
+}
+
+// A scan folder that leads nowhere is left out of the roots and named, once, whatever the reason: gone,
+// behind a file, a link whose target went. A folder that is there is scanned and named in no issue.
+TEST_F(DiskScannerTest, AScanFolderThatLeadsNowhereIsNamedInTheSessionsIssues) {
+    test::makeDirs(home / "work");
+    test::writeFile(home / "notes.txt", "notes");
+    test::makeLink(home / "gone-target", home / "dangling");
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"there", home / "work", true},
+        {"missing", home / "Belgeler", false},
+        {"behind a file", home / "notes.txt/inside", false},
+        {"a link whose target went", home / "dangling", false},
+    };
+    ScanOptions options;
+    for (const Case& row : cases) {
+        options.selectedRoots.push_back(row.folder);
+    }
+    const ScanSession session = scanner({}, 1).scan(options, {}, {}, {});
+
+    EXPECT_EQ(session.roots, std::vector<std::string>{home / "work"});
+    for (const Case& row : cases) {
+        const auto named =
+            std::count_if(session.issues.begin(), session.issues.end(), [&](const ScanIssue& issue) {
+                return issue == ScanIssue{"scanner", ScanIssueKind::other, row.folder,
+                                          LocalizedText{"issue.scanFolderNotFound", {row.folder}}};
+            });
+        EXPECT_EQ(named, row.found ? 0 : 1) << row.name;
     }
 }
 

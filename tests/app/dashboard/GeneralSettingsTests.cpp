@@ -258,5 +258,34 @@ TEST_F(GeneralSettingsTest, ALoginItemFailureShowsTheNoteAndTheRealState) {
     EXPECT_TRUE(note.isHidden());
 }
 
+// The autostart entry linked onto a share that has not answered yet: the switch shows the stored
+// state, says it is checking and takes no click, until the model has read the entry off the window's
+// thread; then it shows what the entry says and takes clicks again.
+TEST_F(GeneralSettingsTest, WhileTheLoginEntryIsCheckedTheSwitchSaysSoAndWaits) {
+    env.answersAtOnce = [](const std::string& path) { return path != HeldLoginItem::kPlace; };
+    const auto entry = std::make_shared<HeldLoginItem>(true);
+    store(app::AppStores::kSettingsFileName, configuredSettings());
+    app::AppEnvironment environment = env.make();
+    environment.loginItem = entry;
+    const auto model = std::make_unique<app::AppModel>(std::move(environment));
+    app::LoginItemSwitch login(*model, app::LoginItemSwitch::Note::shown);
+    auto& toggle = child<QCheckBox>(login, QStringLiteral("launchAtLoginToggle"));
+    auto& checking = child<QLabel>(login, QStringLiteral("launchAtLoginCheckingNote"));
+    auto& failed = child<QLabel>(login, QStringLiteral("launchAtLoginFailedNote"));
+
+    EXPECT_FALSE(toggle.isEnabled());
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(checking.isHidden());
+    EXPECT_TRUE(failed.isHidden());
+    toggle.click();
+    EXPECT_FALSE(toggle.isChecked());
+
+    entry->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle.isEnabled(); }, 10'000));
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(checking.isHidden());
+    EXPECT_TRUE(failed.isHidden());
+}
+
 }  // namespace
 }  // namespace tovra::test

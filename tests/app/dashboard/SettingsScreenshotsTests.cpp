@@ -87,6 +87,32 @@ TEST_F(ScreenshotsOfTheSettings, GeneralTabWithTheLoginSwitchOnAndOff) {
     }
 }
 
+// The login switch while the autostart entry, linked onto a share, is being checked.
+TEST_F(ScreenshotsOfTheSettings, GeneralTabWhileTheLoginEntryIsChecked) {
+    env.answersAtOnce = [](const std::string& path) { return path != HeldLoginItem::kPlace; };
+    for (const auto& look : allLooks()) {
+        applyLook(look);
+        const auto entry = std::make_shared<HeldLoginItem>(true);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        store(app::AppStores::kSettingsFileName, settings);
+        app::AppEnvironment environment = env.make();
+        environment.loginItem = entry;
+        const auto model = std::make_unique<app::AppModel>(std::move(environment));
+        {
+            SettingsView view(*model, services());
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            settle();
+            EXPECT_TRUE(model->isCheckingLoginItem());
+            EXPECT_TRUE(saveScreenshot(view, kSettingsArea, QStringLiteral("general-login-checking"), look))
+                << look.suffix().toStdString();
+        }
+        entry->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isCheckingLoginItem(); }, 10'000));
+    }
+}
+
 TEST_F(ScreenshotsOfTheSettings, FolderPickerWithSeveralFoldersSelected) {
     const Look look{};
     applyLook(look);

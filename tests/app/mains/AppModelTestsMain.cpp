@@ -12,6 +12,7 @@
 // same way right before the item moves over the claim of its place.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <linux/fs.h>
@@ -99,7 +100,14 @@ int putBackUntilClaimed(const std::string& home, const std::string& dataFolder) 
     if (model.history().reports.empty() || model.history().reports.front().items.empty()) {
         return 1;
     }
-    (void)model.restore(model.history().reports.front().items.front(), std::nullopt);
+    bool answered = false;
+    model.restore(model.history().reports.front().items.front(), std::nullopt,
+                  [&answered](const app::RestoreAnswer&) { answered = true; });
+    // The put back holds at its claim on the model's thread, where the test kills this process: an
+    // answer means that it never got there.
+    while (!answered) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return 2;
 }
 

@@ -318,7 +318,7 @@ TEST_F(CleanupTest, ARunThatEndedIsRecoveredAsItEndedWithWhatWasPutBackMeanwhile
         model.execute(reviewedPlan(model));
         report = awaitReport(model);
         ASSERT_EQ(statuses(report), std::vector<ItemStatus>(2, ItemStatus::succeeded));
-        EXPECT_EQ(model.restore(report.items[0], std::nullopt),
+        EXPECT_EQ(restored(model, report.items[0], std::nullopt),
                   RestoreResult::success(QString::fromStdString(work + "/a")));
         EXPECT_FALSE(model.isHistorySaved());
     }
@@ -636,7 +636,8 @@ TEST_F(CleanupTest, ARunKilledMidwayReachesTheHistoryAtTheNextStart) {
     const ItemResult& moved = report.items[0];
     const std::string original = moved.item.target.path.value_or("");
     ASSERT_FALSE(pathExists(original));
-    EXPECT_EQ(model->restore(moved, std::nullopt), RestoreResult::success(QString::fromStdString(original)));
+    EXPECT_EQ(restored(*model, moved, std::nullopt),
+              RestoreResult::success(QString::fromStdString(original)));
     EXPECT_TRUE(pathExists(original));
 }
 
@@ -672,7 +673,7 @@ TEST_F(CleanupTest, ARunKilledAroundARenameRecordsThatItemAsTheTrashHoldsIt) {
         EXPECT_EQ(second.trashedPath, trashed);
         EXPECT_EQ(second.bytesMovedToTrash, report.items[0].bytesMovedToTrash);
         EXPECT_FALSE(sessionIDs(*model).contains(second.item.findingID));
-        EXPECT_EQ(model->restore(second, std::nullopt),
+        EXPECT_EQ(restored(*model, second, std::nullopt),
                   RestoreResult::success(QString::fromStdString(work + "/b")));
         EXPECT_EQ(readFile(work + "/b"), "cache of b");
     }
@@ -778,7 +779,7 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
         EXPECT_EQ(report.items[n].reason, (LocalizedText{"exec.fail.notInTrash", {}}));
         EXPECT_FALSE(report.items[n].trashedPath.has_value());
         EXPECT_FALSE(report.items[n].bytesMovedToTrash.has_value());
-        EXPECT_EQ(model->restore(report.items[n], std::nullopt),
+        EXPECT_EQ(restored(*model, report.items[n], std::nullopt),
                   RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.unavailable"))));
     }
     EXPECT_EQ(historyOnDisk(), model->history());
@@ -864,9 +865,20 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     EXPECT_EQ(shown.planID, plan.id);
     EXPECT_EQ(statuses(shown), std::vector<ItemStatus>(2, ItemStatus::cancelled));
     EXPECT_TRUE(model->isExecuting());
+    // Left behind, the run is named by the disk its item waits on, and holds every other run back: a
+    // plan may be reviewed (the review says why it cannot start), never run.
+    ASSERT_TRUE(model->runLeftBehind());
+    EXPECT_EQ(model->runLeftBehind()->disk, work + "/share");
     model->buildPlan();
-    model->execute(plan);
-    EXPECT_EQ(model->execution(), app::ExecutionState{ExecutionFinished{shown}});
+    ASSERT_TRUE(std::holds_alternative<ExecutionReviewing>(model->execution()));
+    const CleanupPlan reviewed = std::get<ExecutionReviewing>(model->execution()).plan;
+    EXPECT_NE(reviewed.id, plan.id);
+    model->execute(reviewed);
+    EXPECT_EQ(std::get<ExecutionReviewing>(model->execution()).plan, reviewed);
+    EXPECT_EQ(RunJournalFile::load(env.dataFolder + "/" + std::string(RunJournal::fileName))
+                  .value.value_or(RunJournal{})
+                  .planID,
+              plan.id);
 
     QSignalSpy ready(model.get(), &AppModel::readyToQuit);
     model->requestQuit();
@@ -969,7 +981,7 @@ TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPut
         EXPECT_EQ(historyOnDisk(), restarted->history());
         EXPECT_TRUE(journalsLeft().empty());
         EXPECT_EQ(sessionIDs(*restarted), std::set<std::string>{recorded.items[1].item.findingID});
-        EXPECT_EQ(restarted->restore(recorded.items[0], std::nullopt),
+        EXPECT_EQ(restored(*restarted, recorded.items[0], std::nullopt),
                   RestoreResult::success(QString::fromStdString(work + "/share/a")));
         EXPECT_EQ(readFile(work + "/share/a"), "cache of share/a");
         EXPECT_FALSE(share.wasCutOff());
@@ -999,10 +1011,10 @@ TEST_F(CleanupTest, APutBackKilledAtItsClaimBlocksNoLaterPutBack) {
     const auto restarted = makeModel();
     EXPECT_FALSE(restarted->isCheckingLeftRecords());
     EXPECT_FALSE(pathExists(killedPlace));
-    EXPECT_EQ(restarted->restore(killed, std::nullopt),
+    EXPECT_EQ(restored(*restarted, killed, std::nullopt),
               RestoreResult::success(QString::fromStdString(killedPlace)));
     EXPECT_EQ(readFile(killedPlace), "cache of " + FS::lastPathComponent(killedPlace));
-    EXPECT_EQ(restarted->restore(other, std::nullopt), std::nullopt);
+    EXPECT_EQ(restored(*restarted, other, std::nullopt), std::nullopt);
     EXPECT_EQ(readFile(otherPlace), "");
     for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
         EXPECT_FALSE(name.starts_with(restore_claims::kFilePrefix)) << name;
@@ -1093,7 +1105,7 @@ TEST_F(CleanupTest, LinkedToolFoldersAreCleanedWhereTheyLeadAndPutBack) {
     EXPECT_FALSE(pathExists(disk + "/npm/_cacache"));
     for (const ItemResult& result : report.items) {
         const QString path = QString::fromStdString(result.item.target.path.value_or(""));
-        EXPECT_EQ(model->restore(result, std::nullopt), RestoreResult::success(path));
+        EXPECT_EQ(restored(*model, result, std::nullopt), RestoreResult::success(path));
     }
     EXPECT_EQ(readFile(disk + "/npm/_cacache/index"), "npm");
     EXPECT_EQ(readFile(disk + "/gradle/caches/modules/a.jar"), "gradle");
@@ -1117,21 +1129,39 @@ TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
     writeFile(work + "/a", "a new file in its place");
     const int historySaves = env.counts->savesOf(HistoryLog::fileName.data());
 
-    EXPECT_EQ(model->restore(item, std::nullopt), std::nullopt);
-    EXPECT_EQ(model->restore(item, env.home + "/missing/a"), std::nullopt);
+    // The page's panel opens in the item's folder when the answer says it is there.
+    EXPECT_EQ(restoreAnswer(*model, item, std::nullopt), (app::RestoreAnswer{std::nullopt, true}));
+    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/a"),
+              (app::RestoreAnswer{std::nullopt, false}));
     EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
     EXPECT_EQ(readFile(work + "/a"), "a new file in its place");
 
     const std::string chosen = env.home + "/a restored";
-    EXPECT_EQ(model->restore(item, chosen), RestoreResult::success(QString::fromStdString(chosen)));
+    EXPECT_EQ(restored(*model, item, chosen), RestoreResult::success(QString::fromStdString(chosen)));
     EXPECT_EQ(readFile(chosen), "cache of a");
     EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
     EXPECT_EQ(historyOnDisk().restored.at(item.item.id), chosen);
 
     // Nothing is left in the Trash to put back a second time; the first place is kept.
-    EXPECT_EQ(model->restore(item, std::nullopt),
+    EXPECT_EQ(restored(*model, item, std::nullopt),
               RestoreResult::failure(app::L10n::text(QStringLiteral("history.restore.notInTrash"))));
     EXPECT_EQ(model->history().restored.at(item.item.id), chosen);
+}
+
+// A put back still under way when the model goes (a quit right after the click): the model waits for
+// it, a moment at most, and the history saved on the disk notes where the item went; no answer reaches
+// the page that is gone.
+TEST_F(RestoreTest, APutBackUnderWayWhenTheModelGoesIsStillNoted) {
+    auto model = modelWithFiles({"a"});
+    const ItemResult item = trashedItem(*model);
+    auto answered = std::make_shared<bool>(false);
+    model->restore(item, std::nullopt, [answered](const app::RestoreAnswer&) { *answered = true; });
+    model.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(*answered);
+    EXPECT_EQ(readFile(work + "/a"), "cache of a");
+    EXPECT_EQ(historyOnDisk().restored.at(item.item.id), work + "/a");
+    EXPECT_EQ(makeModel()->history().restored.at(item.item.id), work + "/a");
 }
 
 TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
@@ -1141,7 +1171,7 @@ TEST_F(RestoreTest, AChosenPlaceBehindALinkGoesToTheLinkedFolder) {
     makeLink(env.home + "/real desktop", env.home + "/Desktop");
 
     const std::string expected = *FS::canonicalPath(env.home + "/real desktop") + "/a";
-    EXPECT_EQ(model->restore(item, env.home + "/Desktop/a"),
+    EXPECT_EQ(restored(*model, item, env.home + "/Desktop/a"),
               RestoreResult::success(QString::fromStdString(expected)));
     EXPECT_EQ(readFile(expected), "cache of a");
 }
@@ -1163,8 +1193,8 @@ TEST_F(RestoreTest, AForgedHistoryPutsNothingBack) {
     makeDirs(env.home + "/chosen");
     for (const ItemResult& forged : model->history().reports.front().items) {
         SCOPED_TRACE(*forged.trashedPath);
-        EXPECT_EQ(model->restore(forged, std::nullopt), notInTrash);
-        EXPECT_EQ(model->restore(forged, env.home + "/chosen/b"), notInTrash);
+        EXPECT_EQ(restored(*model, forged, std::nullopt), notInTrash);
+        EXPECT_EQ(restored(*model, forged, env.home + "/chosen/b"), notInTrash);
         EXPECT_TRUE(pathExists(*forged.trashedPath));
     }
     EXPECT_FALSE(pathExists(work + "/b"));
@@ -1181,8 +1211,8 @@ TEST_F(RestoreTest, AnItemThatWasNeverMovedCannotBePutBack) {
     ASSERT_NE(unavailable.text, "history.restore.unavailable");
 
     item.trashedPath.reset();
-    EXPECT_EQ(model->restore(item, std::nullopt), unavailable);
-    EXPECT_EQ(model->restore(item, env.home + "/b"), unavailable);
+    EXPECT_EQ(restored(*model, item, std::nullopt), unavailable);
+    EXPECT_EQ(restored(*model, item, env.home + "/b"), unavailable);
     EXPECT_TRUE(model->history().restored.empty());
 }
 

@@ -1,7 +1,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
+#include <atomic>
+#include <filesystem>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,6 +111,128 @@ TEST_F(StartupTest, AUserFolderLinkedOntoAShareThatDoesNotAnswerHoldsNothingAtTh
     EXPECT_EQ(model->settings().selectedRoots,
               (std::vector<std::string>{env.home + "/Documents", env.home + "/Downloads"}));
     EXPECT_FALSE(share.wasCutOff());
+}
+
+// Where the home does not answer at once (it lies across a share), the model is ready before the
+// access probe, the disk and the home's other paths are read: each is read off the window's thread
+// and taken when it comes. A reading that comes after a newer one (a scan's) changes nothing, and no
+// second reading starts while one is held.
+TEST_F(StartupTest, LooksAtAHomeThatDoesNotAnswerAtOnceAreMadeOffTheWindowsThread) {
+    store(AppStores::kSettingsFileName, configuredSettings());
+    env.answersAtOnce = [](const std::string&) { return false; };
+    struct Looks {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        std::atomic<int> diskReads = 0;
+        std::latch firstDiskRead{1};
+    };
+    const auto looks = std::make_shared<Looks>();
+    const auto seen = [looks] {
+        const std::lock_guard lock(looks->mutex);
+        looks->threads.push_back(std::this_thread::get_id());
+    };
+    const DiskMetrics held = diskReading(1'000, 900, env.now);
+    const DiskMetrics scanned = diskReading(1'000, 500, env.now);
+    const DiskMetrics later = diskReading(1'000, 100, env.now);
+    app::AppEnvironment environment = env.make();
+    environment.probeAccess = [seen] {
+        seen();
+        return true;
+    };
+    environment.pathsShowing = [seen](const std::string& path) {
+        seen();
+        return std::vector<std::string>{path, "/srv/u"};
+    };
+    environment.readDisk = [looks, seen, held, later] {
+        seen();
+        // The first reading is taken as it is now and answers only once released.
+        if (++looks->diskReads == 1) {
+            looks->firstDiskRead.wait();
+            return std::optional<DiskMetrics>(held);
+        }
+        return std::optional<DiskMetrics>(later);
+    };
+    // Readings in the order the model took them.
+    std::vector<std::optional<DiskMetrics>> taken;
+    AppModel model(std::move(environment));
+    QObject::connect(&model, &AppModel::diskChanged, [&] { taken.push_back(model.disk()); });
+
+    EXPECT_FALSE(model.hasFullDiskAccess());
+    EXPECT_EQ(model.disk(), std::nullopt);
+    EXPECT_EQ(model.homeForms(), std::vector<std::string>{env.home});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.hasFullDiskAccess() && model.homeForms().size() == 2; }, 5'000));
+    EXPECT_EQ(model.homeForms(), (std::vector<std::string>{env.home, "/srv/u"}));
+
+    // A scan's reading comes while the first is held; a tick meanwhile reads nothing more.
+    ScanSession session = sampleSession({}, env.rules.version);
+    session.disk = scanned;
+    env.scans->prepareSession(session);
+    env.scans->finishAtOnce(true);
+    model.startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanState() == idle(); }, 5'000));
+    model.monitorTick();
+    looks->firstDiskRead.count_down();
+    // Once the held reading has come, a tick reads again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            model.monitorTick();
+            return model.disk() == later;
+        },
+        5'000));
+    EXPECT_EQ(taken, (std::vector<std::optional<DiskMetrics>>{scanned, later}));
+    const std::lock_guard lock(looks->mutex);
+    for (const std::thread::id thread : looks->threads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+}
+
+// A user folder that does not answer at once at the first start: the first scan folders are read off
+// the window's thread, with the deadline, and saved when they come; a scan asked meanwhile starts with
+// them. Folders the user chose before they came stay.
+TEST_F(StartupTest, FirstScanFoldersThatDoNotAnswerAtOnceAreReadOffTheWindowsThread) {
+    env.makeUserFolders();
+    env.answersAtOnce = [this](const std::string& path) { return path != env.home + "/Downloads"; };
+    const std::vector<std::string> defaults{env.home + "/Desktop", env.home + "/Documents",
+                                            env.home + "/Downloads"};
+    for (const bool chosenMeanwhile : {false, true}) {
+        SCOPED_TRACE(chosenMeanwhile ? "chosen meanwhile" : "nothing chosen meanwhile");
+        std::filesystem::remove(env.dataFolder + "/settings.json");
+        const int savesBefore = env.counts->savesOf(AppStores::kSettingsFileName);
+        const int scansBefore = env.scans->runs();
+        auto read = std::make_shared<std::latch>(1);
+        const std::thread::id window = std::this_thread::get_id();
+        app::AppEnvironment environment = env.make();
+        environment.userFolders = [read, window, home = env.home](FileSystemAnswers&) {
+            if (std::this_thread::get_id() != window) {
+                read->wait();
+            }
+            return UserFolders::defaultsFor(home);
+        };
+        AppModel model(std::move(environment));
+        EXPECT_TRUE(model.settings().selectedRoots.empty());
+        EXPECT_EQ(env.counts->savesOf(AppStores::kSettingsFileName), savesBefore);
+        model.startScan();
+        EXPECT_EQ(model.scanState(), idle());
+        if (chosenMeanwhile) {
+            AppSettings settings = model.settings();
+            settings.selectedRoots = {env.home + "/Documents"};
+            model.setSettings(settings);
+        }
+        const std::vector<std::string> expected =
+            chosenMeanwhile ? std::vector<std::string>{env.home + "/Documents"} : defaults;
+        read->count_down();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return env.scans->runs() == scansBefore + 1; }, 5'000));
+        EXPECT_EQ(model.settings().selectedRoots, expected);
+        EXPECT_EQ(JSONFileStore<AppSettings>(env.dataFolder + "/settings.json")
+                      .load()
+                      .value_or(AppSettings{})
+                      .selectedRoots,
+                  expected);
+        EXPECT_EQ(env.scans->requests().back().options.selectedRoots, expected);
+        env.scans->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanState() == idle(); }, 5'000));
+    }
 }
 
 TEST_F(StartupTest, ConfiguredFoldersStayEvenWhenTheyAreGone) {

@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -23,6 +24,17 @@ protected:
     }
 };
 
+/// Switches the login item and gives what the model then announced: whether the system took the
+/// change (waiting for a change made off the window's thread); absent when nothing was announced.
+std::optional<bool> switchLoginItem(AppModel& model, bool wanted) {
+    QSignalSpy set(&model, &AppModel::launchAtLoginSet);
+    model.setLaunchAtLogin(wanted);
+    if (set.isEmpty() && !set.wait(10'000)) {
+        return std::nullopt;
+    }
+    return set.takeFirst().at(0).toBool();
+}
+
 TEST_F(SystemServicesTest, TheStoredLoginFlagFollowsWhatTheSystemReports) {
     struct Row {
         const char* name;
@@ -43,7 +55,7 @@ TEST_F(SystemServicesTest, TheStoredLoginFlagFollowsWhatTheSystemReports) {
     for (const Row& row : rows) {
         env.loginItem->refuse = row.refuse;
         env.loginItem->reportedStatus = row.status;
-        EXPECT_EQ(model->setLaunchAtLogin(row.wanted), row.answer) << row.name;
+        EXPECT_EQ(switchLoginItem(*model, row.wanted), row.answer) << row.name;
         EXPECT_EQ(model->settings().launchAtLogin, row.stored) << row.name;
         EXPECT_EQ(settingsOnDisk().launchAtLogin, row.stored) << row.name;
     }
@@ -51,7 +63,7 @@ TEST_F(SystemServicesTest, TheStoredLoginFlagFollowsWhatTheSystemReports) {
     app::AppEnvironment environment = env.make();
     environment.loginItem = nullptr;
     AppModel withoutItem(std::move(environment));
-    EXPECT_FALSE(withoutItem.setLaunchAtLogin(true));
+    EXPECT_EQ(switchLoginItem(withoutItem, true), false);
     EXPECT_FALSE(withoutItem.settings().launchAtLogin);
 }
 
@@ -106,9 +118,54 @@ TEST_F(SystemServicesTest, AfterTheEntryWentTheSwitchReadsOffAndTurningItOnWrite
 
     const auto model = makeModel();
     ASSERT_FALSE(model->settings().launchAtLogin);
-    EXPECT_TRUE(model->setLaunchAtLogin(true));
+    EXPECT_EQ(switchLoginItem(*model, true), true);
     EXPECT_TRUE(env.loginItem->registered);
     EXPECT_TRUE(settingsOnDisk().launchAtLogin);
+}
+
+// A login entry whose place does not answer at once (linked onto a share) is read off the window's
+// thread: the model is ready at once with the stored flag, says it is checking, and takes the status
+// when it comes and saves it. A change asked meanwhile holds: the status read before it, which comes
+// after, changes nothing.
+TEST_F(SystemServicesTest,
+       ALoginEntryThatDoesNotAnswerAtOnceIsReadOffTheWindowsThreadAndALateStatusChangesNothing) {
+    env.answersAtOnce = [](const std::string& path) { return path != HeldLoginItem::kPlace; };
+    const auto start = [&](const std::shared_ptr<HeldLoginItem>& item) {
+        store(app::AppStores::kSettingsFileName, configuredSettings());
+        app::AppEnvironment environment = env.make();
+        environment.loginItem = item;
+        return std::make_unique<AppModel>(std::move(environment));
+    };
+    {
+        SCOPED_TRACE("nothing changed meanwhile");
+        const auto entry = std::make_shared<HeldLoginItem>(true);
+        const auto model = start(entry);
+        EXPECT_TRUE(model->isCheckingLoginItem());
+        EXPECT_FALSE(model->settings().launchAtLogin);
+        QSignalSpy checking(model.get(), &AppModel::loginItemCheckingChanged);
+        entry->release();
+        ASSERT_TRUE(checking.wait(10'000));
+        EXPECT_FALSE(model->isCheckingLoginItem());
+        EXPECT_TRUE(model->settings().launchAtLogin);
+        EXPECT_TRUE(settingsOnDisk().launchAtLogin);
+        ASSERT_EQ(entry->readers().size(), 1u);
+        EXPECT_NE(entry->readers().front(), std::this_thread::get_id());
+    }
+    {
+        SCOPED_TRACE("switched off meanwhile");
+        const auto entry = std::make_shared<HeldLoginItem>(true);
+        const auto model = start(entry);
+        ASSERT_TRUE(model->isCheckingLoginItem());
+        EXPECT_EQ(switchLoginItem(*model, false), true);
+        EXPECT_FALSE(model->settings().launchAtLogin);
+        EXPECT_TRUE(model->isCheckingLoginItem());
+        QSignalSpy checking(model.get(), &AppModel::loginItemCheckingChanged);
+        entry->release();
+        ASSERT_TRUE(checking.wait(10'000));
+        EXPECT_FALSE(model->isCheckingLoginItem());
+        EXPECT_FALSE(model->settings().launchAtLogin);
+        EXPECT_FALSE(settingsOnDisk().launchAtLogin);
+    }
 }
 
 TEST_F(SystemServicesTest, SwitchingToTurkishChangesEveryTextAndIsSaved) {

@@ -29,8 +29,6 @@ using app::ExecutionReviewing;
 using app::ExecutionRunning;
 using Sheet = app::SheetPresenter::Sheet;
 
-constexpr int kWaitMs = 10'000;
-
 class ExecutionSheetTest : public PagesFixture {
 protected:
     [[nodiscard]] static std::unique_ptr<app::MainWindow> windowFor(app::AppModel& model) {

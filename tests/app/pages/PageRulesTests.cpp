@@ -6,6 +6,8 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -123,7 +125,23 @@ TEST(PageRules, AcknowledgementSurvivesARebuildOnlyForTheSameIrreversibleActions
     EXPECT_FALSE(app::keepsAcknowledgement(planOf({image1}), planOf({image1, image2})));
 }
 
-class PageTexts : public PagesFixture {};
+class PageTexts : public PagesFixture {
+protected:
+    /// The file "home/work/NAME", made and moved to the home Trash for real, as a history records it.
+    [[nodiscard]] ItemResult moved(const std::string& name, ItemStatus status = ItemStatus::succeeded) const {
+        const std::string path = env.home + "/work/" + name;
+        writeFile(path, "x");
+        ItemResult result;
+        result.item.id = Uuid::random();
+        result.item.target = Target::forPath(path, FS::identity(path));
+        result.originalIdentity = result.item.target.identity;
+        result.status = status;
+        result.trashedPath = SystemTrasher(dataHome).trash(path, *result.originalIdentity).trashedPath;
+        return result;
+    }
+
+    const std::string dataHome = env.home + "/.local/share";
+};
 
 ExecutionReport reportWith(std::vector<ItemStatus> statuses) {
     ExecutionReport report;
@@ -163,18 +181,6 @@ TEST_F(PageTexts, FiguresFollowTheAppsLanguageRatherThanTheSystemLocale) {
 }
 
 TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
-    const std::string dataHome = env.home + "/.local/share";
-    const auto moved = [&](const std::string& name, ItemStatus status = ItemStatus::succeeded) {
-        const std::string path = env.home + "/work/" + name;
-        writeFile(path, "x");
-        ItemResult result;
-        result.item.id = Uuid::random();
-        result.item.target = Target::forPath(path, FS::identity(path));
-        result.originalIdentity = result.item.target.identity;
-        result.status = status;
-        result.trashedPath = SystemTrasher(dataHome).trash(path, *result.originalIdentity).trashedPath;
-        return result;
-    };
     makeDirs(env.home + "/work");
     ASSERT_EQ(::symlink("/nowhere/at/all", (env.home + "/work/dangling").c_str()), 0);
     ItemResult dangling;
@@ -234,6 +240,53 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
               TrashedItemVerdict::infoNamesAnotherPlace);
 }
 
+// On the window's thread a survey asks nothing: what it cannot tell there is `checking`, to be read
+// where waiting is allowed. An item whose Trash lies across a share (here a FUSE mount of the table,
+// never asked) cannot be told; nor can an item not found while the data home itself may not answer.
+// What the survey finds is told at once, and where it may wait a share that did not answer leaves the
+// item gone, as before.
+TEST_F(PageTexts, ASurveyThatAsksNothingLeavesWhatItCannotTellToBeChecked) {
+    makeDirs(env.home + "/work");
+    const ItemResult present = moved("present");
+    const ItemResult emptied = moved("emptied");
+    ASSERT_EQ(::unlink(emptied.trashedPath->c_str()), 0);
+    ItemResult onShare = present;
+    onShare.item.target.path = env.home + "/share/cache";
+    onShare.trashedPath = env.home + "/share/.Trash-" + std::to_string(::geteuid()) + "/files/cache";
+    auto entries = MountTable::readMountInfo();
+    MountTable::MountEntry share;
+    share.mountPoint = env.home + "/share";
+    share.fileSystemType = "fuse.sshfs";
+    share.id = 1u << 30;
+    entries.push_back(share);
+    const auto answers = FileSystemAnswers::askingNothing(
+        std::make_shared<const std::vector<MountTable::MountEntry>>(entries));
+
+    using State = app::HistoryRowState;
+    using Look = app::TrashLook;
+    const struct {
+        const char* name;
+        const ItemResult& result;
+        State atOnce;
+        State atOnceWithoutDataHome;
+        State mayWait;
+    } rows[] = {
+        {"present", present, State::inTrash, State::inTrash, State::inTrash},
+        {"emptied", emptied, State::goneFromTrash, State::checking, State::goneFromTrash},
+        {"on a share", onShare, State::checking, State::checking, State::goneFromTrash},
+    };
+    for (const auto& row : rows) {
+        for (const auto& [look, expected] :
+             {std::pair{Look::atOnce, row.atOnce},
+              std::pair{Look::atOnceWithoutDataHome, row.atOnceWithoutDataHome},
+              std::pair{Look::mayWait, row.mayWait}}) {
+            TrashSurvey survey(dataHome, nullptr, {}, answers.get());
+            EXPECT_EQ(app::historyRowState(row.result, HistoryLog::empty(), survey, look), expected)
+                << row.name << " " << static_cast<int>(look);
+        }
+    }
+}
+
 TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsIrreversible) {
     using State = app::HistoryRowState;
     using Action = app::HistoryAction;
@@ -248,6 +301,7 @@ TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsI
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::inTrash, {both, false, false}},
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::goneFromTrash, {{}, true, false}},
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::restored, {{}, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::succeeded, State::checking, {{}, false, false, true}},
         {OperationKind::moveToTrash, ItemStatus::cancelled, State::noTrashState, {{}, false, false}},
         {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::inTrash, {both, false, false}},
         {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::noTrashState, {{}, false, false}},

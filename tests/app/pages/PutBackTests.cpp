@@ -36,7 +36,7 @@ protected:
         item = model->history().reports.at(0).items.at(0);
     }
 
-    std::optional<QString> putBack() { return app::putBack(*model, item, chooser, sink, parent); }
+    std::optional<QString> putBack() { return puttingBack(*model, item, chooser, sink, parent); }
 
     std::unique_ptr<app::AppModel> model;
     ItemResult item;
@@ -113,7 +113,7 @@ TEST_F(PutBackOfAnOutsideName, TheAlertIsOneLine) {
     const ItemResult item = model->history().reports.at(0).items.at(0);
     ASSERT_EQ(item.status, ItemStatus::succeeded);
     QWidget parent;
-    const auto message = app::putBack(*model, item, chooser, sink, parent);
+    const auto message = puttingBack(*model, item, chooser, sink, parent);
     EXPECT_EQ(message, app::L10n::format(
                            QStringLiteral("history.restored"),
                            {QString::fromStdString(work) + QStringLiteral("/two\uFFFDlines\uFFFDtxt.exe")}));
@@ -191,7 +191,7 @@ TEST_F(PutBackUnderTheNameShown, ReturnInTheDialogPutsTheItemBackUnderTheOffered
         app::DialogDestinationChooser dialogs;
         const auto shown = pressReturnInTheNextPutBackDialog();
         QWidget parent;
-        const auto message = app::putBack(*model, item, dialogs, sink, parent);
+        const auto message = puttingBack(*model, item, dialogs, sink, parent);
         ASSERT_TRUE(shown->has_value());
         EXPECT_EQ((*shown)->name, QString::fromStdString(test.expected));
         EXPECT_EQ((*shown)->folder, work);
@@ -335,7 +335,10 @@ protected:
                   app::L10n::format(QStringLiteral("history.restored"), {QString::fromStdString(original)}));
         EXPECT_EQ(readFile(original), "cache of a");
         // The history changed: the row loses its Trash actions and says where the item went.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return actions().empty(); }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page.list().historyModel().item(row()).state == app::HistoryRowState::restored; },
+            5'000));
+        EXPECT_TRUE(actions().empty());
         EXPECT_FALSE(page.list().historyModel().item(row()).restoredTo.isEmpty());
         // The rows are the same, but the row is laid out again to make room for that line.
         EXPECT_GT(page.list().visualRect(row()).height(), height);

@@ -19,6 +19,7 @@
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/ExecutionSheet.hpp"
+#include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
@@ -282,6 +283,9 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
         const auto model = modelFor(look);
         app::HistoryView page(*model, {fileViewer, chooser, sink});
         shoot(page, QStringLiteral("history"), look, {900, 700});
+        // A row whose Trash is being checked (on a share, or while it is put back).
+        page.list().historyModel().markChecking(0, 0);
+        shoot(page, QStringLiteral("history-checking"), look, {900, 700});
     }
     // A run's journal whose report cannot be saved: the history and the result say so.
     writeFile(env.dataFolder + "/" + std::string(RunJournal::fileName),
@@ -332,6 +336,35 @@ TEST_F(ScreenshotsOfThePages, MovesNotYetKnown) {
         app::HistoryView page(*model, {fileViewer, chooser, sink});
         shoot(page, QStringLiteral("history-not-yet-known"), look, {900, 520});
     }
+    applyLook({});
+}
+
+/// A run stopped while its move is held: left behind, as on a share that stopped answering.
+class ScreenshotsBesideAStoppedRun : public PagesFixture {};
+
+// Preview cleanup while a stopped run is left behind, its move held: the review says which disk it
+// waits on and that a restart records it, and Clean up is held back.
+TEST_F(ScreenshotsBesideAStoppedRun, TheReviewSaysWhyItWaits) {
+    hold = true;
+    const auto model = modelReviewing({"a"});
+    model->execute(std::get<app::ExecutionReviewing>(model->execution()).plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.try_wait(); }, 10'000)) << "the move did not start";
+    model->closeExecution();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->runLeftBehind().has_value(); }, 10'000));
+    model->buildPlan();
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        model->setLanguage(look.language);
+        app::ExecutionSheet sheet(*model, fileViewer);
+        ASSERT_NE(qobject_cast<app::PlanReviewView*>(sheet.currentWidget()), nullptr);
+        sheet.resize(app::ExecutionSheet::kStartSize);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        settle();
+        EXPECT_TRUE(saveScreenshot(sheet, kArea, QStringLiteral("review-waits-for-stopped-run"), look));
+    }
+    released.count_down();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isExecuting(); }, 10'000));
     applyLook({});
 }
 

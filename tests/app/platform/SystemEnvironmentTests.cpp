@@ -1,10 +1,17 @@
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "TovraCore/model/JSONFileStore.hpp"
+#include "TovraCore/platform/ProcFS.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/LooksAtOnce.hpp"
+#include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/SystemEnvironment.hpp"
+#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/SilentShare.hpp"
@@ -27,7 +34,9 @@ TEST(SystemEnvironment, WiresTheModelToThisUsersFoldersAndTheRealScanner) {
     EXPECT_TRUE(environment.probeAccess());
     EXPECT_TRUE(environment.readDisk().has_value());
     EXPECT_EQ(environment.loadRules(), RuleBook::load());
-    EXPECT_EQ(environment.userFolders().documents, dir / "home/Documents");
+    EXPECT_EQ(environment.userFolders(*answersAskingNothing()).documents, dir / "home/Documents");
+    ASSERT_TRUE(environment.answersAtOnce);
+    EXPECT_TRUE(environment.answersAtOnce(dir / "home"));
     ASSERT_TRUE(environment.pathsShowing);
     EXPECT_EQ(environment.pathsShowing(dir / "home"), std::vector<std::string>{dir / "home"});
     EXPECT_NE(environment.makeCommandRunner(), nullptr);
@@ -64,12 +73,28 @@ TEST(SystemEnvironment, AHomeWrittenWithDoubledSlashesIsThePlainHome) {
     EXPECT_EQ(environment.home, dir / "home");
     EXPECT_EQ(environment.dataHome, dir / "home/.local/share");
     EXPECT_EQ(environment.dataFolder, dir / "home/.local/share/tovra");
-    EXPECT_EQ(environment.userFolders().home, dir / "home");
+    EXPECT_EQ(environment.userFolders(*answersAskingNothing()).home, dir / "home");
+}
+
+/// How long a test gives a share that never answers before its watchdog ends it: past every wait a
+/// working model makes, so that a model that waits on the share is caught by `wasCutOff`.
+constexpr std::chrono::seconds kSilentPatience{20};
+
+/// Whether `model` was made without waiting: the time it took, against half the deadline a share that
+/// does not answer is given (a model that asks on the window's thread takes at least the deadline).
+testing::AssertionResult madeWithoutWaiting(std::chrono::steady_clock::duration took) {
+    if (took < kAnswerDeadline / 2) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "the model took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+           << " ms";
 }
 
 // The production folders with ~/Downloads linked onto a share whose server never answers: the model
-// starts at once on the window's thread, asking nothing of the share, with the home in its one form
-// and the folder among the first scan folders, for the scan to ask with its deadline.
+// starts at once on the window's thread, asking nothing of the share, with the home in its one form;
+// the first scan folders are read where the share's deadline may be waited for, and the folder is
+// among them, for the scan to ask with its deadline.
 TEST(SystemEnvironment, AModelStartsAtOnceWithAUserFolderLinkedOntoAShareThatDoesNotAnswer) {
     if (!test::canMountSilentShare()) {
         GTEST_SKIP() << "needs root and /dev/fuse";
@@ -89,13 +114,168 @@ TEST(SystemEnvironment, AModelStartsAtOnceWithAUserFolderLinkedOntoAShareThatDoe
     const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
 
     AppEnvironment environment = systemEnvironment();
-    EXPECT_EQ(environment.userFolders().resolved->downloads, dir / "share/Downloads");
+    EXPECT_EQ(environment.userFolders(*answersAskingNothing()).resolved->downloads, dir / "share/Downloads");
+    EXPECT_FALSE(environment.answersAtOnce(dir / "home/Downloads"));
+    EXPECT_TRUE(environment.answersAtOnce(dir / "home/Documents"));
+    environment.answerDeadline = std::chrono::milliseconds(300);
+    const auto begin = std::chrono::steady_clock::now();
     const AppModel model(std::move(environment));
+    EXPECT_TRUE(madeWithoutWaiting(std::chrono::steady_clock::now() - begin));
 
     EXPECT_EQ(model.homeForms(), std::vector<std::string>{dir / "home"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 5'000));
     EXPECT_EQ(model.settings().selectedRoots,
               (std::vector<std::string>{dir / "home/Documents", dir / "home/Downloads"}));
     EXPECT_FALSE(share.wasCutOff());
+    L10n::apply(AppLanguage::en);
+}
+
+// The login entry kept in a dotfiles folder (as dotfile managers keep it), linked from the autostart
+// folder: on a local disk it is read at once; on a share that never answers the model starts at once
+// all the same, its switch "checking" and the stored flag kept, and nothing waits on the share. The
+// model then goes without waiting for the look the share holds, which is left to end alone.
+TEST(SystemEnvironment, TheModelStartsAtOnceWithTheLoginEntryLinkedOntoAShareThatDoesNotAnswer) {
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "share");
+    test::SilentShare share(dir / "share", kSilentPatience);
+    ASSERT_TRUE(share.isMounted());
+    const auto entry = autostartEntryText(ProcFS::ownExecutablePath().value_or(""));
+    ASSERT_TRUE(entry);
+    test::writeFile(dir / "dotfiles/tovra.desktop", *entry);
+    struct Case {
+        const char* name;
+        std::string dotfiles;
+        bool checking;
+        bool launchAtLogin;
+    };
+    for (const Case& row : {Case{"local dotfiles", dir / "dotfiles", false, true},
+                            Case{"dotfiles on a silent share", dir / "share/dotfiles", true, false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string home = dir / row.name;
+        test::makeDirs(home + "/Documents");
+        test::makeDirs(home + "/.config/autostart");
+        test::makeLink(row.dotfiles + "/tovra.desktop", home + "/.config/autostart/tovra.desktop");
+        const test::ScopedEnv homeVariable("HOME", home);
+        const test::ScopedEnv data("XDG_DATA_HOME", home + "/data");
+        const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+        const auto begin = std::chrono::steady_clock::now();
+        auto model = std::make_unique<AppModel>(systemEnvironment());
+        EXPECT_TRUE(madeWithoutWaiting(std::chrono::steady_clock::now() - begin));
+        EXPECT_EQ(model->isCheckingLoginItem(), row.checking);
+        EXPECT_EQ(model->settings().launchAtLogin, row.launchAtLogin);
+        EXPECT_EQ(model->settings().selectedRoots, std::vector<std::string>{home + "/Documents"});
+        const auto quitting = std::chrono::steady_clock::now();
+        model.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - quitting, AppModel::kEndPatience);
+        EXPECT_EQ(ModelWorker::leftBehind(), row.checking ? 1 : 0);
+    }
+    EXPECT_FALSE(share.wasCutOff());
+    L10n::apply(AppLanguage::en);
+}
+
+// A home that is a share whose server never answers (its disk, its listing and its mounts all wait):
+// the model starts at once without the disk's figures or access, which a home on a local disk has at
+// once, and its first scan folders come once the share's deadline has passed, kept as the scan's to
+// ask. Nothing waits on the share meanwhile.
+TEST(SystemEnvironment, TheModelStartsAtOnceWithTheHomeOnAShareThatDoesNotAnswer) {
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "local/Documents");
+    test::makeDirs(dir / "share");
+    test::SilentShare share(dir / "share", kSilentPatience);
+    ASSERT_TRUE(share.isMounted());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+
+    {
+        const test::ScopedEnv home("HOME", dir / "local");
+        const test::ScopedEnv data("XDG_DATA_HOME", dir / "local-data");
+        const AppModel local(systemEnvironment());
+        EXPECT_TRUE(local.disk().has_value());
+        EXPECT_TRUE(local.hasFullDiskAccess());
+        EXPECT_EQ(local.settings().selectedRoots, std::vector<std::string>{dir / "local/Documents"});
+    }
+
+    const test::ScopedEnv home("HOME", dir / "share");
+    const test::ScopedEnv data("XDG_DATA_HOME", dir / "data");
+    AppEnvironment environment = systemEnvironment();
+    environment.answerDeadline = std::chrono::milliseconds(300);
+    const auto begin = std::chrono::steady_clock::now();
+    const AppModel model(std::move(environment));
+    EXPECT_TRUE(madeWithoutWaiting(std::chrono::steady_clock::now() - begin));
+    EXPECT_FALSE(model.disk().has_value());
+    EXPECT_FALSE(model.hasFullDiskAccess());
+    EXPECT_EQ(model.homeForms(), std::vector<std::string>{dir / "share"});
+    EXPECT_TRUE(model.settings().selectedRoots.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 10'000));
+    EXPECT_EQ(
+        model.settings().selectedRoots,
+        (std::vector<std::string>{dir / "share/Desktop", dir / "share/Documents", dir / "share/Downloads"}));
+    EXPECT_EQ(JSONFileStore<AppSettings>(dir / "data/tovra/settings.json")
+                  .load()
+                  .value_or(AppSettings{})
+                  .selectedRoots,
+              model.settings().selectedRoots);
+    EXPECT_FALSE(share.wasCutOff());
+    L10n::apply(AppLanguage::en);
+}
+
+// A home on a share that answers (bindfs, a FUSE file system as NFS homes are for this purpose) whose
+// user-dirs.dirs names Turkish folders: the first scan folders are those that exist, read from that
+// file, not the English names the window would guess without asking; the same home on a local disk
+// gives them at once.
+TEST(SystemEnvironment, AHomeOnAShareStartsWithTheFoldersItsUserDirsName) {
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    const auto makeHome = [](const std::string& home) {
+        test::writeFile(home + "/.config/user-dirs.dirs",
+                        "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n"
+                        "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+        test::makeDirs(home + "/Belgeler");
+        test::makeDirs(home + "/İndirilenler");
+    };
+    makeHome(dir / "local");
+    makeHome(dir / "source");
+    test::makeDirs(dir / "home");
+    test::AnsweringShare share(dir / "source", dir / "home");
+    ASSERT_TRUE(share.isMounted());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    for (const std::string& home : {dir / "local", dir / "home"}) {
+        SCOPED_TRACE(home);
+        const test::ScopedEnv homeVariable("HOME", home);
+        const test::ScopedEnv data("XDG_DATA_HOME", home + "-data");
+        AppEnvironment environment = systemEnvironment();
+        // A share that answers is given time that no loaded machine runs out of.
+        environment.answerDeadline = std::chrono::seconds(20);
+        const AppModel model(std::move(environment));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 30'000));
+        const std::vector<std::string> turkish{home + "/Belgeler", home + "/İndirilenler"};
+        EXPECT_EQ(model.settings().selectedRoots, turkish);
+        EXPECT_EQ(JSONFileStore<AppSettings>(home + "-data/tovra/settings.json")
+                      .load()
+                      .value_or(AppSettings{})
+                      .selectedRoots,
+                  turkish);
+    }
     L10n::apply(AppLanguage::en);
 }
 

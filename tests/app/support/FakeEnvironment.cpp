@@ -125,7 +125,10 @@ app::AppEnvironment FakeEnvironment::make() {
         return disk;
     };
     environment.loadRules = [this] { return rules; };
-    environment.userFolders = [this] { return userFolders.value_or(UserFolders::defaultsFor(home)); };
+    environment.answersAtOnce = answersAtOnce;
+    environment.userFolders = [this](FileSystemAnswers&) {
+        return userFolders.value_or(UserFolders::defaultsFor(home));
+    };
     environment.pathsShowing = pathsShowing;
     environment.makeScanRunner = [scans = scans] { return std::make_unique<FakeScanRunner>(scans); };
     environment.makeCommandRunner = [this] { return runner; };

@@ -78,6 +78,8 @@ public:
     std::string dataFolder;
 
     Date now;
+    /// Which paths the model may look at on its own thread: all of them unless the test says otherwise.
+    std::function<bool(const std::string& path)> answersAtOnce;
     bool access = true;
     /// Absent: the disk cannot be read.
     std::optional<DiskMetrics> disk;

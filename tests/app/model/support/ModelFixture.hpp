@@ -3,9 +3,12 @@
 // The fixture of the app model's tests: a fake environment, its stored files, and models built over it.
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "TovraCore/model/Json.hpp"
 #include "app/model/AppModel.hpp"
@@ -56,6 +59,25 @@ protected:
 }
 [[nodiscard]] inline app::ScanState idle() {
     return app::ScanIdle{};
+}
+
+/// The answer of `model.restore`, which puts back on a thread of the model's, awaited (ten seconds at
+/// most; a test fails when it never comes).
+[[nodiscard]] inline app::RestoreAnswer restoreAnswer(app::AppModel& model, const ItemResult& item,
+                                                      const std::optional<std::string>& destination) {
+    // Shared with the answer, which may come after a wait that gave up.
+    auto answer = std::make_shared<std::optional<app::RestoreAnswer>>();
+    model.restore(item, destination, [answer](const app::RestoreAnswer& given) { *answer = given; });
+    EXPECT_FALSE(answer->has_value()) << "answered before the put back returned";
+    const bool came = QTest::qWaitFor([&answer] { return answer->has_value(); }, 10'000);
+    EXPECT_TRUE(came) << "the put back did not answer";
+    return answer->value_or(app::RestoreAnswer{app::RestoreResult::failure(QStringLiteral("no answer"))});
+}
+
+/// The result of `restoreAnswer`: no value when the place is taken or its folder is missing.
+[[nodiscard]] inline std::optional<app::RestoreResult> restored(
+    app::AppModel& model, const ItemResult& item, const std::optional<std::string>& destination) {
+    return restoreAnswer(model, item, destination).result;
 }
 
 /// Waits for one emission of `signal` by `model`, or returns false after five seconds.

@@ -4,6 +4,9 @@
 // findings of the test rule book, a cleanup whose first Trash move the test can hold, and a chooser and
 // message sink that record what they were asked.
 
+#include <QTest>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +46,22 @@ protected:
     ScriptedChooser chooser;
     RecordingSink sink;
 };
+
+/// How long a page test waits for what it is waiting for.
+inline constexpr int kWaitMs = 10'000;
+
+/// `app::putBack` awaited to its end (ten seconds at most; the test fails when it never ends): the
+/// message it showed, if any.
+[[nodiscard]] inline std::optional<QString> puttingBack(app::AppModel& model, const ItemResult& item,
+                                                        app::DestinationChooser& chooser,
+                                                        app::MessageSink& sink, QWidget& parent) {
+    // Shared with the end, which may come after a wait that gave up.
+    auto end = std::make_shared<std::optional<std::optional<QString>>>();
+    app::putBack(model, item, chooser, sink, parent,
+                 [end](const std::optional<QString>& message) { *end = message; });
+    EXPECT_FALSE(end->has_value()) << "ended before the put back returned";
+    EXPECT_TRUE(QTest::qWaitFor([&end] { return end->has_value(); }, 10'000)) << "the put back did not end";
+    return end->value_or(std::nullopt);
+}
 
 }  // namespace tovra::test
