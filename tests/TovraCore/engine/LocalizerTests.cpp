@@ -1,10 +1,13 @@
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "TovraCore/engine/Localizer.hpp"
+#include "TovraCore/model/CoreResourceBundle.hpp"
+#include "TovraCore/model/Json.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -192,7 +195,7 @@ TEST(Localizer, EveryKeyEverShippedReadsInWordsInBothLanguages) {
     std::ifstream list(TOVRA_TEST_FIXTURES "/stored-text-keys.txt");
     ASSERT_TRUE(list.is_open());
     const Localizer& shared = Localizer::shared();
-    std::size_t keys = 0;
+    std::set<std::string> listed;
     std::string line;
     while (std::getline(list, line)) {
         if (line.empty() || line.starts_with('#')) {
@@ -202,7 +205,7 @@ TEST(Localizer, EveryKeyEverShippedReadsInWordsInBothLanguages) {
         std::string key;
         std::size_t count = 0;
         ASSERT_TRUE(fields >> key >> count) << line;
-        ++keys;
+        listed.insert(key);
         std::vector<std::string> args;
         for (std::size_t arg = 1; arg <= count; ++arg) {
             args.push_back("<argument " + std::to_string(arg) + ">");
@@ -217,7 +220,13 @@ TEST(Localizer, EveryKeyEverShippedReadsInWordsInBothLanguages) {
         }
     }
     // The list is read whole: a list cut short would pass over the keys it lost.
-    EXPECT_GT(keys, 290u);
+    EXPECT_GT(listed.size(), 290u);
+    // Every key the tables ship now is on the list, so that a later version that drops it is caught.
+    const std::string tablePath = coreResourceBundle().resourcePath("en.lproj/Localizable.json");
+    const auto table = json::Json::parse(test::readFile(tablePath));
+    for (auto entry = table.begin(); entry != table.end(); ++entry) {
+        EXPECT_TRUE(listed.contains(entry.key())) << entry.key() << " ships and is not on the list of stored keys";
+    }
 }
 
 }  // namespace
