@@ -1,15 +1,16 @@
 // The cut of every outside text before it is shown (a file's name, a tool's output, a stored text). The
 // first byte picks the limit, the rest is the text, in UTF-8 and, read two bytes a unit, in UTF-16
-// (lone surrogates included). Whatever the text: the cut has at most the limit's characters, cutting it
-// again changes nothing, and it is the text cut without a limit, cut short, with "…" at its end. A
-// well-formed text cut without a limit keeps the graphemes ICU's break iterator finds, each with its
-// first 31 characters and "…" for the others.
+// (lone surrogates included). Whatever the text: the cut has at most the limit's characters (one "…"
+// where the limit is 0), cutting it again changes nothing, and it is the text cut without a limit, cut
+// short, with "…" at its end. A well-formed text cut without a limit keeps the graphemes ICU's break
+// iterator finds, each with its first 31 characters and "…" for the others.
 
 #include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -73,7 +74,9 @@ std::u16string graphemesByIcu(const std::u16string& utf16) {
 template <class Text>
 void checkCut(const Text& text, std::size_t limit, const Text& ellipsis) {
     const Text cut = tovra::boundedText(text, limit);
-    check(charactersOf(cut) <= limit, "the cut keeps at most the limit's characters");
+    // A limit of 0 gives "…" for a text that is not empty.
+    check(charactersOf(cut) <= std::max<std::size_t>(limit, 1),
+          "the cut keeps at most the limit's characters");
     check(tovra::boundedText(cut, limit) == cut, "cutting the cut changes nothing");
     const Text whole = tovra::boundedText(text, kUnlimited);
     if (cut != whole) {
