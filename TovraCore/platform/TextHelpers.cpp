@@ -208,9 +208,12 @@ struct Encoding<char16_t> {
             return (((unit & 64U) != 0 ? high : low) >> (unit & 63U) & 1U) != 0;
         };
         if (first < 0x10000) {
-            const char32_t pair = first >> 7;
-            while (at < size && (text[at] >> 7U) == pair && member(text[at])) {
-                ++at;
+            for (; at < size; ++at) {
+                // Below `first`, the offset wraps round to beyond the 128.
+                const std::uint32_t offset = static_cast<std::uint32_t>(text[at]) - first;
+                if (offset >= 128 || (((offset < 64 ? low : high) >> (offset & 63U)) & 1U) == 0) {
+                    break;
+                }
             }
             return at;
         }
