@@ -2,7 +2,7 @@
 #             GoogleTest is installed).
 # make test:  install what the tests need and is missing, build, run every test (saved fuzz inputs
 #             replayed included), then the programs of SANITIZED_TESTS (the fuzz replays among them)
-#             again under ASan and UBSan.
+#             again under ASan and UBSan, then build the fuzz harnesses with clang, as make fuzz does.
 # make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
 #             of make test: its own build takes about ten more minutes of a 2-core machine, on top of
 #             make test's two builds.
@@ -17,7 +17,7 @@
 # scripts/install-deps asks for root only when a package is missing: build, install and run need the
 # build's packages, test and test-tsan the tests' too, fuzz clang's libFuzzer.
 #
-# make test prints the time of each of its four steps at the end: the two builds and the two runs.
+# make test prints the time of each of its five steps at the end: the three builds and the two runs.
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
@@ -44,7 +44,8 @@ TIMES        ?= $(abspath $(BUILD_DIR))/test-times
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: all deps test-deps configure build test test-main test-sanitizers test-tsan fuzz run install uninstall \
+.PHONY: all deps test-deps configure build test test-main test-sanitizers test-fuzz-build test-tsan fuzz run install \
+        uninstall \
         clean
 
 all: build
@@ -58,6 +59,9 @@ test-deps:
 # Configuring after test-deps, make test finds GoogleTest whatever an earlier configure found.
 configure_build = cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
+configure_fuzz = cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON \
+  -DTOVRA_BUILD_TESTS=OFF -DTOVRA_BUILD_BENCH=OFF >/dev/null
+
 configure: deps
 	@$(configure_build)
 
@@ -66,7 +70,7 @@ build: configure
 
 test:
 	@rm -f $(TIMES)
-	@$(MAKE) --no-print-directory test-main test-sanitizers; status=$$?; \
+	@$(MAKE) --no-print-directory test-main test-sanitizers test-fuzz-build; status=$$?; \
 	  scripts/timed-step --report $(TIMES); exit $$status
 
 # --no-tests=error: a build that left the tests out never passes for a tested one.
@@ -86,6 +90,12 @@ test-sanitizers: test-deps
 	  scripts/timed-step $(TIMES) "sanitizer tests" ctest --test-dir $(ASAN_DIR) --output-on-failure \
 	  --no-tests=error -j $(JOBS) -L '^($(subst $(space),|,$(strip $(SANITIZED_TESTS))))$$'
 
+# The harnesses are the one part of the project that clang compiles: a source that g++ takes and clang
+# refuses would otherwise be found only by the next make fuzz.
+test-fuzz-build: test-deps
+	@$(configure_fuzz)
+	@scripts/timed-step $(TIMES) "fuzz build" cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
+
 test-tsan: test-deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
@@ -94,8 +104,7 @@ test-tsan: test-deps
 
 fuzz:
 	@scripts/install-deps fuzz
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTOVRA_FUZZ=ON -DTOVRA_BUILD_TESTS=OFF \
-	  -DTOVRA_BUILD_BENCH=OFF >/dev/null
+	@$(configure_fuzz)
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_HARNESSES)
 

@@ -65,7 +65,7 @@ std::shared_ptr<const ViewSlots> applicationViews() {
     views->execution = [fileViewer](AppModel& model, QWidget* parent) -> QWidget* {
         return new ExecutionSheet(model, *fileViewer, parent);
     };
-    auto chooser = std::make_shared<FileDialogDestinationChooser>();
+    auto chooser = std::make_shared<DialogDestinationChooser>();
     auto messages = std::make_shared<MessageBoxSink>();
     views->pages[SidebarItem::history] = [fileViewer, chooser, messages](AppModel& model,
                                                                          QWidget* parent) -> QWidget* {

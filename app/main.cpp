@@ -1,22 +1,51 @@
-// The application's entry: checks for a display before Qt starts (Qt would abort without one), then
-// runs the one instance of Tovra.
+// The application's entry: checks for a display before Qt starts (Qt would abort without one), and that
+// root was not started with another user's folders, then runs the one instance of Tovra.
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <openssl/crypto.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "TovraCore/platform/DataFolder.hpp"
 #include "app/ApplicationEnvironment.hpp"
 #include "app/ApplicationViews.hpp"
 #include "app/model/AppInfo.hpp"
+#include "app/model/L10n.hpp"
 #include "app/model/ModelWorker.hpp"
+#include "app/platform/OtherUsersHome.hpp"
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/TovraApp.hpp"
 #include "app/shell/TrayController.hpp"
+
+namespace {
+
+/// Ends the start with `code`, telling `line` on stderr and, for a failure, `shown` in a window too:
+/// started from a desktop menu, nobody reads stderr.
+int endStart(int code, const std::string& line, const QString& shown) {
+    if (!line.empty()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (code != 0 && !shown.isEmpty()) {
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovra"), shown, QMessageBox::Close);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+        box->open();
+        QApplication::exec();
+    }
+    return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const auto message = tovra::app::missingDisplayMessage(
@@ -28,9 +57,28 @@ int main(int argc, char** argv) {
     // thread may still use it; leave the clean-up to the process's end. This must be the first use of
     // OpenSSL, before Qt loads it.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    // Root with another user's folders starts nothing. Told before Qt starts, whose libraries would
+    // write their caches into that home too.
+    const std::string home = tovra::homeFolder();
+    const auto othersFolder = tovra::app::otherUsersFolderForRoot(
+        ::geteuid(), tovra::app::foldersWrittenInto(home, [](const char* name) {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        }));
+    if (othersFolder) {
+        tovra::app::leaveOtherUsersFolders(home);
+    }
     // Before any thread of ours: the application object sets the C library's locale (setlocale), which
     // must not change under a thread that reads it (the JSON reader does).
     QApplication application(argc, argv);
+    if (othersFolder) {
+        // The system's language, the dialog's own button included: the user's settings are not read.
+        tovra::app::L10n::apply(tovra::AppLanguage::system);
+        const QString message =
+            tovra::app::L10n::format(QStringLiteral("app.rootWithOtherUsersHome"),
+                                     {QString::fromStdString(tovra::app::userName(othersFolder->owner))});
+        return endStart(1, "tovra: " + message.toStdString(), message);
+    }
     // The stored session, the largest file of the start, is read beside the rest of the start.
     auto session = tovra::app::readStoredSessionAhead();
     QApplication::setApplicationName(QStringLiteral("tovra"));
@@ -44,20 +92,7 @@ int main(int argc, char** argv) {
         tovra::app::TovraApp app(tovra::app::applicationEnvironment(std::move(session)),
                                  tovra::app::applicationViews());
         if (const auto exit = app.start()) {
-            if (!exit->message.empty()) {
-                std::fprintf(stderr, "%s\n", exit->message.c_str());
-            }
-            if (exit->code != 0 && !exit->message.empty()) {
-                // Started from a desktop menu, nobody reads stderr: say it in a window too.
-                auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tovra"),
-                                            QString::fromStdString(exit->message), QMessageBox::Close);
-                box->setTextFormat(Qt::PlainText);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                QObject::connect(box, &QMessageBox::finished, &application, &QCoreApplication::quit);
-                box->open();
-                QApplication::exec();
-            }
-            return exit->code;
+            return endStart(exit->code, exit->message, QString::fromStdString(exit->message));
         }
         // exit, not quit: quit would first ask every window to close, and the main window refuses without
         // a tray icon, since closing it is itself a quit request.

@@ -21,6 +21,11 @@
 //   recommendations page of a third stored session whose findings' titles, technical names and owners each
 //   carry 100,000 of them, shown again after a first visit (a page is made anew on each visit), and its
 //   worst search keystroke.
+// - eight texts of 1,000,000 characters: a fourth stored session, the first whose one recommended
+//   finding holds its title, technical name, owner, consequence, reuse, doubt, evidence and a detail
+//   value as a word of 1,000,000 characters of three bytes each, freshly loaded for each run: the first
+//   visit of the recommendations page (every block open) and, in another fresh model, the first open
+//   of that finding's inspector, each up to its first full paint; and the same of the first session.
 // - 13 blocks, at random: the inspector of a finding whose texts are each a letter with 1,000,000 marks
 //   drawn at random from 13 blocks, and with 1,000,000 U+0301 and U+FE0F at random (marks of one kind to
 //   the grapheme rules, of two to composition), technical details open.
@@ -219,6 +224,33 @@ void saveMarkedSession(const bench::BenchHome& place, std::string_view mark, con
     JSONFileStore<ScanSession>(place.data + "/last-scan.json").save(session);
 }
 
+/// One word of `count` characters of three bytes each (U+8A9E), as names in many scripts are written.
+std::string threeByteWord(std::size_t count) {
+    std::string word;
+    word.reserve(3 * count);
+    for (std::size_t n = 0; n < count; ++n) {
+        word += "\xE8\xAA\x9E";
+    }
+    return word;
+}
+
+/// `finding` with eight texts of 1,000,000 characters each (3 MB in UTF-8): its title, technical name,
+/// owner, consequence, reuse, doubt, evidence and a detail value.
+Finding withEightMegaTexts(Finding finding) {
+    const auto mega = [](const std::string& start) {
+        return start + threeByteWord(1'000'000 - start.size());
+    };
+    finding.title = LocalizedText{mega("title-"), {}};
+    finding.technicalName = mega("name-");
+    finding.owner = mega("owner-");
+    finding.consequence = LocalizedText{mega("consequence-"), {}};
+    finding.reuse = LocalizedText{mega("reuse-"), {}};
+    finding.uncertainty = {LocalizedText{mega("doubt-"), {}}};
+    finding.evidence = {LocalizedText{mega("evidence-"), {}}};
+    finding.details = {DetailRow{LocalizedText{"detail.version", {}}, mega("value-")}};
+    return finding;
+}
+
 /// Opens every block of `model`'s recommendations.
 void expandAll(app::AppModel& model) {
     const auto keys = app::RecommendationsView::allBlockKeys(model);
@@ -333,6 +365,26 @@ int main(int argc, char** argv) {
     static_cast<void>(worstKeystroke(harpoonModel, *shownRecommendations(harpoonModel)));
     harpoonModel.setExpandedGroups({});
 
+    // A fourth stored session: the first one's, with its first recommended finding holding eight texts of
+    // 1,000,000 characters. The keys of its blocks come from a model of its own, so that no list of the
+    // models timed below is made before the page that is timed makes it.
+    const bench::BenchHome megaPlace = bench::makeBenchHome("browser-bench-mega");
+    std::string megaID;
+    std::vector<std::string> megaKeys;
+    {
+        ScanSession session = bench::syntheticSession(findingCount, {megaPlace.documents()}, rules, now);
+        megaID = model.recommendations().front().id;
+        for (Finding& finding : session.findings) {
+            if (finding.id == megaID) {
+                finding = withEightMegaTexts(finding);
+            }
+        }
+        JSONFileStore<ScanSession>(megaPlace.data + "/last-scan.json").save(session);
+        const app::AppModel keysModel(bench::benchEnvironment(megaPlace));
+        megaKeys = app::RecommendationsView::allBlockKeys(keysModel);
+    }
+    const std::vector<std::string> plainKeys = app::RecommendationsView::allBlockKeys(model);
+
     // Two stored sessions whose technical names and owners carry marks out of canonical order.
     std::string alternating;
     for (std::size_t n = 0; n < 100'000; ++n) {
@@ -371,7 +423,7 @@ int main(int argc, char** argv) {
     Figures largeFiles, recommendations, scroll, keystroke, inspector, markedInspector, linesInspector,
         technicalDetails, markedRows, markedScroll, harpoonInspector, harpoonRows, harpoonKeystroke,
         blocksInspector, randomInspector, alternatingFirst, alternatingKeystroke, unorderedFirst,
-        unorderedKeystroke;
+        unorderedKeystroke, plainFirstVisit, plainInspector, megaFirstVisit, megaInspector;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {
             app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
@@ -421,6 +473,27 @@ int main(int argc, char** argv) {
         harpoonPage.reset();
         harpoonModel.setExpandedGroups({});
 
+        for (const auto* session : {&place, &megaPlace}) {
+            const bool mega = session == &megaPlace;
+            const std::vector<std::string>& keys = mega ? megaKeys : plainKeys;
+            {
+                app::AppModel fresh(bench::benchEnvironment(*session));
+                fresh.setExpandedGroups({keys.begin(), keys.end()});
+                std::unique_ptr<app::RecommendationsView> page;
+                (mega ? megaFirstVisit : plainFirstVisit).add(timed([&] {
+                    page = shownRecommendations(fresh);
+                }));
+            }
+            app::AppModel fresh(bench::benchEnvironment(*session));
+            (mega ? megaInspector : plainInspector).add(timed([&] {
+                const auto finding = fresh.finding(megaID);
+                app::FindingDetailView view(fresh, *finding, {confirmer, fileViewer});
+                view.resize(380, 900);
+                view.show();
+                settleAndPaint(view);
+            }));
+        }
+
         blocksInspector.add(timedInspector(model, blocksFinding, {confirmer, fileViewer}));
         randomInspector.add(timedInspector(model, randomFinding, {confirmer, fileViewer}));
         timeSearch(alternatingPlace, alternatingFirst, alternatingKeystroke);
@@ -443,6 +516,10 @@ int main(int argc, char** argv) {
     std::snprintf(rowsName, sizeof rowsName, "%zu rows of 100,000 U+20D0, page shown again", kMarkedFindings);
     harpoonRows.print(rowsName, 54, 100);
     harpoonKeystroke.print("worst keystroke over those rows", 54, 16);
+    plainFirstVisit.print("first visit of the first session (all open)", 54, 100);
+    plainInspector.print("first inspector open in it", 54, 100);
+    megaFirstVisit.print("first visit, a finding of 8 texts of 1,000,000 chars", 54, 100);
+    megaInspector.print("first inspector open of that finding", 54, 100);
     blocksInspector.print("inspector, 1,000,000 marks of 13 blocks", 54, 100);
     randomInspector.print("inspector, 1,000,000 U+0301, U+FE0F at random", 54, 100);
     std::snprintf(rowsName, sizeof rowsName, "first keystroke, %zu rows of U+0301 U+0316 x 50,000",
@@ -456,6 +533,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(place.root);
     std::filesystem::remove_all(markedPlace.root);
     std::filesystem::remove_all(harpoonPlace.root);
+    std::filesystem::remove_all(megaPlace.root);
     std::filesystem::remove_all(alternatingPlace.root);
     std::filesystem::remove_all(unorderedPlace.root);
     return 0;

@@ -9,6 +9,9 @@
 // - the plan review once more, of 12 items (a screenful) whose titles, technical names and paths each end in
 // a
 //   letter with 100,000 combining marks;
+// - the result page once more, through the execution sheet, of a report whose first item holds its
+//   title, technical name and reason as words of 1,000,000 characters of three bytes each (as the
+//   cleanup of a stored finding of such texts reports it);
 // - for the history page, whose items are real Trash entries (files of the bench's home moved to the
 //   Trash of its data home), a refresh as after a change of the Trash: once with every item still
 //   there, once after one of them was emptied from the Trash by hand; with how many Trash entries
@@ -40,6 +43,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
     }
 
     NoViewer viewer;
-    app::FileDialogDestinationChooser chooser;
+    app::DialogDestinationChooser chooser;
     app::MessageBoxSink sink;
     std::unique_ptr<app::HistoryView> historyPage;
     QWidget historyHost;
@@ -281,6 +285,32 @@ int main(int argc, char** argv) {
         resultPage->resize(1000, 800);
     });
     resultPage.reset();
+
+    ExecutionReport megaReport = report;
+    {
+        // Characters of three bytes each (U+8A9E), as names in many scripts are written.
+        const auto mega = [](const std::string& start) {
+            std::string word = start;
+            for (std::size_t n = start.size(); n < 1'000'000; ++n) {
+                word += "\xE8\xAA\x9E";
+            }
+            return word;
+        };
+        ItemResult& first = megaReport.items.front();
+        first.item.title = LocalizedText{mega("title-"), {}};
+        first.item.technicalName = mega("name-");
+        first.status = ItemStatus::failed;
+        first.reason = LocalizedText{mega("reason-"), {}};
+    }
+    model.setExecution(app::ExecutionFinished{megaReport});
+    std::unique_ptr<app::ExecutionSheet> sheet;
+    QWidget sheetHost;
+    measure("result page, 1 MB texts", sheetHost, [&] {
+        sheet = std::make_unique<app::ExecutionSheet>(model, viewer, &sheetHost);
+        sheet->resize(1000, 800);
+    });
+    sheet.reset();
+    model.setExecution(app::ExecutionNone{});
     review.reset();
     historyPage.reset();
     std::filesystem::remove_all(place.root);

@@ -15,9 +15,10 @@
 // disk. Prints the load, the figures, what the look into the container store read and whether what
 // each home leads to is refused, and the disk's own file offered.
 //
-//   policy-build --home DIR [--layers N] [--messages M] [--apps A] [--runs R]
+//   policy-build --home DIR [--layers N] [--messages M] [--apps A] [--links L] [--runs R]
 //
-// N defaults to 2500, M to 140000, A to 130, R to 20. The cache is warm: the stores were just written.
+// N defaults to 2500, M to 140000, A to 1000, L to 8000, R to 20. The cache is warm: the stores were
+// just written.
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -42,7 +43,9 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: policy-build --home DIR [--layers N] [--messages M] [--apps A] [--runs R]\n", stderr);
+    std::fputs(
+        "usage: policy-build --home DIR [--layers N] [--messages M] [--apps A] [--links L] [--runs R]\n",
+        stderr);
     return 2;
 }
 
@@ -123,6 +126,22 @@ bool makeLinkedHomeWithApps(const std::string& home, const std::string& real, lo
     return ::symlink(data.c_str(), (last + "/data").c_str()) == 0;
 }
 
+/// A mail profile in `home` holding `links` links, each to a folder of its own in `disk`.
+bool makeProfileWithLinksOut(const std::string& home, const std::string& disk, long links) {
+    const std::string profile = home + "/.thunderbird/p";
+    if (!makeFolders(profile) || !makeFolders(disk)) {
+        return false;
+    }
+    for (long link = 0; link < links; ++link) {
+        const std::string target = disk + "/" + std::to_string(link);
+        if (!makeFolder(target) ||
+            ::symlink(target.c_str(), (profile + "/l" + std::to_string(link)).c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// The verdict on `path` of a rule that would clean anything below `disk`: "offered", or "refused" and
 /// the reason's key.
 std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
@@ -135,15 +154,20 @@ std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path
     return verdict.isAllowed() ? "offered" : "refused (" + verdict.denial->key + ")";
 }
 
-/// Builds the policy of `home` `runs` times and prints the figures.
-tovra::SafetyPolicy timePolicy(const char* name, const std::string& home, long runs) {
+/// Builds the policy of `home` `runs` times and prints the figures, with `target` (ms) when given; the
+/// median goes to `median` when given.
+tovra::SafetyPolicy timePolicy(const char* name, const std::string& home, long runs,
+                               std::optional<double> target = std::nullopt, double* median = nullptr) {
     tovra::bench::Figures figures;
     for (long run = 1; run < runs; ++run) {
         figures.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(home); }));
     }
     std::optional<tovra::SafetyPolicy> policy;
     figures.add(tovra::bench::timed([&] { policy.emplace(tovra::SafetyPolicy::forEnvironment(home)); }));
-    figures.print(name, 44);
+    figures.print(name, 44, target);
+    if (median != nullptr) {
+        *median = figures.samples[figures.samples.size() / 2];
+    }
     return std::move(*policy);
 }
 
@@ -227,7 +251,8 @@ int main(int argc, char** argv) {
     std::string dir;
     long layers = 2500;
     long messages = 140000;
-    long apps = 130;
+    long apps = 1000;
+    long links = 8000;
     long runs = 20;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
@@ -238,14 +263,16 @@ int main(int argc, char** argv) {
             messages = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--apps") == 0 && i + 1 < argc) {
             apps = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--links") == 0 && i + 1 < argc) {
+            links = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::strtol(argv[++i], nullptr, 10);
         } else {
             return usage();
         }
     }
-    if (dir.empty() || !dir.starts_with('/') || layers < 1 || messages < 1 || apps < 1 || runs < 1 ||
-        !makeFolder(dir)) {
+    if (dir.empty() || !dir.starts_with('/') || layers < 1 || messages < 1 || apps < 1 || links < 1 ||
+        runs < 1 || !makeFolder(dir)) {
         return usage();
     }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -257,9 +284,13 @@ int main(int argc, char** argv) {
     const std::string store = home + "/.local/share/containers";
     const std::string mailHome = dir + "/mail-home";
     const std::string appsHome = dir + "/apps-home";
+    const std::string linksHome = dir + "/links-home";
+    const std::string moreLinksHome = dir + "/more-links-home";
     const std::string messageFolder = makeLinkedMaildir(mailHome, dir + "/disk/mail", messages);
     if (!makeFolder(empty) || !makeStore(store + "/storage", layers, volume) || messageFolder.empty() ||
-        !makeLinkedHomeWithApps(appsHome, dir + "/apps-disk/home", apps, dir + "/disk/app-data")) {
+        !makeLinkedHomeWithApps(appsHome, dir + "/apps-disk/home", apps, dir + "/disk/app-data") ||
+        !makeProfileWithLinksOut(linksHome, dir + "/links-disk", links) ||
+        !makeProfileWithLinksOut(moreLinksHome, dir + "/more-links-disk", 4 * links)) {
         std::fprintf(stderr, "policy-build: cannot make the homes in %s\n", dir.c_str());
         return 1;
     }
@@ -268,9 +299,9 @@ int main(int argc, char** argv) {
     std::string load;
     std::getline(loadFile, load);
     std::printf(
-        "container store of %ld layers, maildir of %ld messages, %ld Flatpak applications; load %s on "
-        "%ld CPUs; warm cache\n",
-        layers, messages, apps, load.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+        "container store of %ld layers, maildir of %ld messages, %ld Flatpak applications, profiles of %ld "
+        "and %ld links out; load %s on %ld CPUs; warm cache\n",
+        layers, messages, apps, links, 4 * links, load.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
 
     (void)timePolicy("policy, empty home", empty, runs);
     const auto policy = timePolicy("policy, home with the container store", home, runs);
@@ -280,10 +311,21 @@ int main(int argc, char** argv) {
     std::printf("  a message: %s; the disk's own file: %s\n",
                 verdictOn(mailPolicy, messageFolder + "/0.eml", dir + "/disk").c_str(),
                 verdictOn(mailPolicy, dir + "/disk/movie.mkv", dir + "/disk").c_str());
-    const auto appsPolicy = timePolicy("policy, Flatpak applications, linked home", appsHome, runs);
+    const auto appsPolicy = timePolicy("policy, Flatpak applications, linked home", appsHome, runs, 250.0);
     std::printf("  the last application's data: %s; the disk's own file: %s\n",
                 verdictOn(appsPolicy, dir + "/disk/app-data/state.bin", dir + "/disk").c_str(),
                 verdictOn(appsPolicy, dir + "/disk/movie.mkv", dir + "/disk").c_str());
+
+    double fewer = 0;
+    double more = 0;
+    const std::string fewerName = "policy, profile with " + std::to_string(links) + " links out";
+    const std::string moreName = "policy, profile with " + std::to_string(4 * links) + " links out";
+    (void)timePolicy(fewerName.c_str(), linksHome, runs, std::nullopt, &fewer);
+    const auto linksPolicy = timePolicy(moreName.c_str(), moreLinksHome, runs, std::nullopt, &more);
+    std::printf("  %ld links out take %.1fx the time of %ld (at most about 4x)\n", 4 * links,
+                fewer > 0 ? more / fewer : 0.0, links);
+    std::printf("  a folder a link leads to: %s\n",
+                verdictOn(linksPolicy, dir + "/more-links-disk/0/x", dir + "/more-links-disk").c_str());
 
     tovra::LinkLook look;
     tovra::bench::Figures lookFigures;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -273,13 +274,22 @@ void SafetyPolicy::readIdentities() {
 }
 
 void SafetyPolicy::knowSandboxedStores() {
+    std::set<std::string, std::less<>> listed;
     for (const UserFolderPaths& form : forms_) {
         for (const auto sandbox : kSandboxes) {
             std::string folder = form.home + std::string(sandbox);
             const auto real = followLinkTexts(folder, jobAnswers());
             if (real && !real->isUnread) {
-                for (const std::string& name : FS::contentsOfDirectory(real->path)) {
-                    addOnce(sandboxedStores_, joinPath(folder, name));
+                // A folder of more applications than are looked into is read no further: each stays
+                // protected by its path, and nothing is cleaned.
+                const auto names = FS::contentsOfDirectory(real->path, StoreLook::maxSandboxedStores);
+                if (!names) {
+                    noteNotLookedThrough(known_, folder, LookCut::sandboxedApplications);
+                }
+                for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+                    if (std::string store = joinPath(folder, name); listed.insert(store).second) {
+                        sandboxedStores_.push_back(std::move(store));
+                    }
                 }
             }
             addOnce(sandboxes_, std::move(folder));

@@ -23,6 +23,16 @@ std::size_t ExecutionReport::count(ItemStatus status) const {
         items.begin(), items.end(), [status](const ItemResult& r) { return r.status == status; }));
 }
 
+std::set<std::string> ExecutionReport::findingIDs(ItemStatus status) const {
+    std::set<std::string> ids;
+    for (const ItemResult& result : items) {
+        if (result.status == status) {
+            ids.insert(result.item.findingID);
+        }
+    }
+    return ids;
+}
+
 std::int64_t ExecutionReport::totalBytesMovedToTrash() const {
     return sumOf(items, &ItemResult::bytesMovedToTrash);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,25 +23,30 @@
 
 namespace tovra {
 
-/// The outcome of one item. The stored text is also a key suffix ("status." + text).
-enum class ItemStatus { succeeded, skipped, failed, cancelled };
+/// The outcome of one item. The stored text is also a key suffix ("status." + text). `notYetKnown` is
+/// only ever recorded for a run that was cut short, for an item it moved or was moving to a Trash that
+/// could not be looked at when its journal was checked: the item keeps its Trash place, and its
+/// journal is checked again at a later start.
+enum class ItemStatus { succeeded, skipped, failed, cancelled, notYetKnown };
 
 template <>
 struct EnumTexts<ItemStatus> {
-    static constexpr std::array<std::string_view, 4> texts{"succeeded", "skipped", "failed", "cancelled"};
+    static constexpr std::array<std::string_view, 5> texts{"succeeded", "skipped", "failed", "cancelled",
+                                                           "notYetKnown"};
 };
 
 /// The result of one plan item. Its identity is its item's `id`.
 struct ItemResult {
     PlanItem item;
     ItemStatus status = ItemStatus::skipped;
-    /// Why the item was skipped, failed or cancelled; absent for a success.
+    /// Why the item was skipped, failed or cancelled, or why its outcome is not yet known; absent for a
+    /// success.
     std::optional<LocalizedText> reason;
     /// Allocated bytes measured just before a path went to the Trash.
     std::optional<std::int64_t> bytesMovedToTrash;
     /// Bytes credited to a Docker tool action.
     std::optional<std::int64_t> toolReportedBytes;
-    /// Where the moved item now lies in the Trash.
+    /// Where the moved item now lies in the Trash (for `notYetKnown`, where it went if it went).
     std::optional<std::string> trashedPath;
     /// The identity of the path before it was acted on (device, inode, kind and, where known, birth
     /// time); the restorer checks it.
@@ -69,6 +75,8 @@ struct ExecutionReport {
 
     /// Number of results with `status`.
     [[nodiscard]] std::size_t count(ItemStatus status) const;
+    /// The findings of the results with `status` (a finding of several targets once).
+    [[nodiscard]] std::set<std::string> findingIDs(ItemStatus status) const;
 
     /// Sums over all results, whatever their status; absent values count 0; saturating.
     [[nodiscard]] std::int64_t totalBytesMovedToTrash() const;

@@ -189,11 +189,21 @@ LocalizedText putBackReason(const DockerNamesPutBack& putBack, const std::string
         {DockerClient::namesText(putBack.left), DockerClient::namesText(putBack.putBack), why});
 }
 
-/// That other images were deleted with names the removal named: after the image went (no `why`), or
-/// while it stayed for `why`. Every removal that took another image along says so, whatever else it
-/// did.
+/// What became of the reviewed image in a removal that took other images along.
+enum class ReviewedImage {
+    /// It went.
+    removed,
+    /// It stayed, for the tool's failure.
+    kept,
+    /// It stayed, although the tool said it went.
+    stillPresent,
+};
+
+/// That other images were deleted with names the removal named, and what became of the reviewed image:
+/// `detail` is the tool's failure where it was kept, what the engine still holds of it where it is
+/// still present. Every removal that took another image along says so, whatever else it did.
 LocalizedText othersDeletedReason(const std::vector<DockerImageDeletedWithName>& others,
-                                  const std::optional<std::string>& why = std::nullopt) {
+                                  ReviewedImage reviewed, const std::string& detail = {}) {
     std::vector<std::string> names;
     std::vector<std::string> ids;
     for (const auto& other : others) {
@@ -201,18 +211,21 @@ LocalizedText othersDeletedReason(const std::vector<DockerImageDeletedWithName>&
         ids.push_back(other.id.substr(0, 19));
     }
     std::vector<std::string> args{DockerClient::namesText(names), DockerClient::namesText(ids)};
-    if (why) {
-        args.push_back(*why);
+    const char* stem = "exec.fail.otherImageDeleted";
+    if (reviewed != ReviewedImage::removed) {
+        args.push_back(detail);
+        stem = reviewed == ReviewedImage::kept ? "exec.fail.otherImageDeletedImageKept"
+                                               : "exec.fail.otherImageDeletedImageStillPresent";
     }
-    return Localizer::plural(why ? "exec.fail.otherImageDeletedImageKept" : "exec.fail.otherImageDeleted",
-                             static_cast<std::int64_t>(others.size()), std::move(args));
+    return Localizer::plural(stem, static_cast<std::int64_t>(others.size()), std::move(args));
 }
 
 /// Why an image stayed after a removal that took the names `namesLeftOff` off it for good.
 LocalizedText keptReason(const DockerImageRemoval& removal, const std::vector<std::string>& namesLeftOff,
                          const std::string& why) {
-    return removal.othersDeleted.empty() ? namesGoneReason(namesLeftOff, why)
-                                         : othersDeletedReason(removal.othersDeleted, why);
+    return removal.othersDeleted.empty()
+               ? namesGoneReason(namesLeftOff, why)
+               : othersDeletedReason(removal.othersDeleted, ReviewedImage::kept, why);
 }
 
 }  // namespace
@@ -466,7 +479,7 @@ ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient
     if (left.hasValue() ? !*left : last->exitStatus == 0) {
         ItemResult removed = removal.othersDeleted.empty()
                                  ? resultFor(item, ItemStatus::succeeded, std::nullopt)
-                                 : failed(othersDeletedReason(removal.othersDeleted));
+                                 : failed(othersDeletedReason(removal.othersDeleted, ReviewedImage::removed));
         removed.toolReportedBytes = item.estimatedBytes;
         return removed;
     }
@@ -474,10 +487,17 @@ ItemResult Executor::imageRemovalResult(const PlanItem& item, const DockerClient
         return failed(keptReason(removal, removal.namesRemoved, why));
     }
     const std::vector<std::string> remaining = (*left)->allNames();
-    if (last->exitStatus == 0 && removal.othersDeleted.empty()) {
-        return failed(textWith("exec.fail.imageStillPresent", remaining.empty()
-                                                                  ? image.id.substr(0, 19)
-                                                                  : DockerClient::namesText(remaining)));
+    if (last->exitStatus == 0) {
+        // The tool said the image went and has nothing more to say: what the engine, looked up again,
+        // still holds of it tells what happened.
+        const std::string held =
+            remaining.empty() ? image.id.substr(0, 19) : DockerClient::namesText(remaining);
+        if (removal.othersDeleted.empty()) {
+            return failed(textWith("exec.fail.imageStillPresent", held));
+        }
+        // Its names taken off on the way come back all the same.
+        (void)putNamesBack(docker, image, removal, remaining, why, run, stop);
+        return failed(othersDeletedReason(removal.othersDeleted, ReviewedImage::stillPresent, held));
     }
     return failed(putNamesBack(docker, image, removal, remaining, why, run, stop));
 }

@@ -136,10 +136,12 @@ public:
     /// "exec.fail.imageStillPresent" with the names it has when the tool said it succeeded. When a
     /// name had been given to another image right before the removal, which took that image along,
     /// the item fails whatever became of the reviewed one: "exec.fail.otherImageDeleted" (the names
-    /// and the deleted images' ids; credited, since the image went) or
-    /// "exec.fail.otherImageDeletedImageKept" (with why it stayed). A stop while the removal runs
-    /// gives the runner's "cancelled"; a stop during the checks before it leaves the image untouched:
-    /// cancelled ("exec.cancelled").
+    /// and the deleted images' ids; credited, since the image went),
+    /// "exec.fail.otherImageDeletedImageKept" (with why it stayed) or
+    /// "exec.fail.otherImageDeletedImageStillPresent" (with the names it has, or its short id, when the
+    /// tool said it succeeded). A tool that exited with 0 is never quoted by its status. A stop while the
+    /// removal runs gives the runner's "cancelled"; a stop during the checks before it leaves the image
+    /// untouched: cancelled ("exec.cancelled").
     [[nodiscard]] ItemResult removeDockerImage(const PlanItem& item, DockerRun& run,
                                                std::stop_token stop) const;
 

@@ -31,6 +31,21 @@ bool HistoryLog::record(ExecutionReport report, std::int64_t retentionDays, Date
     return true;
 }
 
+bool HistoryLog::recordOrReplace(ExecutionReport report, std::int64_t retentionDays, Date now) {
+    const auto earlier = std::find_if(reports.begin(), reports.end(), [&report](const ExecutionReport& kept) {
+        return kept.planID == report.planID;
+    });
+    if (earlier == reports.end()) {
+        return record(std::move(report), retentionDays, now);
+    }
+    if (!json::canEncode(report)) {
+        return false;
+    }
+    *earlier = std::move(report);
+    prune(retentionDays, now);
+    return true;
+}
+
 bool HistoryLog::noteRestored(const Uuid& itemID, std::string path) {
     if (!json::canEncode(path)) {
         return false;

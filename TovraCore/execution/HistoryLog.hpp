@@ -36,6 +36,11 @@ struct HistoryLog {
     /// whether the report was taken.
     bool record(ExecutionReport report, std::int64_t retentionDays, Date now);
 
+    /// Puts `report` in the place of the report of the same plan, when the log holds one (the report
+    /// of a run whose outcome was not yet known, now known better), else records it as `record` does;
+    /// then applies the retention rule. Returns whether the report was taken.
+    bool recordOrReplace(ExecutionReport report, std::int64_t retentionDays, Date now);
+
     /// Notes that the item of the plan item `itemID` was put back at `path`. A path that cannot be
     /// written to history.json is not taken, for the same reason. Returns whether it was taken.
     bool noteRestored(const Uuid& itemID, std::string path);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
@@ -44,6 +46,25 @@ ExecutionReport reportOf(const RunJournal& journal, const std::map<Uuid, const I
 
 ExecutionReport RunJournal::report() const {
     return reportOf(*this, firstResults(results));
+}
+
+namespace {
+constexpr std::string_view kKeptPrefix = "run-journal-";
+constexpr std::string_view kKeptSuffix = ".jsonl";
+}  // namespace
+
+std::string RunJournal::keptFileName(const Uuid& planID) {
+    return std::string(kKeptPrefix) + planID.text() + std::string(kKeptSuffix);
+}
+
+bool RunJournal::isKeptFileName(std::string_view name) {
+    if (!name.starts_with(kKeptPrefix) || !name.ends_with(kKeptSuffix)) {
+        return false;
+    }
+    name.remove_prefix(kKeptPrefix.size());
+    name.remove_suffix(kKeptSuffix.size());
+    const auto planID = Uuid::parse(name);
+    return planID && planID->text() == name;
 }
 
 bool RunJournal::hasEnded() const {
@@ -128,8 +149,50 @@ std::optional<std::string> text(const RunJournal& journal) {
     return bytes;
 }
 
+namespace {
+
+/// The last place announced for each item: an earlier name may have turned out taken.
+std::map<Uuid, const MoveIntent*> lastIntents(const RunJournal& journal) {
+    std::map<Uuid, const MoveIntent*> last;
+    for (const MoveIntent& intent : journal.intents) {
+        last.insert_or_assign(intent.itemID, &intent);
+    }
+    return last;
+}
+
+/// What a look at the Trash told of one journaled move.
+enum class TrashLook {
+    /// The Trash holds the item as ours.
+    holds,
+    /// It looked, and the item is not there as ours.
+    lacks,
+    /// It could not look: `reason` tells why (a file system that did not answer, a look that failed).
+    cannotTell,
+};
+
+}  // namespace
+
+std::vector<std::string> placesToCheck(const RunJournal& journal) {
+    std::vector<std::string> places;
+    if (journal.hasEnded()) {
+        return places;
+    }
+    const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
+    const std::map<Uuid, const MoveIntent*> intents = lastIntents(journal);
+    for (const PlanItem& item : journal.items) {
+        if (const auto result = settled.find(item.id); result != settled.end()) {
+            if (result->second->status == ItemStatus::succeeded && result->second->trashedPath) {
+                places.push_back(*result->second->trashedPath);
+            }
+        } else if (const auto intent = intents.find(item.id); intent != intents.end()) {
+            places.push_back(intent->second->trashedPath());
+        }
+    }
+    return places;
+}
+
 ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath,
-                                FileSystemAnswers* answers) {
+                                FileSystemAnswers* answers, bool runMayBeHeld) {
     const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
     ExecutionReport report = reportOf(journal, settled);
     if (journal.hasEnded()) {
@@ -137,79 +200,88 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
         // became of the item since is the Trash's to tell at put back.
         return report;
     }
-    // The last place announced for each item counts: an earlier name may have turned out taken.
-    std::map<Uuid, const MoveIntent*> lastIntents;
-    for (const MoveIntent& intent : journal.intents) {
-        lastIntents.insert_or_assign(intent.itemID, &intent);
-    }
-    std::vector<std::string> trashedPaths;
-    for (const ItemResult& result : report.items) {
-        if (result.trashedPath) {
-            trashedPaths.push_back(*result.trashedPath);
-        } else if (const auto intent = lastIntents.find(result.item.id); intent != lastIntents.end()) {
-            trashedPaths.push_back(intent->second->trashedPath());
-        }
-    }
+    const std::map<Uuid, const MoveIntent*> intents = lastIntents(journal);
     // Every Trash the journal names is asked at once; one that does not answer in time cannot tell.
     if (answers != nullptr) {
-        answers->askOnTheWays(trashedPaths);
+        answers->askOnTheWays(placesToCheck(journal));
     }
-    const auto silentOnTheWay = [answers](const std::string& path) -> std::optional<std::string> {
-        if (answers == nullptr || answers->mayAsk(path)) {
-            return std::nullopt;
+    // Whether the Trash holds the item as ours, by the same check as put back; `reason` is set when it
+    // cannot tell.
+    const auto look = [&](const ItemResult& result, const std::string& trashedPath,
+                          const std::optional<FileIdentity>& identity, std::optional<LocalizedText>& reason) {
+        if (answers != nullptr && !answers->mayAsk(trashedPath)) {
+            reason = LocalizedText{"exec.notYetKnown.trashDidNotAnswer",
+                                   {trashedPath, answers->silentOnTheWay(trashedPath).value_or(trashedPath)}};
+            return TrashLook::cannotTell;
         }
-        return answers->silentOnTheWay(path).value_or(path);
+        const TrashedItemCheck check =
+            checkTrashedItem({trashedPath, *result.item.target.path, identity}, dataHomePath, answers);
+        if (check.verdict == TrashedItemVerdict::unreadable) {
+            reason = LocalizedText{"exec.notYetKnown.trashUnreadable",
+                                   {trashedPath, trash_reason::systemMessage(check.error)}};
+            return TrashLook::cannotTell;
+        }
+        return check.isOurs() ? TrashLook::holds : TrashLook::lacks;
     };
-    const auto uncheckable = [](ItemResult& result, const std::string& trashedPath,
-                                const std::string& silent) {
-        result.status = ItemStatus::failed;
-        result.reason = LocalizedText{"exec.fail.trashDidNotAnswer", {trashedPath, silent}};
-        result.trashedPath.reset();
+    // A move that cannot be told yet keeps where it went (or was going), so that the item can be found
+    // and put back, and the next start can check it again; it counts no bytes until then.
+    const auto notYetKnown = [](ItemResult& result, const std::string& trashedPath, LocalizedText reason) {
+        result.status = ItemStatus::notYetKnown;
+        result.reason = std::move(reason);
+        result.trashedPath = trashedPath;
         result.bytesMovedToTrash.reset();
     };
+    // A run still held in another process is at its first item without a result, and goes no further:
+    // it was told to stop.
+    bool inFlightSeen = false;
+    const LocalizedText mayStillGo{"exec.notYetKnown.runHeld", {}};
     for (ItemResult& result : report.items) {
         if (!settled.contains(result.item.id)) {
-            const auto intent = lastIntents.find(result.item.id);
-            if (intent == lastIntents.end() || !result.item.target.path) {
+            const bool inFlight = runMayBeHeld && !std::exchange(inFlightSeen, true);
+            const auto intent = intents.find(result.item.id);
+            if (intent == intents.end() || !result.item.target.path) {
+                if (inFlight) {
+                    result.status = ItemStatus::notYetKnown;
+                    result.reason = mayStillGo;
+                }
                 continue;
             }
-            // The process died between announcing the move and recording its result: the Trash tells
-            // whether the rename happened.
+            // The process died, or may still be held, between announcing the move and recording its
+            // result: the Trash tells whether the rename happened.
             const MoveIntent& announced = *intent->second;
             const std::string trashedPath = announced.trashedPath();
-            const bool restored = journal.restored.contains(result.item.id);
-            if (const auto silent = restored ? std::nullopt : silentOnTheWay(trashedPath)) {
-                uncheckable(result, trashedPath, *silent);
+            std::optional<LocalizedText> reason;
+            const TrashLook seen = journal.restored.contains(result.item.id)
+                                       ? TrashLook::holds
+                                       : look(result, trashedPath, result.item.target.identity, reason);
+            if (seen == TrashLook::lacks && !inFlight) {
                 continue;
             }
-            if (restored ||
-                checkTrashedItem({trashedPath, *result.item.target.path, result.item.target.identity},
-                                 dataHomePath, answers)
-                    .isOurs()) {
+            result.originalIdentity = result.item.target.identity;
+            result.finishedAt = announced.at;
+            report.finishedAt = std::max(report.finishedAt, announced.at);
+            if (seen == TrashLook::holds) {
                 result.status = ItemStatus::succeeded;
                 result.reason.reset();
                 result.trashedPath = trashedPath;
-                result.originalIdentity = result.item.target.identity;
                 result.bytesMovedToTrash = announced.bytes;
-                result.finishedAt = announced.at;
-                report.finishedAt = std::max(report.finishedAt, announced.at);
+                continue;
             }
+            // A rename still held in the kernel may yet happen.
+            notYetKnown(result, trashedPath, reason.value_or(mayStillGo));
             continue;
         }
         if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash ||
             journal.restored.contains(result.item.id)) {
             continue;
         }
-        if (const auto silent = result.trashedPath ? silentOnTheWay(*result.trashedPath) : std::nullopt) {
-            uncheckable(result, *result.trashedPath, *silent);
-            continue;
-        }
-        const bool confirmed =
-            result.trashedPath && result.item.target.path &&
-            checkTrashedItem({*result.trashedPath, *result.item.target.path, result.originalIdentity},
-                             dataHomePath, answers)
-                .isOurs();
-        if (!confirmed) {
+        std::optional<LocalizedText> reason;
+        const TrashLook seen = result.trashedPath && result.item.target.path
+                                   ? look(result, *result.trashedPath, result.originalIdentity, reason)
+                                   : TrashLook::lacks;
+        if (seen == TrashLook::cannotTell) {
+            notYetKnown(result, *result.trashedPath, std::move(*reason));
+        } else if (seen == TrashLook::lacks) {
             result.status = ItemStatus::failed;
             result.reason = LocalizedText{"exec.fail.notInTrash", {}};
             result.trashedPath.reset();

@@ -44,8 +44,14 @@ struct MoveIntent {
 };
 
 struct RunJournal {
-    /// The journal's file name in the data folder.
+    /// The journal's file name in the data folder, while its run goes on and until a start takes it.
     static constexpr std::string_view fileName = "run-journal.jsonl";
+    /// A journal that a start could not settle yet (a Trash that could not be looked at, a run that may
+    /// still be held in another process) is kept under a name of its plan's, "run-journal-<planID>.jsonl",
+    /// so that the next run's journal never takes its place.
+    [[nodiscard]] static std::string keptFileName(const Uuid& planID);
+    /// Whether `name` is such a kept journal's name.
+    [[nodiscard]] static bool isKeptFileName(std::string_view name);
     /// The header's "version"; a journal of any other version does not read.
     static constexpr std::int64_t formatVersion = 1;
 
@@ -93,23 +99,35 @@ namespace run_journal {
 /// absent when a text in it is not valid UTF-8.
 [[nodiscard]] std::optional<std::string> text(const RunJournal& journal);
 
-/// The report of the journal's run as the next start records it. A run that ended (its history could
-/// not be saved) is recorded as it ended: `journal.report()`, whatever became of its items since
-/// (put back checks the Trash anyway). For an interrupted run, `journal.report()` with every Trash
-/// move the journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home Trash
-/// in `dataHomePath`), unless the journal says it was put back since. A journal is a record, not
-/// proof: a move whose item is not ours in the user's Trash as recorded, or that names no Trash
-/// location, becomes failed with "exec.fail.notInTrash" and keeps neither its Trash location nor its
-/// bytes. An item with no result but an intent (the process died around its move) is succeeded, with
-/// the intent's place, time and bytes and its target's identity as `originalIdentity`, when the last
-/// place announced for it holds the item as ours by the same check, or when the journal says it was
-/// put back since; otherwise it stays cancelled. With `answers`, every Trash the journal names is asked
-/// first, all at once, and nothing is looked at across a file system that did not answer: a move whose
-/// Trash lies there (by its result or its last intent) becomes failed with "exec.fail.trashDidNotAnswer"
-/// (the recorded Trash location and the mount point that did not answer) and keeps neither its Trash
-/// location nor its bytes, whether it went cannot be told now.
+/// The report of the journal's run as a start records it. A run that ended (its history could not be
+/// saved) is recorded as it ended: `journal.report()`, whatever became of its items since (put back
+/// checks the Trash anyway). For an interrupted run, `journal.report()` with every Trash move the
+/// journal gives as succeeded checked against the Trash (`checkTrashedItem`, the home Trash in
+/// `dataHomePath`), unless the journal says it was put back since. A journal is a record, not proof: a
+/// move whose item the Trash was seen not to hold as ours, or that names no Trash location, becomes
+/// failed with "exec.fail.notInTrash" and keeps neither its Trash location nor its bytes. An item with
+/// no result but an intent (the process died around its move) is succeeded, with the intent's place,
+/// time and bytes and its target's identity as `originalIdentity`, when the last place announced for it
+/// holds the item as ours by the same check, or when the journal says it was put back since; otherwise
+/// it stays cancelled. With `runMayBeHeld` (the journal is still held by the run's process, whose thread
+/// the kernel holds: it was told to stop, and is at its first item without a result), that first item
+/// becomes notYetKnown with "exec.notYetKnown.runHeld" unless the Trash holds it: with the place it was
+/// announced at, when it was.
+///
+/// A move is never turned into a failure without a look: where the Trash cannot be looked at, the item
+/// becomes notYetKnown, keeping its Trash place (the intent's, for an item without a result) and its
+/// identity and counting no bytes, so that it can be put back and checked again at a later start. With
+/// `answers`, every Trash the journal names (`placesToCheck`) is asked first, all at once, and nothing is
+/// looked at across a file system that did not answer: the reason is "exec.notYetKnown.trashDidNotAnswer"
+/// (the place and the mount point that did not answer). A look that fails otherwise gives
+/// "exec.notYetKnown.trashUnreadable" (the place and the system's message).
 [[nodiscard]] ExecutionReport recoveredReport(const RunJournal& journal, const std::string& dataHomePath,
-                                              FileSystemAnswers* answers = nullptr);
+                                              FileSystemAnswers* answers = nullptr,
+                                              bool runMayBeHeld = false);
+
+/// The Trash places that `recoveredReport` looks at: of an interrupted run, each succeeded move's
+/// location and the last place announced for each item without a result. None for a run that ended.
+[[nodiscard]] std::vector<std::string> placesToCheck(const RunJournal& journal);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a
 /// later line that is neither a result, an intent nor a put back (a torn last write) is left out.

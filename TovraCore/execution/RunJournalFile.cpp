@@ -1,10 +1,15 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 
 namespace tovra {
 
@@ -22,6 +27,10 @@ std::optional<RunJournalFile> RunJournalFile::begin(const std::string& path, con
         remove(path);
         return std::nullopt;
     }
+    // Held while the journal is open, also by a process whose thread the kernel holds after it was told
+    // to end. Where the file system takes no locks the run still goes on: the lock only tells a later
+    // start to wait, and without it that start settles the journal at once, as before there was one.
+    (void)::flock(file.get(), LOCK_EX | LOCK_NB);
     return RunJournalFile(std::move(file), static_cast<off_t>(header->size()), calls);
 }
 
@@ -78,6 +87,39 @@ StoreLoad<RunJournal> RunJournalFile::load(const std::string& path) {
         }
     }
     return {StoreLoadStatus::unreadable, std::nullopt};
+}
+
+bool RunJournalFile::isHeldByARun(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // A lock of our own on another open of the file conflicts with the run's, also in this process.
+    return file.isOpen() && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+std::optional<std::string> RunJournalFile::keepAside(const std::string& path, const Uuid& planID,
+                                                     const FileSystemCalls& calls) {
+    const std::string folderPath = store_file::folderOf(path);
+    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        return std::nullopt;
+    }
+    const std::string kept = RunJournal::keptFileName(planID);
+    if (renameWithoutReplacing(folder, FS::lastPathComponent(path), folder, kept, FileKind::file, calls) !=
+        0) {
+        return std::nullopt;
+    }
+    store_file::syncFolder(folderPath);
+    return (folderPath == "/" ? std::string() : folderPath) + "/" + kept;
+}
+
+std::vector<std::string> RunJournalFile::keptJournals(const std::string& dataFolder) {
+    std::vector<std::string> paths;
+    for (const std::string& name : FS::contentsOfDirectory(dataFolder)) {
+        if (RunJournal::isKeptFileName(name)) {
+            paths.push_back(dataFolder + "/" + name);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 bool RunJournalFile::remove(const std::string& path) {

@@ -5,11 +5,17 @@
 // at, removed once the run's report is safely in the history. While the history cannot be saved it
 // stays, and each item put back meanwhile is appended to it. What is left of it at the next start-up
 // is the record of a run whose process died, or whose history could not be saved.
+//
+// The running journal holds an advisory lock (flock) on its file for as long as it is open. A process
+// whose thread is held in the kernel (a rename on a share that stopped answering) keeps its files, and
+// so the lock, until that thread returns, also after it was told to end: a start that finds the lock
+// taken knows that the run may still move its item, and does not settle the journal yet.
 
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
@@ -50,6 +56,20 @@ public:
 
     /// Removes the journal at `path`; true when none is left.
     static bool remove(const std::string& path);
+
+    /// Whether the journal at `path` is still open in a run, in this process or another: its lock is
+    /// taken. False when it is free, missing, or cannot be locked at all (a file system without locks).
+    [[nodiscard]] static bool isHeldByARun(const std::string& path);
+
+    /// Renames the journal at `path` to its kept name (`RunJournal::keptFileName` of `planID`) in the
+    /// same folder, never replacing anything there; a run that still holds it writes on into it. The new
+    /// path, or absent when it could not be renamed.
+    [[nodiscard]] static std::optional<std::string> keepAside(
+        const std::string& path, const Uuid& planID,
+        const FileSystemCalls& calls = FileSystemCalls::system());
+
+    /// The kept journals in the folder `dataFolder`, by path, sorted.
+    [[nodiscard]] static std::vector<std::string> keptJournals(const std::string& dataFolder);
 
 private:
     bool appendLine(const std::optional<std::string>& line);

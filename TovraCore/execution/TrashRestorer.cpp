@@ -51,7 +51,7 @@ RestoreOutcome refusal(const TrashedItemCheck& check, const std::string& trashed
 
 RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
                        const std::string& dataHomePath, const FileSystemCalls& calls,
-                       FileSystemAnswers* answers) {
+                       FileSystemAnswers* answers, const RecordClaim& recordClaim) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return RestoreOutcome::failed(trash_reason::badPath(record.trashedPath));
     }
@@ -97,8 +97,14 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
         return RestoreOutcome::failed(trash_reason::unreadable(destination, error));
     }
 
-    if (const int renameError = renameWithoutReplacing(item.files, item.name, target.folder(),
-                                                       destinationName, item.identity.kind, calls);
+    const ClaimMade claimMade = [&](const NameClaim& claim) {
+        if (recordClaim) {
+            recordClaim(destination, claim);
+        }
+    };
+    if (const int renameError =
+            renameWithoutReplacing(item.files, item.name, target.folder(), destinationName,
+                                   item.identity.kind, calls, nullptr, claimMade);
         renameError != 0) {
         switch (renameError) {
             case EEXIST: return RestoreOutcome::of(Kind::destinationOccupied);

@@ -2,12 +2,14 @@
 
 // Putting one trashed item back: to where it was, or to another place the user chose.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "TovraCore/model/LocalizedText.hpp"
 #include "TovraCore/model/Target.hpp"
 #include "TovraCore/platform/FileSystemCalls.hpp"
+#include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 
 namespace tovra {
@@ -50,6 +52,10 @@ class FileSystemAnswers;
 
 namespace TrashRestorer {
 
+/// Told of the empty entry a put back made at `path` to claim the name, right after it was made and
+/// before the item is moved over it (only on a file system without the no-replace rename).
+using RecordClaim = std::function<void(const std::string& path, const NameClaim& claim)>;
+
 /// Moves the item that `record` describes (an item result's `trashedPath`, its target's path and its
 /// `originalIdentity`) back to `destination`, a plain absolute path whose folders are real folders
 /// (callers pass a user's choice in canonical form). The first test that decides ends it:
@@ -67,7 +73,10 @@ namespace TrashRestorer {
 ///      the destination's parent, by `renameWithoutReplacing` (on a file system without the
 ///      no-replace rename, over an empty claim of the destination's name made for it, taken away
 ///      again when the move fails): a destination taken meanwhile gives destinationOccupied and
-///      nothing is replaced; another device gives failed (nothing is ever copied). The moved item is
+///      nothing is replaced; another device gives failed (nothing is ever copied). A claim made for
+///      the move is handed to `recordClaim` (when given) before the item is moved over it, so that a
+///      claim left by a process killed in between can be known for ours and taken away (see
+///      `RestoreClaims`). The moved item is
 ///      checked against the one examined in step 1 and put back, the same way, if it differs
 ///      (identityChanged).
 /// After the move, the destination's folder and the Trash's "files" folder are synced, then the item's
@@ -81,7 +90,8 @@ namespace TrashRestorer {
 [[nodiscard]] RestoreOutcome restore(const TrashedItemRecord& record, const std::string& destination,
                                      const std::string& dataHomePath,
                                      const FileSystemCalls& calls = FileSystemCalls::system(),
-                                     FileSystemAnswers* answers = nullptr);
+                                     FileSystemAnswers* answers = nullptr,
+                                     const RecordClaim& recordClaim = {});
 
 }  // namespace TrashRestorer
 }  // namespace tovra

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace tovra::FS {
@@ -113,18 +114,32 @@ std::optional<std::string> canonicalPath(const std::string& path) {
 }
 
 std::vector<std::string> contentsOfDirectory(const std::string& path) {
+    return contentsOfDirectory(path, std::numeric_limits<std::size_t>::max())
+        .value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, std::size_t maxNames) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
         return names;
     }
+    bool isWhole = true;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
+        if (name == "." || name == "..") {
+            continue;
         }
+        if (names.size() == maxNames) {
+            isWhole = false;
+            break;
+        }
+        names.emplace_back(name);
     }
     ::closedir(dir);
+    if (!isWhole) {
+        return std::nullopt;
+    }
     // Byte order of UTF-8 is code-point order.
     std::sort(names.begin(), names.end());
     return names;

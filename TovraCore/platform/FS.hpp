@@ -30,6 +30,10 @@ namespace tovra::FS {
 /// Entry names except "." and "..", sorted ascending; empty when the folder cannot be listed.
 [[nodiscard]] std::vector<std::string> contentsOfDirectory(const std::string& path);
 
+/// `contentsOfDirectory`, read no further than `maxNames` names: absent when the folder holds more.
+[[nodiscard]] std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                                          std::size_t maxNames);
+
 /// `lstat` succeeds (a dangling link exists).
 [[nodiscard]] bool exists(const std::string& path);
 [[nodiscard]] bool isDirectory(const std::string& path);

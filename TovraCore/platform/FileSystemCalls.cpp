@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovra {
@@ -17,6 +18,11 @@ int FileSystemCalls::fsync(int fd) const {
 int FileSystemCalls::renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                                unsigned int flags) const {
     return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int FileSystemCalls::statx(int folder, const char* name, int flags, unsigned int mask,
+                           struct ::statx* seen) const {
+    return ::statx(folder, name, flags, mask, seen);
 }
 
 const FileSystemCalls& FileSystemCalls::system() {

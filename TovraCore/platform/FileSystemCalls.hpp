@@ -1,7 +1,9 @@
 #pragma once
 
 // The few file-system calls whose failures decide whether the user's records and items stay safe:
-// the writes of the stores and of the Trash's info files, and the renames that move items. They go
+// the writes of the stores and of the Trash's info files, the renames that move items, and the looks
+// at the empty entries that claim a name before a rename on a file system without the no-replace
+// rename. They go
 // through this interface so that tests can make them fail the way a full disk, a failing device,
 // another device or a vanished file does. Production code uses `FileSystemCalls::system()`.
 
@@ -9,17 +11,21 @@
 
 #include <cstddef>
 
+struct statx;
+
 namespace tovra {
 
 class FileSystemCalls {
 public:
     virtual ~FileSystemCalls() = default;
 
-    /// write(2), fsync(2) and renameat2(2): results and errno as the system gives them.
+    /// write(2), fsync(2), renameat2(2) and statx(2): results and errno as the system gives them.
     [[nodiscard]] virtual ssize_t write(int fd, const void* data, std::size_t size) const;
     [[nodiscard]] virtual int fsync(int fd) const;
     [[nodiscard]] virtual int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                                         unsigned int flags) const;
+    [[nodiscard]] virtual int statx(int folder, const char* name, int flags, unsigned int mask,
+                                    struct ::statx* seen) const;
 
     /// The calls of the system itself; lives as long as the process.
     [[nodiscard]] static const FileSystemCalls& system();

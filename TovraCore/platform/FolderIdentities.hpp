@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -12,8 +13,9 @@
 
 namespace tovra {
 
-/// A small set of folders by device and inode (kind and birth time are not compared: the entries a
-/// path passes through are looked up in it one by one).
+/// A set of folders by device and inode (kind and birth time are not compared: the entries a path
+/// passes through are looked up in it one by one). It may grow to one entry for each link of a store
+/// that leads out, so an insertion costs a look-up, not a move of what is there.
 class FolderIdentities {
 public:
     void insert(const FileIdentity& identity);
@@ -29,8 +31,8 @@ public:
     friend bool operator==(const FolderIdentities&, const FolderIdentities&) = default;
 
 private:
-    /// Device and inode, sorted, each once.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> nodes_;
+    /// Device and inode, each once.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> nodes_;
 };
 
 }  // namespace tovra

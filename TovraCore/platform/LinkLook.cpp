@@ -9,6 +9,7 @@
 #include <climits>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -129,6 +130,8 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
         std::size_t level = 1;
     };
     std::deque<Folder> folders;
+    // The targets met so far, so that each link costs one look-up however many lead out.
+    std::set<PathByLinkTexts> targetsMet;
     if (mayAsk(canonicalPath)) {
         folders.push_back({canonicalPath, std::string(place), 1});
     }
@@ -177,9 +180,8 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                 }
             } else if (!staysInsideByItsText(listed.get(), entry->d_name, folder.level - 1)) {
                 auto target = followLinkTexts(path, answers, stop);
-                const auto isMet = [&](const LinkOut& link) { return link.target == *target; };
                 if (target && !isAtOrBelow(target->path, canonicalPath) &&
-                    std::none_of(found.links.begin(), found.links.end(), isMet)) {
+                    targetsMet.insert(*target).second) {
                     found.links.push_back({std::move(*target), std::move(entryPlace)});
                 }
             }

@@ -14,6 +14,7 @@
 // `followLinkTexts` reads each name by the way so far, one call a name (readlinkat): a folder on the way
 // swapped for a link between two of its calls, a few microseconds apart, would be passed through.
 
+#include <compare>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -37,6 +38,7 @@ struct PathByLinkTexts {
     bool isUnread = false;
 
     friend bool operator==(const PathByLinkTexts&, const PathByLinkTexts&) = default;
+    friend auto operator<=>(const PathByLinkTexts&, const PathByLinkTexts&) = default;
 };
 
 /// Whether a final link is followed, as stat does, or is itself what the path names, as lstat has it.

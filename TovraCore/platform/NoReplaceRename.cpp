@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,24 +21,41 @@ struct ClaimMark {
     mode_t type = 0;
     std::optional<statx_timestamp> birth;
     std::uint64_t size = 0;
+    statx_timestamp changed{};
 };
 
 /// The mark of the entry `name` of `folder` (with AT_EMPTY_PATH and "", of `folder` itself), asked of
 /// the server itself on a network or FUSE file system, where another client may have changed it;
 /// absent, with errno set, when it cannot be read.
-std::optional<ClaimMark> readClaimMark(int folder, const char* name, int flags) {
+std::optional<ClaimMark> readClaimMark(const FileSystemCalls& calls, int folder, const char* name,
+                                       int flags) {
     struct statx seen {};
-    if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &seen) != 0) {
+    if (calls.statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                    STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME | STATX_CTIME, &seen) != 0) {
         return std::nullopt;
     }
-    ClaimMark mark{seen.stx_dev_major, seen.stx_dev_minor,
-                   seen.stx_ino,       static_cast<mode_t>(seen.stx_mode & S_IFMT),
-                   std::nullopt,       seen.stx_size};
+    ClaimMark mark{
+        seen.stx_dev_major, seen.stx_dev_minor, seen.stx_ino,  static_cast<mode_t>(seen.stx_mode & S_IFMT),
+        std::nullopt,       seen.stx_size,      seen.stx_ctime};
     if ((seen.stx_mask & STATX_BTIME) != 0) {
         mark.birth = seen.stx_btime;
     }
     return mark;
+}
+
+FileKind kindOf(mode_t type) {
+    return type == S_IFDIR ? FileKind::directory : type == S_IFREG ? FileKind::file : FileKind::other;
+}
+
+/// The claim as a caller records it.
+NameClaim claimOf(const ClaimMark& mark) {
+    std::optional<BirthTime> birth;
+    if (mark.birth) {
+        birth = BirthTime{mark.birth->tv_sec, mark.birth->tv_nsec};
+    }
+    return NameClaim{
+        FileIdentity{makedev(mark.deviceMajor, mark.deviceMinor), mark.inode, kindOf(mark.type), birth},
+        FileTime{mark.changed.tv_sec, mark.changed.tv_nsec}};
 }
 
 /// Whether `now` is still the claim `made`: the same entry, and a file still empty. (A folder needs no
@@ -54,13 +72,13 @@ bool isStillTheClaim(const ClaimMark& made, const ClaimMark& now) {
 /// Claims the name `name` in `folder` by making an empty entry there exclusively, never through a
 /// link: a folder (mode 0700) for a folder item, else an empty file (mode 0600). 0 with its mark in
 /// `mark`, else the errno (EEXIST: the name is taken).
-int makeClaim(int folder, const char* name, FileKind kind, ClaimMark& mark) {
+int makeClaim(const FileSystemCalls& calls, int folder, const char* name, FileKind kind, ClaimMark& mark) {
     if (kind == FileKind::directory) {
         if (::mkdirat(folder, name, 0700) != 0) {
             return errno;
         }
         // Read by its name: a folder cannot be made and opened in one call.
-        const auto made = readClaimMark(folder, name, 0);
+        const auto made = readClaimMark(calls, folder, name, 0);
         if (!made) {
             const int error = errno;
             (void)::unlinkat(folder, name, AT_REMOVEDIR);
@@ -74,7 +92,7 @@ int makeClaim(int folder, const char* name, FileKind kind, ClaimMark& mark) {
     if (!file.isOpen()) {
         return errno;
     }
-    const auto made = readClaimMark(file.get(), "", AT_EMPTY_PATH);
+    const auto made = readClaimMark(calls, file.get(), "", AT_EMPTY_PATH);
     if (!made) {
         const int error = errno;
         (void)::unlinkat(folder, name, 0);
@@ -85,8 +103,8 @@ int makeClaim(int folder, const char* name, FileKind kind, ClaimMark& mark) {
 }
 
 /// Takes the claim away again, provided the entry at its name is still the claim and still empty.
-void dropClaim(int folder, const char* name, const ClaimMark& made) {
-    const auto now = readClaimMark(folder, name, 0);
+void dropClaim(const FileSystemCalls& calls, int folder, const char* name, const ClaimMark& made) {
+    const auto now = readClaimMark(calls, folder, name, 0);
     if (now && isStillTheClaim(made, *now)) {
         // A folder is removed only while empty, whatever was put in it since the look.
         (void)::unlinkat(folder, name, now->type == S_IFDIR ? AT_REMOVEDIR : 0);
@@ -111,7 +129,8 @@ bool refusesNoReplace(int error) {
 
 int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& from,
                            const FileDescriptor& toFolder, const std::string& to, FileKind kind,
-                           const FileSystemCalls& calls, NoReplaceRefusals* refusals) {
+                           const FileSystemCalls& calls, NoReplaceRefusals* refusals,
+                           const ClaimMade& claimMade) {
     std::optional<std::uint64_t> device;
     if (struct stat folder{}; refusals != nullptr && ::fstat(toFolder.get(), &folder) == 0) {
         device = folder.st_dev;
@@ -128,8 +147,11 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
     }
 
     ClaimMark claim;
-    if (const int error = makeClaim(toFolder.get(), to.c_str(), kind, claim); error != 0) {
+    if (const int error = makeClaim(calls, toFolder.get(), to.c_str(), kind, claim); error != 0) {
         return error;
+    }
+    if (claimMade) {
+        claimMade(claimOf(claim));
     }
     // The one window left lies between this look and the rename, the next system call (microseconds
     // on a local disk; on a network or FUSE file system one request to its server): another program
@@ -139,10 +161,17 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
     // (the rename refuses), so what can be lost is a file, or an empty folder, made in that moment at
     // a name this move had just claimed. The removal of the claim after a failed rename has the same
     // window.
-    const auto now = readClaimMark(toFolder.get(), to.c_str(), 0);
+    const auto now = readClaimMark(calls, toFolder.get(), to.c_str(), 0);
     if (!now) {
-        // A claim that went since is not ours to move over; what cannot be read is not touched.
-        return errno == ENOENT ? EEXIST : errno;
+        // A claim that went since is not ours to move over. One that could not be read is taken away
+        // like any other, by a look of its own that finds it still ours: left, it would stand at the
+        // destination with nothing to tell what it is.
+        const int error = errno;
+        if (error == ENOENT) {
+            return EEXIST;
+        }
+        dropClaim(calls, toFolder.get(), to.c_str(), claim);
+        return error;
     }
     if (!isStillTheClaim(claim, *now)) {
         // Someone else's entry holds the name now.
@@ -155,8 +184,32 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
         return 0;
     }
     const int error = errno;
-    dropClaim(toFolder.get(), to.c_str(), claim);
+    dropClaim(calls, toFolder.get(), to.c_str(), claim);
     return error;
+}
+
+LeftClaim removeLeftClaim(const FileDescriptor& folder, const std::string& name, const NameClaim& claim,
+                          const FileSystemCalls& calls) {
+    const auto now = readClaimMark(calls, folder.get(), name.c_str(), 0);
+    if (!now) {
+        return errno == ENOENT ? LeftClaim::gone : LeftClaim::unreadable;
+    }
+    const NameClaim seen = claimOf(*now);
+    if (seen.identity.device != claim.identity.device || seen.identity.inode != claim.identity.inode ||
+        seen.identity.kind != claim.identity.kind ||
+        !birthTimesAgree(seen.identity.birthTime, claim.identity.birthTime) ||
+        seen.changed != claim.changed || (now->type == S_IFREG && now->size != 0) ||
+        (now->type != S_IFREG && now->type != S_IFDIR)) {
+        return LeftClaim::notTheClaim;
+    }
+    // A folder is removed only while empty, whatever was put in it since the look. Between the look and
+    // the removal lies the window of the removal of a claim after a failed rename (above).
+    if (::unlinkat(folder.get(), name.c_str(), now->type == S_IFDIR ? AT_REMOVEDIR : 0) != 0) {
+        return errno == ENOENT                         ? LeftClaim::gone
+               : errno == ENOTEMPTY || errno == EEXIST ? LeftClaim::notTheClaim
+                                                       : LeftClaim::unreadable;
+    }
+    return LeftClaim::removed;
 }
 
 }  // namespace tovra

@@ -1,7 +1,10 @@
 #include "TovraCore/platform/StoreLook.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
@@ -68,19 +71,46 @@ std::vector<std::string> StoreLook::knowMountsInto(const std::string& folder, co
     return askable;
 }
 
+const std::optional<PathByLinkTexts>& StoreLook::sandboxedStoreWay(const std::string& store) {
+    if (const auto known = ways_.find(store); known != ways_.end()) {
+        return known->second;
+    }
+    std::string folder = FS::parentPath(store);
+    auto sandbox = ways_.find(folder);
+    if (sandbox == ways_.end()) {
+        auto way = followLinkTexts(folder, answers_);
+        sandbox = ways_.emplace(std::move(folder), std::move(way)).first;
+    }
+    std::optional<PathByLinkTexts> way;
+    if (const std::optional<PathByLinkTexts>& into = sandbox->second) {
+        std::string own = joinPath(into->path, FS::lastPathComponent(store));
+        if (into->isUnread || mustNotAsk(own)) {
+            // Past a file system that did not answer, the rest as written, unread.
+            way = PathByLinkTexts{std::move(own), true};
+        } else if (const auto status = FS::lstat(own)) {
+            way = S_ISLNK(status->st_mode) ? followLinkTexts(own, answers_)
+                                           : std::optional(PathByLinkTexts{std::move(own), false});
+        }
+    }
+    return ways_.emplace(store, std::move(way)).first->second;
+}
+
 void StoreLook::knowMountsIntoProtectedFolders(const std::vector<std::string>& subtrees,
                                                const std::vector<std::string>& sandboxedStores) {
-    const auto knowSubtree = [&](const std::string& subtree) {
-        // The kernel's and the running system's own folders hold their mounts and nothing of a store.
-        if (contains(kRuntimeSubtrees, subtree)) {
-            return;
-        }
-        if (const auto real = followLinkTexts(subtree, answers_)) {
+    const auto knowSubtree = [&](const std::string& subtree, const std::optional<PathByLinkTexts>& real) {
+        if (real) {
             (void)knowMountsInto(real->path, subtree, Protection::inside);
         }
     };
-    std::for_each(subtrees.begin(), subtrees.end(), knowSubtree);
-    std::for_each(sandboxedStores.begin(), sandboxedStores.end(), knowSubtree);
+    for (const std::string& subtree : subtrees) {
+        // The kernel's and the running system's own folders hold their mounts and nothing of a store.
+        if (!contains(kRuntimeSubtrees, subtree)) {
+            knowSubtree(subtree, followLinkTexts(subtree, answers_));
+        }
+    }
+    for (const std::string& store : sandboxedStores) {
+        knowSubtree(store, sandboxedStoreWay(store));
+    }
 }
 
 void StoreLook::lookIntoStores(const std::vector<std::string>& subtrees,
@@ -123,27 +153,28 @@ void StoreLook::lookIntoStores(const std::vector<std::string>& subtrees,
         stores.push_back({store, {}, isSnap ? 1 : 0});
     }
     // A store named in both forms of the folders is looked into once, as the first names it.
-    std::vector<std::string> looked;
+    std::set<std::string, std::less<>> looked;
     std::size_t sandboxedLooked = 0;
     for (std::size_t i = 0; i < stores.size(); ++i) {
         const Store& store = stores[i];
-        const auto real = followLinkTexts(store.path, answers_);
-        if (!real || real->isUnread || std::find(looked.begin(), looked.end(), real->path) != looked.end()) {
+        const bool isSandboxed = i >= classicStores;
+        const auto real = isSandboxed ? sandboxedStoreWay(store.path) : followLinkTexts(store.path, answers_);
+        if (!real || real->isUnread || looked.contains(real->path)) {
             continue;
         }
-        if (i >= classicStores && sandboxedLooked++ == maxSandboxedStores) {
-            noteNotLookedThrough(FS::parentPath(store.path), LookCut::sandboxedApplications);
+        if (isSandboxed && sandboxedLooked++ == maxSandboxedStores) {
+            noteNotLookedThrough(known_, FS::parentPath(store.path), LookCut::sandboxedApplications);
             break;
         }
-        looked.push_back(real->path);
+        looked.insert(real->path);
         lookIntoStore(store, real->path);
     }
 }
 
-void StoreLook::noteNotLookedThrough(const std::string& store, LookCut cut) {
+void noteNotLookedThrough(KnownFolders& known, const std::string& store, LookCut cut) {
     const auto isStore = [&](const StoreNotLookedThrough& noted) { return noted.store == store; };
-    if (std::none_of(known_.storesNotLookedThrough.begin(), known_.storesNotLookedThrough.end(), isStore)) {
-        known_.storesNotLookedThrough.push_back({store, cut});
+    if (std::none_of(known.storesNotLookedThrough.begin(), known.storesNotLookedThrough.end(), isStore)) {
+        known.storesNotLookedThrough.push_back({store, cut});
     }
 }
 
@@ -183,7 +214,7 @@ void StoreLook::lookIntoStore(const Store& store, const std::string& real) {
     // The store itself first, then the folders followed from it.
     for (std::size_t followed = 0; !folders.empty(); ++followed, folders.pop_front()) {
         if (followed > foldersPerStore) {
-            noteNotLookedThrough(store.path, LookCut::followedFolders);
+            noteNotLookedThrough(known_, store.path, LookCut::followedFolders);
             return;
         }
         const Folder& folder = folders.front();
@@ -191,7 +222,7 @@ void StoreLook::lookIntoStore(const Store& store, const std::string& real) {
                                            store.passedOver, answers_, folder.place);
         foldersAndLinksLeft -= look.foldersAndLinksRead;
         if (look.isCutShort) {
-            noteNotLookedThrough(store.path, LookCut::foldersAndLinks);
+            noteNotLookedThrough(known_, store.path, LookCut::foldersAndLinks);
             return;
         }
         for (const LinkOut& link : look.links) {

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,8 +120,10 @@ public:
          "storage/btrfs-images", "storage/zfs", "storage/zfs-layers", "storage/zfs-images", "storage/aufs",
          "storage/aufs-layers", "storage/aufs-images", "storage/volumes/*/_data"});
     /// At most this many sandboxed applications' folders are looked into, each counted once by the folder
-    /// it really is; all are protected by path.
-    static constexpr std::size_t maxSandboxedStores = 256;
+    /// it really is, and a sandbox folder holding more entries is not read at all; all are protected by
+    /// path. Far more than a home gathers, even where an application's folder stays after it is removed:
+    /// the bound is there for a home made to exhaust the look.
+    static constexpr std::size_t maxSandboxedStores = 4096;
 
     /// `mounts` is the mount table the look goes by; all four must outlive the look.
     StoreLook(const std::vector<MountTable::MountEntry>& mounts, FileSystemAnswers& answers,
@@ -151,16 +155,23 @@ private:
                                             Protection protection);
     /// The look of one store, whose folder lies at `real` (resolved).
     void lookIntoStore(const Store& store, const std::string& real);
-    /// Notes that `store` was not looked through, for the first bound it reached.
-    void noteNotLookedThrough(const std::string& store, LookCut cut);
     /// `path` and every other path of the mounts that shows it, known by path as a folder `namedBy`
     /// protects.
     void knowByPath(const std::string& path, const std::string& namedBy, Protection protection);
+    /// Where the sandboxed application's folder `store` leads (`followLinkTexts`): its sandbox folder is
+    /// followed once for all of its applications, and each folder's own name read on its own. Both
+    /// looks ask it, so it is found once.
+    const std::optional<PathByLinkTexts>& sandboxedStoreWay(const std::string& store);
 
     const std::vector<MountTable::MountEntry>& mounts_;
     FileSystemAnswers& answers_;
     const FolderIdentities& tooBroad_;
     KnownFolders& known_;
+    /// What `sandboxedStoreWay` found, for the sandbox folders and the applications' folders.
+    std::map<std::string, std::optional<PathByLinkTexts>, std::less<>> ways_;
 };
+
+/// Notes in `known` that `store` was not looked through, for the first bound it reached.
+void noteNotLookedThrough(KnownFolders& known, const std::string& store, LookCut cut);
 
 }  // namespace tovra

@@ -266,12 +266,14 @@ QWidget* FindingDetailView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     // Names come from the disk and the tools: a digest or a long file name shows whole, wrapped anywhere.
-    // The title is one paragraph: a line break in it shows as U+FFFD.
+    // Each is one paragraph: a line break, tab or other control character in it shows as U+FFFD.
     auto* title = paneLabel(oneLine(titleText(finding_)), TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
     texts->addWidget(title);
-    auto* technical = paneLabel(technicalNameText(finding_), TextStyle::callout, header);
+    auto* technical = paneLabel(oneLine(technicalNameText(finding_)), TextStyle::callout, header);
     technical->setObjectName(QStringLiteral("detailTechnicalName"));
+    // Shown cut and with its bidirectional controls as U+FFFD; copied whole, as the tools name it.
+    technical->setWholeCopy(copiedLocation(finding_.technicalName));
     QFont mono = technical->font();
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
@@ -289,7 +291,7 @@ QWidget* FindingDetailView::buildHeader() {
         // Shown from the home and cut; copied whole, so that a pasted path exists.
         line->setWholeCopy(copiedLocation(*path));
         setTextTone(*line, TextTone::tertiary);
-        line->setToolTip(plainToolTip(boundedValue(*path)));
+        line->setToolTip(plainToolTip(PathText::shownWholePath(*path)));
         texts->addWidget(line);
     }
     row->addLayout(texts, 1);
@@ -405,10 +407,11 @@ QWidget* FindingDetailView::buildTechnical() {
     if (const std::size_t hidden = hiddenOf(finding_.details.size()); hidden > 0) {
         rows->addWidget(moreLine(hidden, QStringLiteral("moreDetails"), technical_), line++, 0, 1, 2);
     }
-    addRow(L10n::text(QStringLiteral("detail.rule")),
-           boundedName(finding_.ruleID) + QStringLiteral(" v") + QString::number(finding_.ruleVersion),
-           QStringLiteral("detailRule"));
-    addRow(L10n::text(QStringLiteral("detail.source")), boundedName(finding_.adapterID),
+    addRow(
+        L10n::text(QStringLiteral("detail.rule")),
+        oneLine(boundedName(finding_.ruleID)) + QStringLiteral(" v") + QString::number(finding_.ruleVersion),
+        QStringLiteral("detailRule"));
+    addRow(L10n::text(QStringLiteral("detail.source")), oneLine(boundedName(finding_.adapterID)),
            QStringLiteral("detailSource"));
     for (const LocalizedText& note : finding_.size.notes) {
         auto* shown = paneLabel(boundedLine(note), TextStyle::caption, technical_);

@@ -34,7 +34,7 @@ QWidget* folderRow(const std::string& path, const std::vector<std::string>& home
     layout->addWidget(symbolLabel(QStringLiteral("folder"), kFolderIconSize, row));
 
     // One line: the start and the end of a path tell it apart best, so it loses its middle.
-    auto* text = new OutsideTextLabel(PathText::shownPath(path, homes), TextStyle::body, row);
+    auto* text = new OutsideTextLabel(oneLine(PathText::shownPath(path, homes)), TextStyle::body, row);
     text->setMaximumLines(1);
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text->setObjectName(QStringLiteral("folderPath"));

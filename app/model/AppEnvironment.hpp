@@ -22,6 +22,7 @@
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/platform/Date.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/FileSystemCalls.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 #include "app/model/AppInfo.hpp"
 #include "app/model/AppStores.hpp"
@@ -98,8 +99,11 @@ struct AppEnvironment {
     std::function<AppStores(const std::string& dataFolder)> openStores = AppStores::inFolder;
     std::chrono::milliseconds monitorInterval = kMonitorInterval;
     /// How long a file system that may not answer is given to answer a put back, or the check of an
-    /// interrupted run's moves at start-up (both on the window's thread), before it counts as silent.
+    /// interrupted run's moves at start-up (on a thread of its own), before it counts as silent.
     std::chrono::milliseconds answerDeadline = kAnswerDeadline;
+    /// The file-system calls of a put back (its rename, the looks at its claim, its syncs): the
+    /// system's, or a test's that fails or holds them. Must outlive the model.
+    const FileSystemCalls* putBackCalls = &FileSystemCalls::system();
 };
 
 }  // namespace tovra::app

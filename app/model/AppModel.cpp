@@ -41,7 +41,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     history_ = history.value.value_or(HistoryLog::empty());
     history_.prune(settings_.historyRetentionDays, environment_.now());
     setAsideUnreadableStores({settings.status, session.status, history.status});
-    recoverInterruptedRun();
+    recoverInterruptedRuns();
     disk_ = environment_.readDisk();
     bool changed = followLoginItem();
     if (settings_.selectedRoots.empty()) {
@@ -67,11 +67,14 @@ AppModel::~AppModel() {
     // kernel by a share that does not answer is left to end alone.
     scanWorker_.requestStop();
     executionWorker_.requestStop();
+    leftRecordsWorker_.requestStop();
     const auto deadline = std::chrono::steady_clock::now() + kEndPatience;
     scanWorker_.waitUntil(deadline);
     executionWorker_.waitUntil(deadline);
+    leftRecordsWorker_.waitUntil(deadline);
     scanWorker_.leave();
     executionWorker_.leave();
+    leftRecordsWorker_.leave();
     // A run stopped here has moved items to the Trash whose report never reached the main thread: it
     // still goes into the history, so that they can be found and put back. A run left behind has not
     // handed one over; its journal is its record at the next start.

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,8 @@
 #include "TovraCore/execution/CleanupPlan.hpp"
 #include "TovraCore/execution/ExecutionReport.hpp"
 #include "TovraCore/execution/HistoryLog.hpp"
+#include "TovraCore/execution/RestoreClaims.hpp"
+#include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/DiskMetrics.hpp"
 #include "TovraCore/model/ScanSession.hpp"
@@ -116,6 +119,10 @@ public:
     /// False once a save of the history failed (a run's journal is then kept, so the next start records
     /// the run again); true again after the next save that succeeds.
     [[nodiscard]] bool isHistorySaved() const { return historySaved_; }
+    /// Whether the start is still checking, off the window's thread, what earlier processes left behind
+    /// on file systems that may not answer: the journals of runs that did not reach the history, and
+    /// the claims of put backs that were killed. `leftRecordsChecked` follows when it has ended.
+    [[nodiscard]] bool isCheckingLeftRecords() const { return checkingLeftRecords_; }
     /// The stored files that could not be read at start-up and were kept aside under another name,
     /// until the user has seen them (`dismissSetAsideFiles`).
     [[nodiscard]] const std::vector<SetAsideFile>& setAsideFiles() const { return setAsideFiles_; }
@@ -178,11 +185,14 @@ public:
     void cancelScan();
 
     // Finding lists, selection and search. A returned list stays valid until the session, the active
-    // projects or the rules change.
+    // projects or the rules change. The findings they hold and `finding` gives are as the views take them
+    // (`shownFinding`): their texts cut to what any view shows, so that a view's copy of one costs the same
+    // whatever the stored texts hold; ids, targets and figures whole, so the operations below act on them
+    // as on the session's own.
 
     /// All findings of the session in ranking order with the active projects; empty without a session.
     [[nodiscard]] const std::vector<Finding>& visibleFindings() const;
-    /// The first finding of the session (stored order) with exactly this id.
+    /// The first finding of the session (stored order) with exactly this id, as shown.
     [[nodiscard]] std::optional<Finding> finding(const std::string& id) const;
     [[nodiscard]] const std::vector<Finding>& findingsInSection(FindingSection section) const;
     [[nodiscard]] const std::vector<Finding>& findingsInGroup(RecommendationGroup group) const;
@@ -303,6 +313,8 @@ signals:
     void hasFullDiskAccessChanged();
     /// The application may end now: no cleanup run is under way and the last one's report is saved.
     void readyToQuit();
+    /// The start's check of what earlier processes left behind has ended; its findings are applied.
+    void leftRecordsChecked();
 
 private:
     void assertMainThread() const;
@@ -313,10 +325,33 @@ private:
     /// Sets the stored `launchAtLogin` to whether the login item is enabled now; true when it changed.
     bool followLoginItem();
     void startMonitor();
-    /// Turns the journal of a run whose process died, or whose history could not be saved, into its
-    /// report in the history (unless the history already holds it) with the put backs it carries,
-    /// then removes the journal once the history is saved; a journal that does not read is kept aside.
-    void recoverInterruptedRun();
+    /// Turns each journal of a run whose process died, or whose history could not be saved, into its
+    /// report in the history (unless the history already holds it as known) with the put backs it
+    /// carries, then removes the journal once the history is saved; a journal that does not read is
+    /// kept aside. What lies on a file system that may not answer is checked on a thread of its own
+    /// (`checkLeftRecordsAsking`). An item whose move cannot be told yet is shown as not yet known and
+    /// its journal kept (aside from the next run's) for a later start. Takes away the claims that
+    /// killed put backs left, likewise.
+    void recoverInterruptedRuns();
+    /// A journal left by an earlier process, to be checked asking the file systems on its way.
+    struct LeftJournal {
+        std::string path;
+        RunJournal journal;
+        /// Whether a run may still hold it (its lock was taken).
+        bool runMayBeHeld = false;
+    };
+    /// Checks `journals` and `claims` on `leftRecordsWorker_`, asking the file systems on their ways
+    /// with the deadline, and applies what it found on the main thread.
+    void checkLeftRecordsAsking(std::vector<LeftJournal> journals, std::vector<LeftRestoreClaim> claims);
+    /// Records the report `journal` (at `path`) gave, replacing a report of its run that was not yet
+    /// known, with the put backs it carries, and drops the findings that went. A report still not known,
+    /// or of a run that may still be held (`runMayBeHeld`), keeps its journal for a later start, aside
+    /// from the next run's.
+    void applyRecovered(const std::string& path, const RunJournal& journal, ExecutionReport report,
+                        bool runMayBeHeld);
+    /// The path of the journal at `path` once it is out of the way of the next run's journal: its kept
+    /// name when it is the run journal itself (`journalInRunsWay_` when it cannot be renamed).
+    [[nodiscard]] std::string keptOutOfTheRunsWay(const std::string& path, const Uuid& planID);
 
     // Writers of the published values: each announces a real change only.
     void assignSettings(AppSettings settings);
@@ -378,9 +413,15 @@ private:
     ExecutionState execution_ = ExecutionNone{};
     HistoryLog history_;
     bool historySaved_ = true;
-    /// Whether the last run's journal is kept as its record because the history holding its report
-    /// has not been saved yet.
-    bool journalKept_ = false;
+    /// The journals kept as their runs' records because the history holding their reports has not been
+    /// saved yet, by plan: removed once it is.
+    std::map<Uuid, std::string> journalsAwaitingSave_;
+    /// Whether a journal not yet settled lies where the next run's journal would begin (it could not
+    /// be kept aside): no run begins meanwhile.
+    bool journalInRunsWay_ = false;
+    /// The start's check of what earlier processes left on file systems that may not answer.
+    ModelWorker leftRecordsWorker_;
+    bool checkingLeftRecords_ = false;
     std::vector<SetAsideFile> setAsideFiles_;
     std::optional<DiskMetrics> disk_;
     std::optional<SidebarItem> sidebar_ = SidebarItem::summary;

@@ -10,6 +10,7 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/Executor.hpp"
 #include "TovraCore/execution/PlanBuilder.hpp"
+#include "TovraCore/execution/RestoreClaims.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/AppModel.hpp"
@@ -38,17 +39,6 @@ ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& me
     return report;
 }
 
-/// The findings of the items that went.
-FindingIDs succeededFindings(const ExecutionReport& report) {
-    FindingIDs succeeded;
-    for (const ItemResult& result : report.items) {
-        if (result.status == ItemStatus::succeeded) {
-            succeeded.insert(result.item.findingID);
-        }
-    }
-    return succeeded;
-}
-
 }  // namespace
 
 void AppModel::buildPlan() {
@@ -69,9 +59,10 @@ void AppModel::execute(const CleanupPlan& plan) {
     // Each settled item is on the disk before the next one is looked at, and each move is announced
     // before it happens, so that a run whose process dies still reaches the history at the next
     // start. Without that record nothing starts; nor while the last run's journal is its only record on
-    // the disk (the history could not be saved), since the new journal would replace it.
+    // the disk (the history could not be saved, or it could not be kept aside), since the new journal
+    // would replace it.
     std::optional<RunJournalFile> journal;
-    if (historySaved_ || saveHistory()) {
+    if ((historySaved_ || saveHistory()) && !journalInRunsWay_) {
         journal = RunJournalFile::begin(runJournalPath(), plan, environment_.now());
     }
     if (!journal) {
@@ -179,7 +170,7 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
     }
     recordReport(*report);
 
-    const FindingIDs succeeded = succeededFindings(*report);
+    const FindingIDs succeeded = report->findingIDs(ItemStatus::succeeded);
     FindingIDs selection = selection_;
     for (const std::string& id : succeeded) {
         selection.erase(id);
@@ -207,68 +198,26 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
 }
 
 void AppModel::recordReport(ExecutionReport report) {
+    // Until the history is saved, the journal is the run's only record on the disk.
+    journalsAwaitingSave_.insert_or_assign(report.planID, runJournalPath());
     HistoryLog history = history_;
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
-    // Until the history is saved, the journal is the run's only record on the disk.
-    journalKept_ = true;
     saveHistory();
 }
 
 bool AppModel::saveHistory() {
     publish(*this, historySaved_, stores_.history->save(history_), &AppModel::historySavedChanged);
-    if (historySaved_ && journalKept_) {
-        RunJournalFile::remove(runJournalPath());
-        journalKept_ = false;
+    if (historySaved_) {
+        for (const auto& [planID, path] : std::exchange(journalsAwaitingSave_, {})) {
+            RunJournalFile::remove(path);
+        }
     }
     return historySaved_;
 }
 
 std::string AppModel::runJournalPath() const {
     return environment_.dataFolder + "/" + std::string(RunJournal::fileName);
-}
-
-void AppModel::recoverInterruptedRun() {
-    const std::string path = runJournalPath();
-    const StoreLoad<RunJournal> journal = RunJournalFile::load(path);
-    if (journal.status == StoreLoadStatus::unreadable) {
-        // Kept for whoever wants to look at it; the next run would write over it.
-        if (auto keptAt = store_file::moveAside(path, environment_.now())) {
-            setAsideFiles_.push_back({std::string(RunJournal::fileName), std::move(*keptAt)});
-        }
-        return;
-    }
-    if (!journal.value) {
-        return;
-    }
-    // The process may have died after the report was saved but before the journal went.
-    const bool recorded = std::any_of(
-        history_.reports.begin(), history_.reports.end(),
-        [&journal](const ExecutionReport& report) { return report.planID == journal.value->planID; });
-    if (!recorded) {
-        // A Trash on a share that does not answer holds the start for the deadline at most.
-        const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
-        ExecutionReport report =
-            run_journal::recoveredReport(*journal.value, environment_.dataHome, answers.get());
-        const FindingIDs succeeded = succeededFindings(report);
-        if (session_ && std::erase_if(session_->findings, [&succeeded](const Finding& finding) {
-                            return succeeded.contains(finding.id);
-                        }) > 0) {
-            stores_.session->save(*session_);
-        }
-        history_.record(std::move(report), settings_.historyRetentionDays, environment_.now());
-    }
-    // Put back while the history could not be saved: the history may not have them yet.
-    for (const auto& [itemID, restoredPath] : journal.value->restored) {
-        history_.noteRestored(itemID, restoredPath);
-    }
-    if (recorded && journal.value->restored.empty()) {
-        RunJournalFile::remove(path);
-        return;
-    }
-    // The journal stays the record until the history is saved, here or with its next change.
-    journalKept_ = true;
-    saveHistory();
 }
 
 void AppModel::assignHistory(HistoryLog history) {
@@ -285,17 +234,29 @@ std::optional<RestoreResult> AppModel::restore(const ItemResult& item,
         destination ? canonicalRestoreDestination(*destination) : *item.item.target.path;
     // A share on a way that does not answer holds the window for the deadline at most.
     const auto answers = FileSystemAnswers::forThisProcess(environment_.answerDeadline);
-    const RestoreOutcome outcome =
-        TrashRestorer::restore({*item.trashedPath, *item.item.target.path, item.originalIdentity}, target,
-                               environment_.dataHome, FileSystemCalls::system(), answers.get());
+    // A claim of the place, made where the disk lacks the no-replace rename, is on record until the put
+    // back ends, so that one left by a kill is taken away at the next start.
+    RestoreClaimRecord claims(environment_.dataFolder);
+    const RestoreOutcome outcome = TrashRestorer::restore(
+        {*item.trashedPath, *item.item.target.path, item.originalIdentity}, target, environment_.dataHome,
+        *environment_.putBackCalls, answers.get(),
+        [&claims](const std::string& path, const NameClaim& claim) { claims.record(path, claim); });
     if (outcome.kind == RestoreOutcome::Kind::restored && outcome.restoredPath) {
         HistoryLog history = history_;
         history.noteRestored(item.item.id, *outcome.restoredPath);
         assignHistory(std::move(history));
-        if (!saveHistory() && journalKept_) {
-            // The kept journal carries the put back to the next start, which records it with the run.
-            if (auto journal = RunJournalFile::reopen(runJournalPath())) {
-                (void)journal->appendRestored(item.item.id, *outcome.restoredPath);
+        if (!saveHistory()) {
+            // A kept journal of the item's run carries the put back to the next start, which records it
+            // with the run.
+            for (const ExecutionReport& report : history_.reports) {
+                const auto awaiting = journalsAwaitingSave_.find(report.planID);
+                if (awaiting != journalsAwaitingSave_.end() &&
+                    std::any_of(report.items.begin(), report.items.end(),
+                                [&item](const ItemResult& shown) { return shown.id() == item.id(); })) {
+                    if (auto journal = RunJournalFile::reopen(awaiting->second)) {
+                        (void)journal->appendRestored(item.item.id, *outcome.restoredPath);
+                    }
+                }
             }
         }
     }

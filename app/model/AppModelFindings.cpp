@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/ShownFinding.hpp"
 
 namespace tovra::app {
 
@@ -11,7 +12,7 @@ const std::vector<Finding>& AppModel::visibleFindings() const {
 
 std::optional<Finding> AppModel::finding(const std::string& id) const {
     const Finding* found = lists_.find(id);
-    return found == nullptr ? std::nullopt : std::optional<Finding>(*found);
+    return found == nullptr ? std::nullopt : std::optional<Finding>(shownFinding(*found));
 }
 
 const std::vector<Finding>& AppModel::findingsInSection(FindingSection section) const {

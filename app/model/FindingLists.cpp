@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/model/ShownFinding.hpp"
+
 namespace tovra::app {
 
 void FindingLists::reset(const std::vector<Finding>* findings, ActiveProjects activeProjects,
@@ -26,24 +28,14 @@ const std::vector<const Finding*>& FindingLists::ranked() {
             std::stable_sort(ranked_->begin(), ranked_->end(), [this](const Finding* a, const Finding* b) {
                 return Ranking::areInIncreasingOrder(*a, *b, activeProjects_);
             });
+            rankOf_.resize(findings_->size());
+            for (std::size_t rank = 0; rank < ranked_->size(); ++rank) {
+                rankOf_[static_cast<std::size_t>((*ranked_)[rank] - findings_->data())] = rank;
+            }
         }
     }
     return *ranked_;
 }
-
-namespace {
-
-/// The findings copied, in order.
-std::vector<Finding> copies(const std::vector<const Finding*>& refs) {
-    std::vector<Finding> copied;
-    copied.reserve(refs.size());
-    for (const Finding* finding : refs) {
-        copied.push_back(*finding);
-    }
-    return copied;
-}
-
-}  // namespace
 
 template <class Keep>
 std::vector<const Finding*> FindingLists::rankedWhere(Keep keep) {
@@ -58,15 +50,30 @@ std::vector<const Finding*> FindingLists::rankedWhere(Keep keep) {
 
 const std::vector<Finding>& FindingLists::visible() {
     if (!visible_) {
-        visible_ = copies(ranked());
+        visible_.emplace();
+        visible_->reserve(ranked().size());
+        for (const Finding* finding : ranked()) {
+            visible_->push_back(shownFinding(*finding));
+        }
     }
     return *visible_;
+}
+
+std::vector<Finding> FindingLists::shownCopies(const std::vector<const Finding*>& refs) {
+    const std::vector<Finding>& shown = visible();
+    std::vector<Finding> copied;
+    copied.reserve(refs.size());
+    for (const Finding* finding : refs) {
+        copied.push_back(shown[rankOf_[static_cast<std::size_t>(finding - findings_->data())]]);
+    }
+    return copied;
 }
 
 const std::vector<Finding>& FindingLists::inSection(FindingSection section) {
     auto& list = sections_[static_cast<std::size_t>(section)];
     if (!list) {
-        list = copies(rankedWhere([section](const Finding& f) { return tovra::section(f.category) == section; }));
+        list = shownCopies(
+            rankedWhere([section](const Finding& f) { return tovra::section(f.category) == section; }));
     }
     return *list;
 }
@@ -82,7 +89,7 @@ const std::vector<const Finding*>& FindingLists::refsInGroup(RecommendationGroup
 const std::vector<Finding>& FindingLists::inGroup(RecommendationGroup group) {
     auto& list = groups_[static_cast<std::size_t>(group)];
     if (!list) {
-        list = copies(refsInGroup(group));
+        list = shownCopies(refsInGroup(group));
     }
     return *list;
 }
@@ -99,7 +106,7 @@ const std::vector<const Finding*>& FindingLists::recommendationRefs() {
 
 const std::vector<Finding>& FindingLists::recommendations() {
     if (!recommendations_) {
-        recommendations_ = copies(recommendationRefs());
+        recommendations_ = shownCopies(recommendationRefs());
     }
     return *recommendations_;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "app/model/BoundedQString.hpp"
+#include "app/model/TextInPlace.hpp"
 
 namespace tovra::app::PathText {
 namespace {
@@ -74,7 +76,12 @@ std::string abbreviatingHome(std::string_view path, const std::vector<std::strin
 }
 
 QString shownPath(std::string_view path, const std::vector<std::string>& homes) {
-    return withBidiControlsShown(QString::fromStdString(abbreviatingHome(path, homes, kValueCharacters)));
+    return pathInPlace(
+        withBidiControlsShown(QString::fromStdString(abbreviatingHome(path, homes, kValueCharacters))));
+}
+
+QString shownWholePath(std::string_view path) {
+    return pathInPlace(boundedValue(path));
 }
 
 namespace {
@@ -126,10 +133,36 @@ std::string abbreviatingHomeInText(std::string_view text, const std::vector<std:
     return boundedText(writtenFromHome(boundedText(text, limit + kPartLookahead), homes, true), limit);
 }
 
+namespace {
+
+/// Whether an argument, written from the home, names a path.
+bool namesPath(std::string_view argument) {
+    return argument.starts_with('/') || argument == "~" || argument.starts_with("~/");
+}
+
+/// A text's key and arguments as they are shown: each cut, its bidirectional controls shown.
+std::string shownPart(std::string_view part, std::size_t limit) {
+    return withBidiControlsShown(QString::fromStdString(boundedText(part, limit))).toStdString();
+}
+
+}  // namespace
+
 QString lineFromHome(const LocalizedText& text, const std::vector<std::string>& homes) {
-    return boundedLine(withPartsCut(text, kLineCharacters, [&homes](std::string_view arg, std::size_t limit) {
-        return abbreviatingHome(arg, homes, limit);
-    }));
+    // The parts are shown before the text is put together, so that the marks that keep a path's names
+    // in place are the only bidirectional controls in it.
+    LocalizedText shown =
+        withPartsCut(text, kLineCharacters, [&homes](std::string_view arg, std::size_t limit) {
+            const std::string written = abbreviatingHome(arg, homes, limit);
+            return namesPath(written)
+                       ? pathInPlace(withBidiControlsShown(QString::fromStdString(written))).toStdString()
+                       : shownPart(written, limit);
+        });
+    shown.key = shownPart(shown.key, kLineCharacters + kPartLookahead);
+    return boundedLineInPlace(QString::fromStdString(Localizer::shared().string(shown)));
+}
+
+QString lineWithWholePaths(const LocalizedText& text) {
+    return lineFromHome(text, {});
 }
 
 }  // namespace tovra::app::PathText

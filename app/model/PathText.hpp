@@ -34,8 +34,11 @@ namespace tovra::app::PathText {
                                            std::size_t limit);
 
 /// A path as the views show it: from the home (`abbreviatingHome`), cut and shown as a value
-/// (`boundedValue`).
+/// (`boundedValue`), each of its names kept in its place whatever its letters (`pathInPlace`). For the
+/// eye only: a copy or a stored text takes the path itself.
 [[nodiscard]] QString shownPath(std::string_view path, const std::vector<std::string>& homes);
+/// The same of a path shown in full, not from the home (the history names where an item was and went).
+[[nodiscard]] QString shownWholePath(std::string_view path);
 
 /// `text` (prose that may name paths: "Node project with a package.json at /home/al/app.") with every
 /// occurrence of a form of the home folder that stands as a whole path written as "~". An occurrence
@@ -54,8 +57,12 @@ namespace tovra::app::PathText {
                                                  std::size_t limit);
 
 /// A core text shown as a line (`boundedLine`), each of its arguments that is a path written from the
-/// home (`abbreviatingHome`): the folders that evidence, doubts and refusals name, shown like every
-/// other path. Each argument is cut before it is copied.
+/// home (`abbreviatingHome`) and with its names in their places (`pathInPlace`): the folders that
+/// evidence, doubts and refusals name, shown like every other path. Each argument is cut before it is
+/// copied.
 [[nodiscard]] QString lineFromHome(const LocalizedText& text, const std::vector<std::string>& homes);
+/// `lineFromHome` with each path in full: a refusal in the plan or the history names the folder as the
+/// system names it.
+[[nodiscard]] QString lineWithWholePaths(const LocalizedText& text);
 
 }  // namespace tovra::app::PathText

@@ -16,6 +16,8 @@
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
@@ -176,19 +178,19 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .category = result.item.category,
                                .state = historyRowState(result, history, survey),
                                .title = oneLine(boundedName(result.item.title)),
-                               .target = oneLine(boundedValue(targetLine(result.item))),
+                               .target = oneLine(wholeLocationLine(result.item)),
                                .status = statuses.of(result.status).first,
                                .statusWidth = statuses.of(result.status).second};
             row.shows = historyRowShows(result, row.state);
             if (result.reason) {
-                row.reason = boundedLine(*result.reason);
+                row.reason = PathText::lineWithWholePaths(*result.reason);
                 row.reasonWidth = reason.atLeast(row.reason);
             }
             row.titleWidth = title.atLeast(row.title);
             if (const auto restored = history.restored.find(result.id());
                 restored != history.restored.end()) {
-                row.restoredTo = oneLine(boundedLine(
-                    L10n::format(QStringLiteral("history.restoredTo"), {boundedValue(restored->second)})));
+                row.restoredTo = oneLine(boundedLineInPlace(L10n::format(
+                    QStringLiteral("history.restoredTo"), {PathText::shownWholePath(restored->second)})));
             }
             rows.push_back({.item = items.size(), .first = n == 0, .last = n + 1 == report.items.size()});
             items.push_back(std::move(row));

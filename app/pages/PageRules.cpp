@@ -42,7 +42,15 @@ std::string_view targetLine(const PlanItem& item) {
 }
 
 QString locationLine(const PlanItem& item, const std::vector<std::string>& homes) {
-    return PathText::shownPath(targetLine(item), homes);
+    if (item.target.path) {
+        return PathText::shownPath(*item.target.path, homes);
+    }
+    // An image's id or a tool's name is one name, not a path of names.
+    return boundedValue(PathText::abbreviatingHome(targetLine(item), homes, kValueCharacters));
+}
+
+QString wholeLocationLine(const PlanItem& item) {
+    return item.target.path ? PathText::shownWholePath(*item.target.path) : boundedValue(targetLine(item));
 }
 
 std::int64_t trashChipBytes(const CleanupPlan& plan) {
@@ -75,9 +83,7 @@ bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuil
 }
 
 bool isPartial(const ExecutionReport& report) {
-    return report.count(ItemStatus::failed) + report.count(ItemStatus::skipped) +
-               report.count(ItemStatus::cancelled) >
-           0;
+    return report.count(ItemStatus::succeeded) < report.items.size();
 }
 
 QString countLine(const ExecutionReport& report) {
@@ -109,7 +115,9 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
 }
 
 HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey) {
-    if (result.status != ItemStatus::succeeded || !result.trashedPath) {
+    const bool mayLieInTrash =
+        result.status == ItemStatus::succeeded || result.status == ItemStatus::notYetKnown;
+    if (!mayLieInTrash || !result.trashedPath) {
         return HistoryRowState::noTrashState;
     }
     if (history.restored.contains(result.id())) {
@@ -118,7 +126,12 @@ HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& hist
     const bool inTrash =
         result.item.target.path &&
         survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity}).isOurs();
-    return inTrash ? HistoryRowState::inTrash : HistoryRowState::goneFromTrash;
+    if (inTrash) {
+        return HistoryRowState::inTrash;
+    }
+    // Of an item whose move is not known yet, not finding it tells nothing: its status says so.
+    return result.status == ItemStatus::succeeded ? HistoryRowState::goneFromTrash
+                                                  : HistoryRowState::noTrashState;
 }
 
 QString historyActionKey(HistoryAction action) {
@@ -137,14 +150,6 @@ HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state)
     return shows;
 }
 
-QString restoredName(const ItemResult& result) {
-    const std::string_view path =
-        result.item.target.path ? std::string_view(*result.item.target.path) : result.item.technicalName;
-    const auto slash = path.find_last_of('/');
-    return boundedName(slash == std::string_view::npos ? path : path.substr(slash + 1)) +
-           QStringLiteral(" (restored)");
-}
-
 QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes) {
     if (entry.kind == ProtectedEntry::Kind::category) {
         return L10n::text(QStringLiteral("category.") + boundedName(entry.value));
@@ -156,9 +161,7 @@ QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::
     // A finding id ("rule:/home/al/p") carries the path after its rule id.
     const auto slash = value.find('/');
     if (slash != std::string_view::npos && slash > 0 && value[slash - 1] == ':') {
-        constexpr std::size_t kPart = kValueCharacters + kPartLookahead;
-        return boundedValue(boundedText(value.substr(0, slash), kPart) +
-                            PathText::abbreviatingHome(value.substr(slash), homes, kPart));
+        return boundedValue(value.substr(0, slash)) + PathText::shownPath(value.substr(slash), homes);
     }
     return PathText::shownPath(value, homes);
 }

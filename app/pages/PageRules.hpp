@@ -43,8 +43,12 @@ struct Countdown {
 [[nodiscard]] std::string_view targetLine(const PlanItem& item);
 
 /// `targetLine` as the views show a path (`PathText::shownPath`): any of the home folder's forms
-/// abbreviated to "~" (only as a whole leading path), cut as a value before it is converted.
+/// abbreviated to "~" (only as a whole leading path), cut as a value before it is converted, and a
+/// path's names each in its place whatever their letters.
 [[nodiscard]] QString locationLine(const PlanItem& item, const std::vector<std::string>& homes);
+
+/// `locationLine` with the path in full (`PathText::shownWholePath`), as the history names it.
+[[nodiscard]] QString wholeLocationLine(const PlanItem& item);
 
 /// The Trash chip's total. Every item of a finding with several targets carries the finding's whole
 /// estimate, so each finding counts once.
@@ -54,7 +58,7 @@ struct Countdown {
 /// same irreversible actions (operation and target), so consent never passes to other images.
 [[nodiscard]] bool keepsAcknowledgement(const CleanupPlan& previous, const CleanupPlan& rebuilt);
 
-/// Whether any item did not succeed.
+/// Whether any item did not succeed (or is not known yet to have).
 [[nodiscard]] bool isPartial(const ExecutionReport& report);
 
 /// "done", then "skipped" and "failed" when not 0, joined by " · ".
@@ -72,6 +76,8 @@ enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash };
 /// The Trash state of one history row, read from the file system: in the Trash only while `survey`
 /// finds the row's item ours in the user's Trash, so that what a record names without being there is
 /// not offered to be put back. The survey is made once for all the rows; putting back checks in full.
+/// A succeeded move not found there is gone from it; an item whose move is not yet known is looked
+/// for the same way (it may be put back when it is found), and not finding it tells nothing.
 [[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
                                               TrashSurvey& survey);
 
@@ -95,12 +101,9 @@ struct HistoryRowShows {
 /// The actions and notes of a row in `state`: only what lies in the Trash can be shown and put back.
 [[nodiscard]] HistoryRowShows historyRowShows(const ItemResult& result, HistoryRowState state);
 
-/// The name a put-back item is offered under when its place is taken: "<former name> (restored)", the
-/// former name cut as a name.
-[[nodiscard]] QString restoredName(const ItemResult& result);
-
 /// The label of a user protection: the category's name, or the value without a leading "path:" and
-/// with the home folder abbreviated, cut as a value.
+/// with the home folder abbreviated, cut as a value (a finding's rule id and its path each), the path's
+/// names each in its place (`PathText::shownPath`).
 [[nodiscard]] QString protectedEntryLabel(const ProtectedEntry& entry, const std::vector<std::string>& homes);
 
 /// The findings in use, of uncertain use or unreadable, in the given order.

@@ -7,6 +7,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -171,11 +172,12 @@ void PlanReviewView::rebuildBody() {
     if (reviewing_.recordUnwritable) {
         auto* notice = new QHBoxLayout;
         notice->setContentsMargins(24, 0, 24, 12);
-        notice->addWidget(noticeCard(
-            QStringLiteral("recordUnwritable"), QStringLiteral("exclamationmark.triangle.fill"),
-            tintColor(NamedTint::orange), L10n::text(QStringLiteral("plan.notStarted.title")),
-            {L10n::format(QStringLiteral("plan.notStarted.body"), {QString::fromStdString(model_.dataFolder())})},
-            this));
+        notice->addWidget(
+            noticeCard(QStringLiteral("recordUnwritable"), QStringLiteral("exclamationmark.triangle.fill"),
+                       tintColor(NamedTint::orange), L10n::text(QStringLiteral("plan.notStarted.title")),
+                       {L10n::format(QStringLiteral("plan.notStarted.body"),
+                                     {PathText::shownWholePath(model_.dataFolder())})},
+                       this));
         body_->addLayout(notice);
     }
 
@@ -184,7 +186,8 @@ void PlanReviewView::rebuildBody() {
         const auto finding = model_.finding(rejection.findingID);
         const QString name = finding ? titleText(*finding) : boundedName(rejection.findingID);
         // One line per refusal, which a name cannot break into two.
-        rejections << oneLine(name + QStringLiteral(" \u2014 ") + boundedLine(rejection.reason));
+        rejections << oneLine(name + QStringLiteral(" \u2014 ") +
+                              PathText::lineWithWholePaths(rejection.reason));
     }
     list_->itemsModel().setPlan(plan, rejections, model_.homeForms());
 }

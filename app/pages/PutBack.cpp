@@ -1,7 +1,5 @@
 #include "app/pages/PutBack.hpp"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -9,23 +7,19 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
-#include "app/pages/PageRules.hpp"
+#include "app/model/PathText.hpp"
+#include "app/pages/PutBackDialog.hpp"
 
 namespace tovra::app {
 
-std::optional<std::string> FileDialogDestinationChooser::choose(QWidget& parent, const QString& title,
-                                                                const QString& suggestedName,
-                                                                const std::string& startFolder) {
-    QFileDialog dialog(&parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setDirectory(QString::fromStdString(startFolder));
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+std::optional<std::string> DialogDestinationChooser::choose(QWidget& parent, const QString& title,
+                                                            const PutBackName& offered,
+                                                            const std::string& startFolder) {
+    PutBackDialog dialog(title, offered, startFolder, PutBackDialog::chooseWithFileDialog, &parent);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst().toStdString();
+    return dialog.destination();
 }
 
 void MessageBoxSink::show(QWidget& parent, const QString& message) {
@@ -39,11 +33,13 @@ void MessageBoxSink::show(QWidget& parent, const QString& message) {
 
 namespace {
 
-/// The alert's one line: the path put back to (cut as a value) or the failure (cut as a line), with the
-/// control characters of either shown as U+FFFD, as the history's line shows them.
+/// The alert's one line: the path put back to (cut as a value, its names in their places) or the
+/// failure (cut as a line), with the control characters of either shown as U+FFFD, as the history's
+/// line shows them.
 QString outcomeMessage(const RestoreResult& result) {
     return result.kind == RestoreResult::Kind::success
-               ? L10n::format(QStringLiteral("history.restored"), {oneLine(boundedValue(result.text))})
+               ? L10n::format(QStringLiteral("history.restored"),
+                              {oneLine(PathText::shownWholePath(result.text.toStdString()))})
                : oneLine(boundedLine(result.text));
 }
 
@@ -63,7 +59,7 @@ std::optional<QString> putBack(AppModel& model, const ItemResult& item, Destinat
     const std::string start =
         !former.isEmpty() && QFileInfo(formerFolder).isDir() ? formerFolder.toStdString() : model.home();
     const auto chosen = chooser.choose(parent, L10n::text(QStringLiteral("history.chooseDestination")),
-                                       restoredName(item), start);
+                                       putBackName(item), start);
     if (!chosen) {
         return std::nullopt;
     }

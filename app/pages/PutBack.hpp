@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TovraCore/execution/ExecutionReport.hpp"
+#include "app/pages/PutBackName.hpp"
 
 namespace tovra::app {
 
@@ -19,16 +20,17 @@ class AppModel;
 class DestinationChooser {
 public:
     virtual ~DestinationChooser() = default;
-    /// The chosen path; absent when the user cancels. `startFolder` is where the panel opens.
+    /// The chosen path; absent when the user cancels. `offered` is the name offered at first,
+    /// `startFolder` the folder.
     virtual std::optional<std::string> choose(QWidget& parent, const QString& title,
-                                              const QString& suggestedName,
-                                              const std::string& startFolder) = 0;
+                                              const PutBackName& offered, const std::string& startFolder) = 0;
 };
 
-/// A save panel that never asks about replacing (nothing is ever replaced) and can make folders.
-class FileDialogDestinationChooser final : public DestinationChooser {
+/// The put back dialog (`PutBackDialog`): the path is the folder it shows and the name in its field, as
+/// they are when the user confirms. Nothing is ever replaced, so it never asks about replacing.
+class DialogDestinationChooser final : public DestinationChooser {
 public:
-    std::optional<std::string> choose(QWidget& parent, const QString& title, const QString& suggestedName,
+    std::optional<std::string> choose(QWidget& parent, const QString& title, const PutBackName& offered,
                                       const std::string& startFolder) override;
 };
 

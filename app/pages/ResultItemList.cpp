@@ -11,6 +11,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/ShownFinding.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/StatusTexts.hpp"
@@ -52,6 +53,7 @@ StatusLook statusLook(ItemStatus status) {
         case ItemStatus::skipped: return {QStringLiteral("arrow.uturn.right.circle.fill"), NamedTint::orange};
         case ItemStatus::failed: return {QStringLiteral("xmark.octagon.fill"), NamedTint::red};
         case ItemStatus::cancelled: return {QStringLiteral("stop.circle.fill"), std::nullopt};
+        case ItemStatus::notYetKnown: return {QStringLiteral("questionmark.circle"), NamedTint::orange};
     }
     return {QStringLiteral("stop.circle.fill"), std::nullopt};
 }
@@ -69,7 +71,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
                               .status = result.status,
                               .title = oneLine(boundedName(result.item.title)),
                               .location = oneLine(locationLine(result.item, homes)),
-                              .target = std::string(targetLine(result.item)),
+                              .target = shownText(targetLine(result.item)),
                               .statusText = statuses.of(result.status).first,
                               .pillWidth = statuses.of(result.status).second};
         if (result.reason) {

@@ -29,7 +29,8 @@ struct ResultItemTexts {
     bool detailIsReason = false;
     /// The path, else the Docker id, else the technical name, home abbreviated, on one line (`oneLine`).
     QString location{};
-    /// The same as the system names it (`targetLine`), which the menu copies (`copiedLocation`).
+    /// The same as the system names it (`targetLine`), which the menu copies (`copiedLocation`); a text
+    /// longer than any path cut as a shown text (`shownText`).
     std::string target{};
     /// Empty when the result has no size.
     QString size{};

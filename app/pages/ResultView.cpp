@@ -44,7 +44,8 @@ QWidget* tile(const QString& label, const QString& symbol, const QColor& color, 
 
 }  // namespace
 
-ResultView::ResultView(AppModel& model, ExecutionReport report, FileViewer& fileViewer, QWidget* parent)
+ResultView::ResultView(AppModel& model, const ExecutionReport& report, FileViewer& fileViewer,
+                       QWidget* parent)
     : QWidget(parent),
       model_(model),
       history_(pageButton(L10n::text(QStringLiteral("result.openHistory")), this)),

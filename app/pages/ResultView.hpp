@@ -18,7 +18,9 @@ class ResultView final : public QWidget {
     Q_OBJECT
 
 public:
-    ResultView(AppModel& model, ExecutionReport report, FileViewer& fileViewer, QWidget* parent = nullptr);
+    /// Takes from `report` only what it shows: its texts cut, never the report's whole texts.
+    ResultView(AppModel& model, const ExecutionReport& report, FileViewer& fileViewer,
+               QWidget* parent = nullptr);
 
     [[nodiscard]] QPushButton& historyButton() const { return *history_; }
     [[nodiscard]] QPushButton& doneButton() const { return *done_; }

@@ -7,6 +7,8 @@
 #include "TovraCore/engine/ByteFormat.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 
 namespace tovra::app {
 namespace {
@@ -29,17 +31,18 @@ QString usedPercentText(std::optional<double> usedFraction) {
 
 QString volumeDisplayName(const DiskMetrics& disk) {
     if (disk.volumeName && !disk.volumeName->empty()) {
-        return boundedName(*disk.volumeName);
+        return pathInPlace(boundedName(*disk.volumeName));
     }
-    return boundedValue(disk.volumePath);
+    return PathText::shownWholePath(disk.volumePath);
 }
 
 QString volumeLine(const DiskMetrics& disk) {
     if (disk.volumeName) {
-        return boundedName(*disk.volumeName) + QStringLiteral(" (") + boundedValue(disk.volumePath) +
-               QStringLiteral(")");
+        // Each part keeps its place: a name in Hebrew would otherwise take the brackets with it.
+        return pathInPlace(boundedName(*disk.volumeName)) + QStringLiteral(" (") +
+               PathText::shownWholePath(disk.volumePath) + QStringLiteral(")");
     }
-    return boundedValue(disk.volumePath);
+    return PathText::shownWholePath(disk.volumePath);
 }
 
 QString byteText(std::optional<std::int64_t> bytes) {

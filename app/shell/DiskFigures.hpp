@@ -20,11 +20,12 @@ namespace tovra::app {
 [[nodiscard]] QString usedPercentText(std::optional<double> usedFraction);
 
 /// The name of the reading's volume: its name, else its path. Both come from outside (a label, a
-/// folder's name), so each is cut and shown as every outside name and path is.
+/// folder's name), so each is cut and shown as every outside name and path is, each of its names in
+/// its place whatever its letters.
 [[nodiscard]] QString volumeDisplayName(const DiskMetrics& disk);
 
 /// The volume as its measurement names it: its name and, in brackets, its path; its path alone
-/// without a name.
+/// without a name. The name, the brackets and each name of the path keep their places.
 [[nodiscard]] QString volumeLine(const DiskMetrics& disk);
 
 /// A byte count in the application's language ("—" without a count).

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/shell/FocusRing.hpp"
 
 namespace tovra::app {
@@ -114,7 +115,7 @@ QString OutsideTextLabel::shownText() const {
 QString OutsideTextLabel::selectedText() const {
     followText();
     const int from = std::min(anchor_, cursor_);
-    return text().mid(from, std::max(anchor_, cursor_) - from);
+    return withoutPlacingMarks(text().mid(from, std::max(anchor_, cursor_) - from));
 }
 
 void OutsideTextLabel::setWholeCopy(const QString& text) {

@@ -56,7 +56,8 @@ public:
     /// elision.
     [[nodiscard]] QString shownText() const;
 
-    /// The selected part of `text()` (across a "…", what it stands for); empty without a selection.
+    /// The selected part of `text()` (across a "…", what it stands for), without the marks that keep
+    /// a path's names in place (`withoutPlacingMarks`); empty without a selection.
     [[nodiscard]] QString selectedText() const;
     /// What a copy of the whole text gives, where the text stands for something it shortens (a path
     /// shown from the home and cut, copied whole as the system names it); a copy of a part gives the

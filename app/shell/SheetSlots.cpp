@@ -108,7 +108,8 @@ QWidget* makeInspectorContent(const ViewSlots* views, AppModel& model, const Fin
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
-    auto* title = plainLabel(boundedName(finding.title), TextStyle::title3, content, QFont::DemiBold);
+    auto* title =
+        plainLabel(oneLine(boundedName(finding.title)), TextStyle::title3, content, QFont::DemiBold);
     title->setObjectName(QStringLiteral("inspectorTitle"));
     title->setWordWrap(true);
     column->addWidget(title);

@@ -25,10 +25,13 @@ public:
     using Fsync = std::function<int(int fd)>;
     using Rename = std::function<int(int fromFolder, const char* from, int toFolder, const char* to,
                                      unsigned int flags)>;
+    using Statx =
+        std::function<int(int folder, const char* name, int flags, unsigned int mask, struct ::statx* seen)>;
 
     Write onWrite;
     Fsync onFsync;
     Rename onRename;
+    Statx onStatx;
 
     [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) const override {
         return onWrite ? onWrite(fd, data, size) : FileSystemCalls::write(fd, data, size);
@@ -40,6 +43,11 @@ public:
                                 unsigned int flags) const override {
         return onRename ? onRename(fromFolder, from, toFolder, to, flags)
                         : FileSystemCalls::renameat2(fromFolder, from, toFolder, to, flags);
+    }
+    [[nodiscard]] int statx(int folder, const char* name, int flags, unsigned int mask,
+                            struct ::statx* seen) const override {
+        return onStatx ? onStatx(folder, name, flags, mask, seen)
+                       : FileSystemCalls::statx(folder, name, flags, mask, seen);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISheets.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
 #include "app/shell/Labels.hpp"
@@ -113,7 +114,9 @@ void AIAnalysisSection::refresh() {
     showControls();
 
     const auto error = ai_.errors().find(finding_.id);
-    const QString errorText = error == ai_.errors().end() ? QString() : error->second;
+    // The service's words (cut when they came): one line, whose controls cannot turn it around.
+    const QString errorText =
+        error == ai_.errors().end() ? QString() : oneLine(withBidiControlsShown(error->second));
     if (error_->text() != errorText) {
         error_->setText(errorText);
     }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
@@ -36,9 +37,10 @@ std::optional<Recommendation> recommendationOf(const QString& code) {
     return std::nullopt;
 }
 
-/// A service text (bounded when it was decoded): plain, wrapping anywhere a word is too long for the line.
-OutsideTextLabel* serviceText(const QString& text, TextStyle style, QWidget* parent, bool selectable,
-                              std::optional<QFont::Weight> weight = std::nullopt) {
+/// A label of a service text as shown (`serviceText`): plain, wrapping anywhere a word is too long for
+/// the line.
+OutsideTextLabel* serviceLabel(const QString& text, TextStyle style, QWidget* parent, bool selectable,
+                               std::optional<QFont::Weight> weight = std::nullopt) {
     auto* label = new OutsideTextLabel(text, style, parent, weight);
     label->setSelectable(selectable);
     return label;
@@ -93,7 +95,15 @@ NamedTint recommendationTint(const QString& code) {
 }
 
 QString codeText(const QString& prefix, const std::string& code) {
-    return L10n::text(prefix + QString::fromStdString(code));
+    return oneLine(withBidiControlsShown(L10n::text(prefix + QString::fromStdString(code))));
+}
+
+QString serviceText(const std::string& text) {
+    return withBidiControlsShown(QString::fromStdString(text));
+}
+
+QString serviceLine(const std::string& text) {
+    return oneLine(serviceText(text));
 }
 
 QString resultFooter(const StoredAnalysis& stored) {
@@ -110,8 +120,8 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    summary_ =
-        serviceText(QString::fromStdString(analysis.summary), TextStyle::body, this, false, QFont::DemiBold);
+    // The summary is one statement: a line break in it shows as U+FFFD, as in a finding's title.
+    summary_ = serviceLabel(serviceLine(analysis.summary), TextStyle::body, this, false, QFont::DemiBold);
     column->addWidget(summary_);
 
     // Each badge carries its text, so colour is never the only cue.
@@ -140,13 +150,13 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
         Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    recommendationTitle_ = serviceText(codeText(QStringLiteral("ai.rec."), analysis.recommendation),
-                                       TextStyle::callout, block, false, QFont::DemiBold);
+    recommendationTitle_ = serviceLabel(codeText(QStringLiteral("ai.rec."), analysis.recommendation),
+                                        TextStyle::callout, block, false, QFont::DemiBold);
     setTextColor(*recommendationTitle_, recommendationColor);
     texts->addWidget(recommendationTitle_);
     if (!analysis.recommendationDetail.empty()) {
-        recommendationDetail_ = serviceText(QString::fromStdString(analysis.recommendationDetail),
-                                            TextStyle::callout, block, false);
+        recommendationDetail_ =
+            serviceLabel(serviceText(analysis.recommendationDetail), TextStyle::callout, block, false);
         texts->addWidget(recommendationDetail_);
     }
     blockRow->addLayout(texts, 1);
@@ -174,8 +184,7 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
         technicalToggle_->setCheckable(true);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(textFont(TextStyle::callout).pointSizeF());
-        technicalNote_ =
-            serviceText(QString::fromStdString(*analysis.technicalNote), TextStyle::callout, this, true);
+        technicalNote_ = serviceLabel(serviceText(*analysis.technicalNote), TextStyle::callout, this, true);
         technicalNote_->setFont(mono);
         technicalNote_->setContentsMargins(0, 4, 0, 0);
         setTextTone(*technicalNote_, TextTone::secondary);
@@ -195,7 +204,7 @@ AIResultCard::AIResultCard(StoredAnalysis stored, bool showTechnical, QWidget* p
     const QFont caption2 = textFont(TextStyle::caption2);
     footerRow->addWidget(tintedSymbolLabel(QStringLiteral("sparkles"), QFontMetrics(caption2).height(),
                                            tertiaryColor(), this));
-    footer_ = serviceText(resultFooter(stored_), TextStyle::caption2, this, false);
+    footer_ = serviceLabel(resultFooter(stored_), TextStyle::caption2, this, false);
     footer_->setObjectName(QStringLiteral("aiFooter"));
     setTextTone(*footer_, TextTone::tertiary);
     footerRow->addWidget(footer_, 1);
@@ -232,8 +241,8 @@ void AIResultCard::addField(QVBoxLayout& fields, const QString& symbol, const QS
     QLabel* title = plainLabel(L10n::text(titleKey), TextStyle::caption, this, QFont::DemiBold);
     setTextTone(*title, TextTone::secondary);
     texts->addWidget(title);
-    OutsideTextLabel* text = serviceText(value.empty() ? QString(kEmptyValue) : QString::fromStdString(value),
-                                         TextStyle::callout, this, true);
+    OutsideTextLabel* text = serviceLabel(value.empty() ? QString(kEmptyValue) : serviceText(value),
+                                          TextStyle::callout, this, true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
     fields.addLayout(row);

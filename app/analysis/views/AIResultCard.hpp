@@ -28,8 +28,15 @@ class Pill;
 [[nodiscard]] QString recommendationSymbol(const QString& code);
 /// The tint of a recommendation code (orange for unknown codes).
 [[nodiscard]] NamedTint recommendationTint(const QString& code);
-/// The text of `prefix` + `code` ("ai.risk." + "high"); the key itself when the table has no entry.
+/// The text of `prefix` + `code` ("ai.risk." + "high"); the key itself when the table has no entry,
+/// shown as one line of the service's words (`serviceLine`).
 [[nodiscard]] QString codeText(const QString& prefix, const std::string& code);
+
+/// A text of the service's as the card shows it (cut when it was decoded): its bidirectional controls
+/// shown as U+FFFD, so that no part of it turns the rest around; its lines kept.
+[[nodiscard]] QString serviceText(const std::string& text);
+/// The same kept to one line: its line breaks and other control characters shown too.
+[[nodiscard]] QString serviceLine(const std::string& text);
 /// The footer: "ai.footer" with the confidence text, then the answer's date and time.
 [[nodiscard]] QString resultFooter(const StoredAnalysis& stored);
 

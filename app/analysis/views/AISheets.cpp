@@ -4,9 +4,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/shell/Labels.hpp"
 #include "app/shell/SymbolIcons.hpp"
 #include "app/shell/Tints.hpp"
@@ -34,6 +38,16 @@ QWidget* symbolRow(const QString& symbol, const QString& text, TextStyle style, 
     return row;
 }
 
+/// Each line of the indented body with its names in their places: the folders of a path, a name and
+/// its extension, and each quoted text apart from the member's name and the punctuation around it.
+QString linesInPlace(const QString& body) {
+    QStringList lines = body.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = inPlace(line, u"/.\"");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 AIPayloadText::AIPayloadText(const AIPayload& payload, QWidget* parent) : QPlainTextEdit(parent) {
@@ -50,7 +64,14 @@ AIPayloadText::AIPayloadText(const AIPayload& payload, QWidget* parent) : QPlain
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
-    setPlainText(QString::fromStdString(payload.previewJSON()));
+    setPlainText(linesInPlace(QString::fromStdString(payload.previewJSON())));
+}
+
+QMimeData* AIPayloadText::createMimeDataFromSelection() const {
+    const std::unique_ptr<QMimeData> selected(QPlainTextEdit::createMimeDataFromSelection());
+    auto plain = std::make_unique<QMimeData>();
+    plain->setText(withoutPlacingMarks(selected->text()));
+    return plain.release();
 }
 
 AIConsentSheet::AIConsentSheet(AIPayload payload, QWidget* parent)

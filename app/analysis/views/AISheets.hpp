@@ -13,13 +13,18 @@
 namespace tovra::app {
 
 /// The request body as indented JSON (read back from the bytes that are sent): read-only, selectable,
-/// scrolling, in the fixed font, each line from left to right; never rich text. Empty when the body
-/// cannot be encoded.
+/// scrolling, in the fixed font, each line from left to right with each name of it in its place (a
+/// path's folders, a file's name and extension, a quoted text), whatever their letters; never rich
+/// text. Empty when the body cannot be encoded. A copy gives the body's own characters, without the
+/// marks that keep the names in place.
 class AIPayloadText final : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     explicit AIPayloadText(const AIPayload& payload, QWidget* parent = nullptr);
+
+protected:
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
 };
 
 class AIConsentSheet final : public QDialog {

@@ -1,3 +1,5 @@
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,40 @@ TEST(Localizer, SharedLocalizerUsesTheCoreTables) {
     EXPECT_EQ(shared.string({"issue.ruleMissing", {"node.modules"}}),
               "The cleanup rule node.modules is missing.");
     shared.setLanguage(std::nullopt);
+}
+
+// A record keeps the key it was written with, and the tables outlive many such keys: each key a
+// version shipped renders in words in both languages, with every argument it was stored with.
+TEST(Localizer, EveryKeyEverShippedReadsInWordsInBothLanguages) {
+    std::ifstream list(TOVRA_TEST_FIXTURES "/stored-text-keys.txt");
+    ASSERT_TRUE(list.is_open());
+    const Localizer& shared = Localizer::shared();
+    std::size_t keys = 0;
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line.starts_with('#')) {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string key;
+        std::size_t count = 0;
+        ASSERT_TRUE(fields >> key >> count) << line;
+        ++keys;
+        std::vector<std::string> args;
+        for (std::size_t arg = 1; arg <= count; ++arg) {
+            args.push_back("<argument " + std::to_string(arg) + ">");
+        }
+        for (const char* language : {"en", "tr"}) {
+            const std::string text = shared.stringInLanguage({key, args}, language);
+            EXPECT_NE(text, key) << language << " " << key;
+            EXPECT_EQ(text.find(key), std::string::npos) << language << " " << key << ": " << text;
+            for (const std::string& arg : args) {
+                EXPECT_NE(text.find(arg), std::string::npos) << language << " " << key << ": " << text;
+            }
+        }
+    }
+    // The list is read whole: a list cut short would pass over the keys it lost.
+    EXPECT_GT(keys, 290u);
 }
 
 }  // namespace

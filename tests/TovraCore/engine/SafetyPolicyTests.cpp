@@ -1112,6 +1112,65 @@ TEST(SafetyPolicy, EachSandboxedApplicationOfALinkedHomeIsLookedIntoOnce) {
               "policy.denied.storeNotLookedThrough.sandboxedApplications [~/.var/app]\n");
 }
 
+TEST(SafetyPolicy, AThousandSandboxedApplicationsAreEachLookedIntoAndLeaveWhatLiesElsewhereCleanable) {
+    // Flatpak applications' folders stay after the applications are removed, and gather over the years:
+    // a thousand of them, with the folders such an application keeps, in a home given as a link and in
+    // one that is not. Each is looked into, one of them keeping its configuration on the disk by a link
+    // and the last its data; the disk's own file stays open to the rule.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    for (const bool linkedHome : {true, false}) {
+        SCOPED_TRACE(linkedHome ? "a home given as a link" : "a home of its own");
+        test::TempDir dir;
+        const std::string home = dir / "home";
+        const std::string real = linkedHome ? dir / "disk/home" : home;
+        const std::string data = dir / "data";
+        test::makeDirs(real + "/.var/app");
+        if (linkedHome) {
+            test::makeLink(real, home);
+        }
+        for (int app = 0; app < 1000; ++app) {
+            const std::string folder = real + "/.var/app/org.example.App" + std::to_string(app);
+            for (const char* kept : {"/config/glib-2.0", "/cache/tmp", "/.local/state"}) {
+                test::makeDirs(folder + kept);
+            }
+            if (app != 999) {
+                test::makeDirs(folder + "/data");
+            }
+        }
+        test::writeFile(data + "/app-config/settings.ini", "x");
+        test::writeFile(data + "/app-data/state.bin", "x");
+        test::writeFile(data + "/movie.mkv", "x");
+        test::makeLink(data + "/app-config", real + "/.var/app/org.example.App500/config/editor");
+        test::makeLink(data + "/app-data", real + "/.var/app/org.example.App999/data");
+        EXPECT_EQ(verdictLines(
+                      SafetyPolicy::forEnvironment(home), anywhere,
+                      {data + "/app-config/settings.ini", data + "/app-data/state.bin", data + "/movie.mkv"},
+                      {data}),
+                  "policy.denied.reachedFromProtectedFolder [~/.var/app/org.example.App500]\n"
+                  "policy.denied.reachedFromProtectedFolder [~/.var/app/org.example.App999]\n"
+                  "allowed\n");
+    }
+}
+
+TEST(SafetyPolicy, SnapsAndFlatpakApplicationsPastTheBoundTogetherLeaveNothingToClean) {
+    // Neither folder alone holds more than the bound, both together do: the first application past it
+    // names its folder.
+    const test::DefaultXdgFolders defaults;
+    const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    const std::string data = dir / "data";
+    const std::size_t snaps = StoreLook::maxSandboxedStores / 2;
+    for (std::size_t app = 0; app <= StoreLook::maxSandboxedStores; ++app) {
+        test::makeDirs(app < snaps ? home + "/snap/app" + std::to_string(app)
+                                   : home + "/.var/app/org.example.App" + std::to_string(app));
+    }
+    test::writeFile(data + "/movie.mkv", "x");
+    EXPECT_EQ(verdictLines(SafetyPolicy::forEnvironment(home), anywhere, {data + "/movie.mkv"}, {data}),
+              "policy.denied.storeNotLookedThrough.sandboxedApplications [~/.var/app]\n");
+}
+
 TEST(SafetyPolicy, AVolumeNamedLikeAStorageDriverIsLookedInto) {
     // The bulk of a container store is passed over at its own place only: a volume may be named
     // "overlay", and its data linked to the disk is reached from the store.

@@ -47,6 +47,12 @@ TEST(ExecutionReport, CountsAndTotals) {
     EXPECT_EQ(report.count(ItemStatus::cancelled), 0u);
     EXPECT_EQ(report.totalBytesMovedToTrash(), 405);
     EXPECT_EQ(report.totalToolReportedBytes(), 37);
+    report.items[0].item.findingID = "a";
+    report.items[1].item.findingID = "b";
+    report.items[2].item.findingID = "a";
+    EXPECT_EQ(report.findingIDs(ItemStatus::succeeded), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(report.findingIDs(ItemStatus::skipped), (std::set<std::string>{"a"}));
+    EXPECT_TRUE(report.findingIDs(ItemStatus::notYetKnown).empty());
 
     report.items.push_back(result(ItemStatus::succeeded, std::numeric_limits<std::int64_t>::max()));
     EXPECT_EQ(report.totalBytesMovedToTrash(), std::numeric_limits<std::int64_t>::max());
@@ -153,6 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "trashedPath", "originalIdentity"}) {
                                    j["items"][0].erase(key);
                                }
+                           },
+                           true},
+        ReportDocumentCase{"moveNotYetKnownAtItsPlace",
+                           [](Json& j) {
+                               j["items"][0]["status"] = "notYetKnown";
+                               j["items"][0]["reason"] = Json{{"key", "exec.notYetKnown.trashDidNotAnswer"},
+                                                              {"args", Json::array({"/a", "/b"})}};
                            },
                            true},
         ReportDocumentCase{"noFinishedAt", [](Json& j) { j.erase("finishedAt"); }, false},

@@ -841,6 +841,45 @@ TEST_F(ExecutorDocker, TheToolsWordIsCheckedAgainstWhatIsLeft) {
 }
 
 /// An image's names as the engine would list them: "tags | digests".
+// A tool that exits with 0 says nothing of what went wrong: where the image stays, what the engine
+// still holds of it is told, never the tool's "exit 0".
+TEST_F(ExecutorDocker, AnImageThatStaysAfterTheToolSaidItWentIsToldByWhatTheEngineHolds) {
+    const std::string built = "sha256:" + std::string(64, 'b');
+    const std::string removed =
+        "Untagged: team/app:1\nDeleted: " + built + "\nUntagged: app:1\nDeleted: " + kActionImage + "\n";
+    const std::vector<DockerCase> cases{
+        // A name went to a new image in the gap and took it along; the tool said it removed both, yet
+        // the reviewed image is there again by a name of its own. Its name taken off comes back.
+        {"anotherImageWentWithAName",
+         [&](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({"app:1", "team/app:1"}),
+                                               namesOf({"app:1", "team/app:1"}), namesOf({"app:2"})};
+             r.answers.insert_or_assign("image rm", ok(removed));
+             r.answers.insert_or_assign("image tag", ok(""));
+         },
+         "failed exec.fail.otherImageDeletedImageStillPresent.one|team/app:1|" + built.substr(0, 19) +
+             "|app:2",
+         std::nullopt,
+         checksThen({"image inspect", "image rm", "image inspect", "image inspect", "image tag"})},
+        {"anotherImageWentAndNoNameIsLeft",
+         [&](auto& r, auto&) {
+             noContainers(r);
+             r.nextAnswers["image inspect"] = {namesOf({"app:1", "team/app:1"}),
+                                               namesOf({"app:1", "team/app:1"}), namesOf({})};
+             r.answers.insert_or_assign("image rm", ok(removed));
+             r.answers.insert_or_assign("image tag", ok(""));
+         },
+         "failed exec.fail.otherImageDeletedImageStillPresent.one|team/app:1|" + built.substr(0, 19) + "|" +
+             kActionImage.substr(0, 19),
+         std::nullopt,
+         checksThen({"image inspect", "image rm", "image inspect", "image inspect", "image tag"})},
+    };
+    for (const auto& c : cases) {
+        check(c, imageItem(kActionImage, 5000));
+    }
+}
+
 std::string namesLine(const test::SimulatedDockerEngine::Image& image) {
     std::string line = DockerClient::namesText(image.tags);
     return image.digests.empty() ? line : line + " | " + DockerClient::namesText(image.digests);

@@ -488,6 +488,7 @@ TEST(ExecutionTexts, EveryReasonReadsWellInBothLanguages) {
                  {"exec.fail.imageNamesEngineSilent", {"<left>", "<socket>", "<why>"}},
                  {"exec.fail.otherImageDeleted", {"<names>", "<ids>"}},
                  {"exec.fail.otherImageDeletedImageKept", {"<names>", "<ids>", "<why>"}},
+                 {"exec.fail.otherImageDeletedImageStillPresent", {"<names>", "<ids>", "<held>"}},
              }) {
             texts.push_back(Localizer::plural(stem, count, args));
         }

@@ -84,6 +84,39 @@ TEST(HistoryLog, RecordPutsTheNewReportFirstThenPrunes) {
     EXPECT_EQ(log.reports.front(), newest);
 }
 
+// A report known better later takes the place of the one of its run that was not yet known, in the
+// log's order; a report of a run the log does not hold is recorded as new. Either way, the retention
+// rule follows.
+TEST(HistoryLog, ARunsReportKnownBetterReplacesItsEarlierOneInPlace) {
+    HistoryLog log;
+    log.reports = {finishedAt(kNow - seconds(kDay)), finishedAt(kNow - seconds(2 * kDay)),
+                   finishedAt(kNow - seconds(3 * kDay))};
+    const auto ids = planIDs(log);
+    ExecutionReport better = log.reports[1];
+    better.items.push_back(ItemResult{});
+    EXPECT_TRUE(log.recordOrReplace(better, 30, kNow));
+    EXPECT_EQ(planIDs(log), ids);
+    EXPECT_EQ(log.reports[1], better);
+
+    const ExecutionReport other = finishedAt(kNow - seconds(4 * kDay));
+    EXPECT_TRUE(log.recordOrReplace(other, 30, kNow));
+    EXPECT_EQ(planIDs(log), (std::vector<Uuid>{other.planID, ids[0], ids[1], ids[2]}));
+
+    // Replaced by one that has aged out, the run leaves the log.
+    ExecutionReport aged = log.reports[3];
+    aged.finishedAt = kNow - seconds(40 * kDay);
+    EXPECT_TRUE(log.recordOrReplace(aged, 30, kNow));
+    EXPECT_EQ(planIDs(log), (std::vector<Uuid>{other.planID, ids[0], ids[1]}));
+
+    // One that history.json could not hold is not taken, and the earlier report stays.
+    ExecutionReport unwritable = log.reports[1];
+    unwritable.items = {ItemResult{}};
+    unwritable.items[0].trashedPath = "/home/al/\xff";
+    EXPECT_FALSE(log.recordOrReplace(unwritable, 30, kNow));
+    EXPECT_EQ(log.reports[1].planID, ids[0]);
+    EXPECT_TRUE(log.reports[1].items.empty());
+}
+
 TEST(HistoryLog, PruningKeepsOrderAndEveryRestoredEntry) {
     HistoryLog log;
     log.reports = {finishedAt(kNow - seconds(kDay)), finishedAt(kNow - seconds(10 * kDay)),

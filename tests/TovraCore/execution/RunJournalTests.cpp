@@ -6,6 +6,7 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/TrashReasons.hpp"
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
@@ -106,6 +107,16 @@ TEST(RunJournal, TheReportTakesEachItemsFirstResultAndNoStrangers) {
     EXPECT_EQ(report.items[0], succeeded(plan.items[0], kStart));
 }
 
+/// The plan item of a file made at "work/<name>" in `dir`, holding its name, with its identity.
+PlanItem itemOnDisk(const test::TempDir& dir, const std::string& name) {
+    const std::string path = dir / ("work/" + name);
+    test::writeFile(path, name);
+    PlanItem item = planItem(name);
+    item.findingID = "test.cache:" + path;
+    item.target = Target::forPath(path, test::identityOf(path));
+    return item;
+}
+
 MoveIntent intentOf(const PlanItem& item, const std::string& trashFolder, const std::string& name) {
     return MoveIntent{item.id, trashFolder, name, kStart + std::chrono::seconds(5), 4'096};
 }
@@ -194,14 +205,7 @@ TEST(RunJournal, AnAnnouncedMoveCountsOnlyWhenTheTrashHoldsTheItem) {
     test::TempDir dir;
     const std::string dataHome = dir / "data";
     const std::string trash = dataHome + "/Trash";
-    const auto itemAt = [&](const std::string& name) {
-        const std::string path = dir / ("work/" + name);
-        test::writeFile(path, name);
-        PlanItem item = planItem(name);
-        item.findingID = "test.cache:" + path;
-        item.target = Target::forPath(path, test::identityOf(path));
-        return item;
-    };
+    const auto itemAt = [&dir](const std::string& name) { return itemOnDisk(dir, name); };
     const PlanItem moved = itemAt("moved");
     const PlanItem claimedOnly = itemAt("claimedOnly");
     const PlanItem fromElsewhere = itemAt("fromElsewhere");
@@ -318,10 +322,11 @@ TEST(RunJournal, AnEndedRunIsRecoveredAsItEndedAndAnInterruptedOneAsTheTrashAndI
 }
 
 // The next start checks an interrupted run against the Trash folders it names: where one lies on, or is
-// reached across, a share that does not answer, that move cannot be told, and says where it was
-// recorded; the others are checked as ever, across a share that answers too. The start never waits past
-// one deadline for all of them, nor on the watchdogs that guard against a hang.
-TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked) {
+// reached across, a share that does not answer, that move cannot be told yet: it keeps the place it was
+// recorded at, so that it can be put back and checked again; the others are checked as ever, across a
+// share that answers too. The start never waits past one deadline for all of them, nor on the watchdogs
+// that guard against a hang. Once the share answers again, a later check finds the item where it went.
+TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
     if (!test::canMountSilentShare() || !test::hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -382,26 +387,142 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerIsRecoveredAsOneThatCannotBeChecked
             RunJournal journal = journalOf(planOf(items), results);
             journal.intents = intents;
 
-            const auto started = std::chrono::steady_clock::now();
-            const auto answers = FileSystemAnswers::forThisProcess(kDeadline);
-            const ExecutionReport report = run_journal::recoveredReport(journal, dataHome, answers.get());
-            const auto took = std::chrono::steady_clock::now() - started;
-            std::string text;
-            for (const ItemResult& result : report.items) {
-                text += std::string(storedText(result.status)) +
-                        (result.reason ? " " + test::describe(*result.reason) : "") +
-                        (result.trashedPath ? " in the Trash" : "") + "\n";
-            }
-            text += took < kDeadline + std::chrono::seconds(2) ? "in time" : "late";
+            const auto check = [&](const RunJournal& checked, std::chrono::milliseconds deadline) {
+                const auto started = std::chrono::steady_clock::now();
+                const auto answers = FileSystemAnswers::forThisProcess(deadline);
+                const ExecutionReport report = run_journal::recoveredReport(checked, dataHome, answers.get());
+                const auto took = std::chrono::steady_clock::now() - started;
+                std::string text;
+                for (const ItemResult& result : report.items) {
+                    text += std::string(storedText(result.status)) +
+                            (result.reason ? " " + test::describe(*result.reason) : "") +
+                            (result.trashedPath ? " at " + *result.trashedPath : "") +
+                            (result.bytesMovedToTrash ? " with its bytes" : "") +
+                            (result.originalIdentity == result.item.target.identity ? "" : " (identity?)") +
+                            "\n";
+                }
+                return text + (took < deadline + std::chrono::seconds(2) ? "in time" : "late");
+            };
+            std::string text = check(journal, kDeadline);
+            // Asked again once the stopped share answers, with a deadline no loaded machine misses; the
+            // silent share's item is left out, which would take all of it.
+            falling.answerAgain();
+            RunJournal again = journal;
+            std::erase_if(again.results, [&](const ItemResult& result) { return result.item == items[2]; });
+            std::erase_if(again.items, [&](const PlanItem& item) { return item == items[2]; });
+            text += "\nagain:\n" + check(again, std::chrono::seconds(10));
             return falling.wasCutOff() ? text + "\nthe stopped share was cut off" : text;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    const std::string trashName = ".Trash-" + std::to_string(::geteuid());
-    EXPECT_EQ(*seen, "succeeded in the Trash\nsucceeded in the Trash\nfailed exec.fail.trashDidNotAnswer|" +
-                         dir / ("silent/" + trashName + "/files/gone") + "|" + dir / "silent" +
-                         "\nfailed exec.fail.trashDidNotAnswer|" +
-                         dir / ("stopped/disk/" + trashName + "/files/announced") + "|" + dir / "stopped" +
-                         "\nin time");
+    const std::string trash = ".Trash-" + std::to_string(::geteuid());
+    const std::string gone = dir / ("silent/" + trash + "/files/gone");
+    const std::string announced = dir / ("stopped/disk/" + trash + "/files/announced");
+    const std::string known = "succeeded at " + dataHome +
+                              "/Trash/files/local with its bytes\nsucceeded at " +
+                              dir / ("share/disk/" + trash + "/files/across") + " with its bytes\n";
+    const std::string goneNotKnown = "notYetKnown exec.notYetKnown.trashDidNotAnswer|" + gone + "|" +
+                                     dir / "silent" + " at " + gone + "\n";
+    EXPECT_EQ(*seen, known + goneNotKnown + "notYetKnown exec.notYetKnown.trashDidNotAnswer|" + announced +
+                         "|" + dir / "stopped" + " at " + announced + "\nin time\nagain:\n" + known +
+                         "succeeded at " + announced + " with its bytes\nin time");
+}
+
+// A start that finds the journal still held by a run in another process (its thread held in the kernel,
+// told to stop) cannot tell what becomes of the item that run was at, its first without a result: not
+// known yet, keeping the place announced for it (when one was), where a run that is gone leaves it
+// cancelled. The items after it stay cancelled, and moves seen in the Trash count as ever.
+TEST(RunJournal, TheItemARunMayStillBeAtIsNotYetKnownUntilItIsSeenInTheTrash) {
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const auto itemAt = [&dir](const std::string& name) { return itemOnDisk(dir, name); };
+    const PlanItem moved = itemAt("moved");
+    const PlanItem inFlight = itemAt("inFlight");
+    const PlanItem neverReached = itemAt("neverReached");
+    SystemTrasher trasher(dataHome);
+    ItemResult movedResult = succeeded(moved, kStart);
+    movedResult.trashedPath = trasher.trash(*moved.target.path, *moved.target.identity).trashedPath;
+    movedResult.originalIdentity = moved.target.identity;
+    RunJournal journal = journalOf(planOf({moved, inFlight, neverReached}), {movedResult});
+    const std::string place = dataHome + "/Trash/files/inFlight";
+    const MoveIntent announced = intentOf(inFlight, dataHome + "/Trash", "inFlight");
+    const LocalizedText mayStillGo{"exec.notYetKnown.runHeld", {}};
+
+    using enum ItemStatus;
+    struct Case {
+        const char* name;
+        /// Whether the run had announced the move of the item it was at.
+        bool announcedIt;
+        bool runMayBeHeld;
+        std::vector<ItemStatus> statuses;
+    };
+    const std::vector<Case> cases{
+        {"gone after announcing", true, false, {succeeded, cancelled, cancelled}},
+        {"held after announcing", true, true, {succeeded, notYetKnown, cancelled}},
+        {"gone before announcing", false, false, {succeeded, cancelled, cancelled}},
+        {"held before announcing", false, true, {succeeded, notYetKnown, cancelled}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.intents = c.announcedIt ? std::vector<MoveIntent>{announced} : std::vector<MoveIntent>{};
+        const ExecutionReport report =
+            run_journal::recoveredReport(journal, dataHome, nullptr, c.runMayBeHeld);
+        EXPECT_EQ(statuses(report), c.statuses);
+        const ItemResult& atIt = report.items[1];
+        if (c.runMayBeHeld) {
+            EXPECT_EQ(atIt.reason, mayStillGo);
+        }
+        EXPECT_EQ(atIt.trashedPath, c.runMayBeHeld && c.announcedIt ? std::optional(place) : std::nullopt);
+        EXPECT_FALSE(atIt.bytesMovedToTrash);
+        if (c.runMayBeHeld && c.announcedIt) {
+            EXPECT_EQ(atIt.originalIdentity, inFlight.target.identity);
+            EXPECT_EQ(atIt.finishedAt, announced.at);
+        }
+        EXPECT_EQ(report.items[0], movedResult);
+    }
+    // The held rename happens: the item is where it was announced, and counts as moved.
+    journal.intents = {announced};
+    ASSERT_TRUE(trasher.trash(*inFlight.target.path, *inFlight.target.identity).isMoved());
+    const ExecutionReport seen = run_journal::recoveredReport(journal, dataHome, nullptr, true);
+    EXPECT_EQ(statuses(seen), (std::vector<ItemStatus>{succeeded, succeeded, cancelled}));
+    EXPECT_EQ(seen.items[1].trashedPath, place);
+    EXPECT_EQ(seen.items[1].bytesMovedToTrash, announced.bytes);
+}
+
+// A Trash that cannot be read (a folder on its way the user may not search) tells nothing of a move: it
+// is not known yet, and keeps its place. A Trash that was read and lacks the item makes the move one
+// that failed. Run unprivileged, since root may search any folder.
+TEST(RunJournal, AMoveWhoseTrashCannotBeReadIsNotYetKnownAndOneItLacksFailed) {
+    test::TempDir dir;
+    const std::string lockedTrash = dir / "locked/data/Trash";
+    const std::string openData = dir / "open/data";
+    test::makeDirs(lockedTrash + "/files");
+    test::makeDirs(openData + "/Trash/files");
+    const auto result = [&](const std::string& name, const std::string& trashedPath) {
+        ItemResult moved = succeeded(planItem(name), kStart);
+        moved.item.target = Target::forPath(dir / ("work/" + name), FileIdentity{1, 2, FileKind::file});
+        moved.trashedPath = trashedPath;
+        return moved;
+    };
+    const ItemResult unreadable = result("a", lockedTrash + "/files/a");
+    const ItemResult lacking = result("b", openData + "/Trash/files/b");
+    const RunJournal journal =
+        journalOf(planOf({unreadable.item, lacking.item, planItem("c")}), {unreadable, lacking});
+    test::changeMode(dir / "locked", 0700);
+    const auto seen = test::runUnprivileged([&] {
+        std::string text;
+        for (const ItemResult& recovered : run_journal::recoveredReport(journal, openData).items) {
+            text += std::string(storedText(recovered.status)) +
+                    (recovered.reason ? " " + test::describe(*recovered.reason) : "") +
+                    (recovered.trashedPath ? " at " + *recovered.trashedPath : "") +
+                    (recovered.bytesMovedToTrash ? " with its bytes" : "") + "\n";
+        }
+        return text;
+    });
+    test::changeMode(dir / "locked", 0755);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, "notYetKnown exec.notYetKnown.trashUnreadable|" + unreadable.trashedPath.value() + "|" +
+                         trash_reason::systemMessage(EACCES) + " at " + unreadable.trashedPath.value() +
+                         "\nfailed exec.fail.notInTrash\ncancelled exec.cancelled\n");
 }
 
 class RunJournalFileTest : public ::testing::Test {
@@ -494,6 +615,43 @@ TEST_F(RunJournalFileTest, PutBacksAreAppendedToAJournalKeptAfterItsRun) {
     RunJournal expected = journalOf(plan, {a});
     expected.restored = {{plan.items[0].id, "/home/al/a"}, {plan.items[2].id, "/home/al/c"}};
     EXPECT_EQ(RunJournalFile::load(path).value, expected);
+}
+
+// A running journal is locked while it is open, whoever looks (this process too, through another open
+// of it), and kept aside under its plan's name it goes on taking the run's lines, still locked; a kept
+// journal is found by that name.
+TEST_F(RunJournalFileTest, ARunningJournalIsHeldWhileOpenAndWritesOnWhereItIsKept) {
+    EXPECT_FALSE(RunJournalFile::isHeldByARun(path));
+    auto journal = RunJournalFile::begin(path, plan, kStart);
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(RunJournalFile::isHeldByARun(path));
+    EXPECT_TRUE(RunJournalFile::keptJournals(dir.path()).empty());
+
+    const auto kept = RunJournalFile::keepAside(path, plan.id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, dir / RunJournal::keptFileName(plan.id));
+    EXPECT_FALSE(test::pathExists(path));
+    EXPECT_TRUE(RunJournalFile::isHeldByARun(*kept));
+    const ItemResult a = succeeded(plan.items[0], kStart);
+    EXPECT_TRUE(journal->append(a));
+    EXPECT_EQ(RunJournalFile::load(*kept).value, journalOf(plan, {a}));
+    EXPECT_EQ(RunJournalFile::keptJournals(dir.path()), std::vector<std::string>{*kept});
+
+    journal.reset();
+    EXPECT_FALSE(RunJournalFile::isHeldByARun(*kept));
+    // A kept name is never taken over.
+    test::writeFile(path, "another run's journal");
+    EXPECT_FALSE(RunJournalFile::keepAside(path, plan.id));
+    EXPECT_EQ(test::readFile(path), "another run's journal");
+    EXPECT_EQ(RunJournalFile::load(*kept).value, journalOf(plan, {a}));
+
+    // Only names of that exact form are kept journals.
+    for (const std::string& name :
+         {std::string("run-journal-x.jsonl"), "run-journal-" + plan.id.text() + ".jsonl.unreadable-1",
+          "run-journal-" + plan.id.text() + ".json"}) {
+        EXPECT_FALSE(RunJournal::isKeptFileName(name)) << name;
+    }
+    EXPECT_TRUE(RunJournal::isKeptFileName(RunJournal::keptFileName(plan.id)));
 }
 
 TEST_F(RunJournalFileTest, AHeaderThatCannotBeWrittenLeavesNoJournal) {

@@ -642,6 +642,51 @@ TEST_F(SystemTrasherTest, ADiskCountsAsRefusingTheFormOnlyOnceAPlainRenameWorked
     EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
 }
 
+// On a file system without the no-replace rename, the look at the claim right before the rename may
+// fail (an I/O error of a disk or a server): the move does not go on, and the claim is taken away like
+// any other, by a look of its own, so that no empty entry is left in the Trash without its info file,
+// nor at an item's place after a put back.
+TEST_F(SystemTrasherTest, AClaimWhoseLookFailsIsTakenAwayLikeAnyOther) {
+    const std::string item = work + "/x";
+    writeFile(item, "data");
+    // The look at the claim right before the rename is the second of the claim's looks.
+    const auto failingTheSecondLook = [](test::ScriptedFileSystemCalls& calls,
+                                         std::vector<std::string>& renames) {
+        test::refuseNoReplaceRenames(calls, EINVAL, renames);
+        calls.onStatx = [looks = 0](int folder, const char* name, int flags, unsigned int mask,
+                                    struct ::statx* seen) mutable {
+            if (++looks == 2) {
+                return test::failWith(EIO);
+            }
+            return FileSystemCalls::system().statx(folder, name, flags, mask, seen);
+        };
+    };
+    test::ScriptedFileSystemCalls calls;
+    std::vector<std::string> renames;
+    failingTheSecondLook(calls, renames);
+    EXPECT_EQ(describe(SystemTrasher(dataHome, calls).trash(item, identityOf(item))),
+              "trash.error.moveFailed|" + item + "|" + trash_reason::systemMessage(EIO));
+    EXPECT_EQ(renames, std::vector<std::string>{"no-replace refused"});
+    EXPECT_EQ(readFile(item), "data");
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/files").empty());
+    EXPECT_TRUE(FS::contentsOfDirectory(trashFolder() + "/info").empty());
+
+    // The same at a put back.
+    const FileIdentity identity = identityOf(item);
+    const TrashResult moved = SystemTrasher(dataHome).trash(item, identity);
+    ASSERT_TRUE(moved.trashedPath);
+    test::ScriptedFileSystemCalls putBack;
+    renames.clear();
+    failingTheSecondLook(putBack, renames);
+    EXPECT_EQ(TrashRestorer::restore({*moved.trashedPath, item, identity}, item, dataHome, putBack),
+              RestoreOutcome::failed(trash_reason::restoreFailed(item, EIO)));
+    EXPECT_FALSE(pathExists(item));
+    EXPECT_EQ(FS::contentsOfDirectory(work), std::vector<std::string>{});
+    EXPECT_EQ(readFile(*moved.trashedPath), "data");
+    EXPECT_EQ(TrashRestorer::restore({*moved.trashedPath, item, identity}, item, dataHome),
+              RestoreOutcome::restored(item));
+}
+
 // Another item takes the item's place right at the move, on a file system without the no-replace
 // rename: what went to the Trash is not the item checked, so it comes back over a claim of its own,
 // and both stay whole.

@@ -2,7 +2,9 @@
 // FUSE file system, as ntfs-3g, exfat-fuse, sshfs and NFS refuse it), each beside the same case on
 // the kernel's own tmpfs, which takes it: the outcomes, the Trash and the records must be the same.
 
+#include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -14,11 +16,14 @@
 #include <vector>
 
 #include "TovraCore/execution/Executor.hpp"
+#include "TovraCore/execution/RestoreClaims.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/execution/TrashRestorer.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/BindfsMount.hpp"
 #include "support/ExecutorFixture.hpp"
@@ -60,6 +65,12 @@ std::string entriesOf(const std::string& folder) {
         line += (line.empty() ? "" : " ") + name;
     }
     return "[" + line + "]";
+}
+
+/// What lies at `path` (`test::entryAt`).
+std::string entryAtPath(const std::string& path) {
+    const FileDescriptor folder(::open(FS::parentPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.isOpen() ? test::entryAt(folder.get(), FS::lastPathComponent(path).c_str()) : "no folder";
 }
 
 /// What the link at `path` holds ("?" when it is none).
@@ -387,6 +398,84 @@ TEST_F(TrashOnEveryFileSystem, ANameTakenAtTheMoveIsNeverReplaced) {
             const std::string name = FS::lastPathComponent(taker.item);
             EXPECT_EQ(seen, deviceTrash + "/files/" + name + ".2 " + taker.describes + "\noccupied " +
                                 taker.describes + " still in the Trash [" + name + "]");
+        }
+    }
+}
+
+// A put back killed right before its item moves over the claim of its place leaves that claim (an
+// empty folder or file) where the item goes; its record, kept until the put back ends, lets the next
+// start take it away, so that the put back then works. Only the very claim is taken: an empty entry the
+// user made at that place since (in the same inode, even) stays, and the put back asks for another
+// place. On the local disk, which takes the no-replace rename, no claim is ever made.
+TEST_F(TrashOnEveryFileSystem, AClaimLeftByAKilledPutBackIsTakenAwayAtTheNextStart) {
+    const std::string dataFolder = dir / "data-folder";
+    test::makeDirs(dataFolder);
+    for (const Disk disk : kDisks) {
+        SCOPED_TRACE(nameOfDisk(disk));
+        std::filesystem::remove_all(dataFolder);
+        test::makeDirs(dataFolder);
+        const std::string seen = onDisk(disk, [&] {
+            writeFile(work + "/p/node_modules/index.js", "mine");
+            writeFile(work + "/p/notes.txt", "notes");
+            std::string text;
+            for (const std::string& item : {work + "/p/node_modules", work + "/p/notes.txt"}) {
+                const std::string name = FS::lastPathComponent(item);
+                const FileIdentity identity = identityOf(item);
+                const TrashResult moved = SystemTrasher(dataHome).trash(item, identity);
+                if (!moved.trashedPath) {
+                    return text + name + " did not move";
+                }
+                const TrashedItemRecord record{*moved.trashedPath, item, identity};
+                // Killed right before the rename that would move the item back: the plain one over its
+                // claim, or on the local disk the no-replace one.
+                (void)test::runInChild([&] {
+                    test::ScriptedFileSystemCalls calls;
+                    calls.onRename = [&](int from, const char* entry, int to, const char* target,
+                                         unsigned int flags) {
+                        if ((flags & RENAME_NOREPLACE) == 0 || disk == Disk::local) {
+                            ::raise(SIGKILL);
+                        }
+                        return FileSystemCalls::system().renameat2(from, entry, to, target, flags);
+                    };
+                    RestoreClaimRecord claims(dataFolder);
+                    (void)TrashRestorer::restore(record, item, dataHome, calls, nullptr,
+                                                 [&claims](const std::string& path, const NameClaim& claim) {
+                                                     claims.record(path, claim);
+                                                 });
+                    return std::string("not killed");
+                });
+                const std::vector<LeftRestoreClaim> left = restore_claims::left(dataFolder);
+                text += name + ": left " + entryAtPath(item) + ", " + std::to_string(left.size()) + " record";
+                if (name == "notes.txt" && pathExists(item)) {
+                    // The user puts an empty file of their own in its place.
+                    std::filesystem::remove(item);
+                    writeFile(item, "");
+                }
+                const auto answers = FileSystemAnswers::forThisProcess();
+                for (const LeftRestoreClaim& claim : left) {
+                    answers->askOnTheWays({claim.claim ? claim.claim->path : item});
+                    text += restore_claims::settle(claim, *answers) ? ", settled" : ", kept";
+                }
+                const RestoreOutcome back = TrashRestorer::restore(record, item, dataHome);
+                text += std::string(", then ") +
+                        (back == RestoreOutcome::restored(item) ? "put back"
+                         : back == RestoreOutcome::of(RestoreOutcome::Kind::destinationOccupied)
+                             ? "occupied by " + entryAtPath(item)
+                             : "not put back") +
+                        "; records " + std::to_string(restore_claims::left(dataFolder).size()) + "\n";
+            }
+            return text + readFile(work + "/p/node_modules/index.js");
+        });
+        if (disk == Disk::local) {
+            EXPECT_EQ(seen,
+                      "node_modules: left nothing, 0 record, then put back; records 0\n"
+                      "notes.txt: left nothing, 0 record, then put back; records 0\nmine");
+        } else {
+            EXPECT_EQ(
+                seen,
+                "node_modules: left empty folder, 1 record, settled, then put back; records 0\n"
+                "notes.txt: left empty file, 1 record, settled, then occupied by empty file; records 0\n"
+                "mine");
         }
     }
 }

@@ -174,12 +174,12 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
         }
         auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
         ASSERT_NE(path, nullptr);
-        EXPECT_EQ(path->shownText(), QStringLiteral("~/") + test.shownFolder);
+        EXPECT_EQ(asRead(path->shownText()), QStringLiteral("~/") + test.shownFolder);
         EXPECT_TRUE(reads(path->shownText(), path->font(), test.pathParts));
         // The evidence names the folder from the home.
         const app::OutsideTextLabel* evidence = nullptr;
         for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
-            if (reason->text().contains(QStringLiteral("~/") + test.shownFolder)) {
+            if (asRead(reason->text()).contains(QStringLiteral("~/") + test.shownFolder)) {
                 evidence = reason;
             }
         }
@@ -197,6 +197,63 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
         const QString row = list.listModel().index(0).data().toString();
         EXPECT_EQ(row, test.shownName);
         EXPECT_TRUE(reads(row, list.font(), test.nameParts));
+    }
+}
+
+// "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder
+// "~/projects/2024/HEBREW/node_modules", nor "HEBREW.2024" as "2024.HEBREW": the path line, its tooltip
+// and the evidence that names the folder draw each name in its place, the Hebrew right to left inside
+// it. A copy of a part of the path line gives the characters selected, and nothing the view added.
+TEST_F(InspectorNamesTest, EachNameOfThePathKeepsItsPlaceWhateverItsLetters) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const std::string h = hebrew.toStdString();
+    struct Case {
+        std::string relative;
+        QStringList parts;
+    };
+    const std::vector<Case> cases{
+        {"projects/" + h + "/2024/node_modules",
+         {QStringLiteral("projects/"), hebrew, QStringLiteral("/2024/node_modules")}},
+        {"projects/2024/" + h + "/node_modules",
+         {QStringLiteral("projects/2024/"), hebrew, QStringLiteral("/node_modules")}},
+        {"files/" + h + ".2024", {QStringLiteral("files/"), hebrew, QStringLiteral(".2024")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.relative);
+        const std::string folder = env.home + "/" + test.relative;
+        makeDirs(folder);
+        Finding finding = sampleFinding("b");
+        finding.targets = {Target::forPath(folder, FS::identity(folder))};
+        finding.evidence = {LocalizedText{"evidence.node.packageJson", {folder}}};
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "b");
+        const auto readsInPlace = [&](const QString& text, const QFont& font, const QString& before) {
+            const auto inOrder = drawnInOrder(text, font, QStringList{before} + test.parts);
+            return inOrder ? drawnRightToLeft(text, font, hebrew) : inOrder;
+        };
+        const QString relative = QString::fromStdString(test.relative);
+        auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
+        ASSERT_NE(path, nullptr);
+        const QString shown = path->shownText();
+        EXPECT_EQ(asRead(shown), QStringLiteral("~/") + relative);
+        EXPECT_TRUE(readsInPlace(shown, path->font(), QStringLiteral("~/")));
+        const QString home = QString::fromStdString(env.home + "/");
+        EXPECT_EQ(asRead(path->toolTip()), QString::fromStdString(folder));
+        EXPECT_TRUE(readsInPlace(path->toolTip(), path->font(), home));
+        const app::OutsideTextLabel* evidence = nullptr;
+        for (const auto* reason : view->findChildren<app::OutsideTextLabel*>(QStringLiteral("reason"))) {
+            if (asRead(reason->text()).contains(QStringLiteral("~/") + relative)) {
+                evidence = reason;
+            }
+        }
+        ASSERT_NE(evidence, nullptr);
+        EXPECT_TRUE(readsInPlace(evidence->text(), evidence->font(), QStringLiteral("~/")));
+
+        // From the first folder's name to the end: all but "~/".
+        path->selectShown(static_cast<int>(shown.indexOf(relative.section(u'/', 0, 0))),
+                          static_cast<int>(shown.size()));
+        QTest::keyClick(path, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), relative);
     }
 }
 
@@ -330,6 +387,61 @@ TEST_F(InspectorNamesTest, TheTitleIsOneParagraph) {
         EXPECT_FALSE(title->text().contains(QLatin1Char('\n'))) << test.name;
         EXPECT_LE(title->lineCount(), test.mostLines) << test.name;
         EXPECT_LE(title->height(), test.mostLines * title->fontMetrics().lineSpacing() + 2) << test.name;
+    }
+}
+
+// The technical name, the rule and the source are one line each, as the title and the path are: a line
+// break, a tab, a line or paragraph separator, DEL and a C1 control show as U+FFFD, so a name of 2,000
+// lines draws no more lines than any name of its length. A copy of the whole technical name gives it as
+// the tools name it: not cut, its bidirectional controls kept, only its control characters as U+FFFD.
+TEST_F(InspectorNamesTest, TheTechnicalNameRuleAndSourceAreOneLineAndTheNameCopiesWhole) {
+    const std::string chain = emojiChain();
+    struct Case {
+        const char* what;
+        std::string name;
+        QString shownStart;
+        QString copied;
+        int mostLines;
+    };
+    const std::vector<Case> cases{
+        {"line break and tab", "two\nlines\tend", QStringLiteral("two\uFFFDlines\uFFFDend"),
+         QStringLiteral("two\uFFFDlines\uFFFDend"), 1},
+        {"separators", "a\u2028b\u2029c", QStringLiteral("a\uFFFDb\uFFFDc"),
+         QStringLiteral("a\uFFFDb\uFFFDc"), 1},
+        {"DEL and C1",
+         "a\x7F"
+         "b\u0085c\u009B",
+         QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), QStringLiteral("a\uFFFDb\uFFFDc\uFFFD"), 1},
+        {"2,000 lines", repeated("x\u2028", 2000), QStringLiteral("x\uFFFDx\uFFFD"),
+         QString::fromStdString(repeated("x\uFFFD", 2000)), 100},
+        {"31 joined emoji and an override", chain + "\u202Egpj.exe", QString::fromStdString(chain).left(2),
+         QString::fromStdString(chain + "\u202Egpj.exe"), 3},
+    };
+    for (const Case& test : cases) {
+        Finding finding = sampleFinding("n");
+        finding.technicalName = test.name;
+        finding.ruleID = "rule\none";
+        finding.adapterID = "adapter\tone";
+        const auto model = makeModel(std::vector{finding});
+        const auto view = inspect(*model, "n");
+        auto* name = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"));
+        ASSERT_NE(name, nullptr) << test.what;
+        EXPECT_TRUE(name->text().startsWith(test.shownStart)) << test.what;
+        EXPECT_EQ(app::oneLine(name->text()), name->text()) << test.what;
+        EXPECT_FALSE(name->text().contains(QChar(0x202E))) << test.what;
+        EXPECT_LE(name->lineCount(), test.mostLines) << test.what;
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), test.copied) << test.what;
+
+        view->technicalDetails().show();
+        settle();
+        for (const auto& [row, shown] : {std::pair{"detailRule", QStringLiteral("rule\uFFFDone v1")},
+                                         std::pair{"detailSource", QStringLiteral("adapter\uFFFDone")}}) {
+            auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(row));
+            ASSERT_NE(label, nullptr) << row;
+            EXPECT_EQ(label->text(), shown) << test.what << " " << row;
+        }
     }
 }
 

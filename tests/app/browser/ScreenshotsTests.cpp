@@ -288,6 +288,34 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfOutsizedTexts) {
     applyLook({});
 }
 
+// A technical name, rule and source holding line breaks, tabs, separators, DEL and C1 controls, and a
+// technical name of 2,000 lines: each is one line, every such character shown as U+FFFD.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfControlCharacters) {
+    std::string lines;
+    for (int n = 0; n < 2000; ++n) {
+        lines += "line " + std::to_string(n) + "\u2028";
+    }
+    Finding controls = make("controls", FindingCategory::appCache, 120'000'000, "Cache of a tool",
+                            "build\tcache\nsecond line\u2028third\x7F"
+                            "fourth\u0085end");
+    controls.ruleID = "apps.cache\nforged";
+    controls.adapterID = "apps\tforged";
+    Finding manyLines =
+        make("lines-name", FindingCategory::appCache, 90'000'000, "Cache of another tool", lines);
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        AppSettings settings = configuredSettings();
+        settings.language = look.language;
+        const auto model = makeModel(std::vector{controls, manyLines}, settings);
+        app::FindingDetailView inspector(*model, *model->finding("controls"), browserEnvironment());
+        inspector.technicalDetails().show();
+        shoot(inspector, QStringLiteral("inspector-control-characters"), look, {380, 900});
+        app::FindingDetailView many(*model, *model->finding("lines-name"), browserEnvironment());
+        shoot(many, QStringLiteral("inspector-name-of-2000-lines"), look, {380, 900});
+    }
+    applyLook({});
+}
+
 // Letters with stacks of combining marks, as a file name can hold them: each keeps 30 marks, and none
 // draws outside its label or its row.
 TEST_F(ScreenshotsOfTheBrowser, InspectorAndRowOfCombiningMarks) {
@@ -424,6 +452,28 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfANameWithALineBreak) {
                            "node_modules \u00B7 web\nshop\tcopy", "node_modules", "web\nshop\tcopy");
     finding.targets = {Target::forPath(project + "/node_modules", std::nullopt)};
     shootInspector(finding, QStringLiteral("inspector-line-break"), {380, 700});
+}
+
+// A Hebrew folder followed by a year, "projects/HEBREW/2024", reads in its order, not as the real,
+// different "projects/2024/HEBREW", in the path line and in the evidence that names it; and a file
+// "HEBREW.2024" reads with its name before its extension.
+TEST_F(ScreenshotsOfTheBrowser, InspectorOfRightToLeftPaths) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string project = env.home + "/projects/" + hebrew + "/2024";
+    makeDirs(project + "/node_modules");
+    Finding modules = make("hebrew-year", FindingCategory::nodeModules, 900'000'000,
+                           "node_modules \u00B7 2024", "node_modules", "2024");
+    modules.targets = {Target::forPath(project + "/node_modules", std::nullopt)};
+    modules.evidence = {LocalizedText{"evidence.node.packageJson", {project}}};
+    shootInspector(modules, QStringLiteral("inspector-right-to-left-path"), {380, 700});
+
+    const std::string file = env.home + "/Downloads/" + hebrew + ".2024";
+    writeFile(file, "x");
+    Finding large =
+        make("hebrew-file", FindingCategory::largeFile, 1'600'000'000, hebrew + ".2024", hebrew + ".2024");
+    large.dataClass = DataClass::userData;
+    large.targets = {Target::forPath(file, std::nullopt)};
+    shootInspector(large, QStringLiteral("inspector-right-to-left-file"), {380, 700});
 }
 
 // Real files and folders named with a right-to-left override ("thesis-final" + U+202E + "vkm.docx", a

@@ -30,6 +30,27 @@ protected:
         settings.language = look.language;
         return settings;
     }
+
+    /// The storage card with its measurement shown, for a volume of this name and path.
+    void shootStorageMeasurement(const std::string& volumeName, const std::string& volumePath,
+                                 const QString& name) {
+        DiskMetrics disk = diskReading(500'100'000'000, 182'400'000'000, env.now);
+        disk.volumePath = volumePath;
+        disk.volumeName = volumeName;
+        env.disk = disk;
+        storeSession(dashboardFindings());
+        for (const auto& look : allLooks()) {
+            applyLook(look);
+            const auto model = makeSettingsModel(settingsIn(look));
+            app::SummaryView view(*model, activation);
+            showAt(view, kPageSize);
+            auto& measurement = child<QWidget>(view, QStringLiteral("diskMeasurement"));
+            measurement.findChild<QToolButton*>()->click();
+            settle();
+            EXPECT_TRUE(
+                saveScreenshot(child<QWidget>(view, QStringLiteral("storageCard")), kArea, name, look));
+        }
+    }
 };
 
 TEST_F(ScreenshotsOfTheDashboard, HeroAndCards) {
@@ -110,22 +131,16 @@ TEST_F(ScreenshotsOfTheDashboard, CardsWhileAStoreIsNotLookedThrough) {
 
 // The storage card's measurement shown, for a volume on a mount folder with a long name.
 TEST_F(ScreenshotsOfTheDashboard, StorageMeasurementOfALongVolumePath) {
-    DiskMetrics disk = diskReading(500'100'000'000, 182'400'000'000, env.now);
-    disk.volumePath = "/media/user/" + std::string(60, 'w') + "-backup-" + std::string(60, 'v');
-    disk.volumeName = "backup\u202Egpj";
-    env.disk = disk;
-    storeSession(dashboardFindings());
-    for (const auto& look : allLooks()) {
-        applyLook(look);
-        const auto model = makeSettingsModel(settingsIn(look));
-        app::SummaryView view(*model, activation);
-        showAt(view, kPageSize);
-        auto& measurement = child<QWidget>(view, QStringLiteral("diskMeasurement"));
-        measurement.findChild<QToolButton*>()->click();
-        settle();
-        EXPECT_TRUE(saveScreenshot(child<QWidget>(view, QStringLiteral("storageCard")), kArea,
-                                   QStringLiteral("storage-long-volume-path"), look));
-    }
+    shootStorageMeasurement("backup\u202Egpj",
+                            "/media/user/" + std::string(60, 'w') + "-backup-" + std::string(60, 'v'),
+                            QStringLiteral("storage-long-volume-path"));
+}
+
+// The storage card's measurement for a volume named in Hebrew and mounted on a folder of that name:
+// the name, the brackets and the path each in their places.
+TEST_F(ScreenshotsOfTheDashboard, StorageMeasurementOfARightToLeftVolume) {
+    const std::string name = "\u05D2\u05D9\u05D1\u05D5\u05D9 2";
+    shootStorageMeasurement(name, "/" + name, QStringLiteral("storage-right-to-left-volume"));
 }
 
 TEST_F(ScreenshotsOfTheDashboard, DamagedFilesKeptAside) {

@@ -109,6 +109,8 @@ TEST_F(FolderListEditorTest, RowsShowThePathShortenedAtTheHomeBoundaryAsPlainTex
         {home + "ice/x", QString::fromStdString(home + "ice/x")},
         {"/srv/<b>bold</b>", QStringLiteral("/srv/<b>bold</b>")},
         {"/missing/folder", QStringLiteral("/missing/folder")},
+        // One line: a line break, a tab or a separator in a folder's name shows as U+FFFD.
+        {home + "/two\nlines\tand\u2028more", QStringLiteral("~/two\uFFFDlines\uFFFDand\uFFFDmore")},
     };
     std::vector<std::string> roots;
     for (const Case& row : cases) {

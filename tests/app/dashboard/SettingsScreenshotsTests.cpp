@@ -37,7 +37,7 @@ TEST_F(ScreenshotsOfTheSettings, EveryTab) {
                                   env.home +
                                       "/Documents/Clients/Acme/very-long-folder-name/"
                                       "with/many/levels/inside/it/and/then/some/more/levels/below",
-                                  "/srv/<b>shared</b>"};
+                                  "/srv/<b>shared</b>", env.home + "/Projects/two\nlines\tof a name"};
         settings.largeFileThresholdMB = 525;
         const auto model = makeSettingsModel(settings);
         SettingsView view(*model, services());

@@ -5,12 +5,19 @@
 // the Trash (from 1) it writes "held" and a line end to the standard output and never returns, so the
 // test can kill the process there with SIGKILL. WHERE is "move" (before the move is asked for),
 // "beforeRename" (its name in the Trash claimed and announced, the item not yet renamed) or
-// "afterRename" (renamed, its result not yet recorded).
+// "afterRename" (renamed, its result not yet recorded). Run as
+//   --put-back-until-claimed HOME DATA_FOLDER
+// it plays a process that dies during a put back on a disk without the no-replace rename: a model over
+// HOME and DATA_FOLDER puts back the first item of the stored history's first report, and holds the
+// same way right before the item moves over the claim of its place.
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -53,7 +60,20 @@ test::ScriptedFileSystemCalls& holdingRenames(int holdAt, bool afterRename) {
     return calls;
 }
 
-int runUntilHeld(const std::string& home, const std::string& dataFolder, int holdAt, std::string_view where) {
+/// File-system calls that refuse the no-replace rename, as bindfs and NFS do, and hold at the plain one.
+test::ScriptedFileSystemCalls& holdingAtTheClaim() {
+    static test::ScriptedFileSystemCalls calls;
+    calls.onRename = [](int, const char*, int, const char*, unsigned int flags) {
+        if ((flags & RENAME_NOREPLACE) != 0) {
+            return test::failWith(EINVAL);
+        }
+        holdForever();
+    };
+    return calls;
+}
+
+/// The environment of a model over `home` and `dataFolder` with the tests' rules and the home's Trash.
+app::AppEnvironment environmentOver(const std::string& home, const std::string& dataFolder) {
     app::AppEnvironment environment;
     environment.home = home;
     environment.dataFolder = dataFolder;
@@ -66,6 +86,25 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
     environment.loadRules = [] { return test::testRuleBook(); };
     environment.makeCommandRunner = [] { return std::make_shared<test::ScriptedRunner>(); };
     environment.makeProcessListing = [] { return std::make_shared<test::FixedProcessListing>(); };
+    environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
+        return SafetyPolicy::forEnvironment(home, std::move(answers));
+    };
+    return environment;
+}
+
+int putBackUntilClaimed(const std::string& home, const std::string& dataFolder) {
+    app::AppEnvironment environment = environmentOver(home, dataFolder);
+    environment.putBackCalls = &holdingAtTheClaim();
+    app::AppModel model(environment);
+    if (model.history().reports.empty() || model.history().reports.front().items.empty()) {
+        return 1;
+    }
+    (void)model.restore(model.history().reports.front().items.front(), std::nullopt);
+    return 2;
+}
+
+int runUntilHeld(const std::string& home, const std::string& dataFolder, int holdAt, std::string_view where) {
+    app::AppEnvironment environment = environmentOver(home, dataFolder);
     if (where == "move") {
         environment.makeTrasher = [home, holdAt] {
             auto trasher = std::make_shared<SystemTrasher>(home + "/.local/share");
@@ -87,10 +126,6 @@ int runUntilHeld(const std::string& home, const std::string& dataFolder, int hol
         };
     }
 
-    environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
-    };
-
     app::AppModel model(environment);
     model.setSelection(model.visibleFindings(), true);
     model.buildPlan();
@@ -108,6 +143,10 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string_view(argv[1]) == "--run-until-held") {
         QCoreApplication application(argc, argv);
         return runUntilHeld(argv[2], argv[3], std::stoi(argv[4]), argv[5]);
+    }
+    if (argc == 4 && std::string_view(argv[1]) == "--put-back-until-claimed") {
+        QCoreApplication application(argc, argv);
+        return putBackUntilClaimed(argv[2], argv[3]);
     }
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);

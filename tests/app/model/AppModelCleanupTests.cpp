@@ -15,6 +15,7 @@
 
 #include "TovraCore/adapters/AppScan.hpp"
 #include "TovraCore/adapters/DefaultAdapters.hpp"
+#include "TovraCore/execution/RestoreClaims.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/model/JSONFileStore.hpp"
@@ -168,6 +169,38 @@ protected:
         const bool ended = child.waitForFinished(kWaitMs);
         EXPECT_TRUE(ended);
         return held && ended && child.exitStatus() == QProcess::CrashExit;
+    }
+
+    /// Puts back, in another process, the first item of the stored history's first report on a disk
+    /// without the no-replace rename, killed with SIGKILL right before the item moves over the claim of
+    /// its place (see the test main's "--put-back-until-claimed"); true when it was killed there.
+    [[nodiscard]] bool killPutBackAtItsClaim() const {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--put-back-until-claimed"), QString::fromStdString(env.home),
+                     QString::fromStdString(env.dataFolder)});
+        const bool held = child.waitForReadyRead(kWaitMs) && child.readLine().trimmed() == QByteArray("held");
+        EXPECT_TRUE(held) << child.readAllStandardError().toStdString();
+        child.kill();
+        const bool ended = child.waitForFinished(kWaitMs);
+        EXPECT_TRUE(ended);
+        return held && ended && child.exitStatus() == QProcess::CrashExit;
+    }
+
+    /// Waits until `model`'s start has checked what earlier processes left; false when it did not end.
+    [[nodiscard]] static bool awaitLeftRecordsChecked(const AppModel& model) {
+        return QTest::qWaitFor([&model] { return !model.isCheckingLeftRecords(); }, kWaitMs);
+    }
+
+    /// The journals of runs in the data folder: the running one's and those kept for a later start.
+    [[nodiscard]] std::vector<std::string> journalsLeft() const {
+        std::vector<std::string> names;
+        for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
+            if (name == RunJournal::fileName || RunJournal::isKeptFileName(name)) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     const std::string work = env.home + "/work";
@@ -753,21 +786,28 @@ TEST_F(CleanupTest, AForgedJournalRecordsNoMoveThatIsNotInTheTrash) {
     EXPECT_FALSE(pathExists(work + "/b"));
 }
 
-/// The home's real Trash mover, which holds its first move until released, after the run has asked the
-/// file systems on the item's way; its answers are the run's.
+/// The home's real Trash mover, which holds its first move until released: after the run has asked the
+/// file systems on the item's way, before the move (`atTheRename` false), or once the move's place was
+/// announced (and so journaled), right before the rename. Its answers are the run's.
 class HeldMover final : public Trashing {
 public:
-    explicit HeldMover(const std::string& dataHome) : mover_(std::make_shared<SystemTrasher>(dataHome)) {}
+    explicit HeldMover(const std::string& dataHome, bool atTheRename = false)
+        : mover_(std::make_shared<SystemTrasher>(dataHome)), atTheRename_(atTheRename) {}
 
     using Trashing::trash;
     [[nodiscard]] TrashResult trash(const std::string& path, const FileIdentity& expected,
                                     const FolderIdentities& protectedFolders,
                                     const BeforeTrashRename& beforeRename) override {
-        if (!std::exchange(held_, true)) {
-            entered.count_down();
-            released.wait();
+        if (!atTheRename_) {
+            holdOnce();
+            return mover_->trash(path, expected, protectedFolders, beforeRename);
         }
-        return mover_->trash(path, expected, protectedFolders, beforeRename);
+        return mover_->trash(path, expected, protectedFolders,
+                             [this, &beforeRename](const std::string& folder, const std::string& name) {
+                                 const bool recorded = !beforeRename || beforeRename(folder, name);
+                                 holdOnce();
+                                 return recorded;
+                             });
     }
     [[nodiscard]] std::shared_ptr<FileSystemAnswers> answers() override { return mover_->answers(); }
 
@@ -775,7 +815,15 @@ public:
     std::latch released{1};
 
 private:
+    void holdOnce() {
+        if (!std::exchange(held_, true)) {
+            entered.count_down();
+            released.wait();
+        }
+    }
+
     std::shared_ptr<SystemTrasher> mover_;
+    bool atTheRename_;
     bool held_ = false;
 };
 
@@ -839,6 +887,126 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     EXPECT_NE(recorded.items[0].status, ItemStatus::cancelled);
     EXPECT_EQ(recorded.items[1].status, ItemStatus::cancelled);
     EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
+}
+
+// A run's move on a share is held in the kernel when the share stops answering, before the move's place
+// is announced in the run's journal or at its rename; the application quits and leaves that thread
+// behind, which keeps the journal open. A start meanwhile settles nothing and loses nothing, and waits
+// for nothing on the window's thread: the run is shown with that item not yet known (at the Trash place
+// it was going to, once announced), and its journal is kept aside, so that the next run's takes nothing
+// of it. Once the share answers, the move ends, and the next start finds the item where it went: it is
+// recorded as moved, its journal goes, and it is put back. Nothing waited on the share until its
+// watchdog.
+TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPutBack) {
+    if (!canMountSilentShare() || !hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(work + "/share");
+    makeDirs(env.dir / "source");
+    AnsweringShare share(env.dir / "source", work + "/share");
+    ASSERT_TRUE(share.isMounted());
+    const std::string trash = work + "/share/.Trash-" + std::to_string(::geteuid());
+    const std::string place = trash + "/files/a";
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "held at its rename" : "held before its place was announced");
+        std::filesystem::remove_all(trash);
+        std::filesystem::remove(env.dataFolder + "/" + std::string(HistoryLog::fileName));
+        env.answerDeadline = kAnswerDeadline;
+        auto mover = std::make_shared<HeldMover>(env.home + "/.local/share", announced);
+        env.trasher = mover;
+        auto model = modelWithFiles({"share/a", "share/b"});
+        const CleanupPlan plan = reviewedPlan(*model);
+        ASSERT_EQ(plan.items.size(), 2u);
+        model->execute(plan);
+        mover->entered.wait();
+        share.fallSilent(std::chrono::seconds(60));
+        mover->released.count_down();
+        QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+        model->requestQuit();
+        ASSERT_TRUE(ready.wait(5'000)) << "the quit waited for the run";
+        model.reset();
+        ASSERT_EQ(app::ModelWorker::leftBehind(), 1);
+
+        // Asked with a deadline the window would feel, on a thread of its own.
+        env.answerDeadline = std::chrono::seconds(4);
+        const auto started = std::chrono::steady_clock::now();
+        auto whileHeld = makeModel();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+            << "the start waited on the share";
+        ASSERT_TRUE(awaitLeftRecordsChecked(*whileHeld)) << "the start's check did not end";
+        ASSERT_EQ(whileHeld->history().reports.size(), 1u);
+        const ExecutionReport& shown = whileHeld->history().reports.front();
+        EXPECT_EQ(shown.planID, plan.id);
+        EXPECT_EQ(statuses(shown), (std::vector<ItemStatus>{ItemStatus::notYetKnown, ItemStatus::cancelled}));
+        if (announced) {
+            EXPECT_EQ(shown.items[0].trashedPath, place);
+            EXPECT_EQ(shown.items[0].reason,
+                      (LocalizedText{"exec.notYetKnown.trashDidNotAnswer", {place, work + "/share"}}));
+        } else {
+            EXPECT_FALSE(shown.items[0].trashedPath);
+            EXPECT_EQ(shown.items[0].reason, (LocalizedText{"exec.notYetKnown.runHeld", {}}));
+        }
+        EXPECT_EQ(historyOnDisk(), whileHeld->history());
+        EXPECT_EQ(journalsLeft(), std::vector<std::string>{RunJournal::keptFileName(plan.id)});
+        // The item may have gone, or not: it stays in the session.
+        EXPECT_EQ(sessionIDs(*whileHeld).size(), 2u);
+        whileHeld.reset();
+
+        share.answerAgain();
+        ASSERT_TRUE(app::ModelWorker::waitForLeftBehind(std::chrono::seconds(10)));
+        const auto restarted = makeModel();
+        ASSERT_TRUE(awaitLeftRecordsChecked(*restarted)) << "the start's check did not end";
+        ASSERT_EQ(restarted->history().reports.size(), 1u);
+        const ExecutionReport recorded = restarted->history().reports.front();
+        EXPECT_EQ(recorded.planID, plan.id);
+        EXPECT_EQ(statuses(recorded),
+                  (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::cancelled}));
+        EXPECT_EQ(recorded.items[0].trashedPath, place);
+        EXPECT_EQ(historyOnDisk(), restarted->history());
+        EXPECT_TRUE(journalsLeft().empty());
+        EXPECT_EQ(sessionIDs(*restarted), std::set<std::string>{recorded.items[1].item.findingID});
+        EXPECT_EQ(restarted->restore(recorded.items[0], std::nullopt),
+                  RestoreResult::success(QString::fromStdString(work + "/share/a")));
+        EXPECT_EQ(readFile(work + "/share/a"), "cache of share/a");
+        EXPECT_FALSE(share.wasCutOff());
+    }
+}
+
+// A put back killed between the claim of the item's place (on a disk without the no-replace rename)
+// and its move leaves that claim, an empty file, where the item goes back: the next start takes it away
+// by the put back's record, and the put back then works. An empty file the user put at another item's
+// place is not ours, and stays; that put back asks for another place.
+TEST_F(CleanupTest, APutBackKilledAtItsClaimBlocksNoLaterPutBack) {
+    auto model = modelWithFiles({"a", "b"});
+    model->execute(reviewedPlan(*model));
+    const ExecutionReport report = awaitReport(*model);
+    ASSERT_EQ(statuses(report), (std::vector<ItemStatus>{ItemStatus::succeeded, ItemStatus::succeeded}));
+    model.reset();
+
+    ASSERT_TRUE(killPutBackAtItsClaim());
+    const ItemResult& killed = report.items[0];
+    const ItemResult& other = report.items[1];
+    const std::string killedPlace = killed.item.target.path.value_or("");
+    const std::string otherPlace = other.item.target.path.value_or("");
+    ASSERT_TRUE(pathExists(killedPlace)) << "no claim was left";
+    EXPECT_EQ(readFile(killedPlace), "");
+    writeFile(otherPlace, "");
+
+    const auto restarted = makeModel();
+    EXPECT_FALSE(restarted->isCheckingLeftRecords());
+    EXPECT_FALSE(pathExists(killedPlace));
+    EXPECT_EQ(restarted->restore(killed, std::nullopt),
+              RestoreResult::success(QString::fromStdString(killedPlace)));
+    EXPECT_EQ(readFile(killedPlace), "cache of " + FS::lastPathComponent(killedPlace));
+    EXPECT_EQ(restarted->restore(other, std::nullopt), std::nullopt);
+    EXPECT_EQ(readFile(otherPlace), "");
+    for (const std::string& name : FS::contentsOfDirectory(env.dataFolder)) {
+        EXPECT_FALSE(name.starts_with(restore_claims::kFilePrefix)) << name;
+    }
 }
 
 // The home is a link to another disk and its cache home a link to a third, as the application gets

@@ -2,6 +2,7 @@
 
 #include "app/model/BoundedQString.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 
 namespace tovra::app {
 namespace {
@@ -182,11 +183,15 @@ TEST(BoundedText, EachKindShowsBidirectionalControlsAndKeepsRightToLeftLetters) 
         // Where it stands in a sentence or a path.
         EXPECT_EQ(boundedLine(LocalizedText{"Found %@ here.", {utf8}}).toStdString(),
                   "Found " + expected + " here.");
-        EXPECT_EQ(PathText::lineFromHome(LocalizedText{"Found %@ here.", {"/home/al/" + utf8}}, homes)
+        // A path's names are kept in place by marks of the view's own, which a copy leaves out.
+        EXPECT_EQ(withoutPlacingMarks(
+                      PathText::lineFromHome(LocalizedText{"Found %@ here.", {"/home/al/" + utf8}}, homes))
                       .toStdString(),
                   "Found ~/" + expected + " here.");
-        EXPECT_EQ(PathText::shownPath("/home/al/projects/" + utf8 + "/node_modules", homes).toStdString(),
-                  "~/projects/" + expected + "/node_modules");
+        EXPECT_EQ(
+            withoutPlacingMarks(PathText::shownPath("/home/al/projects/" + utf8 + "/node_modules", homes))
+                .toStdString(),
+            "~/projects/" + expected + "/node_modules");
     }
     // Nothing to show: the text itself, not a copy.
     const QString plain = QString::fromLatin1("node_modules");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/browser/PageHeader.hpp"
 #include "app/model/BoundedQString.hpp"
@@ -15,6 +16,7 @@
 #include "app/pages/PlanItemList.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
+#include "app/pages/PutBackName.hpp"
 #include "app/pages/ResultItemList.hpp"
 #include "app/shell/DiskFigures.hpp"
 #include "app/shell/ElidedLabel.hpp"
@@ -45,7 +47,58 @@ std::vector<std::string> shape(const app::CardListModel& model) {
     return rows;
 }
 
-class PageLists : public PagesFixture {};
+/// One plan's items as the plan, the run's result and the history list them.
+struct ListedMoves {
+    app::PlanItemList plan;
+    app::ResultItemList result;
+    app::HistoryListModel history;
+
+    /// The texts of the nth item of each list; the plan's rows start after the Trash section's header.
+    [[nodiscard]] const app::PlanItemTexts& planned(std::size_t n) const {
+        return plan.itemsModel().item(plan.model()->index(static_cast<int>(n) + 1, 0));
+    }
+    [[nodiscard]] const app::ResultItemTexts& done(std::size_t n) const {
+        return result.itemsModel().item(result.model()->index(static_cast<int>(n), 0));
+    }
+    [[nodiscard]] const app::HistoryItemRow& moved(std::size_t n) const {
+        return history.item(history.indexOf(0, n));
+    }
+};
+
+class PageLists : public PagesFixture {
+protected:
+    /// Writes a file at the `relative` path of each of `named` under the work folder and lists them as
+    /// one plan, the run's result and the history (each put back where it was) show them; each item
+    /// titled with its relative path when `titled`, else "x".
+    template <typename Named>
+    std::unique_ptr<ListedMoves> listMoves(const std::vector<Named>& named, bool titled) {
+        CleanupPlan plan;
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        HistoryLog history;
+        for (const Named& one : named) {
+            const std::string path = work + "/" + one.relative;
+            writeFile(path, "x");
+            PlanItem item;
+            item.id = Uuid::random();
+            item.title = LocalizedText{titled ? one.relative : "x", {}};
+            item.target = Target::forPath(path, FS::identity(path));
+            plan.items.push_back(item);
+            ItemResult result;
+            result.item = item;
+            result.status = ItemStatus::succeeded;
+            report.items.push_back(result);
+            history.restored[result.id()] = path;
+        }
+        history.reports = {report};
+        auto listed = std::make_unique<ListedMoves>();
+        listed->plan.itemsModel().setPlan(plan, {}, {env.home});
+        listed->result.itemsModel().setReport(report, {env.home});
+        listed->history.setHistory(history, env.home + "/.local/share");
+        return listed;
+    }
+};
 
 TEST_F(PageLists, ThePlanListsTrashAndToolItemsInSectionsThenTheRefusedFindings) {
     const auto model = modelReviewing({"a", "b"});
@@ -265,7 +318,7 @@ std::vector<OutsideName> outsideNames() {
 /// after `before`.
 ::testing::AssertionResult readsAs(const QString& text, const QString& expected, const QFont& font,
                                    const OutsideName& name, const QString& before = {}) {
-    if (text != expected) {
+    if (asRead(text) != expected) {
         return ::testing::AssertionFailure()
                << "\"" << text.toStdString() << "\" is not \"" << expected.toStdString() << "\"";
     }
@@ -284,48 +337,20 @@ std::vector<OutsideName> outsideNames() {
 // is protected, each shows as U+FFFD, and every part of a name and of the path around it is drawn where
 // it is read. A Hebrew folder's name reads right to left in its place. The names are real files.
 TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundInThePlanResultAndHistory) {
-    CleanupPlan plan;
-    ExecutionReport report;
-    report.planID = Uuid::random();
-    report.finishedAt = env.now;
-    HistoryLog history;
     const std::vector<OutsideName> names = outsideNames();
-    for (const OutsideName& name : names) {
-        const std::string path = work + "/" + name.relative;
-        writeFile(path, "x");
-        PlanItem item;
-        item.id = Uuid::random();
-        item.title = LocalizedText{name.relative, {}};
-        item.target = Target::forPath(path, FS::identity(path));
-        plan.items.push_back(item);
-        ItemResult result;
-        result.item = item;
-        result.status = ItemStatus::succeeded;
-        report.items.push_back(result);
-        history.restored[result.id()] = path;
-    }
-    history.reports = {report};
+    const auto lists = listMoves(names, true);
     const QString home = QStringLiteral("~/work/");
     const QString full = QString::fromStdString(work + "/");
-
-    app::PlanItemList planList;
-    planList.itemsModel().setPlan(plan, {}, {env.home});
-    app::ResultItemList resultList;
-    resultList.itemsModel().setReport(report, {env.home});
-    app::HistoryListModel historyRows;
-    historyRows.setHistory(history, env.home + "/.local/share");
     for (std::size_t n = 0; n < names.size(); ++n) {
         const OutsideName& name = names[n];
         SCOPED_TRACE(name.relative);
-        // The plan's rows start after the Trash section's header.
-        const int row = static_cast<int>(n);
-        const app::PlanItemTexts& planned = planList.itemsModel().item(planList.model()->index(row + 1, 0));
+        const app::PlanItemTexts& planned = lists->planned(n);
         EXPECT_TRUE(readsAs(planned.title, name.shown, app::itemTitleFont(), name));
         EXPECT_TRUE(readsAs(planned.location, home + name.shown, app::locationFont(), name, home));
-        const app::ResultItemTexts& done = resultList.itemsModel().item(resultList.model()->index(row, 0));
+        const app::ResultItemTexts& done = lists->done(n);
         EXPECT_TRUE(readsAs(done.title, name.shown, app::itemTitleFont(), name));
         EXPECT_TRUE(readsAs(done.location, home + name.shown, app::locationFont(), name, home));
-        const app::HistoryItemRow& moved = historyRows.item(historyRows.indexOf(0, n));
+        const app::HistoryItemRow& moved = lists->moved(n);
         EXPECT_TRUE(readsAs(moved.title, name.shown, app::itemTitleFont(), name));
         EXPECT_TRUE(readsAs(moved.target, full + name.shown, app::locationFont(), name, full));
         EXPECT_TRUE(readsAs(moved.restoredTo,
@@ -352,6 +377,91 @@ TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundInThePlanRe
     }
 }
 
+/// A path under the work folder whose names hold right-to-left letters, with its parts in reading order
+/// and the part that reads right to left in its place.
+struct RightToLeftPath {
+    std::string relative;
+    QStringList parts;
+    QString rightToLeft;
+};
+
+/// Two different folders that the same names lead to in the other order, a file's name and extension
+/// both ways round, and a Hebrew name with a number before a folder named with digits.
+std::vector<RightToLeftPath> rightToLeftPaths() {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const QString backup = QStringLiteral("\u05D2\u05D9\u05D1\u05D5\u05D9 2");
+    const std::string h = hebrew.toStdString();
+    return {
+        {"projects/" + h + "/2024/node_modules", {"projects/", hebrew, "/2024/node_modules"}, hebrew},
+        {"projects/2024/" + h + "/node_modules", {"projects/2024/", hebrew, "/node_modules"}, hebrew},
+        {"files/" + h + ".2024", {"files/", hebrew, ".2024"}, hebrew},
+        {"files/2024." + h, {"files/2024.", hebrew}, hebrew},
+        {"backups/" + backup.toStdString() + "/2024", {"backups/", backup, "/2024"}, backup},
+    };
+}
+
+/// Succeeds when `text` reads `before` + the path, drawn in the order of its parts after `before`, its
+/// right-to-left part read right to left in its place.
+::testing::AssertionResult readsInPlace(const QString& text, const QString& before, const QFont& font,
+                                        const RightToLeftPath& path) {
+    const QString expected = before + QString::fromStdString(path.relative);
+    if (asRead(text) != expected) {
+        return ::testing::AssertionFailure()
+               << "\"" << text.toStdString() << "\" does not read \"" << expected.toStdString() << "\"";
+    }
+    if (auto inOrder = drawnInOrder(text, font, QStringList{before} + path.parts); !inOrder) {
+        return inOrder;
+    }
+    return drawnRightToLeft(text, font, path.rightToLeft);
+}
+
+// "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder
+// "~/projects/2024/HEBREW/node_modules", nor a file "HEBREW.2024" as "2024.HEBREW": where the user checks
+// what moves, what moved and what can be put back, each name of a path is drawn in its place.
+TEST_F(PageLists, EachNameOfAPathKeepsItsPlaceWhateverItsLettersInThePlanResultAndHistory) {
+    const std::vector<RightToLeftPath> paths = rightToLeftPaths();
+    const auto lists = listMoves(paths, false);
+    const QString home = QStringLiteral("~/work/");
+    const QString full = QString::fromStdString(work + "/");
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const RightToLeftPath& path = paths[n];
+        SCOPED_TRACE(path.relative);
+        EXPECT_TRUE(readsInPlace(lists->planned(n).location, home, app::locationFont(), path));
+        const app::ResultItemTexts& done = lists->done(n);
+        EXPECT_TRUE(readsInPlace(done.location, home, app::locationFont(), path));
+        EXPECT_TRUE(readsInPlace(done.detail, home, app::locationFont(), path));
+        const app::HistoryItemRow& moved = lists->moved(n);
+        EXPECT_TRUE(readsInPlace(moved.target, full, app::locationFont(), path));
+        const QString restoredTo = app::L10n::format(QStringLiteral("history.restoredTo"), {full});
+        EXPECT_TRUE(readsInPlace(moved.restoredTo, restoredTo, app::textFont(app::TextStyle::caption), path));
+    }
+}
+
+TEST_F(PageLists, EachNameOfAPathKeepsItsPlaceWhateverItsLettersOnTheProtectedPage) {
+    AppSettings settings = configuredSettings();
+    const std::vector<RightToLeftPath> paths = rightToLeftPaths();
+    for (const RightToLeftPath& path : paths) {
+        const std::string file = work + "/" + path.relative;
+        writeFile(file, "x");
+        settings.protectedEntries.push_back({ProtectedEntry::Kind::target, "path:" + file, env.now});
+        settings.activeProjects.push_back(file);
+    }
+    const auto model = makeModel({}, settings);
+    app::ProtectedView page(*model);
+    const QString home = QStringLiteral("~/work/");
+    for (const RightToLeftPath& path : paths) {
+        SCOPED_TRACE(path.relative);
+        for (const char* list : {"protectedEntry", "activeProject"}) {
+            const auto labels = page.findChildren<app::ElidedLabel*>(QString::fromLatin1(list));
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](const app::ElidedLabel* shown) {
+                return asRead(shown->text()) == home + QString::fromStdString(path.relative);
+            });
+            ASSERT_NE(label, labels.end()) << list;
+            EXPECT_TRUE(readsInPlace((*label)->text(), home, (*label)->font(), path)) << list;
+        }
+    }
+}
+
 TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundOnTheProtectedPage) {
     const std::vector<OutsideName> names = outsideNames();
     AppSettings settings = configuredSettings();
@@ -371,7 +481,7 @@ TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundOnTheProtec
     const auto reads = [&](const char* list, const QString& expected, const OutsideName& name,
                            const QString& before) {
         for (const auto* label : page.findChildren<app::ElidedLabel*>(QString::fromLatin1(list))) {
-            if (label->text() == expected) {
+            if (asRead(label->text()) == expected) {
                 return readsAs(label->text(), expected, label->font(), name, before);
             }
         }
@@ -686,9 +796,14 @@ TEST_F(PageLists, OutsizedTextsOfThePagesAreCutBeforeTheyAreLaidOut) {
         EXPECT_TRUE(isCut(row.reason, line, app::kLineCharacters));
         EXPECT_TRUE(isCut(row.target, QString::fromStdString(env.home + "/folder-"), app::kValueCharacters));
         EXPECT_LE(static_cast<std::size_t>(row.restoredTo.size()), app::kLineCharacters);
-        // The name a put-back is offered under when its place is taken.
-        EXPECT_TRUE(isCut(app::restoredName(result).chopped(QStringLiteral(" (restored)").size()),
-                          QStringLiteral("folder-"), app::kNameCharacters));
+        // The name a put-back is offered under when its place is taken: shortened to what a name may
+        // hold, and its start kept.
+        const app::PutBackName offered = app::putBackName(result);
+        EXPECT_TRUE(offered.shortened);
+        EXPECT_LE(app::utf8Bytes(offered.name), app::kMaxNameBytes);
+        EXPECT_TRUE(offered.name.startsWith(QStringLiteral("folder-")))
+            << offered.name.left(20).toStdString();
+        EXPECT_TRUE(offered.name.endsWith(QStringLiteral(" (restored)")));
     }
     {
         Finding busy = sampleFinding("busy");

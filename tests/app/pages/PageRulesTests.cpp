@@ -198,6 +198,11 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
     ::rename((*replaced.trashedPath + ".new").c_str(), replaced.trashedPath->c_str());
     ItemResult noTrashPath = moved("none");
     noTrashPath.trashedPath.reset();
+    // A move not yet known is looked for like one that succeeded; not finding it tells nothing.
+    ItemResult notYetSeen = moved("notYetSeen", ItemStatus::notYetKnown);
+    ::unlink(notYetSeen.trashedPath->c_str());
+    ItemResult notYetKnownNoPlace = moved("notYetKnownNoPlace", ItemStatus::notYetKnown);
+    notYetKnownNoPlace.trashedPath.reset();
 
     HistoryLog history;
     const ItemResult restored = moved("restored");
@@ -214,6 +219,9 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
         {replaced, State::goneFromTrash},
         // A row's state does not read the info file; putting back does, and refuses this one.
         {fromAnotherPlace, State::inTrash},
+        {moved("notYetKnown", ItemStatus::notYetKnown), State::inTrash},
+        {notYetSeen, State::noTrashState},
+        {notYetKnownNoPlace, State::noTrashState},
     };
     TrashSurvey survey(dataHome);
     for (std::size_t n = 0; n < rows.size(); ++n) {
@@ -241,6 +249,8 @@ TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsI
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::goneFromTrash, {{}, true, false}},
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::restored, {{}, false, false}},
         {OperationKind::moveToTrash, ItemStatus::cancelled, State::noTrashState, {{}, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::inTrash, {both, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::noTrashState, {{}, false, false}},
         {OperationKind::dockerImageRemove, ItemStatus::succeeded, State::noTrashState, {{}, false, true}},
         {OperationKind::dockerBuildCachePrune, ItemStatus::succeeded, State::noTrashState, {{}, false, true}},
         {OperationKind::dockerImageRemove, ItemStatus::skipped, State::noTrashState, {{}, false, false}},

@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -7,12 +10,15 @@
 #include <filesystem>
 
 #include "TovraCore/model/JSONFileStore.hpp"
+#include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PutBack.hpp"
+#include "app/pages/PutBackDialog.hpp"
 #include "support/OwnDevice.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
+#include "tests/app/support/OutsizedText.hpp"
 
 namespace tovra::test {
 namespace {
@@ -114,6 +120,90 @@ TEST_F(PutBackOfAnOutsideName, TheAlertIsOneLine) {
     ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0], message);
     EXPECT_EQ(readFile(work + "/" + name), "cache of " + name);
+}
+
+/// What the put back dialog showed when Return was pressed in it.
+struct DialogShown {
+    QString name;
+    /// Empty when the note was hidden.
+    QString note;
+    std::string folder;
+};
+
+/// Presses Return in the next put back dialog as soon as it shows, as a user who takes the offer, and
+/// keeps what it showed then. A dialog that Return does not close is cancelled two seconds later, so
+/// that the test fails rather than waits.
+std::shared_ptr<std::optional<DialogShown>> pressReturnInTheNextPutBackDialog() {
+    auto shown = std::make_shared<std::optional<DialogShown>>();
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, shown] {
+        QPointer<app::PutBackDialog> dialog =
+            qobject_cast<app::PutBackDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        *shown = DialogShown{dialog->nameField().text(),
+                             dialog->note().isHidden() ? QString() : dialog->note().text(), dialog->folder()};
+        QTest::keyClick(&dialog->nameField(), Qt::Key_Return);
+        QTimer::singleShot(2'000, [dialog] {
+            if (dialog && dialog->isVisible()) {
+                ADD_FAILURE() << "Return left the put back dialog open";
+                dialog->reject();
+            }
+        });
+    });
+    timer->start();
+    return shown;
+}
+
+class PutBackUnderTheNameShown : public PagesFixture {};
+
+// A name a save dialog reads as a list of quoted names, a chain of joined emoji, a right-to-left
+// override and a name of 255 bytes: when their place is taken, the put back dialog offers the real name
+// followed by " (restored)" (the last one shortened to fit, saying so), and Return puts the item back
+// under exactly the name shown.
+TEST_F(PutBackUnderTheNameShown, ReturnInTheDialogPutsTheItemBackUnderTheOfferedName) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string expected;
+        bool shortened;
+    };
+    const std::vector<Case> cases{
+        {"quotes", "report \"final\" v2.docx", "report \"final\" v2.docx (restored)", false},
+        {"31 joined emoji", emojiChain(), emojiChain() + " (restored)", false},
+        {"a right-to-left override", "thesis\u202Efdp.exe", "thesis\u202Efdp.exe (restored)", false},
+        {"255 bytes", std::string(250, 'r') + ".docx", std::string(239, 'r') + ".docx (restored)", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const auto model = modelReviewing({test.name});
+        model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::holds_alternative<ExecutionFinished>(model->execution()); }, 10'000));
+        const ItemResult item = model->history().reports.at(0).items.at(0);
+        ASSERT_EQ(item.status, ItemStatus::succeeded);
+        writeFile(work + "/" + test.name, "new file");
+
+        app::DialogDestinationChooser dialogs;
+        const auto shown = pressReturnInTheNextPutBackDialog();
+        QWidget parent;
+        const auto message = app::putBack(*model, item, dialogs, sink, parent);
+        ASSERT_TRUE(shown->has_value());
+        EXPECT_EQ((*shown)->name, QString::fromStdString(test.expected));
+        EXPECT_EQ((*shown)->folder, work);
+        EXPECT_EQ((*shown)->note.isEmpty(), !test.shortened);
+        const std::string destination = work + "/" + test.expected;
+        EXPECT_EQ(message, app::L10n::format(QStringLiteral("history.restored"),
+                                             {app::oneLine(app::boundedValue(destination))}));
+        EXPECT_EQ(readFile(destination), "cache of " + test.name);
+        EXPECT_EQ(readFile(work + "/" + test.name), "new file");
+        EXPECT_EQ(model->history().restored.at(item.id()), destination);
+        sink.shown.clear();
+    }
 }
 
 TEST_F(PutBackTest, AnEmptiedTrashIsSeenAlsoWhenTheTrashWasMadeAfterThePageOpened) {

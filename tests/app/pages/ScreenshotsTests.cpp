@@ -10,16 +10,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "TovraCore/execution/HistoryLog.hpp"
 #include "TovraCore/execution/RunJournal.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
+#include "app/model/L10n.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
+#include "app/pages/PutBackDialog.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -99,6 +102,87 @@ protected:
         plan.items[1].manualOverride = true;
         return plan;
     }
+
+    /// The home Trash's "files" folder, holding `item` (a node_modules folder) as the mover leaves it,
+    /// with the info file naming its place. The mover records the Trash by its real path.
+    [[nodiscard]] std::string trashHolding(const PlanItem& item) const {
+        const std::string trash = real + "/.local/share/Trash/files";
+        makeDirs(trash);
+        writeFile(trash + "/node_modules", "x");
+        writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+                  "[Trash Info]\nPath=" + encodeTrashInfoPath(*item.target.path) +
+                      "\nDeletionDate=2026-12-14T07:30:00\n");
+        return trash;
+    }
+
+    /// The run of the first `count` items of `plan`: each moved to the Trash but the one at `failed`,
+    /// refused for `reason`; the free space read before and after.
+    [[nodiscard]] ExecutionReport finishedRun(const CleanupPlan& plan, std::size_t count, std::size_t failed,
+                                              const LocalizedText& reason, std::int64_t freeAfter) const {
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now;
+        for (std::size_t n = 0; n < count; ++n) {
+            ItemResult result;
+            result.item = plan.items[n];
+            result.status = n == failed ? ItemStatus::failed : ItemStatus::succeeded;
+            result.bytesMovedToTrash = n == failed ? std::nullopt : result.item.estimatedBytes;
+            if (n == failed) {
+                result.reason = reason;
+            }
+            report.items.push_back(result);
+        }
+        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
+        report.diskAfter = diskReading(500'000'000'000, freeAfter);
+        return report;
+    }
+
+    /// Shows `report` as the sheet's result, scrolled to its last items.
+    void shootResult(app::AppModel& model, app::ExecutionSheet& sheet, const ExecutionReport& report,
+                     const QString& name, const Look& look) {
+        model.setExecution(app::ExecutionFinished{report});
+        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(sheet, name, look, app::ExecutionSheet::kStartSize);
+    }
+
+    /// Lays the first item of `plan` into the Trash as a folder "node_modules" with its record; returns
+    /// where it lies.
+    std::string trashFirstItem(const CleanupPlan& plan) {
+        const std::string trashed = real + "/.local/share/Trash/files/node_modules";
+        makeDirs(trashed);
+        writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
+                  "[Trash Info]\nPath=" + encodeTrashInfoPath(*plan.items[0].target.path) +
+                      "\nDeletionDate=2026-12-14T07:30:00\n");
+        return trashed;
+    }
+
+    /// The history page over one run of the first `count` items of `plan`, two hours ago, all moved; the
+    /// first lies in the Trash (`trashFirstItem`). `shape` completes each item's result and the history.
+    void shootHistory(const CleanupPlan& plan, std::size_t count, const QString& name,
+                      const std::function<void(std::size_t, ItemResult&, HistoryLog&)>& shape) {
+        const std::string trashed = trashFirstItem(plan);
+        HistoryLog history;
+        ExecutionReport report;
+        report.planID = Uuid::random();
+        report.finishedAt = env.now - 2h;
+        for (std::size_t n = 0; n < count; ++n) {
+            ItemResult result;
+            result.item = plan.items[n];
+            result.status = ItemStatus::succeeded;
+            result.trashedPath = n == 0 ? std::optional(trashed) : std::nullopt;
+            shape(n, result, history);
+            report.items.push_back(result);
+        }
+        history.reports.push_back(report);
+        store(std::string(HistoryLog::fileName), history);
+        for (const Look& look : allLooks()) {
+            const auto model = modelFor(look);
+            app::HistoryView page(*model, {fileViewer, chooser, sink});
+            shoot(page, name, look, {900, 560});
+        }
+    }
 };
 
 TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
@@ -163,15 +247,8 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
 }
 
 TEST_F(ScreenshotsOfThePages, TheHistory) {
-    // The mover records the Trash by its real path.
-    const std::string trash = real + "/.local/share/Trash/files";
-    makeDirs(trash);
     const auto items = plan().items;
-    // The first item lies in the Trash as the mover leaves it, with the info file naming its place.
-    writeFile(trash + "/node_modules", "x");
-    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
-              "[Trash Info]\nPath=" + encodeTrashInfoPath(*items[0].target.path) +
-                  "\nDeletionDate=2026-12-14T07:30:00\n");
+    const std::string trash = trashHolding(items[0]);
     ASSERT_EQ(::symlink("/nowhere", (trash + "/dangling-link").c_str()), 0);
     HistoryLog history;
     ExecutionReport report;
@@ -218,6 +295,42 @@ TEST_F(ScreenshotsOfThePages, TheHistory) {
         model->setExecution(app::ExecutionFinished{history.reports.front()});
         app::ExecutionSheet sheet(*model, fileViewer);
         shoot(sheet, QStringLiteral("result-unsaved"), look, app::ExecutionSheet::kStartSize);
+    }
+    applyLook({});
+}
+
+// A run cut short whose moves could not all be told at the start: a move whose Trash did not answer
+// is not yet known, and, found in the Trash since, offers to be shown and put back; the item a run
+// still held may be at is not yet known, with nothing to offer; the rest are as ever.
+TEST_F(ScreenshotsOfThePages, MovesNotYetKnown) {
+    const auto items = plan().items;
+    const std::string trash = trashHolding(items[0]);
+    HistoryLog history;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now - 1h;
+    const auto add = [&](PlanItem item, ItemStatus status, std::optional<std::string> trashed,
+                         std::optional<LocalizedText> reason) {
+        ItemResult result;
+        result.item = std::move(item);
+        result.status = status;
+        result.trashedPath = std::move(trashed);
+        result.reason = std::move(reason);
+        report.items.push_back(result);
+    };
+    add(items[0], ItemStatus::notYetKnown, trash + "/node_modules",
+        LocalizedText{"exec.notYetKnown.trashDidNotAnswer", {trash + "/node_modules", "/mnt/nas"}});
+    add(items[1], ItemStatus::notYetKnown, std::nullopt, LocalizedText{"exec.notYetKnown.runHeld", {}});
+    add(planItem("m2", FindingCategory::nodeModules, "node_modules · blog",
+                 Target::forPath(env.home + "/code/blog/node_modules", std::nullopt),
+                 OperationKind::moveToTrash, 900'000'000),
+        ItemStatus::cancelled, std::nullopt, LocalizedText{"exec.cancelled", {}});
+    history.reports.push_back(report);
+    store(std::string(HistoryLog::fileName), history);
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        app::HistoryView page(*model, {fileViewer, chooser, sink});
+        shoot(page, QStringLiteral("history-not-yet-known"), look, {900, 520});
     }
     applyLook({});
 }
@@ -315,55 +428,19 @@ TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
         qobject_cast<app::PlanReviewView*>(sheet.currentWidget())->acknowledgement().setChecked(true);
         shoot(sheet, QStringLiteral("review-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
 
-        ExecutionReport report;
-        report.planID = Uuid::random();
-        report.finishedAt = env.now;
-        for (std::size_t n = 0; n < 3; ++n) {
-            ItemResult result;
-            result.item = plan.items[n];
-            result.status = n == 1 ? ItemStatus::failed : ItemStatus::succeeded;
-            result.bytesMovedToTrash = n == 1 ? std::nullopt : result.item.estimatedBytes;
-            if (n == 1) {
-                result.reason = LocalizedText{"policy.denied.protectedSubtree", {file}};
-            }
-            report.items.push_back(result);
-        }
-        report.diskBefore = diskReading(500'000'000'000, 100'000'000'000);
-        report.diskAfter = diskReading(500'000'000'000, 97'300'000'000);
-        model->setExecution(app::ExecutionFinished{report});
-        auto* scroll = sheet.currentWidget()->findChild<QScrollArea*>();
-        ASSERT_NE(scroll, nullptr);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        shoot(sheet, QStringLiteral("result-bidirectional-names"), look, app::ExecutionSheet::kStartSize);
+        shootResult(
+            *model, sheet,
+            finishedRun(plan, 3, 1, LocalizedText{"policy.denied.protectedSubtree", {file}}, 97'300'000'000),
+            QStringLiteral("result-bidirectional-names"), look);
     }
 
     // The project's modules lie in the Trash; the document was put back.
-    const std::string trash = real + "/.local/share/Trash/files";
-    makeDirs(trash + "/node_modules");
-    writeFile(real + "/.local/share/Trash/info/node_modules.trashinfo",
-              "[Trash Info]\nPath=" + encodeTrashInfoPath(*plan.items[0].target.path) +
-                  "\nDeletionDate=2026-12-14T07:30:00\n");
-    HistoryLog history;
-    ExecutionReport report;
-    report.planID = Uuid::random();
-    report.finishedAt = env.now - 2h;
-    for (std::size_t n = 0; n < 3; ++n) {
-        ItemResult result;
-        result.item = plan.items[n];
-        result.status = ItemStatus::succeeded;
-        result.trashedPath = n == 0 ? std::optional(trash + "/node_modules") : std::nullopt;
-        if (n == 1) {
-            history.restored[result.id()] = file;
-        }
-        report.items.push_back(result);
-    }
-    history.reports.push_back(report);
-    store(std::string(HistoryLog::fileName), history);
-    for (const Look& look : allLooks()) {
-        const auto model = modelFor(look);
-        app::HistoryView page(*model, {fileViewer, chooser, sink});
-        shoot(page, QStringLiteral("history-bidirectional-names"), look, {900, 560});
-    }
+    shootHistory(plan, 3, QStringLiteral("history-bidirectional-names"),
+                 [&](std::size_t n, ItemResult& result, HistoryLog& history) {
+                     if (n == 1) {
+                         history.restored[result.id()] = file;
+                     }
+                 });
 
     std::vector<Finding> findings;
     for (const auto& [id, title] :
@@ -385,6 +462,57 @@ TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
         app::ProtectedView page(*model);
         shoot(page, QStringLiteral("protected-bidirectional-names"), look, {1000, 900});
     }
+    applyLook({});
+}
+
+// Folders and files named in Hebrew where the user checks what moves, what moved and what can be put
+// back: "projects/HEBREW/2024" and the real, different "projects/2024/HEBREW", a file "HEBREW.2024" and a
+// folder "HEBREW 2" each read in their order, the Hebrew right to left in its place; a refusal names the
+// file's path the same way.
+TEST_F(ScreenshotsOfThePages, RightToLeftPaths) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string backup = "\u05D2\u05D9\u05D1\u05D5\u05D9 2";
+    const std::vector<std::pair<std::string, std::string>> paths{
+        {"first", env.home + "/projects/" + hebrew + "/2024/node_modules"},
+        {"second", env.home + "/projects/2024/" + hebrew + "/node_modules"},
+        {"file", env.home + "/Downloads/" + hebrew + ".2024"},
+        {"backup", env.home + "/" + backup + "/node_modules"},
+    };
+    CleanupPlan plan = this->plan();
+    plan.items.clear();
+    for (const auto& [id, path] : paths) {
+        makeDirs(path);
+        plan.items.push_back(planItem(id, FindingCategory::nodeModules, "node_modules",
+                                      Target::forPath(path, FS::identity(path)), OperationKind::moveToTrash,
+                                      1'000'000'000));
+    }
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        model->setExecution(app::ExecutionReviewing{
+            plan,
+            {PlanRejection{"gone", LocalizedText{"policy.denied.protectedSubtree", {paths[2].second}}}}});
+        app::ExecutionSheet sheet(*model, fileViewer);
+        shoot(sheet, QStringLiteral("review-right-to-left-paths"), look, app::ExecutionSheet::kStartSize);
+
+        shootResult(
+            *model, sheet,
+            finishedRun(plan, plan.items.size(), 2,
+                        LocalizedText{"policy.denied.protectedSubtree", {paths[2].second}}, 103'000'000'000),
+            QStringLiteral("result-right-to-left-paths"), look);
+    }
+
+    // The first folder lies in the Trash, the file was put back beside a folder named in Hebrew, and
+    // the last was refused for a reason that names its path.
+    shootHistory(plan, plan.items.size(), QStringLiteral("history-right-to-left-paths"),
+                 [&](std::size_t n, ItemResult& result, HistoryLog& history) {
+                     if (n == 2) {
+                         history.restored[result.id()] = env.home + "/" + backup + "/" + hebrew + ".2024";
+                     }
+                     if (n == 3) {
+                         result.status = ItemStatus::skipped;
+                         result.reason = LocalizedText{"policy.denied.protectedSubtree", {paths[3].second}};
+                     }
+                 });
     applyLook({});
 }
 
@@ -425,6 +553,34 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
         const auto model = modelFor(look, std::nullopt, none);
         app::ProtectedView page(*model);
         shoot(page, QStringLiteral("protected-empty"), look, {1000, 900});
+    }
+    applyLook({});
+}
+
+// The put back dialog when an item's former place is taken: a name with quotes as it is offered, a name of
+// 255 bytes shortened to fit (the note says so), and a name that cannot be written (the note says why).
+TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
+    const std::string folder = env.home + "/Documents/reports";
+    const app::PutBackName quoted{QStringLiteral("report \"final\" v2.docx (restored)"), false};
+    const app::PutBackName shortened{QString(239, u'r') + QStringLiteral(".docx (restored)"), true};
+    const auto noFolder = [](QWidget&, const QString&, std::function<void(const QString&)>) {};
+    for (const Look& look : allLooks()) {
+        const auto model = modelFor(look);
+        const QString message = app::L10n::text(QStringLiteral("history.chooseDestination"));
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            shoot(dialog, QStringLiteral("put-back"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, shortened, folder, noFolder);
+            dialog.nameField().setCursorPosition(0);
+            shoot(dialog, QStringLiteral("put-back-shortened"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            dialog.nameField().setText(QStringLiteral("drafts/report.docx"));
+            shoot(dialog, QStringLiteral("put-back-refused"), look, {560, dialog.sizeHint().height()});
+        }
     }
     applyLook({});
 }

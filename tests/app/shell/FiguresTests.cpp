@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/TextStyles.hpp"
 #include "app/shell/WindowPlacement.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::app {
 namespace {
@@ -72,6 +74,58 @@ TEST(DiskFigures, AVolumesNameAndPathCannotTurnAroundWhatStandsBesideThem) {
     EXPECT_EQ(volumeLine(disk), QString::fromUtf8("photos\uFFFDgpj (/media/u/backup\uFFFDgpj.exe)"));
     disk.volumeName = std::string(5000, 'x');
     EXPECT_EQ(volumeDisplayName(disk), QString(999, QLatin1Char('x')) + QChar(0x2026));
+}
+
+// A volume named in Hebrew and mounted on a folder of that name, "HEBREW 2 (/HEBREW 2)", would be laid
+// out as a right-to-left run with its brackets turned and its name drawn last; a path without a name
+// would read another folder where a name is followed by digits. Each name keeps its place, and reads
+// right to left inside it.
+TEST(DiskFigures, EachNameOfAVolumeLineKeepsItsPlaceWhateverItsLetters) {
+    const QString backup = QStringLiteral("\u05D2\u05D9\u05D1\u05D5\u05D9 2");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    struct Row {
+        const char* what;
+        std::optional<QString> name;
+        QString path;
+        QStringList parts;
+        QString rightToLeft;
+    };
+    const Row rows[] = {
+        {"a mount folder named as its volume",
+         backup,
+         QStringLiteral("/") + backup,
+         {backup, QStringLiteral(" (/"), backup, QStringLiteral(")")},
+         backup},
+        {"a mount folder inside another",
+         backup,
+         QStringLiteral("/media/al/") + backup,
+         {backup, QStringLiteral(" (/media/al/"), backup, QStringLiteral(")")},
+         backup},
+        {"a path without a name",
+         std::nullopt,
+         QStringLiteral("/media/al/") + hebrew + QStringLiteral("/2024"),
+         {QStringLiteral("/media/al/"), hebrew, QStringLiteral("/2024")},
+         hebrew},
+    };
+    const QFont font = textFont(TextStyle::callout);
+    for (const Row& row : rows) {
+        DiskMetrics disk;
+        disk.volumePath = row.path.toStdString();
+        if (row.name) {
+            disk.volumeName = row.name->toStdString();
+        }
+        const QString line = volumeLine(disk);
+        const QString read =
+            row.name ? *row.name + QStringLiteral(" (") + row.path + QStringLiteral(")") : row.path;
+        EXPECT_EQ(test::asRead(line), read) << row.what;
+        EXPECT_TRUE(test::drawnInOrder(line, font, row.parts)) << row.what;
+        EXPECT_TRUE(test::drawnRightToLeft(line, font, row.rightToLeft)) << row.what;
+        const QString name = volumeDisplayName(disk);
+        EXPECT_EQ(test::asRead(name), row.name.value_or(row.path)) << row.what;
+        if (!row.name) {
+            EXPECT_TRUE(test::drawnInOrder(name, font, row.parts)) << row.what;
+        }
+    }
 }
 
 TEST(WindowPlacement, FirstSizeFitsTheScreenButKeepsTheMinimum) {

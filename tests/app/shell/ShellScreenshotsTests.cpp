@@ -39,6 +39,25 @@ protected:
         }
         return makeModel(findings, settings);
     }
+
+    /// The main window with the reading's volume named `volumeName` (and at `volumePath`, when given).
+    void shootWithVolume(const std::string& volumeName, const std::optional<std::string>& volumePath,
+                         const QString& name) {
+        for (const auto& look : allLooks()) {
+            const auto model = modelFor(look, false);
+            DiskMetrics disk = *env.disk;
+            disk.volumeName = volumeName;
+            disk.volumePath = volumePath.value_or(disk.volumePath);
+            env.disk = disk;
+            model->monitorTick();
+            MainWindow window(*model, [] { return true; });
+            window.resize(MainWindow::kPreferredSize);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            settle();
+            EXPECT_TRUE(saveScreenshot(window, kArea, name, look)) << look.suffix().toStdString();
+        }
+    }
 };
 
 TEST_F(ScreenshotsOfTheShell, MainWindow) {
@@ -67,20 +86,14 @@ TEST_F(ScreenshotsOfTheShell, MainWindow) {
 
 // The sidebar's storage card for a volume on a mount folder whose name is long.
 TEST_F(ScreenshotsOfTheShell, MainWindowWithALongVolumeName) {
-    for (const auto& look : allLooks()) {
-        const auto model = modelFor(look, false);
-        DiskMetrics disk = *env.disk;
-        disk.volumeName = "Backups of every project-" + std::string(200, 'w') + "-end";
-        env.disk = disk;
-        model->monitorTick();
-        MainWindow window(*model, [] { return true; });
-        window.resize(MainWindow::kPreferredSize);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        settle();
-        EXPECT_TRUE(saveScreenshot(window, kArea, QStringLiteral("main-window-long-volume-name"), look))
-            << look.suffix().toStdString();
-    }
+    shootWithVolume("Backups of every project-" + std::string(200, 'w') + "-end", std::nullopt,
+                    QStringLiteral("main-window-long-volume-name"));
+}
+
+// The sidebar's storage card for a volume named in Hebrew: the name reads right to left in its place.
+TEST_F(ScreenshotsOfTheShell, MainWindowWithARightToLeftVolumeName) {
+    const std::string name = "\u05D2\u05D9\u05D1\u05D5\u05D9 2";
+    shootWithVolume(name, "/" + name, QStringLiteral("main-window-right-to-left-volume-name"));
 }
 
 TEST_F(ScreenshotsOfTheShell, UpdateDialog) {

@@ -144,6 +144,7 @@ app::AppEnvironment FakeEnvironment::make() {
         };
     };
     environment.monitorInterval = app::AppEnvironment::kMonitorInterval;
+    environment.answerDeadline = answerDeadline;
     return environment;
 }
 

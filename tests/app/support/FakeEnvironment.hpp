@@ -103,6 +103,8 @@ public:
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<StoreCounts> counts = std::make_shared<StoreCounts>();
+    /// How long a file system that may not answer is given.
+    std::chrono::milliseconds answerDeadline = kAnswerDeadline;
 };
 
 }  // namespace tovra::test

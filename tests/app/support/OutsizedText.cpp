@@ -1,18 +1,24 @@
 #include "app/support/OutsizedText.hpp"
 
+#include <algorithm>
+
 namespace tovra::test {
 
 std::string outsized(const std::string& start) {
     return start + std::string(10'000, 'x');
 }
 
-std::string stackedMarks(const std::string& letter, std::string_view mark, int count) {
-    std::string text = letter;
-    text.reserve(letter.size() + mark.size() * static_cast<std::size_t>(count));
+std::string repeated(std::string_view text, int count) {
+    std::string repeats;
+    repeats.reserve(text.size() * static_cast<std::size_t>(std::max(count, 0)));
     for (int n = 0; n < count; ++n) {
-        text += mark;
+        repeats += text;
     }
-    return text;
+    return repeats;
+}
+
+std::string stackedMarks(const std::string& letter, std::string_view mark, int count) {
+    return letter + repeated(mark, count);
 }
 
 std::string emojiChain(int count) {

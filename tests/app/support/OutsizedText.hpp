@@ -15,6 +15,9 @@ namespace tovra::test {
 /// `start` followed by one word of 10,000 characters.
 [[nodiscard]] std::string outsized(const std::string& start);
 
+/// `text` `count` times over.
+[[nodiscard]] std::string repeated(std::string_view text, int count);
+
 /// `letter` followed by `count` combining marks `mark` (UTF-8; an acute accent by default): one grapheme,
 /// as a file name can hold it, whose marks stack as high as there are marks.
 [[nodiscard]] std::string stackedMarks(const std::string& letter, std::string_view mark = "\xCC\x81",

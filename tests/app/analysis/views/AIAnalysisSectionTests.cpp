@@ -14,6 +14,7 @@
 #include "support/OwnDevice.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::app {
@@ -208,6 +209,29 @@ TEST_F(AIAnalysisSectionTest, AFailureShowsTheServiceTextLiterallyInOrangeAndOff
     EXPECT_EQ(card.form(), Form::offer);
     ASSERT_NE(card.analyzeButton(), nullptr);
     EXPECT_TRUE(card.analyzeButton()->isEnabled());
+}
+
+// The service's error text is anyone's words: its bidirectional controls show as U+FFFD, so that no part
+// of it turns around, and its line breaks and tabs as well, so that the error line stays one line.
+TEST_F(AIAnalysisSectionTest, AnErrorTextCannotTurnAroundNorBreakTheErrorLine) {
+    service.script("/v1/analyze",
+                   {500, test::errorBody("Failed: \u202Eexe.tset\u202C done\nsecond\tline"), {}});
+    auto model = makeAIModel({.consent = true});
+    AIAnalysisSection card(*model, *model->ai(), finding_);
+    card.resize(2000, 400);
+    card.show();
+
+    card.analyzeButton()->click();
+    ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding_.id); }));
+    settle();
+
+    const QString text = card.errorLabel().text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Failed: \uFFFDexe.tset\uFFFD done\uFFFDsecond\uFFFDline")))
+        << text.toStdString();
+    EXPECT_TRUE(test::drawnInOrder(text, card.errorLabel().font(),
+                                   {QStringLiteral("Failed: "), QStringLiteral("exe.tset"),
+                                    QStringLiteral(" done"), QStringLiteral("second")}));
+    EXPECT_EQ(card.errorLabel().lineCount(), 1);
 }
 
 // Inside the inspector (a Base background) a widget paints its text with the Text role, not

@@ -1,4 +1,6 @@
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -10,6 +12,7 @@
 #include "app/model/L10n.hpp"
 #include "app/shell/Pill.hpp"
 #include "support/JsonTestSupport.hpp"
+#include "tests/app/support/views/QtPrinters.hpp"
 #include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::app {
@@ -92,6 +95,49 @@ TEST_F(AIResultCardTest, ShowsServiceTextsLiterallyAndOnlyTheRowsThatApply) {
     EXPECT_LT(footer.indexOf("high confidence"), footer.indexOf(date));
 }
 
+// A service's words are anyone's: "Safe: " + U+202E + "exe.tset" + U+202C + " done" reads "Safe: test.exe
+// done" where its controls act. In the summary, the recommendation, every field and the technical note,
+// each shows as U+FFFD and every part is drawn where it is read; so in a code the tables do not know,
+// shown as its key. The summary and the codes are one line each; the other texts keep their lines.
+TEST_F(AIResultCardTest, AServiceTextCannotTurnItselfAround) {
+    const std::string turned = "Safe: \u202Eexe.tset\u202C done";
+    const QString shown = QStringLiteral("Safe: \uFFFDexe.tset\uFFFD done");
+    const QStringList parts{QStringLiteral("Safe: "), QStringLiteral("exe.tset"), QStringLiteral(" done")};
+    AIAnalysis analysis;
+    analysis.summary = turned + "\n" + turned;
+    analysis.recommendation = "\u202Ekeep";
+    analysis.recommendationDetail = turned + "\n" + turned;
+    analysis.purpose = turned;
+    analysis.ifDeleted = turned;
+    analysis.howToRecover = turned;
+    analysis.saferAlternative = turned;
+    analysis.technicalNote = turned;
+    analysis.dataLossRisk = "\u202Ehigh\nlow";
+    analysis.neededAssessment = "\u2067needed";
+    analysis.confidence = "\u200Fhigh";
+    AIResultCard card(storedWith(analysis), true);
+
+    EXPECT_EQ(card.summaryLabel().text(), shown + QChar(0xFFFD) + shown);
+    ASSERT_NE(card.recommendationDetail(), nullptr);
+    EXPECT_EQ(card.recommendationDetail()->text(), shown + QLatin1Char('\n') + shown);
+    std::vector<std::pair<std::string, OutsideTextLabel*>> texts{{"summary", &card.summaryLabel()},
+                                                                 {"detail", card.recommendationDetail()},
+                                                                 {"technical note", card.technicalNote()}};
+    for (const char* key : {"ai.field.purpose", "ai.field.ifDeleted", "ai.field.recover", "ai.field.safer"}) {
+        texts.emplace_back(key, card.fieldValue(QString::fromLatin1(key)));
+    }
+    for (const auto& [name, label] : texts) {
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->text().startsWith(shown)) << name << ": " << label->text().toStdString();
+        EXPECT_TRUE(test::drawnInOrder(label->text(), label->font(), parts)) << name;
+    }
+    EXPECT_EQ(card.recommendationTitle().text(), QStringLiteral("ai.rec.\uFFFDkeep"));
+    EXPECT_EQ(card.riskBadge().text(), QStringLiteral("ai.risk.\uFFFDhigh\uFFFDlow"));
+    EXPECT_EQ(card.neededBadge().text(), QStringLiteral("ai.needed.\uFFFDneeded"));
+    EXPECT_TRUE(card.footerLabel().text().startsWith(QStringLiteral("ai.confidence.\uFFFDhigh")))
+        << card.footerLabel().text().toStdString();
+}
+
 TEST_F(AIResultCardTest, TechnicalNoteStartsFoldedAndEmptyNoteShowsNothing) {
     AIAnalysis analysis;
     analysis.saferAlternative = "Move it";
@@ -156,6 +202,48 @@ TEST(AIPayloadText, EachLineReadsFromLeftToRightWhateverItsNames) {
     ASSERT_NE(line->layout(), nullptr);
     EXPECT_TRUE(test::drawnInOrder(*line->layout(), line->text(),
                                    {QStringLiteral("\""), hebrew, QStringLiteral(".txt\"")}));
+}
+
+// "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder
+// "~/projects/2024/HEBREW/node_modules", nor a child "HEBREW.2024" as "2024.HEBREW": each name of a line
+// is drawn in its place. What the view adds to keep them there is not copied: a copy of the whole
+// preview is the body sent.
+TEST(AIPayloadText, EachNameOfALineKeepsItsPlaceAndACopyIsTheBodySent) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    AIPayload payload;
+    payload.language = "en";
+    payload.path = "~/projects/" + hebrew.toStdString() + "/2024/node_modules";
+    payload.childNames = {hebrew.toStdString() + ".2024", "src"};
+    AIPayloadText text(payload);
+    text.resize(500, 300);
+    text.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+    const auto lineHolding = [&](const QString& part) -> std::optional<QTextBlock> {
+        for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+            if (test::asRead(block.text()).contains(part)) {
+                // Laid out as it shows.
+                static_cast<void>(text.document()->documentLayout()->blockBoundingRect(block));
+                return block;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto path = lineHolding(QStringLiteral("node_modules"));
+    ASSERT_TRUE(path && path->layout() != nullptr);
+    EXPECT_TRUE(test::drawnInOrder(
+        *path->layout(), path->text(),
+        {QStringLiteral("\"path\": \"~/projects/"), hebrew, QStringLiteral("/2024/node_modules\"")}));
+    const auto child = lineHolding(QStringLiteral(".2024"));
+    ASSERT_TRUE(child && child->layout() != nullptr);
+    EXPECT_TRUE(test::drawnInOrder(*child->layout(), child->text(),
+                                   {QStringLiteral("\""), hebrew, QStringLiteral(".2024\"")}));
+
+    QApplication::clipboard()->clear();
+    text.selectAll();
+    text.copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, test::asRead(copied));
+    EXPECT_EQ(json::Json::parse(copied.toStdString()), json::Json::parse(payload.compactJSON().value()));
 }
 
 }  // namespace

@@ -186,6 +186,52 @@ TEST_F(ScreenshotsOfTheAnalysisViews, AMegabyteWordAndAMegabyteError) {
     applyLook({});
 }
 
+// The service's words holding overrides ("Safe: " + U+202E + "exe.tset" + U+202C + " done") and line
+// breaks, in the stored explanation and in the error under it: each override shows as U+FFFD and every
+// part reads in its order; the summary and the error line keep to one line each. And the preview of a
+// Hebrew folder followed by a year, "projects/HEBREW/2024", whose child "HEBREW.2024" reads name first.
+TEST_F(ScreenshotsOfTheAnalysisViews, HostileServiceTextsAndRightToLeftPaths) {
+    const Finding finding = findingInHome();
+    const std::string turned = "Safe: \u202Eexe.tset\u202C done";
+    app::StoredAnalysis stored = longResult(env.now);
+    stored.analysis.summary = turned + "\n" + turned;
+    stored.analysis.recommendation = "removeIsReasonable";
+    stored.analysis.recommendationDetail = turned;
+    stored.analysis.purpose = turned;
+    stored.analysis.technicalNote = turned;
+    for (const Look& look : allLooks()) {
+        service.script("/v1/analyze", {500, errorBody("Failed: \u202Eexe.tset\u202C done\nsecond line"), {}});
+        auto model = modelFor(look, {.consent = true, .stored = app::AIResults{{finding.id, stored}}});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, finding, card);
+        card->resultCard()->setShowTechnical(true);
+        card->againButton()->click();
+        ASSERT_TRUE(eventually([&] { return model->ai()->errors().contains(finding.id); }));
+        settle();
+        fit(*frame);
+        shoot(*frame, QStringLiteral("hostile-service-texts"), look);
+    }
+
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string folder = env.home + "/projects/" + hebrew + "/2024/node_modules";
+    writeFile(folder + "/" + hebrew + ".2024", "x");
+    Finding modules = explainableFinding("cache:" + folder);
+    modules.title = LocalizedText{"node_modules \u00B7 2024", {}};
+    modules.technicalName = "node_modules";
+    modules.targets = {Target{TargetKind::path, folder, std::nullopt, std::nullopt}};
+    for (const Look& look : allLooks()) {
+        auto model = modelFor(look, {});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, modules, card);
+        card->payloadButton()->click();
+        ASSERT_TRUE(eventually([&] { return card->payloadSheet() != nullptr; }));
+        shoot(*card->payloadSheet(), QStringLiteral("payload-right-to-left-path"), look);
+        card->payloadSheet()->accept();
+        settle();
+    }
+    applyLook({});
+}
+
 TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
     const Finding finding = findingInHome();
     for (const Look& look : looks()) {

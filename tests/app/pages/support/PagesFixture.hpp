@@ -16,9 +16,9 @@ namespace tovra::test {
 
 class ScriptedChooser final : public app::DestinationChooser {
 public:
-    std::optional<std::string> choose(QWidget&, const QString& title, const QString& suggestedName,
+    std::optional<std::string> choose(QWidget&, const QString& title, const app::PutBackName& offered,
                                       const std::string& startFolder) override {
-        asked.push_back({title, suggestedName, startFolder});
+        asked.push_back({title, offered.name, startFolder, offered.shortened});
         return answer;
     }
 
@@ -26,6 +26,7 @@ public:
         QString title;
         QString name;
         std::string folder;
+        bool shortened = false;
     };
     std::optional<std::string> answer;
     std::vector<Ask> asked;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tovra::test {
 namespace {
@@ -42,6 +43,43 @@ Span drawnSpan(const QTextLayout& layout, qsizetype from, qsizetype length) {
     return span;
 }
 
+bool isPlacingMark(QChar unit) {
+    return unit == QChar(0x200E) || unit == QChar(0x200F);
+}
+
+/// Where the characters of `part` stand in `text`, from `from` on, the invisible marks that keep names in
+/// place (U+200E, U+200F) passed over; empty when it is not there.
+std::vector<qsizetype> positionsOf(const QString& text, const QString& part, qsizetype from) {
+    std::vector<qsizetype> read;
+    for (qsizetype n = from; n < text.size(); ++n) {
+        if (!isPlacingMark(text.at(n))) {
+            read.push_back(n);
+        }
+    }
+    for (std::size_t start = 0; start + static_cast<std::size_t>(part.size()) <= read.size(); ++start) {
+        bool found = true;
+        for (qsizetype k = 0; k < part.size() && found; ++k) {
+            found = text.at(read[start + static_cast<std::size_t>(k)]) == part.at(k);
+        }
+        if (found) {
+            return {read.begin() + static_cast<std::ptrdiff_t>(start),
+                    read.begin() + static_cast<std::ptrdiff_t>(start) + part.size()};
+        }
+    }
+    return {};
+}
+
+/// The span of the characters at `positions`, each drawn on its own.
+Span drawnSpan(const QTextLayout& layout, const std::vector<qsizetype>& positions) {
+    Span span;
+    for (const qsizetype at : positions) {
+        const Span character = drawnSpan(layout, at, 1);
+        span.left = std::min(span.left, character.left);
+        span.right = std::max(span.right, character.right);
+    }
+    return span;
+}
+
 }  // namespace
 
 ::testing::AssertionResult drawnInOrder(const QString& text, const QFont& font, const QStringList& parts) {
@@ -54,12 +92,12 @@ Span drawnSpan(const QTextLayout& layout, qsizetype from, qsizetype length) {
     std::optional<Span> before;
     QString previous;
     for (const QString& part : parts) {
-        const qsizetype at = text.indexOf(part, from);
-        if (at < 0) {
+        const std::vector<qsizetype> at = positionsOf(text, part, from);
+        if (at.empty()) {
             return ::testing::AssertionFailure()
                    << "\"" << part.toStdString() << "\" is not in \"" << text.toStdString() << "\"";
         }
-        const Span span = drawnSpan(layout, at, part.size());
+        const Span span = drawnSpan(layout, at);
         if (before && !(before->right < span.left)) {
             return ::testing::AssertionFailure()
                    << "\"" << part.toStdString() << "\" is drawn at " << span.left << ".." << span.right
@@ -68,24 +106,31 @@ Span drawnSpan(const QTextLayout& layout, qsizetype from, qsizetype length) {
         }
         before = span;
         previous = part;
-        from = at + part.size();
+        from = at.back() + 1;
     }
     return ::testing::AssertionSuccess();
 }
 
+QString asRead(const QString& text) {
+    QString read = text;
+    read.remove(QChar(0x200E));
+    read.remove(QChar(0x200F));
+    return read;
+}
+
 ::testing::AssertionResult drawnRightToLeft(const QString& text, const QFont& font, const QString& part) {
-    const qsizetype at = text.indexOf(part);
-    if (at < 0 || part.size() < 2) {
+    const std::vector<qsizetype> at = positionsOf(text, part, 0);
+    if (at.empty() || part.size() < 2) {
         return ::testing::AssertionFailure() << "\"" << part.toStdString() << "\" is not two characters of \""
                                              << text.toStdString() << "\"";
     }
     const auto layout = oneLineLayout(text, font);
-    for (qsizetype n = at; n + 1 < at + part.size(); ++n) {
-        const Span character = drawnSpan(*layout, n, 1);
-        const Span next = drawnSpan(*layout, n + 1, 1);
+    for (std::size_t n = 0; n + 1 < at.size(); ++n) {
+        const Span character = drawnSpan(*layout, at[n], 1);
+        const Span next = drawnSpan(*layout, at[n + 1], 1);
         if (!(next.right < character.left)) {
             return ::testing::AssertionFailure()
-                   << "character " << (n - at) << " of \"" << part.toStdString()
+                   << "character " << n << " of \"" << part.toStdString()
                    << "\" is not drawn right of the next, in \"" << text.toStdString() << "\"";
         }
     }

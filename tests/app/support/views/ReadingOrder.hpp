@@ -14,13 +14,17 @@ namespace tovra::test {
 /// Succeeds when `parts`, which stand in `text` in this order, are drawn in this order from left to right
 /// when `text` is laid out on one line in `font` from left to right (as every view lays out a line in
 /// English and Turkish): each part's glyphs lie left of the next part's. A part is found after the one
-/// before it. On failure, says which part is out of place.
+/// before it, as it is read: the invisible marks that keep names in place (U+200E, U+200F) are passed
+/// over. On failure, says which part is out of place.
 [[nodiscard]] ::testing::AssertionResult drawnInOrder(const QString& text, const QFont& font,
                                                       const QStringList& parts);
 /// The same of `text` as a view laid it out in `layout` (a block of a text document, whose layout does
 /// not hold its text, say).
 [[nodiscard]] ::testing::AssertionResult drawnInOrder(const QTextLayout& layout, const QString& text,
                                                       const QStringList& parts);
+
+/// `text` as it is read: without the invisible marks that keep names in place (U+200E, U+200F).
+[[nodiscard]] QString asRead(const QString& text);
 
 /// Succeeds when `part` of `text`, laid out as `drawnInOrder` lays it out, is drawn from right to left:
 /// each of its characters right of the next, as a right-to-left word reads.
