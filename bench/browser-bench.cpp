@@ -26,6 +26,14 @@
 //   value as a word of 1,000,000 characters of three bytes each, freshly loaded for each run: the first
 //   visit of the recommendations page (every block open) and, in another fresh model, the first open
 //   of that finding's inspector, each up to its first full paint; and the same of the first session.
+// - 13 blocks, at random: the inspector of a finding whose texts are each a letter with 1,000,000 marks
+//   drawn at random from 13 blocks, and with 1,000,000 U+0301 and U+FE0F at random (marks of one kind to
+//   the grapheme rules, of two to composition), technical details open.
+// - search over marks out of order: the recommendations page of a stored session whose findings'
+//   technical names and owners each carry 100,000 marks alternating U+0301 and U+0316, and of one whose
+//   marks are drawn at random from U+0300-U+036F and U+1DC0-U+1DFF (marks whose canonical order differs
+//   from their order in the text), with a search typed over it: its first keystroke (which folds the
+//   texts the search compares, once per session) and its worst.
 // Prints the best, median and worst in milliseconds (the worst scroll step and keystroke of each run).
 // Targets: each page and the inspector within 100 ms; every scroll step and keystroke within 16 ms (one
 // frame at 60 Hz).
@@ -41,7 +49,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,16 +129,86 @@ std::string marked(const std::string& start, std::string_view mark = kAcute, std
     return text;
 }
 
-/// `finding` with its title, technical name, uncertainty, detail value and evidence each a letter with
-/// `count` copies of `mark`.
-Finding withMarks(Finding finding, std::string_view mark = kAcute, std::size_t count = 100'000) {
-    const std::string letter = marked("x", mark, count);
+/// `character` in UTF-8.
+std::string utf8Of(char32_t character) {
+    std::string text;
+    if (character < 0x800) {
+        text += static_cast<char>(0xC0 | (character >> 6));
+    } else {
+        text += static_cast<char>(0xE0 | (character >> 12));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    }
+    text += static_cast<char>(0x80 | (character & 0x3F));
+    return text;
+}
+
+/// The marks of `ranges` (first and last of each), in UTF-8.
+std::vector<std::string> marksOf(std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+    std::vector<std::string> marks;
+    for (const auto& [first, last] : ranges) {
+        for (char32_t mark = first; mark <= last; ++mark) {
+            marks.push_back(utf8Of(mark));
+        }
+    }
+    return marks;
+}
+
+/// Combining marks of 13 blocks: diacritical, Cyrillic, Hebrew, Arabic, Syriac, NKo, Samaritan,
+/// Devanagari, Thai, diacritical extended and supplement, for symbols, half marks.
+const std::vector<std::string>& marksOf13Blocks() {
+    static const std::vector<std::string> marks = marksOf({{0x0300, 0x034E},
+                                                           {0x0483, 0x0487},
+                                                           {0x0591, 0x05BD},
+                                                           {0x064B, 0x065F},
+                                                           {0x0730, 0x074A},
+                                                           {0x07EB, 0x07F3},
+                                                           {0x0816, 0x0819},
+                                                           {0x0951, 0x0954},
+                                                           {0x0E34, 0x0E3A},
+                                                           {0x1AB0, 0x1ABD},
+                                                           {0x1DC0, 0x1DFF},
+                                                           {0x20D0, 0x20DC},
+                                                           {0xFE20, 0xFE2F}});
+    return marks;
+}
+
+/// `start` followed by `count` marks drawn at random from `marks` (the same ones each time).
+std::string markedAtRandom(const std::string& start, const std::vector<std::string>& marks,
+                           std::size_t count) {
+    std::mt19937 random(60);
+    std::string text = start;
+    for (std::size_t n = 0; n < count; ++n) {
+        text += marks[random() % marks.size()];
+    }
+    return text;
+}
+
+/// `finding` with its title, technical name, uncertainty, detail value and evidence each `letter`.
+Finding withLetter(Finding finding, const std::string& letter) {
     finding.title = LocalizedText{letter, {}};
     finding.technicalName = letter;
     finding.uncertainty = {LocalizedText{letter, {}}};
     finding.details = {DetailRow{LocalizedText{"detail.version", {}}, letter}};
     finding.evidence = {LocalizedText{letter, {}}};
     return finding;
+}
+
+/// `finding` with its title, technical name, uncertainty, detail value and evidence each a letter with
+/// `count` copies of `mark`.
+Finding withMarks(Finding finding, std::string_view mark = kAcute, std::size_t count = 100'000) {
+    return withLetter(std::move(finding), marked("x", mark, count));
+}
+
+/// A stored session of `kMarkedFindings` findings in `place` whose technical names and owners are each
+/// `marks` after a letter.
+void saveSessionWithMarks(const bench::BenchHome& place, const std::string& marks, const RuleBook& rules,
+                          Date now) {
+    ScanSession session = bench::syntheticSession(kMarkedFindings, {place.documents()}, rules, now);
+    for (Finding& finding : session.findings) {
+        finding.technicalName = "x" + marks;
+        finding.owner = "y" + marks;
+    }
+    JSONFileStore<ScanSession>(place.data + "/last-scan.json").save(session);
 }
 
 /// A stored session of `kMarkedFindings` findings in `place` whose titles, technical names and owners
@@ -305,15 +385,45 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> plainKeys = app::RecommendationsView::allBlockKeys(model);
 
+    // Two stored sessions whose technical names and owners carry marks out of canonical order.
+    std::string alternating;
+    for (std::size_t n = 0; n < 100'000; ++n) {
+        alternating += utf8Of(n % 2 == 0 ? 0x0301 : 0x0316);
+    }
+    const bench::BenchHome alternatingPlace = bench::makeBenchHome("browser-bench-alternating");
+    saveSessionWithMarks(alternatingPlace, alternating, rules, now);
+    // The grapheme joiner U+034F is left out: it is no mark to composition and would cut the run.
+    const std::vector<std::string> unordered =
+        marksOf({{0x0300, 0x034E}, {0x0350, 0x036F}, {0x1DC0, 0x1DFF}});
+    const bench::BenchHome unorderedPlace = bench::makeBenchHome("browser-bench-unordered");
+    saveSessionWithMarks(unorderedPlace, markedAtRandom("", unordered, 100'000), rules, now);
+
     NoConfirmer confirmer;
     NoFileViewer fileViewer;
     const Finding outsizedFinding = outsized(model.visibleFindings().front());
     const Finding markedFinding = withMarks(model.visibleFindings().front());
     const Finding harpoonFinding = withMarks(model.visibleFindings().front(), kHarpoon, 1'000'000);
     const Finding manyLinesFinding = withManyLines(model.visibleFindings().front());
+    const Finding blocksFinding =
+        withLetter(model.visibleFindings().front(), markedAtRandom("x", marksOf13Blocks(), 1'000'000));
+    const Finding randomFinding =
+        withLetter(model.visibleFindings().front(),
+                   markedAtRandom("x", marksOf({{0x0301, 0x0301}, {0xFE0F, 0xFE0F}}), 1'000'000));
+    // The first keystroke over a session whose texts are not folded yet, and the worst of the following.
+    const auto timeSearch = [&](const bench::BenchHome& place, Figures& first, Figures& worst) {
+        app::AppModel searchedModel(bench::benchEnvironment(place));
+        expandAll(searchedModel);
+        const std::unique_ptr<app::RecommendationsView> page = shownRecommendations(searchedModel);
+        first.add(timed([&] {
+            searchedModel.setSearchQuery(QStringLiteral("x"));
+            settleAndPaint(*page);
+        }));
+        worst.add(worstKeystroke(searchedModel, *page));
+    };
     Figures largeFiles, recommendations, scroll, keystroke, inspector, markedInspector, linesInspector,
         technicalDetails, markedRows, markedScroll, harpoonInspector, harpoonRows, harpoonKeystroke,
-        plainFirstVisit, plainInspector, megaFirstVisit, megaInspector;
+        blocksInspector, randomInspector, alternatingFirst, alternatingKeystroke, unorderedFirst,
+        unorderedKeystroke, plainFirstVisit, plainInspector, megaFirstVisit, megaInspector;
     for (std::size_t run = 0; run < runs; ++run) {
         largeFiles.add(timed([&] {
             app::FindingListView page(model, QStringLiteral("empty.largeFiles"));
@@ -383,6 +493,11 @@ int main(int argc, char** argv) {
                 settleAndPaint(view);
             }));
         }
+
+        blocksInspector.add(timedInspector(model, blocksFinding, {confirmer, fileViewer}));
+        randomInspector.add(timedInspector(model, randomFinding, {confirmer, fileViewer}));
+        timeSearch(alternatingPlace, alternatingFirst, alternatingKeystroke);
+        timeSearch(unorderedPlace, unorderedFirst, unorderedKeystroke);
     }
     largeFiles.print("populate large files", 54, 100);
     recommendations.print("populate recommendations (all open)", 54, 100);
@@ -405,9 +520,21 @@ int main(int argc, char** argv) {
     plainInspector.print("first inspector open in it", 54, 100);
     megaFirstVisit.print("first visit, a finding of 8 texts of 1,000,000 chars", 54, 100);
     megaInspector.print("first inspector open of that finding", 54, 100);
+    blocksInspector.print("inspector, 1,000,000 marks of 13 blocks", 54, 100);
+    randomInspector.print("inspector, 1,000,000 U+0301, U+FE0F at random", 54, 100);
+    std::snprintf(rowsName, sizeof rowsName, "first keystroke, %zu rows of U+0301 U+0316 x 50,000",
+                  kMarkedFindings);
+    alternatingFirst.print(rowsName, 54, 100);
+    alternatingKeystroke.print("worst keystroke after it", 54, 16);
+    std::snprintf(rowsName, sizeof rowsName, "first keystroke, %zu rows of marks out of order",
+                  kMarkedFindings);
+    unorderedFirst.print(rowsName, 54, 100);
+    unorderedKeystroke.print("worst keystroke after it", 54, 16);
     std::filesystem::remove_all(place.root);
     std::filesystem::remove_all(markedPlace.root);
     std::filesystem::remove_all(harpoonPlace.root);
     std::filesystem::remove_all(megaPlace.root);
+    std::filesystem::remove_all(alternatingPlace.root);
+    std::filesystem::remove_all(unorderedPlace.root);
     return 0;
 }

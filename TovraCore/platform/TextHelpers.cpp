@@ -1,15 +1,15 @@
 #include "TovraCore/platform/TextHelpers.hpp"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+#include "TovraCore/platform/GraphemeBreaks.hpp"
 
 namespace tovra {
 
@@ -39,6 +39,42 @@ struct Encoding<char> {
         U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
         at = static_cast<std::size_t>(i);
         return c < 0 ? 0xFFFD : c;
+    }
+
+    /// `nextWellFormed`, reading a character without a branch on its length: a little slower where the
+    /// lengths follow a pattern, much faster where they do not (marks of a block of two-unit characters
+    /// and of one of three units at random, say).
+    static UChar32 nextWellFormedOfAnyLength(std::string_view text, std::size_t& at) {
+        if (text.size() - at < 4) {
+            return nextWellFormed(text, at);
+        }
+        // The sequence's length by its first unit (0 where it is no first unit), its units in the low
+        // bytes of `sequence`, and what a well-formed sequence of that length has: the bits that carry
+        // the character, the marks of its trail units, and the least character that needs that length.
+        static constexpr std::array<std::uint8_t, 32> kLengths{
+            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 4, 0};
+        static constexpr std::array<std::uint32_t, 8> kShifts{24, 24, 16, 8, 0};
+        static constexpr std::array<std::uint32_t, 8> kPayloads{0, 0x7F, 0x1F3F, 0x0F3F3F, 0x073F3F3F};
+        static constexpr std::array<std::uint32_t, 8> kTrails{0, 0, 0xC0, 0xC0C0, 0xC0C0C0};
+        static constexpr std::array<std::uint32_t, 8> kTrailMarks{1, 0, 0x80, 0x8080, 0x808080};
+        static constexpr std::array<std::uint32_t, 8> kLeast{0, 0, 0x80, 0x800, 0x10000};
+        std::uint32_t four = 0;
+        std::memcpy(&four, text.data() + at, sizeof four);
+        four = __builtin_bswap32(four);
+        const std::uint32_t length = kLengths[four >> 27];
+        const std::uint32_t sequence = four >> kShifts[length];
+        // The character's bits gathered; the trail units' marks fall out, and a one-unit character's bit 6
+        // stays in the first mask.
+        const std::uint32_t bits = sequence & kPayloads[length];
+        const std::uint32_t c =
+            (bits & 0x7F) | ((bits >> 2) & 0xFC0) | ((bits >> 4) & 0x3F000) | ((bits >> 6) & 0x1C0000);
+        const bool wellFormed = ((sequence & kTrails[length]) == kTrailMarks[length]) &
+                                (c >= kLeast[length]) & (c <= 0x10FFFF) & ((c >> 11) != (0xD800 >> 11));
+        if (!wellFormed) {
+            return -1;
+        }
+        at += length;
+        return static_cast<UChar32>(c);
     }
 
     /// The well-formed character at `at`, with `at` moved past it; negative, `at` unmoved, where the
@@ -78,54 +114,48 @@ struct Encoding<char> {
         return -1;
     }
 
-    /// Past the characters from `at` that lie in the block of 64 starting at `first` and are among
-    /// `members` (a bit for each of its characters): all units but the last are the block's own.
-    static std::size_t pastBlock(std::string_view text, std::size_t at, UChar32 first,
-                                 std::uint64_t members) {
-        const auto* const units = reinterpret_cast<const unsigned char*>(text.data());
-        const std::size_t size = text.size();
-        const auto member = [&](std::size_t i) {
-            const unsigned low = units[i] ^ 0x80U;
-            return low < 0x40 && ((members >> low) & 1U) != 0;
-        };
-        if (first < 0x80) {
-            return at;
-        }
-        if (first < 0x800) {
-            const auto lead = static_cast<unsigned char>(0xC0 | (first >> 6));
-            while (size - at >= 2 && units[at] == lead && member(at + 1)) {
-                at += 2;
-            }
-        } else if (first < 0x10000) {
-            const auto lead = static_cast<unsigned char>(0xE0 | (first >> 12));
-            const auto second = static_cast<unsigned char>(0x80 | ((first >> 6) & 0x3F));
-            while (size - at >= 3 && units[at] == lead && units[at + 1] == second && member(at + 2)) {
-                at += 3;
-            }
-        } else {
-            const auto lead = static_cast<unsigned char>(0xF0 | (first >> 18));
-            const auto second = static_cast<unsigned char>(0x80 | ((first >> 12) & 0x3F));
-            const auto third = static_cast<unsigned char>(0x80 | ((first >> 6) & 0x3F));
-            while (size - at >= 4 && units[at] == lead && units[at + 1] == second && units[at + 2] == third &&
-                   member(at + 3)) {
-                at += 4;
-            }
-        }
+    /// Where the character that ends at `at` starts, in a stretch of well-formed characters.
+    static std::size_t previousStart(std::string_view text, std::size_t at) {
+        do {
+            --at;
+        } while ((static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80);
         return at;
     }
 
-    /// Past the run of combining diacritical marks (U+0300 to U+036F, but the grapheme joiner U+034F)
-    /// that starts at `at`.
-    static std::size_t pastMarks(std::string_view text, std::size_t at) {
-        while (at + 1 < text.size()) {
-            const auto lead = static_cast<unsigned char>(text[at]);
-            const auto trail = static_cast<unsigned char>(text[at + 1]);
-            const bool mark = (lead == 0xCC && trail >= 0x80 && trail <= 0xBF) ||
-                              (lead == 0xCD && trail >= 0x80 && trail <= 0xAF && trail != 0x8F);
-            if (!mark) {
-                break;
+    /// Past the well-formed characters from `at` that lie in the 128 starting at `first` (a multiple of
+    /// 128, at least U+0080) and whose bits are set in `members` (the first 64, then the others): all
+    /// units but the last are the same for the 64 characters of a block, and all but the last two for
+    /// the 128.
+    static std::size_t pastPair(std::string_view text, std::size_t at, char32_t first,
+                                const std::array<std::uint64_t, 2>& members) {
+        const auto* const units = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        // Whether the unit at `i` is a trail unit whose character is a member, the unit before it telling
+        // which block of the two it is in.
+        const auto member = [&](std::size_t i) {
+            const unsigned low = units[i] ^ 0x80U;
+            return low < 0x40 && ((members[units[i - 1] & 1U] >> low) & 1U) != 0;
+        };
+        if (first < 0x800) {
+            const unsigned lead = 0xC0 | (first >> 6);
+            while (size - at >= 2 && (units[at] | 1U) == (lead | 1U) && member(at + 1)) {
+                at += 2;
             }
-            at += 2;
+        } else if (first < 0x10000) {
+            const unsigned lead = 0xE0 | (first >> 12);
+            const unsigned second = 0x80 | ((first >> 6) & 0x3F);
+            while (size - at >= 3 && units[at] == lead && (units[at + 1] | 1U) == (second | 1U) &&
+                   member(at + 2)) {
+                at += 3;
+            }
+        } else {
+            const unsigned lead = 0xF0 | (first >> 18);
+            const unsigned second = 0x80 | ((first >> 12) & 0x3F);
+            const unsigned third = 0x80 | ((first >> 6) & 0x3F);
+            while (size - at >= 4 && units[at] == lead && units[at + 1] == second &&
+                   (units[at + 2] | 1U) == (third | 1U) && member(at + 3)) {
+                at += 4;
+            }
         }
         return at;
     }
@@ -141,6 +171,10 @@ struct Encoding<char16_t> {
         U16_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
         at = static_cast<std::size_t>(i);
         return U_IS_SURROGATE(c) ? 0xFFFD : c;
+    }
+
+    static UChar32 nextWellFormedOfAnyLength(std::u16string_view text, std::size_t& at) {
+        return nextWellFormed(text, at);
     }
 
     static UChar32 nextWellFormed(std::u16string_view text, std::size_t& at) {
@@ -160,183 +194,38 @@ struct Encoding<char16_t> {
         return -1;
     }
 
-    static std::size_t pastBlock(std::u16string_view text, std::size_t at, UChar32 first,
-                                 std::uint64_t members) {
+    static std::size_t previousStart(std::u16string_view text, std::size_t at) {
+        --at;
+        return U16_IS_TRAIL(text[at]) ? at - 1 : at;
+    }
+
+    static std::size_t pastPair(std::u16string_view text, std::size_t at, char32_t first,
+                                const std::array<std::uint64_t, 2>& members) {
         const std::size_t size = text.size();
+        const std::uint64_t low = members[0];
+        const std::uint64_t high = members[1];
+        const auto member = [&](char16_t unit) {
+            return (((unit & 64U) != 0 ? high : low) >> (unit & 63U) & 1U) != 0;
+        };
         if (first < 0x10000) {
-            const auto block = static_cast<unsigned>(first >> 6);
-            while (at < size && (text[at] >> 6U) == block && ((members >> (text[at] & 63U)) & 1U) != 0) {
-                ++at;
+            for (; at < size; ++at) {
+                // Below `first`, the offset wraps round to beyond the 128.
+                const std::uint32_t offset = static_cast<std::uint32_t>(text[at]) - first;
+                if (offset >= 128 || (((offset < 64 ? low : high) >> (offset & 63U)) & 1U) == 0) {
+                    break;
+                }
             }
             return at;
         }
-        // A block of 64 lies within one lead surrogate's 1,024 characters.
+        // 128 characters lie within one lead surrogate's 1,024.
         const char16_t lead = U16_LEAD(first);
-        const auto trailBlock = static_cast<unsigned>(U16_TRAIL(first) >> 6);
-        while (size - at >= 2 && text[at] == lead && (text[at + 1] >> 6U) == trailBlock &&
-               ((members >> (text[at + 1] & 63U)) & 1U) != 0) {
+        const auto trailPair = static_cast<char16_t>(U16_TRAIL(first) >> 7);
+        while (size - at >= 2 && text[at] == lead && (text[at + 1] >> 7U) == trailPair &&
+               member(text[at + 1])) {
             at += 2;
         }
         return at;
     }
-
-    static std::size_t pastMarks(std::u16string_view text, std::size_t at) {
-        while (at < text.size() && text[at] >= 0x300 && text[at] <= 0x36F && text[at] != 0x34F) {
-            ++at;
-        }
-        return at;
-    }
-};
-
-/// What the grapheme rules ask of a character: its Grapheme_Cluster_Break value, whether it is
-/// Extended_Pictographic, and its part in an Indic conjunct.
-struct Kind {
-    UGraphemeClusterBreak gcb = U_GCB_OTHER;
-    bool pictographic = false;
-    /// A consonant of a script whose virama joins it to the next consonant.
-    bool linkingConsonant = false;
-    bool virama = false;
-    /// A combining mark (Extend with a combining class) or a zero-width joiner, which may stand
-    /// between a consonant, its virama and the next consonant.
-    bool conjunctExtend = false;
-
-    friend bool operator==(const Kind&, const Kind&) = default;
-};
-
-Kind kindOf(UChar32 c) {
-    // The common characters without a look-up: below U+0300 only controls break, and © and ® are
-    // pictographs; the combining diacritical marks extend (all but the grapheme joiner have a class).
-    if (c < 0x300) {
-        if (c == '\r' || c == '\n') {
-            return {.gcb = c == '\r' ? U_GCB_CR : U_GCB_LF};
-        }
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD;
-        return {.gcb = control ? U_GCB_CONTROL : U_GCB_OTHER, .pictographic = c == 0xA9 || c == 0xAE};
-    }
-    if (c <= 0x36F) {
-        return {.gcb = U_GCB_EXTEND, .conjunctExtend = c != 0x34F};
-    }
-    Kind kind{
-        .gcb = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)),
-        .pictographic = u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) != 0};
-    kind.conjunctExtend = (kind.gcb == U_GCB_EXTEND && u_getCombiningClass(c) != 0) || kind.gcb == U_GCB_ZWJ;
-    kind.virama = c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
-    if (c >= 0x0900 && c <= 0x0D7F &&
-        u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_CONSONANT) {
-        UErrorCode status = U_ZERO_ERROR;
-        const UScriptCode script = uscript_getScript(c, &status);
-        kind.linkingConsonant = script == USCRIPT_DEVANAGARI || script == USCRIPT_BENGALI ||
-                                script == USCRIPT_GUJARATI || script == USCRIPT_ORIYA ||
-                                script == USCRIPT_TELUGU || script == USCRIPT_MALAYALAM;
-    }
-    return kind;
-}
-
-/// The kind of a combining diacritical mark (U+0300 to U+036F, but the grapheme joiner U+034F), which
-/// `Encoding::pastMarks` passes over.
-constexpr Kind kDiacriticalKind{.gcb = U_GCB_EXTEND, .conjunctExtend = true};
-
-/// A character's kind, as the memo below keeps it.
-struct KindMemoEntry {
-    UChar32 character = -1;
-    Kind kind;
-};
-
-/// The kinds of the characters one cut meets: ICU is asked once per character that a run of them
-/// holds, not once per character read.
-class KindMemo {
-public:
-    /// The kind of `c`, valid until the next call.
-    const Kind& of(UChar32 c) {
-        if (c <= 0x36F) {
-            latest_ = kindOf(c);
-            return latest_;
-        }
-        if (!entries_) {
-            entries_.emplace();
-        }
-        // 64 places, chosen by a multiplicative hash: neighbouring characters get places of their own.
-        KindMemoEntry& entry = (*entries_)[(static_cast<std::uint32_t>(c) * 2654435761U) >> 26];
-        if (entry.character != c) {
-            entry = {c, kindOf(c)};
-        }
-        return entry.kind;
-    }
-
-private:
-    Kind latest_;
-    /// Made for the first character past the combining diacritical marks.
-    std::optional<std::array<KindMemoEntry, 64>> entries_;
-};
-
-/// The extended grapheme cluster rules of Unicode's text segmentation (UAX #29 of Unicode 15, with the
-/// Indic conjuncts of ICU's rules), fed one character after another from the start of a grapheme: they
-/// tell whether the next character still belongs to it.
-class GraphemeRules {
-public:
-    GraphemeRules() = default;
-    explicit GraphemeRules(Kind first) { take(first); }
-
-    /// Whether `next` belongs to the grapheme of the characters taken so far; if so, it is taken.
-    bool joins(const Kind& next) {
-        const UGraphemeClusterBreak a = last_.gcb;
-        const UGraphemeClusterBreak b = next.gcb;
-        const auto isControl = [](UGraphemeClusterBreak k) {
-            return k == U_GCB_CONTROL || k == U_GCB_CR || k == U_GCB_LF;
-        };
-        bool joined = false;
-        if (a == U_GCB_CR && b == U_GCB_LF) {
-            joined = true;  // GB3
-        } else if (isControl(a) || isControl(b)) {
-            joined = false;  // GB4, GB5
-        } else if (a == U_GCB_L) {
-            joined = b == U_GCB_L || b == U_GCB_V || b == U_GCB_LV || b == U_GCB_LVT;  // GB6
-        } else if ((a == U_GCB_LV || a == U_GCB_V) && (b == U_GCB_V || b == U_GCB_T)) {
-            joined = true;  // GB7
-        } else if ((a == U_GCB_LVT || a == U_GCB_T) && b == U_GCB_T) {
-            joined = true;  // GB8
-        }
-        if (!joined && !isControl(a) && !isControl(b)) {
-            joined = b == U_GCB_EXTEND || b == U_GCB_ZWJ || b == U_GCB_SPACING_MARK ||  // GB9, GB9a
-                     a == U_GCB_PREPEND ||                                              // GB9b
-                     (conjunct_ == Conjunct::linked && next.linkingConsonant) ||        // GB9c
-                     (pictographJoiner_ && next.pictographic) ||                        // GB11
-                     (a == U_GCB_REGIONAL_INDICATOR && b == U_GCB_REGIONAL_INDICATOR &&
-                      regionalIndicators_ % 2 == 1);  // GB12, GB13
-        }
-        if (joined) {
-            take(next);
-        }
-        return joined;
-    }
-
-    /// The same state: the rules take whatever follows alike.
-    friend bool operator==(const GraphemeRules&, const GraphemeRules&) = default;
-
-private:
-    enum class Conjunct { none, consonant, linked };
-
-    void take(const Kind& kind) {
-        // A pictograph, then marks, then a joiner, joins the next pictograph.
-        pictographJoiner_ = kind.gcb == U_GCB_ZWJ && inPictograph_;
-        inPictograph_ = kind.pictographic || (inPictograph_ && kind.gcb == U_GCB_EXTEND);
-        // A consonant, then marks, a virama and marks, joins the next consonant.
-        if (kind.linkingConsonant) {
-            conjunct_ = Conjunct::consonant;
-        } else if (conjunct_ != Conjunct::none && kind.virama) {
-            conjunct_ = Conjunct::linked;
-        } else if (!kind.conjunctExtend) {
-            conjunct_ = Conjunct::none;
-        }
-        regionalIndicators_ = kind.gcb == U_GCB_REGIONAL_INDICATOR ? regionalIndicators_ + 1 : 0;
-        last_ = kind;
-    }
-
-    Kind last_;
-    bool inPictograph_ = false;
-    bool pictographJoiner_ = false;
-    Conjunct conjunct_ = Conjunct::none;
-    std::size_t regionalIndicators_ = 0;
 };
 
 /// How many units of `text` from `at` on repeat the `period` units before `at` (each equal to the unit
@@ -370,164 +259,178 @@ std::size_t repeatedUnits(std::basic_string_view<Char> text, std::size_t at, std
     return same;
 }
 
-/// The last characters one grapheme took: the position after each, the rules' state there and its kind.
-/// Where the state after a character is the state after one a few before, the stretch between them can
-/// repeat any number of times, each repeat taken alike: a dropped run of one mark, or of one joined
-/// emoji, is passed over by comparing its units, and a run of other characters of the same kinds in the
-/// same order by reading them without asking for their properties.
-class RecentCharacters {
-public:
-    /// The longest stretch looked for, in characters: a joined emoji with a skin tone and a variation
-    /// selector, twice over.
-    static constexpr std::size_t kLongest = 8;
+/// The longest stretch whose repeats are passed over by comparing units, in characters: a joined emoji
+/// with a skin tone and a variation selector, twice over.
+constexpr std::size_t kLongestStretch = 8;
+/// How far into a run, in units, repeats are first looked for, and the longest wait between looks that
+/// find none: a run without repeats is looked at less and less often, so that it costs little more than
+/// reading it.
+constexpr std::size_t kFirstLookUnits = 16;
+constexpr std::size_t kLongestWaitUnits = 4096;
+/// How many times a run tries in vain to pass over characters of 128 by comparing their units before it
+/// stops trying.
+constexpr std::size_t kPairMisses = 16;
 
-    /// Notes the character that ends at `at`, of `kind`, after which the rules are in state `rules`.
-    void add(std::size_t at, const GraphemeRules& rules, const Kind& kind) {
-        entries_[next_] = {at, rules, kind};
-        next_ = (next_ + 1) % kEntries;
-        size_ = std::min(size_ + 1, kEntries);
-        ++sinceLook_;
+/// Past the whole repeats, all but the last, of a stretch of a multiple of `step` characters (at most
+/// `kLongestStretch`) that ends at `at`; `at` when there is none. The characters from `start` to `at`
+/// are well-formed, and the machine's state after each is the state `step` characters on: so the state
+/// after each repeat is the state at `at`.
+template <class Char>
+std::size_t pastRepeats(std::basic_string_view<Char> text, std::size_t start, std::size_t at,
+                        std::size_t step) {
+    std::size_t from = at;
+    for (std::size_t n = 1; n <= kLongestStretch && from > start; ++n) {
+        from = Encoding<Char>::previousStart(text, from);
+        if (n % step != 0) {
+            continue;
+        }
+        const std::size_t period = at - from;
+        const std::size_t copies = repeatedUnits(text, at, period) / period;
+        if (copies >= 2) {
+            // The last copy is left to be read: how its last character reads may depend on the units
+            // after it.
+            return at + (copies - 1) * period;
+        }
     }
+    return at;
+}
 
-    /// Where the characters after the last one noted (dropped) stop repeating a stretch the rules take
-    /// alike, read whole stretches at a time; that last one's end when they do not repeat one. The rules'
-    /// state there is the state after the last one. Looks once per `kLongest` characters noted, so that
-    /// a run of no such stretch costs little more than reading it.
-    template <class Char>
-    std::size_t pastRepeats(std::basic_string_view<Char> text, KindMemo& kinds) {
-        const Entry& last = back(0);
-        if (sinceLook_ < kLongest) {
-            return last.at;
-        }
-        sinceLook_ = 0;
-        std::size_t shortest = 0;
-        for (std::size_t n = 1; n < size_; ++n) {
-            const Entry& before = back(n);
-            if (!(before.rules == last.rules)) {
-                continue;
-            }
-            const std::size_t period = last.at - before.at;
-            const std::size_t copies = repeatedUnits(text, last.at, period) / period;
-            if (copies >= 2) {
-                // The last copy is left to be read: how its last character reads may depend on the units
-                // after it.
-                const std::size_t past = last.at + (copies - 1) * period;
-                clear();
-                return past;
-            }
-            if (shortest == 0) {
-                shortest = n;
-            }
-        }
-        if (shortest == 0) {
-            return last.at;
-        }
-        std::array<Kind, kLongest> cycle;
-        for (std::size_t k = 0; k < shortest; ++k) {
-            cycle[k] = back(shortest - 1 - k).kind;
-        }
-        const std::size_t past = pastSameKinds(text, last.at, {cycle.data(), shortest}, kinds);
-        if (past != last.at) {
-            clear();
-        }
-        return past;
+/// When to look for repeats in a run, in units: soon at first, then less and less often while none
+/// are found, and soon again after some were passed over.
+class Looks {
+public:
+    explicit Looks(std::size_t at) : next_(at + kFirstLookUnits) {}
+
+    [[nodiscard]] bool due(std::size_t at) const { return at >= next_; }
+
+    /// After a look from `at` that reached `past`.
+    void looked(std::size_t at, std::size_t past) {
+        wait_ = past == at ? std::min(wait_ * 2, kLongestWaitUnits) : kFirstLookUnits;
+        next_ = past + wait_;
     }
 
 private:
-    static constexpr std::size_t kEntries = kLongest + 1;
-
-    /// Forgets them: a run was passed over.
-    void clear() {
-        size_ = 0;
-        sinceLook_ = 0;
-    }
-
-    struct Entry {
-        std::size_t at = 0;
-        GraphemeRules rules;
-        Kind kind;
-    };
-
-    /// The entry `n` before the last one noted.
-    [[nodiscard]] const Entry& back(std::size_t n) const {
-        return entries_[(next_ + kEntries - 1 - n) % kEntries];
-    }
-
-    /// Past the whole repeats of `cycle` (the kinds of a stretch the rules take alike) from `at`.
-    template <class Char>
-    static std::size_t pastSameKinds(std::basic_string_view<Char> text, std::size_t at,
-                                     std::span<const Kind> cycle, KindMemo& kinds) {
-        if (cycle.size() == 1 && cycle[0] == kDiacriticalKind) {
-            at = Encoding<Char>::pastMarks(text, at);
-        }
-        // For each place in the cycle, the characters of a few blocks of 64 known to be of its kind, a
-        // block to a slot: a run of marks of a block or two is read without a look-up.
-        struct Known {
-            UChar32 block = -1;
-            std::uint64_t members = 0;
-        };
-        using KnownBlocks = std::array<Known, 8>;
-        const auto slotOf = [](KnownBlocks& blocks, UChar32 c) -> Known& {
-            return blocks[static_cast<std::size_t>(c >> 6) % blocks.size()];
-        };
-        const auto isKnown = [&](KnownBlocks& blocks, UChar32 c) {
-            const Known& slot = slotOf(blocks, c);
-            return slot.block == (c >> 6) && ((slot.members >> (c & 63)) & 1U) != 0;
-        };
-        std::array<KnownBlocks, kLongest> known{};
-        constexpr std::size_t kBlockMisses = 16;
-        std::size_t blockMisses = 0;
-        std::size_t read = at;
-        std::size_t k = 0;
-        while (read < text.size()) {
-            if (cycle.size() == 1) {
-                // Marks of one kind, the run's most common form: as long as each is a known one, a
-                // tight loop reads them.
-                for (std::size_t next = read;;) {
-                    const UChar32 c = Encoding<Char>::nextWellFormed(text, next);
-                    if (c < 0 || !isKnown(known[0], c)) {
-                        break;
-                    }
-                    // Marks of one block most often follow each other: their units are compared, as long
-                    // as that passes over some of them.
-                    if (blockMisses < kBlockMisses) {
-                        const Known& slot = slotOf(known[0], c);
-                        const std::size_t past =
-                            Encoding<Char>::pastBlock(text, next, slot.block << 6, slot.members);
-                        blockMisses += past == next ? 1 : 0;
-                        next = past;
-                    }
-                    read = next;
-                }
-                at = read;
-                if (read == text.size()) {
-                    break;
-                }
-            }
-            const UChar32 c = Encoding<Char>::next(text, read);
-            if (!isKnown(known[k], c)) {
-                if (!(kinds.of(c) == cycle[k])) {
-                    break;
-                }
-                Known& slot = slotOf(known[k], c);
-                if (slot.block != (c >> 6)) {
-                    slot = {c >> 6, 0};
-                }
-                slot.members |= std::uint64_t{1} << (c & 63);
-            }
-            if (++k == cycle.size()) {
-                k = 0;
-                at = read;
-            }
-        }
-        return at;
-    }
-
-    std::array<Entry, kEntries> entries_;
-    std::size_t next_ = 0;
-    std::size_t size_ = 0;
-    std::size_t sinceLook_ = 0;
+    std::size_t next_;
+    std::size_t wait_ = kFirstLookUnits;
 };
+
+/// Past the characters from `at` that leave the machine in `state` (marks after marks, say, the most
+/// common long run): one bit of a table for each. Repeats of a stretch are passed over by comparing
+/// units; once a look has found none, so are the characters of 128 that follow each other (a varied run
+/// of one or two blocks' marks), as long as that passes over some.
+template <class Char>
+std::size_t pastRun(std::basic_string_view<Char> text, std::size_t at, GraphemeBreaks::State state,
+                    const GraphemeBreaks::Reader breaks) {
+    using E = Encoding<Char>;
+    const std::size_t start = at;
+    Looks looks(at);
+    std::size_t pairMisses = kPairMisses;
+    for (;;) {
+        std::size_t after = at;
+        const UChar32 c = E::nextWellFormedOfAnyLength(text, after);
+        if (c < 0 || !breaks.keeps(state, static_cast<char32_t>(c))) {
+            return at;
+        }
+        at = after;
+        if (looks.due(at)) {
+            const std::size_t past = pastRepeats(text, start, at, 1);
+            looks.looked(at, past);
+            pairMisses = past == at ? std::min(pairMisses, kPairMisses - 1) : kPairMisses;
+            at = past;
+        } else if (pairMisses < kPairMisses && c >= 0x80) {
+            const auto first = static_cast<char32_t>(c) & ~char32_t{0x7F};
+            const std::size_t past = E::pastPair(
+                text, at, first, {breaks.keeping(state, first), breaks.keeping(state, first | 0x40)});
+            pairMisses += past == at ? 1 : 0;
+            at = past;
+        }
+    }
+}
+
+/// Past the characters from `at` that take the machine round `cycle` (from `cycle[0]`, the state at
+/// `at`, to `cycle[1]` and on, back to `cycle[0]`), such as the consonants and viramas of a conjunct or
+/// the pictographs and joiners of a joined emoji; `state` is left the state where they stop. Each
+/// character is checked against the state it must lead to, which is known before it is read. Repeats of
+/// a stretch are passed over by comparing units. The characters' lengths follow the cycle, so they are
+/// read with a branch on their length.
+template <class Char>
+std::size_t pastCycle(std::basic_string_view<Char> text, std::size_t at,
+                      std::span<const GraphemeBreaks::State> cycle, GraphemeBreaks::State& state,
+                      const GraphemeBreaks::Reader breaks) {
+    using E = Encoding<Char>;
+    const std::size_t start = at;
+    Looks looks(at);
+    std::size_t k = 0;
+    for (;;) {
+        std::size_t after = at;
+        const UChar32 c = E::nextWellFormed(text, after);
+        const std::size_t next = k + 1 == cycle.size() ? 0 : k + 1;
+        if (c < 0 || breaks.after(cycle[k], breaks.kindOf(static_cast<char32_t>(c))) != cycle[next]) {
+            state = cycle[k];
+            return at;
+        }
+        at = after;
+        k = next;
+        if (k == 0 && looks.due(at)) {
+            const std::size_t past = pastRepeats(text, start, at, cycle.size());
+            looks.looked(at, past);
+            at = past;
+        }
+    }
+}
+
+/// The end of the grapheme whose characters up to `at` left the machine in `state`: its other
+/// characters are read without keeping them. Each is looked up in two tables, until the states the
+/// machine goes through repeat: a run that keeps one state, or a cycle of up to `kLongestStretch`
+/// states, is then read faster (`pastRun`, `pastCycle`).
+template <class Char>
+std::size_t pastJoined(std::basic_string_view<Char> text, std::size_t at, GraphemeBreaks::State state,
+                       const GraphemeBreaks::Reader breaks) {
+    using E = Encoding<Char>;
+    // The states after the last characters read one by one, the latest at `count - 1`.
+    constexpr std::size_t kRecent = 2 * kLongestStretch;
+    std::array<GraphemeBreaks::State, kRecent> recent{};
+    std::size_t count = 0;
+    const auto back = [&](std::size_t n) { return recent[(count - 1 - n) % kRecent]; };
+    for (;;) {
+        std::size_t after = at;
+        UChar32 c = E::nextWellFormedOfAnyLength(text, after);
+        if (c < 0) {
+            if (at == text.size()) {
+                return at;
+            }
+            c = E::next(text, after);
+        }
+        state = breaks.after(state, breaks.kindOf(static_cast<char32_t>(c)));
+        if (state == GraphemeBreaks::kBreak) {
+            return at;
+        }
+        at = after;
+        recent[count % kRecent] = state;
+        ++count;
+        // A run in one state, after four characters in it; a cycle, after two rounds of it.
+        if (count >= 4 && back(1) == state && back(2) == state && back(3) == state) {
+            at = pastRun(text, at, state, breaks);
+            count = 0;
+            continue;
+        }
+        for (std::size_t period = 2; period <= kLongestStretch && 2 * period <= count; ++period) {
+            std::size_t same = 0;
+            while (same < period && back(same) == back(same + period)) {
+                ++same;
+            }
+            if (same == period) {
+                std::array<GraphemeBreaks::State, kLongestStretch> cycle{};
+                for (std::size_t n = 0; n < period; ++n) {
+                    cycle[n] = back((period - n) % period);
+                }
+                at = pastCycle(text, at, std::span(cycle.data(), period), state, breaks);
+                count = 0;
+                break;
+            }
+        }
+    }
+}
 
 template <class Char>
 std::basic_string<Char> boundedAnyText(std::basic_string_view<Char> text, std::size_t limit) {
@@ -547,41 +450,31 @@ std::basic_string<Char> boundedAnyText(std::basic_string_view<Char> text, std::s
         }
         return characters <= limit;
     };
-    KindMemo kinds;
-    // The last characters a grapheme keeps and those it drops are noted, from this one on, afresh for
-    // each grapheme that long.
-    constexpr std::size_t firstNoted = kMaxJoinedCharacters + 1 - RecentCharacters::kLongest;
-    std::optional<RecentCharacters> recent;
+    const GraphemeBreaks::Reader breaks = GraphemeBreaks::shared().reader();
+    const auto kindAt = [&](std::size_t& at) {
+        return breaks.kindOf(static_cast<char32_t>(E::next(text, at)));
+    };
     std::size_t at = 0;
     while (at < text.size()) {
         // One grapheme: its first character and those that join it, of which so many are kept.
         const std::size_t start = at;
-        GraphemeRules rules(kinds.of(E::next(text, at)));
-        // Characters read one by one; past the kept ones, dropped runs are passed over uncounted.
+        GraphemeBreaks::State state = breaks.first(kindAt(at));
         std::size_t count = 1;
-        std::size_t kept = at;
-        while (at < text.size()) {
+        while (count <= kMaxJoinedCharacters && at < text.size()) {
             std::size_t after = at;
-            const Kind& kind = kinds.of(E::next(text, after));
-            if (!rules.joins(kind)) {
+            const GraphemeBreaks::State next = breaks.after(state, kindAt(after));
+            if (next == GraphemeBreaks::kBreak) {
                 break;
             }
+            state = next;
             at = after;
-            if (++count <= kMaxJoinedCharacters + 1) {
-                kept = at;
-            }
-            if (count >= firstNoted) {
-                if (count == firstNoted) {
-                    recent.emplace();
-                }
-                recent->add(at, rules, kind);
-                if (count > kMaxJoinedCharacters + 1) {
-                    at = recent->pastRepeats(text, kinds);
-                }
-            }
+            ++count;
         }
-        if (!add(text.substr(start, kept - start), std::min(count, kMaxJoinedCharacters + 1)) ||
-            (kept < at && !add(E::ellipsis, 1))) {
+        const std::size_t kept = at;
+        if (count > kMaxJoinedCharacters) {
+            at = pastJoined(text, at, state, breaks);
+        }
+        if (!add(text.substr(start, kept - start), count) || (kept < at && !add(E::ellipsis, 1))) {
             break;
         }
     }

@@ -43,10 +43,11 @@ inline constexpr std::size_t kMaxJoinedCharacters = 30;
 ///
 /// So the result never has more than `limit` characters, and cutting it again changes nothing. The text
 /// is read as far as the cut needs, and to the end of any grapheme whose characters it drops (however
-/// long): a dropped run that repeats one character or a short stretch (a mark, a joined emoji) is passed
-/// over as fast as memory compares, any other run of joining characters is read without asking for the
-/// properties of each. UTF-8: each malformed sequence counts as one character and stays as it is;
-/// UTF-16: so does a lone surrogate. A text of 2 GiB or more is read up to there.
+/// long), in time linear in what it reads (`GraphemeBreaks`: a few table look-ups a character): a dropped
+/// run that repeats one character or a short stretch (a mark, a joined emoji) is passed over as fast as
+/// memory compares, a varied run of one or two blocks' marks about as fast, any other in a few
+/// milliseconds a million characters. UTF-8: each malformed sequence counts as one character and stays
+/// as it is; UTF-16: so does a lone surrogate. A text of 2 GiB or more is read up to there.
 [[nodiscard]] std::string boundedText(std::string_view utf8, std::size_t limit);
 [[nodiscard]] std::u16string boundedText(std::u16string_view utf16, std::size_t limit);
 

@@ -4,6 +4,12 @@
 // sees it), technical name, owner or primary path, ignoring letter case under the rules of the app's
 // locale (Turkish dotted and dotless i included) but not accents. Texts and query are compared in
 // Unicode composed form, so a name stored decomposed ("e" + combining acute) matches a typed "é".
+//
+// The texts compared are those the views show, cut as they cut them: at most 1,000 characters of a
+// title, technical name or owner and 4,096 of a path, and at most 30 marks on a letter. So each is
+// folded in time linear in its length however its marks are ordered (composing puts the marks on a
+// letter in order, which takes time growing with the square of their number), and a keystroke compares
+// a few kilobytes of each finding at most.
 
 #include <QLocale>
 #include <QString>
@@ -16,7 +22,9 @@
 
 namespace tovra::app {
 
-/// `text` composed (NFC) and lower-cased under `locale`: the form in which search compares texts.
+/// `text` as search compares it: each grapheme cut as the views cut it (its first character and at most
+/// `kMaxJoinedCharacters` joined ones, "…" for the others), composed (NFC) and lower-cased under
+/// `locale`. Takes time linear in the length of `text`.
 [[nodiscard]] QString foldedForSearch(const QString& text, const QLocale& locale);
 
 /// The searchable texts of one session, folded once per finding and kept until `clear`, or until the

@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -473,6 +475,107 @@ TEST(TextHelpers, BoundedTextKeepsTheGraphemesOfIcusBreakIterator) {
         const std::size_t unreached = text.size() + 1;
         EXPECT_EQ(boundedText(utf8Of(text), unreached), utf8Of(expected)) << described(text);
         EXPECT_EQ(boundedText(utf16Of(text), unreached), utf16Of(expected)) << described(text);
+    }
+}
+
+// Long runs whose characters change kind or block at random, with no stretch that repeats, are cut where
+// ICU's break iterator finds their graphemes, however they begin and end: marks of 13 blocks, marks of
+// two classes (U+0301 and U+FE0F), marks of four grapheme kinds, and chains of conjuncts and joined emoji
+// of random letters, each between letters that may or may not join them.
+TEST(TextHelpers, BoundedTextKeepsIcusGraphemesInRunsOfAnyKindsAndBlocks) {
+    const auto rangesOf = [](std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+        std::u32string characters;
+        for (const auto& [first, last] : ranges) {
+            for (char32_t c = first; c <= last; ++c) {
+                characters += c;
+            }
+        }
+        return characters;
+    };
+    const std::u32string thirteenBlocks = rangesOf({{0x0300, 0x036F},
+                                                    {0x0483, 0x0487},
+                                                    {0x0591, 0x05BD},
+                                                    {0x064B, 0x065F},
+                                                    {0x0730, 0x074A},
+                                                    {0x07EB, 0x07F3},
+                                                    {0x0816, 0x0819},
+                                                    {0x0951, 0x0954},
+                                                    {0x0E34, 0x0E3A},
+                                                    {0x1AB0, 0x1ABD},
+                                                    {0x1DC0, 0x1DFF},
+                                                    {0x20D0, 0x20DC},
+                                                    {0xFE20, 0xFE2F}});
+    // Marks with and without a class, the grapheme joiner among them: a virama's conjunct goes on past
+    // the former only.
+    const std::u32string classes = U"\u0301\uFE0F";
+    const std::u32string fourKinds = U"\u0301\uFE0F\u200D\u093F\u034F";
+    const std::u32string consonants = U"\u0915\u0916\u0917\u0995\u0996\u0A95\u0B15\u0C15\u0D15";
+    const std::u32string people = U"\U0001F468\U0001F469\U0001F466\U0001F467\u2764\U0001F525";
+    const std::u32string tones = U"\U0001F3FB\U0001F3FD\uFE0F";
+    const std::u32string starts[] = {
+        U"x", U"\u0915", U"\u0915\u094D", U"\U0001F469", U"\U0001F469\u200D", U"\u0600", U"\n", U"\u1100"};
+    const std::u32string ends[] = {U"y", U"\u0915", U"\U0001F469", U"\r\n", U"\u1161", U""};
+    std::mt19937 random(60);
+    const auto pick = [&random](const std::u32string& from) { return from[random() % from.size()]; };
+    // Each run's characters, the nth of them.
+    const std::function<char32_t(std::size_t)> runs[] = {
+        [&](std::size_t) { return pick(thirteenBlocks); },
+        [&](std::size_t) { return pick(classes); },
+        [&](std::size_t) { return pick(fourKinds); },
+        [&](std::size_t n) { return n % 2 == 0 ? U'\u094D' : pick(consonants); },
+        [&](std::size_t n) { return n % 2 == 0 ? U'\u200D' : pick(people); },
+        [&](std::size_t n) { return n % 3 == 0   ? U'\u200D'
+                                    : n % 3 == 1 ? pick(people)
+                                                 : pick(tones); },
+        // Runs of one kind now and then broken by one of another.
+        [&](std::size_t n) { return n % 97 == 96 ? pick(fourKinds) : pick(thirteenBlocks); },
+        [&](std::size_t n) { return n % 50 < 40 ? U'\u0301' : pick(thirteenBlocks); },
+    };
+    // A varied run of one or two blocks (read by comparing units) stops at the first character of those
+    // blocks that does not join it in its state: a letter, an unassigned character, and the grapheme
+    // joiner, which joins marks but ends a conjunct.
+    const std::u32string diacriticals = rangesOf({{0x0300, 0x034E}, {0x0350, 0x036F}});
+    const std::u32string glagolitic = rangesOf({{0x1E000, 0x1E006}, {0x1E008, 0x1E018}});
+    const std::u32string supplement = rangesOf({{0x1DC0, 0x1DFF}});
+    const struct {
+        std::u32string start;
+        const std::u32string& marks;
+        std::u32string end;
+    } stops[] = {
+        {U"x", diacriticals, U"\u0370b"},
+        {U"\u0915", diacriticals, U"\u034F\u094D\u0915b"},
+        {U"\u0915", diacriticals, U"\u094D\u0915b"},
+        {U"x", glagolitic, U"\U0001E040b"},
+        {U"x", glagolitic, U"\U0001E007b"},
+        {U"x", supplement, U"\u1D80b"},
+    };
+    for (const auto& stop : stops) {
+        std::u32string text = stop.start;
+        for (std::size_t n = 0; n < 1000; ++n) {
+            text += pick(stop.marks);
+        }
+        text += stop.end;
+        const std::u32string expected = graphemesByIcu(text);
+        EXPECT_EQ(boundedText(utf8Of(text), 4096), utf8Of(expected)) << described(stop.start + stop.end);
+        EXPECT_EQ(boundedText(utf16Of(text), 4096), utf16Of(expected)) << described(stop.start + stop.end);
+    }
+
+    for (const auto& run : runs) {
+        for (const std::size_t length : {std::size_t{40}, std::size_t{1000}, std::size_t{20'000}}) {
+            const std::u32string& start = starts[random() % std::size(starts)];
+            const std::u32string& end = ends[random() % std::size(ends)];
+            std::u32string text = start;
+            for (std::size_t n = 0; n < length; ++n) {
+                text += run(n);
+            }
+            text += end;
+            const std::u32string expected = graphemesByIcu(text);
+            const std::size_t unreached = text.size() + 1;
+            EXPECT_EQ(boundedText(utf8Of(text), unreached), utf8Of(expected))
+                << described(text.substr(0, 200));
+            EXPECT_EQ(boundedText(utf16Of(text), unreached), utf16Of(expected))
+                << described(text.substr(0, 200));
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include <QSignalSpy>
 
+#include <chrono>
+#include <random>
+
 #include "app/model/support/ModelFixture.hpp"
 
 namespace tovra::test {
@@ -213,6 +216,78 @@ TEST(FindingSearch, PlainAsciiFoldsAsTheLocaleLowersIt) {
         const QLocale locale(QString::fromLatin1(name));
         EXPECT_EQ(app::foldedForSearch(ascii, locale), locale.toLower(ascii)) << name;
     }
+}
+
+// Composing a run of marks whose classes are out of canonical order took time growing with the square of
+// the run: one search over a finding with 100,000 such marks in two of its texts held the window for
+// 40 s. The texts are folded as the views cut them, each grapheme keeping 30 marks, in linear time.
+TEST(FindingSearch, LongRunsOfMarksOutOfCanonicalOrderAreFoldedInLinearTime) {
+    const auto utf8Of = [](char32_t mark) {  // a mark of the basic plane
+        if (mark < 0x800) {
+            return std::string{static_cast<char>(0xC0 | (mark >> 6)),
+                               static_cast<char>(0x80 | (mark & 0x3F))};
+        }
+        return std::string{static_cast<char>(0xE0 | (mark >> 12)),
+                           static_cast<char>(0x80 | ((mark >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (mark & 0x3F))};
+    };
+    std::string alternating;
+    for (int n = 0; n < 100'000; ++n) {
+        alternating += utf8Of(n % 2 == 0 ? 0x0301 : 0x0316);
+    }
+    // Drawn from U+0300-U+036F and U+1DC0-U+1DFF, but the grapheme joiner, which composition takes as a
+    // letter and which would cut the run.
+    std::mt19937 random(60);
+    std::string drawn;
+    for (int count = 0; count < 100'000;) {
+        const unsigned pick = random() % (0x70 + 0x40);
+        if (pick != 0x4F) {
+            drawn += utf8Of(pick < 0x70 ? 0x0300 + pick : 0x1DC0 + pick - 0x70);
+            ++count;
+        }
+    }
+    const QLocale english(QLocale::English);
+    for (const auto& [name, marks] :
+         {std::pair{"alternating U+0301 and U+0316", alternating}, std::pair{"drawn at random", drawn}}) {
+        // A letter and a digit that compose with none of the marks.
+        Finding finding = sampleFinding("marked");
+        finding.title = LocalizedText{"title", {}};
+        finding.technicalName = "q" + marks;
+        finding.owner = "7" + marks;
+        const struct {
+            QString query;
+            bool matches;
+        } rows[] = {
+            {QStringLiteral("Q"), true},
+            {QStringLiteral("7"), true},
+            {QStringLiteral("z"), false},
+            // A whole name typed (or pasted) is folded as the name is.
+            {QString::fromStdString(finding.technicalName), true},
+            {QString::fromStdString(*finding.owner), true},
+            {QString::fromStdString("z" + marks), false},
+        };
+        app::FindingSearch search;
+        const auto started = std::chrono::steady_clock::now();
+        for (const auto& row : rows) {
+            EXPECT_EQ(search.matches(finding, row.query, english), row.matches)
+                << name << ": " << row.query.left(8).toStdString() << "… of " << row.query.size();
+        }
+        // A guard against a hang, not a measure: a few milliseconds are expected.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << name;
+    }
+}
+
+// The search compares the texts the views show: a name's first 1,000 characters, a path whole.
+TEST(FindingSearch, ComparesTheTextsAsTheViewsCutThem) {
+    Finding finding = sampleFinding("long");
+    finding.technicalName = std::string(998, 'a') + "bcd";  // shown as 998 "a", "b" and "…"
+    finding.targets = {
+        Target{TargetKind::path, "/" + std::string(4000, 'p') + "/needle", std::nullopt, std::nullopt}};
+    app::FindingSearch search;
+    const QLocale english(QLocale::English);
+    EXPECT_TRUE(search.matches(finding, QStringLiteral("ab"), english));
+    EXPECT_FALSE(search.matches(finding, QStringLiteral("bc"), english));
+    EXPECT_TRUE(search.matches(finding, QStringLiteral("needle"), english));
 }
 
 TEST_F(FindingsTest, SearchLooksAtTechnicalNameOwnerAndPrimaryPath) {
