@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/HeldHelpers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
@@ -410,6 +413,16 @@ TEST(RunJournal, AMoveWhoseTrashDoesNotAnswerKeepsItsPlaceUntilItCanBeChecked) {
             // Asked again once the stopped share answers, with a deadline no loaded machine misses; the
             // silent share's item is left out, which would take all of it.
             falling.answerAgain();
+            // The helper the first check left on the stopped share ends once the server answers it; until
+            // then that share counts as silent to every job of the process.
+            struct stat stopped {};
+            if (::stat((dir / "stopped").c_str(), &stopped) != 0) {
+                return std::string("the stopped share did not answer again");
+            }
+            const HeldHelpers::Place place{stopped.st_dev, {}};
+            for (int tries = 0; tries < 1000 && HeldHelpers::isHeld(place); ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             RunJournal again = journal;
             std::erase_if(again.results, [&](const ItemResult& result) { return result.item == items[2]; });
             std::erase_if(again.items, [&](const PlanItem& item) { return item == items[2]; });
