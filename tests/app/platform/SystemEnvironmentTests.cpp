@@ -2,6 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "TovraCore/model/JSONFileStore.hpp"
@@ -14,6 +15,7 @@
 #include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/RootOnlyShare.hpp"
 #include "support/SilentShare.hpp"
 #include "support/TestSupport.hpp"
 
@@ -276,6 +278,74 @@ TEST(SystemEnvironment, AHomeOnAShareStartsWithTheFoldersItsUserDirsName) {
                       .selectedRoots,
                   turkish);
     }
+    L10n::apply(AppLanguage::en);
+}
+
+// The download folder linked onto a share whose server answers for its root and never looks a name up:
+// the user's folders are read at every scan and run, so that share is asked then, by the names the job
+// touches. The scan ends, naming the download folder as not answering, with a project elsewhere found;
+// the cleanup of that project's packages ends with them in the Trash. Nothing waited on the share.
+TEST(SystemEnvironment, AScanAndACleanupEndBesideADownloadFolderOnAShareThatAnswersOnlyItsRoot) {
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    const std::string project = dir / "home/Documents/shop";
+    test::writeFile(project + "/package.json", R"({"name": "shop"})");
+    test::writeFile(project + "/package-lock.json", "{}");
+    test::writeFile(project + "/node_modules/left-pad/index.js", "module.exports = 1;");
+    test::makeDirs(dir / "share");
+    test::makeLink(dir / "share/dl", dir / "home/Downloads");
+    test::RootOnlyShare share(dir / "share", std::chrono::seconds(20));
+    ASSERT_TRUE(share.isMounted());
+    const test::ScopedEnv home("HOME", dir / "home");
+    const test::ScopedEnv data("XDG_DATA_HOME", dir / "data");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+    AppEnvironment environment = systemEnvironment();
+    environment.answerDeadline = std::chrono::milliseconds(300);
+    AppModel model(std::move(environment));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settings().selectedRoots.empty(); }, 5'000));
+    EXPECT_EQ(model.settings().selectedRoots,
+              (std::vector<std::string>{dir / "home/Documents", dir / "home/Downloads"}));
+
+    const auto began = std::chrono::steady_clock::now();
+    model.startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.session().has_value(); }, 10'000)) << "the scan did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    std::vector<std::string> issues;
+    for (const ScanIssue& issue : model.session()->issues) {
+        issues.push_back(issue.message.key + (issue.message.args.empty() ? "" : " " + issue.message.args.front()));
+    }
+    EXPECT_NE(std::find(issues.begin(), issues.end(), "issue.didNotAnswer " + dir / "home/Downloads"), issues.end())
+        << ::testing::PrintToString(issues);
+    std::vector<Finding> modules;
+    for (const Finding& finding : model.visibleFindings()) {
+        if (finding.primaryPath() == project + "/node_modules") {
+            modules.push_back(finding);
+        }
+    }
+    ASSERT_EQ(modules.size(), 1u) << "the project's packages were not found";
+
+    model.clearSelection();
+    model.setSelection(modules, true);
+    model.buildPlan();
+    const auto* reviewing = std::get_if<ExecutionReviewing>(&model.execution());
+    ASSERT_NE(reviewing, nullptr);
+    ASSERT_EQ(reviewing->plan.items.size(), 1u);
+    model.execute(reviewing->plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model.execution()); },
+                                10'000))
+        << "the cleanup did not end";
+    const ExecutionReport& report = std::get<ExecutionFinished>(model.execution()).report;
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(report.items[0].status, ItemStatus::succeeded);
+    EXPECT_FALSE(test::pathExists(project + "/node_modules"));
+    EXPECT_FALSE(share.wasCutOff());
     L10n::apply(AppLanguage::en);
 }
 
