@@ -7,12 +7,12 @@
 namespace tovra {
 
 bool ScanContext::mayLookAt(std::string_view path) const {
-    const auto way = followLinkTexts(path, *policy.answers(), stop);
+    const auto way = followLinkTexts(path, {*policy.answers(), stop});
     return !way || !way->isUnread;
 }
 
 std::optional<std::string> ScanContext::homePath(const std::string& relative) const {
-    std::string path = resolvedFolderPath(folders.real().home + "/" + relative, *policy.answers(), stop);
+    std::string path = resolvedFolderPath(folders.real().home + "/" + relative, {*policy.answers(), stop});
     return policy.answers()->mayAsk(path, stop) ? std::optional(std::move(path)) : std::nullopt;
 }
 
@@ -21,7 +21,7 @@ std::optional<std::string> ScanContext::location(std::string_view homeRelative) 
     if (!path) {
         return std::nullopt;
     }
-    std::string placed = withResolvedParent(*path, *policy.answers(), stop);
+    std::string placed = withResolvedParent(*path, {*policy.answers(), stop});
     return policy.answers()->mayAsk(placed, stop) ? std::optional(std::move(placed)) : std::nullopt;
 }
 
