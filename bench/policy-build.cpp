@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -142,33 +143,43 @@ bool makeProfileWithLinksOut(const std::string& home, const std::string& disk, l
     return true;
 }
 
+/// A policy and the answers it was built by, which its checks look by, as a job's do.
+struct BuiltPolicy {
+    tovra::SafetyPolicy policy;
+    std::shared_ptr<tovra::FileSystemAnswers> answers;
+};
+
 /// The verdict on `path` of a rule that would clean anything below `disk`: "offered", or "refused" and
 /// the reason's key.
-std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
+std::string verdictOn(const BuiltPolicy& built, const std::string& path, const std::string& disk) {
     tovra::CleanupRule rule;
     rule.id = "bench.anything";
     rule.operation = tovra::OperationKind::moveToTrash;
     rule.trustedRoots = {"{selectedRoots}"};
     rule.allowedLeafNames = {"*"};
-    const tovra::PolicyVerdict verdict = policy.check(path, rule, {disk});
+    const tovra::PolicyVerdict verdict = built.policy.check(path, rule, {disk}, *built.answers);
     return verdict.isAllowed() ? "offered" : "refused (" + verdict.denial->key + ")";
 }
 
 /// Builds the policy of `home` `runs` times and prints the figures, with `target` (ms) when given; the
 /// median goes to `median` when given.
-tovra::SafetyPolicy timePolicy(const char* name, const std::string& home, long runs,
-                               std::optional<double> target = std::nullopt, double* median = nullptr) {
+BuiltPolicy timePolicy(const char* name, const std::string& home, long runs,
+                       std::optional<double> target = std::nullopt, double* median = nullptr) {
     tovra::bench::Figures figures;
     for (long run = 1; run < runs; ++run) {
         figures.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(home); }));
     }
-    std::optional<tovra::SafetyPolicy> policy;
-    figures.add(tovra::bench::timed([&] { policy.emplace(tovra::SafetyPolicy::forEnvironment(home)); }));
+    std::optional<BuiltPolicy> built;
+    figures.add(tovra::bench::timed([&] {
+        auto answers = tovra::FileSystemAnswers::forThisProcess();
+        auto policy = tovra::SafetyPolicy::forEnvironment(home, *answers);
+        built.emplace(BuiltPolicy{std::move(policy), std::move(answers)});
+    }));
     figures.print(name, 44, target);
     if (median != nullptr) {
         *median = figures.samples[figures.samples.size() / 2];
     }
-    return std::move(*policy);
+    return std::move(*built);
 }
 
 /// The homes that need mounts of their own: 300 mounts below "/boot", and the silent shares.

@@ -250,7 +250,8 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     context.mountsNeverTouched = mountsToAsk(answers, adapterStop.get_token());
     context.inventory = WorkspaceInventory::build(scanFolders.walked, context.options, context.folders, stop,
                                                   pool.get(), context.mountsNeverTouched);
-    context.policy = SafetyPolicy(context.folders, answers);
+    context.answers = answers;
+    context.policy = SafetyPolicy(context.folders, *answers);
     for (const std::string& folder : scanFolders.notFound) {
         session.issues.push_back(notFoundIssue(folder));
     }

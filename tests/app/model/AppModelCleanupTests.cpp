@@ -74,7 +74,7 @@ public:
             entered.count_down();
             (void)released_.wait_for(std::chrono::milliseconds(kWaitMs));
             built = true;
-            return SafetyPolicy::forEnvironment(home, std::move(answers));
+            return SafetyPolicy::forEnvironment(home, *answers);
         };
     }
     void release() { release_.set_value(); }
@@ -458,7 +458,7 @@ TEST_F(CleanupTest, TheRunsPolicyAsksThroughTheRunsTrasher) {
     std::shared_ptr<FileSystemAnswers> policysAnswers;
     env.makeRunPolicy = [&](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
         policysAnswers = answers;
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
+        return SafetyPolicy::forEnvironment(home, *answers);
     };
     const auto model = modelWithFiles({"a"});
     model->execute(reviewedPlan(*model));
