@@ -12,12 +12,10 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

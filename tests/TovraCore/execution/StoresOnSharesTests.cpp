@@ -11,10 +11,8 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -23,11 +23,10 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/support/ModelFixture.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 
 namespace tovra::test {
 namespace {
