@@ -59,7 +59,7 @@ app::AppEnvironment benchEnvironment(const BenchHome& place) {
     environment.makeProcessListing = [] { return std::make_shared<NoProcesses>(); };
     environment.makeTrasher = [share = environment.dataHome] { return std::make_shared<SystemTrasher>(share); };
     environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
+        return SafetyPolicy::forEnvironment(home, *answers);
     };
     return environment;
 }

@@ -21,8 +21,6 @@
 #include <QProcess>
 #include <QWindow>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,8 +39,8 @@
 #include "app/shell/DisplayCheck.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/shell/TovraApp.hpp"
-#include "bench/SilentShareMount.hpp"
 #include "bench/SyntheticSession.hpp"
+#include "support/Shares.hpp"
 
 namespace {
 
@@ -50,6 +48,8 @@ using namespace tovra;
 
 constexpr char kExposed[] = "exposed";
 constexpr int kChildTimeoutMs = 60'000;
+/// Longer than any run of the bench: the silent share's watchdog never ends it before the bench does.
+constexpr std::chrono::hours kShareSilence{24};
 
 using Clock = std::chrono::steady_clock;
 
@@ -223,12 +223,13 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/app-startup.XXXXXX";
     const std::string root = ::mkdtemp(pattern);
     // The silent share lives in a mount namespace of this program's own, which its children share; made
-    // before any thread, so that nothing outside ever sees it.
-    int share = -1;
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+    // before any thread, so that nothing outside ever sees it. It stays silent for the whole bench.
+    std::optional<tovra::test::SilentShare> share;
+    if (::geteuid() == 0 && tovra::test::enterPrivateMountNamespace()) {
         std::filesystem::create_directories(root + "/share");
-        share = tovra::bench::mountSilentShare(root + "/share", "app-startup");
+        if (!share.emplace(root + "/share", kShareSilence).isMounted()) {
+            share.reset();
+        }
     }
     QCoreApplication application(argc, argv);
     const std::size_t findings = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Case> cases{{"empty home", std::nullopt, std::nullopt, std::nullopt},
                             {std::to_string(findings) + " findings", findings, std::nullopt, std::nullopt}};
-    if (share >= 0) {
+    if (share) {
         cases.push_back({"silent Downloads", std::nullopt, root + "/share/Downloads", std::nullopt});
         cases.push_back(
             {"login on silent", std::nullopt, std::nullopt, root + "/share/dotfiles/tovra.desktop"});
@@ -293,11 +294,8 @@ int main(int argc, char** argv) {
             median([](const Start& s) { return s.phases.exposed - s.phases.started; }),
             median([](const Start& s) { return s.phases.cpu; }));
     }
-    if (share >= 0) {
-        // Ends every wait on the share, should a start have waited there after all.
-        ::close(share);
-        ::umount2((root + "/share").c_str(), MNT_DETACH);
-    }
+    // Ends every wait on the share, should a start have waited there after all.
+    share.reset();
     std::filesystem::remove_all(root);
     return status;
 }

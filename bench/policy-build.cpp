@@ -20,15 +20,16 @@
 // N defaults to 2500, M to 140000, A to 1000, L to 8000, R to 20. The cache is warm: the stores were
 // just written.
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,8 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/LinkLook.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
-#include "bench/BindfsMount.hpp"
 #include "bench/Figures.hpp"
-#include "bench/SilentShareMount.hpp"
+#include "support/Shares.hpp"
 
 namespace {
 
@@ -142,39 +142,48 @@ bool makeProfileWithLinksOut(const std::string& home, const std::string& disk, l
     return true;
 }
 
+/// A policy and the answers it was built by, which its checks look by, as a job's do.
+struct BuiltPolicy {
+    tovra::SafetyPolicy policy;
+    std::shared_ptr<tovra::FileSystemAnswers> answers;
+};
+
 /// The verdict on `path` of a rule that would clean anything below `disk`: "offered", or "refused" and
 /// the reason's key.
-std::string verdictOn(const tovra::SafetyPolicy& policy, const std::string& path, const std::string& disk) {
+std::string verdictOn(const BuiltPolicy& built, const std::string& path, const std::string& disk) {
     tovra::CleanupRule rule;
     rule.id = "bench.anything";
     rule.operation = tovra::OperationKind::moveToTrash;
     rule.trustedRoots = {"{selectedRoots}"};
     rule.allowedLeafNames = {"*"};
-    const tovra::PolicyVerdict verdict = policy.check(path, rule, {disk});
+    const tovra::PolicyVerdict verdict = built.policy.check(path, rule, {disk}, *built.answers);
     return verdict.isAllowed() ? "offered" : "refused (" + verdict.denial->key + ")";
 }
 
 /// Builds the policy of `home` `runs` times and prints the figures, with `target` (ms) when given; the
 /// median goes to `median` when given.
-tovra::SafetyPolicy timePolicy(const char* name, const std::string& home, long runs,
-                               std::optional<double> target = std::nullopt, double* median = nullptr) {
+BuiltPolicy timePolicy(const char* name, const std::string& home, long runs,
+                       std::optional<double> target = std::nullopt, double* median = nullptr) {
     tovra::bench::Figures figures;
     for (long run = 1; run < runs; ++run) {
         figures.add(tovra::bench::timed([&] { (void)tovra::SafetyPolicy::forEnvironment(home); }));
     }
-    std::optional<tovra::SafetyPolicy> policy;
-    figures.add(tovra::bench::timed([&] { policy.emplace(tovra::SafetyPolicy::forEnvironment(home)); }));
+    std::optional<BuiltPolicy> built;
+    figures.add(tovra::bench::timed([&] {
+        auto answers = tovra::FileSystemAnswers::forThisProcess();
+        auto policy = tovra::SafetyPolicy::forEnvironment(home, *answers);
+        built.emplace(BuiltPolicy{std::move(policy), std::move(answers)});
+    }));
     figures.print(name, 44, target);
     if (median != nullptr) {
         *median = figures.samples[figures.samples.size() / 2];
     }
-    return std::move(*policy);
+    return std::move(*built);
 }
 
 /// The homes that need mounts of their own: 300 mounts below "/boot", and the silent shares.
 void timeWithMounts(const std::string& dir, long runs) {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (::geteuid() != 0 || !tovra::test::enterPrivateMountNamespace()) {
         std::puts("policy, 300 mounts below /boot:              skipped (needs root: mounts of its own)");
         std::puts("policy, mail on a silent share:              skipped (needs root: mounts of its own)");
         std::puts("policy, mail on a share that answers:        skipped (needs root: mounts of its own)");
@@ -182,7 +191,8 @@ void timeWithMounts(const std::string& dir, long runs) {
     }
     // A build that waited on the share anyway would wait for good: end the bench instead. The silent
     // share's builds each wait for the answers' deadline.
-    ::alarm(static_cast<unsigned>(120 + 5 * runs));
+    const auto allowed = std::chrono::seconds(120 + 5 * runs);
+    ::alarm(static_cast<unsigned>(allowed.count()));
     const std::string home = dir + "/mounts-home";
     const std::string disk = dir + "/mounts-disk";
     // Over the system's own "/boot" (never made here: the folders outside the namespace are the real ones).
@@ -210,30 +220,28 @@ void timeWithMounts(const std::string& dir, long runs) {
         std::puts("policy, mail on a silent share:              skipped (the home could not be made)");
         return;
     }
-    const int linked = tovra::bench::mountSilentShare(share, "policy-build");
-    const int inside = tovra::bench::mountSilentShare(imap, "policy-build");
-    if (linked >= 0 && inside >= 0) {
-        const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
-        std::printf("  the share's mail folder: %s\n",
-                    verdictOn(policy, share + "/mail/INBOX", share).c_str());
-    } else {
-        std::puts("policy, mail on a silent share:              skipped (no FUSE: /dev/fuse is missing)");
-    }
-    for (const int device : {linked, inside}) {
-        if (device >= 0) {
-            ::close(device);
+    {
+        // Silent until the alarm ends the bench; ended before the next home.
+        tovra::test::SilentShares silent(allowed);
+        if (silent.mount(share) && silent.mount(imap)) {
+            const auto policy = timePolicy("policy, mail on a silent share", shareHome, runs);
+            std::printf("  the share's mail folder: %s\n",
+                        verdictOn(policy, share + "/mail/INBOX", share).c_str());
+        } else {
+            std::puts("policy, mail on a silent share:              skipped (no FUSE: /dev/fuse is missing)");
         }
     }
 
     const std::string answeringHome = dir + "/answering-home";
     const std::string source = dir + "/answering-source";
     const std::string answering = dir + "/answering-share";
-    tovra::bench::BindfsMount bindfs;
+    std::optional<tovra::test::AnsweringShare> bindfs;
     if (!makeFolders(source + "/archive/mail") ||
         ::symlink("archive/mail", (source + "/mail").c_str()) != 0 || !makeFolder(answering) ||
         !makeMailLinkedTo(answeringHome, answering + "/mail")) {
         std::puts("policy, mail on a share that answers:        skipped (the home could not be made)");
-    } else if (bindfs.mount(source, answering)) {
+    } else if (bindfs.emplace(source, answering, std::nullopt, tovra::test::KernelKeeps::answers)
+                   .isMounted()) {
         const auto policy = timePolicy("policy, mail on a share that answers", answeringHome, runs);
         std::printf("  the folder the share's link leads to: %s\n",
                     verdictOn(policy, answering + "/archive/mail/INBOX", answering).c_str());

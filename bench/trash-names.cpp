@@ -23,12 +23,8 @@
 // their names. Exit status: 0 when every item went to the Trash and came back, 1 otherwise, 2 for bad
 // arguments.
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "TovraCore/engine/SystemProcessListing.hpp"
@@ -45,8 +42,8 @@
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "bench/BindfsMount.hpp"
 #include "bench/CoreBench.hpp"
+#include "support/Shares.hpp"
 
 namespace {
 
@@ -105,12 +102,6 @@ int usage() {
         "usage: trash-names --home DIR --case unique|same|stale [--items N] [--stale M] [--mounts K]\n",
         stderr);
     return 2;
-}
-
-/// Moves this process into a mount namespace of its own; false, with errno set, when that fails. Only
-/// while the process has one thread.
-bool enterOwnMountNamespace() {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 /// Mounts `count` small tmpfs file systems in `folder` (made here); false, with errno set, when that
@@ -186,13 +177,15 @@ int main(int argc, char** argv) {
         (which != "unique" && which != "same" && which != "stale") || ::mkdir(home.c_str(), 0755) != 0) {
         return usage();
     }
-    if ((mounts > 0 || onBindfs) && !enterOwnMountNamespace()) {
+    if ((mounts > 0 || onBindfs) && !tovra::test::enterPrivateMountNamespace()) {
         std::fprintf(stderr, "trash-names: cannot make a mount namespace (needs root): %s\n",
                      std::strerror(errno));
         return 1;
     }
-    tovra::bench::BindfsMount bindfs;
-    if (onBindfs && !bindfs.mount(home, home)) {
+    // The kernel keeps what bindfs told it, as it does for a home on such a disk.
+    std::optional<tovra::test::AnsweringShare> bindfs;
+    if (onBindfs &&
+        !bindfs.emplace(home, home, std::nullopt, tovra::test::KernelKeeps::answers).isMounted()) {
         std::fputs("trash-names: cannot mount bindfs (needs root, /dev/fuse and /usr/bin/bindfs)\n", stderr);
         return 1;
     }

@@ -66,10 +66,10 @@ void scanDevices(const ScanContext& context, AdapterOutput& output) {
                                        : trustedDevicePath(pathValue->second).value_or(defaultFolder);
         // The tool writes the path by the home as it saw it, perhaps through a link; the run reaches an
         // item only by its real path.
-        deviceFolder = withResolvedParent(deviceFolder, *context.policy.answers(), context.stop);
+        deviceFolder = withResolvedParent(deviceFolder, {*context.answers, context.stop});
         // A stale "path" (the device was moved or deleted) falls back to the folder beside the file, and
         // so does one on a share that did not answer.
-        if (!context.policy.answers()->mayAsk(deviceFolder, context.stop) || !FS::isDirectory(deviceFolder)) {
+        if (!context.answers->mayAsk(deviceFolder, context.stop) || !FS::isDirectory(deviceFolder)) {
             deviceFolder = defaultFolder;
         }
         if (!FS::isDirectory(deviceFolder)) {

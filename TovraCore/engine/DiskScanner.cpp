@@ -71,7 +71,7 @@ ScanFolders resolvedScanFolders(const std::vector<std::string>& folders, FileSys
                                 const std::stop_token& stop) {
     ScanFolders scanFolders;
     for (const std::string& folder : folders) {
-        auto way = followLinkTexts(folder, answers, stop);
+        auto way = followLinkTexts(folder, {answers, stop});
         if (!way) {
             scanFolders.notFound.push_back(folder);
             continue;
@@ -112,7 +112,7 @@ std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const 
     }
     for (const std::string* folder :
          {&folders.home, &folders.cacheHome, &folders.configHome, &folders.dataHome, &folders.stateHome}) {
-        const auto way = followLinkTexts(*folder, answers, stop);
+        const auto way = followLinkTexts(*folder, {answers, stop});
         if (way && way->isUnread && std::find(named.begin(), named.end(), *folder) == named.end()) {
             named.push_back(*folder);
         }
@@ -221,7 +221,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     const ScanFolders scanFolders = resolvedScanFolders(options.selectedRoots, *answers, stop);
 
     ScanSession session = ScanSession::begin(Uuid::random(), startedAt, scanFolders.resolved, rules.version);
-    if (const auto realHome = followLinkTexts(home, *answers, stop); realHome && !realHome->isUnread) {
+    if (const auto realHome = followLinkTexts(home, {*answers, stop}); realHome && !realHome->isUnread) {
         session.disk = DiskMetricsReader::read(DiskMetricsReader::homeVolumePath(realHome->path));
     }
     for (const auto& rejection : rules.rejected) {
@@ -250,7 +250,8 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     context.mountsNeverTouched = mountsToAsk(answers, adapterStop.get_token());
     context.inventory = WorkspaceInventory::build(scanFolders.walked, context.options, context.folders, stop,
                                                   pool.get(), context.mountsNeverTouched);
-    context.policy = SafetyPolicy(context.folders, answers);
+    context.answers = answers;
+    context.policy = SafetyPolicy(context.folders, *answers);
     for (const std::string& folder : scanFolders.notFound) {
         session.issues.push_back(notFoundIssue(folder));
     }

@@ -212,11 +212,8 @@ std::string notLookedThroughKey(LookCut cut) {
 
 }  // namespace
 
-SafetyPolicy::SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswers> answers)
-    : home_(normalize(folders.home)),
-      folders_(std::move(folders)),
-      forms_(folders_.forms()),
-      answers_{answers ? std::move(answers) : FileSystemAnswers::forThisProcess()} {
+SafetyPolicy::SafetyPolicy(UserFolders folders, FileSystemAnswers* answers)
+    : home_(normalize(folders.home)), folders_(std::move(folders)), forms_(folders_.forms()) {
     for (UserFolderPaths& form : forms_) {
         for (const auto field : kUserFolderFields) {
             form.*field = normalize(form.*field);
@@ -252,33 +249,33 @@ SafetyPolicy::SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswer
     addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::home, kLinuxHomeSubtrees);
     addInEveryForm(protectedSubtrees_, forms_, &UserFolderPaths::dataHome, kDataHomeSubtrees);
     if (hasUsableHome()) {
-        readIdentities();
+        readIdentities(answers != nullptr ? *answers : *FileSystemAnswers::forThisProcess());
     }
 }
 
-void SafetyPolicy::readIdentities() {
+void SafetyPolicy::readIdentities(FileSystemAnswers& answers) {
     // The file systems on the ways of the tables' folders are asked together: shares that do not answer
     // cost one deadline, not one each. Those that the stores' links lead to are asked as they are met.
     std::vector<std::string> tables = protectedRoots_;
     tables.insert(tables.end(), protectedSubtrees_.begin(), protectedSubtrees_.end());
-    askAlongTheWays(tables, {}, jobAnswers());
-    const FileSystemAnswers::Table table = jobAnswers().table();
+    askAlongTheWays(tables, {}, answers);
+    const FileSystemAnswers::Table table = answers.table();
     const std::vector<MountTable::MountEntry> noMounts;
     const std::vector<MountTable::MountEntry>& mounts = table ? *table : noMounts;
-    knowSandboxedStores();
-    knowProtectedFolders();
-    knowFoldersTooBroadToTrust(mounts);
-    StoreLook look(mounts, jobAnswers(), tooBroad_, known_);
+    knowSandboxedStores(answers);
+    knowProtectedFolders(answers);
+    knowFoldersTooBroadToTrust(mounts, answers);
+    StoreLook look(mounts, answers, tooBroad_, known_);
     look.knowMountsIntoProtectedFolders(protectedSubtrees_, sandboxedStores_);
     look.lookIntoStores(protectedSubtrees_, forms_, sandboxedStores_);
 }
 
-void SafetyPolicy::knowSandboxedStores() {
+void SafetyPolicy::knowSandboxedStores(FileSystemAnswers& answers) {
     std::set<std::string, std::less<>> listed;
     for (const UserFolderPaths& form : forms_) {
         for (const auto sandbox : kSandboxes) {
             std::string folder = form.home + std::string(sandbox);
-            const auto real = followLinkTexts(folder, jobAnswers());
+            const auto real = followLinkTexts(folder, answers);
             if (real && !real->isUnread) {
                 // A folder of more applications than are looked into is read no further: each stays
                 // protected by its path, and nothing is cleaned.
@@ -297,7 +294,7 @@ void SafetyPolicy::knowSandboxedStores() {
     }
 }
 
-void SafetyPolicy::knowProtectedFolders() {
+void SafetyPolicy::knowProtectedFolders(FileSystemAnswers& answers) {
     // What each path leads to, and a link's own identity: the link itself is as protected as its path.
     // Where that lies on a file system that did not answer, it is known by its path. Most of the paths
     // share a few folders (the home, the data home), each resolved once.
@@ -307,7 +304,7 @@ void SafetyPolicy::knowProtectedFolders() {
         std::string parentPath = FS::parentPath(path);
         auto found = parents.find(parentPath);
         if (found == parents.end()) {
-            auto resolved = followLinkTexts(parentPath, jobAnswers());
+            auto resolved = followLinkTexts(parentPath, answers);
             found = parents.emplace(std::move(parentPath), std::move(resolved)).first;
         }
         const std::optional<PathByLinkTexts>& parent = found->second;
@@ -315,7 +312,7 @@ void SafetyPolicy::knowProtectedFolders() {
             return;
         }
         const std::string own = joinPath(parent->path, FS::lastPathComponent(path));
-        if (parent->isUnread || !jobAnswers().mayAsk(own)) {
+        if (parent->isUnread || !answers.mayAsk(own)) {
             knowPath(own);
             return;
         }
@@ -324,7 +321,7 @@ void SafetyPolicy::knowProtectedFolders() {
             return;
         }
         if (ownIdentity->kind == FileKind::other) {
-            if (const auto target = followLinkTexts(own, jobAnswers()); target && target->isUnread) {
+            if (const auto target = followLinkTexts(own, answers); target && target->isUnread) {
                 knowPath(target->path);
             } else if (const auto identity = target ? FS::identity(target->path) : std::nullopt) {
                 known.push_back({path, *identity});
@@ -349,9 +346,10 @@ void SafetyPolicy::knowProtectedFolders() {
     }
 }
 
-void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts) {
+void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts,
+                                              FileSystemAnswers& answers) {
     for (const auto root : kSystemRoots) {
-        const auto target = followLinkTexts(root, jobAnswers());
+        const auto target = followLinkTexts(root, answers);
         if (const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt) {
             tooBroad_.insert(*identity);
         }
@@ -360,7 +358,7 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     // another path, which resolving never reveals.
     std::vector<std::string> homes;
     for (const UserFolderPaths& form : forms_) {
-        if (auto real = followLinkTexts(form.home, jobAnswers());
+        if (auto real = followLinkTexts(form.home, answers);
             real && !real->isUnread && std::find(homes.begin(), homes.end(), real->path) == homes.end()) {
             homes.push_back(std::move(real->path));
         }
@@ -371,7 +369,7 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
             continue;
         }
         for (std::string& path : MountTable::pathsReaching(home, mounts)) {
-            if (!jobAnswers().mayAsk(path)) {
+            if (!answers.mayAsk(path)) {
                 addOnce(tooBroadByPath_, std::move(path));
                 continue;
             }
@@ -386,22 +384,23 @@ void SafetyPolicy::knowFoldersTooBroadToTrust(const std::vector<MountTable::Moun
     }
 }
 
+SafetyPolicy::SafetyPolicy(UserFolders folders, FileSystemAnswers& answers)
+    : SafetyPolicy(std::move(folders), &answers) {
+}
+
 SafetyPolicy::SafetyPolicy(UserFolders folders) : SafetyPolicy(std::move(folders), nullptr) {
 }
 
 SafetyPolicy::SafetyPolicy(std::string_view home) : SafetyPolicy(UserFolders::defaultsFor(home), nullptr) {
 }
 
-SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-    if (!answers) {
-        answers = FileSystemAnswers::forThisProcess();
-    }
-    UserFolders folders = readUserFolders(home, *answers);
-    return SafetyPolicy(std::move(folders), std::move(answers));
+SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home, FileSystemAnswers& answers) {
+    UserFolders folders = readUserFolders(home, answers);
+    return SafetyPolicy(std::move(folders), answers);
 }
 
 SafetyPolicy SafetyPolicy::forEnvironment(std::string_view home) {
-    return forEnvironment(home, nullptr);
+    return forEnvironment(home, *FileSystemAnswers::forThisProcess());
 }
 
 bool SafetyPolicy::hasUsableHome() const {
@@ -410,7 +409,7 @@ bool SafetyPolicy::hasUsableHome() const {
     });
 }
 
-bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
+bool SafetyPolicy::isTooBroadToTrust(const std::string& folder, FileSystemAnswers& answers) const {
     const auto isInFolder = [&](const std::string& path) { return isAtOrBelow(path, folder); };
     if (contains(kSystemRoots, folder) ||
         std::any_of(forms_.begin(), forms_.end(),
@@ -422,27 +421,28 @@ bool SafetyPolicy::isTooBroadToTrust(const std::string& folder) const {
         return false;
     }
     // What lies where the file system did not answer is told by the paths above alone.
-    const auto target = followLinkTexts(folder, jobAnswers());
+    const auto target = followLinkTexts(folder, answers);
     const auto identity = target && !target->isUnread ? FS::identity(target->path) : std::nullopt;
     return identity && tooBroad_.contains(*identity);
 }
 
-bool SafetyPolicy::isUntrustedLinkTarget(const std::string& folder) const {
-    return isTooBroadToTrust(folder) ||
+bool SafetyPolicy::isUntrustedLinkTarget(const std::string& folder, FileSystemAnswers& answers) const {
+    return isTooBroadToTrust(folder, answers) ||
            std::find(protectedRoots_.begin(), protectedRoots_.end(), folder) != protectedRoots_.end() ||
            std::any_of(protectedSubtrees_.begin(), protectedSubtrees_.end(),
                        [&](const std::string& subtree) { return isAtOrBelow(folder, subtree); });
 }
 
-PolicyVerdict SafetyPolicy::notAnsweringDenial(const std::string& unread) const {
-    if (auto silent = jobAnswers().silentOnTheWay(unread)) {
+PolicyVerdict SafetyPolicy::notAnsweringDenial(const std::string& unread,
+                                               const FileSystemAnswers& answers) const {
+    if (auto silent = answers.silentOnTheWay(unread)) {
         return PolicyVerdict::denied("policy.denied.didNotAnswer", {std::move(*silent)});
     }
     // Not asked (a stop came first, or the answers ask nothing): the first on the way not known to answer.
-    if (const FileSystemAnswers::Table table = jobAnswers().table()) {
+    if (const FileSystemAnswers::Table table = answers.table()) {
         for (const MountTable::MountEntry* entry :
              MountTable::entriesThatMayNotAnswerOnTheWay(unread, *table)) {
-            if (!jobAnswers().hasAnsweredOnTheWay(entry->mountPoint)) {
+            if (!answers.hasAnsweredOnTheWay(entry->mountPoint)) {
                 return PolicyVerdict::denied("policy.denied.didNotAnswer", {entry->mountPoint});
             }
         }
@@ -547,14 +547,16 @@ std::optional<LocalizedText> SafetyPolicy::storeNotLookedThrough(const std::vect
     return std::nullopt;
 }
 
-std::vector<std::string> SafetyPolicy::expandTrustedRoots(
-    const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const {
-    return trustedRoots(ruleRoots, selectedRoots, nullptr);
+std::vector<std::string> SafetyPolicy::expandTrustedRoots(const std::vector<std::string>& ruleRoots,
+                                                          const std::vector<std::string>& selectedRoots,
+                                                          FileSystemAnswers& answers) const {
+    return trustedRoots(ruleRoots, selectedRoots, nullptr, answers);
 }
 
 std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::string>& ruleRoots,
                                                     const std::vector<std::string>& selectedRoots,
-                                                    const std::string* candidate) const {
+                                                    const std::string* candidate,
+                                                    FileSystemAnswers& answers) const {
     std::vector<std::string> roots;
     if (!hasUsableHome()) {
         return roots;
@@ -576,9 +578,9 @@ std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::strin
         if (!keep(root)) {
             return;
         }
-        std::string resolved = resolvedFolderPath(root, jobAnswers());
+        std::string resolved = resolvedFolderPath(root, answers);
         addOnce(roots, std::move(root));
-        if (keep(resolved) && (!matters(resolved) || !isUntrustedLinkTarget(resolved))) {
+        if (keep(resolved) && (!matters(resolved) || !isUntrustedLinkTarget(resolved, answers))) {
             addOnce(roots, std::move(resolved));
         }
     };
@@ -588,7 +590,7 @@ std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::strin
                 // A scan folder such as /home or the home folder itself would open far more than
                 // the rule's few candidates to it.
                 std::string root = normalize(selected);
-                if (keep(root) && (!matters(root) || !isTooBroadToTrust(root))) {
+                if (keep(root) && (!matters(root) || !isTooBroadToTrust(root, answers))) {
                     roots.push_back(std::move(root));
                 }
             }
@@ -597,7 +599,7 @@ std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::strin
         if (auto expansions = expandPlaceholder(entry); !expansions.empty()) {
             for (auto& expanded : expansions) {
                 // The user's own setting may name a folder far too wide to clean in, such as the home.
-                if (!isTooBroadToTrust(expanded.folder)) {
+                if (!isTooBroadToTrust(expanded.folder, answers)) {
                     addPlaced(std::move(expanded.root));
                 }
             }
@@ -617,7 +619,8 @@ std::vector<std::string> SafetyPolicy::trustedRoots(const std::vector<std::strin
 }
 
 PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& rule,
-                                  const std::vector<std::string>& selectedRoots) const {
+                                  const std::vector<std::string>& selectedRoots,
+                                  FileSystemAnswers& answers) const {
     if (!hasUsableHome()) {
         return PolicyVerdict::denied("policy.denied.invalidHome");
     }
@@ -653,16 +656,16 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     // file system that did not answer, or a mount reached through one, is never looked at.
     std::optional<FileIdentity> own;
     std::vector<FileIdentity> holders;
-    if (const auto way = followPath(path, jobAnswers(), FinalLink::kept)) {
+    if (const auto way = followPath(path, answers, FinalLink::kept)) {
         if (way->reached.isUnread) {
-            return notAnsweringDenial(way->reached.path);
+            return notAnsweringDenial(way->reached.path, answers);
         }
         own = identityOfOpened(way->opened);
         holders = way->folders;
-    } else if (const auto folder = followPath(FS::parentPath(path), jobAnswers())) {
+    } else if (const auto folder = followPath(FS::parentPath(path), answers)) {
         // The path itself is missing: what would hold it still tells where it lies.
         if (folder->reached.isUnread) {
-            return notAnsweringDenial(folder->reached.path);
+            return notAnsweringDenial(folder->reached.path, answers);
         }
         holders = folder->folders;
         if (const auto identity = identityOfOpened(folder->opened)) {
@@ -686,7 +689,7 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
     if (!leafAllowed(leaf, rule.allowedLeafNames)) {
         return PolicyVerdict::denied("policy.denied.leafNotAllowed", {std::string(leaf)});
     }
-    const auto roots = trustedRoots(rule.trustedRoots, selectedRoots, &path);
+    const auto roots = trustedRoots(rule.trustedRoots, selectedRoots, &path, answers);
     const bool isWithinARoot = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
         // The root itself never qualifies, only what lies below it.
         if (!isBelow(path, root)) {
@@ -708,14 +711,15 @@ PolicyVerdict SafetyPolicy::check(const std::string& path, const CleanupRule& ru
 }
 
 PolicyVerdict SafetyPolicy::revalidate(const std::string& path,
-                                       const std::optional<FileIdentity>& expectedIdentity) const {
+                                       const std::optional<FileIdentity>& expectedIdentity,
+                                       FileSystemAnswers& answers) const {
     if (!hasUsableHome()) {
         return PolicyVerdict::denied("policy.denied.invalidHome");
     }
     // The way walked name by name, as lstat would (a final link is itself): a link on it is followed by
     // its text only where the answers let the way be asked, and the item is then looked at through the
     // descriptor the walk opened, not by its path again.
-    const auto way = followPath(path, jobAnswers(), FinalLink::kept);
+    const auto way = followPath(path, answers, FinalLink::kept);
     if (!way) {
         return PolicyVerdict::denied("policy.denied.missing");
     }
@@ -724,7 +728,7 @@ PolicyVerdict SafetyPolicy::revalidate(const std::string& path,
     if (way->reached.isUnread) {
         // A folder swapped for a link onto a share that does not answer is known as a link, unasked.
         return isElsewhere ? PolicyVerdict::denied("policy.denied.symlinkParent")
-                           : notAnsweringDenial(way->reached.path);
+                           : notAnsweringDenial(way->reached.path, answers);
     }
     int error = 0;
     const auto status = statusAt(way->opened.get(), "", error);

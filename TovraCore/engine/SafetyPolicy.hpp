@@ -4,7 +4,6 @@
 // carrying a "policy.denied.*" text, never an error.
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +48,8 @@ struct PolicyVerdict {
 ///
 /// The build, `check` and `revalidate` look at a file system that may not answer (a network share,
 /// FUSE, an automount point, a virtual machine's share) by the one rule of the job's answers
-/// (FileSystemAnswers, shared with the scan or the run that the policy serves): it is asked first,
+/// (FileSystemAnswers, which the scan or the run that the policy serves holds and hands to each of
+/// them; the policy keeps none): it is asked first,
 /// within the deadline; one that answered is read like a local disk, links on it followed and
 /// identities read; one that did not is sent nothing more, what is protected there is protected by its
 /// path, and an item there is refused ("policy.denied.didNotAnswer", naming its mount point). Every
@@ -68,28 +68,25 @@ public:
     /// system roots and of every folder that is or holds the home, through whichever mount of the
     /// home's file system shows it, and those of the other ways into the protected subtrees: the
     /// mounts into them, from the mount table, and what the links in each of the user's stores lead to
-    /// (StoreLook.hpp). The file systems that may not answer are looked at by `answers` and its mount
-    /// table; null: answers of the policy's own (`FileSystemAnswers::forThisProcess`).
-    SafetyPolicy(UserFolders folders, std::shared_ptr<FileSystemAnswers> answers);
+    /// (StoreLook.hpp). The file systems that may not answer are looked at by the job's `answers` and
+    /// their mount table, which the policy does not keep.
+    SafetyPolicy(UserFolders folders, FileSystemAnswers& answers);
 
-    /// The policy for `folders` with answers of its own.
+    /// The policy for `folders`, built with answers of its own (`FileSystemAnswers::forThisProcess`).
     explicit SafetyPolicy(UserFolders folders);
 
-    /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs) and answers of
-    /// its own.
+    /// The policy for `home` with its default folders (no XDG variable, no user-dirs.dirs), built with
+    /// answers of its own.
     explicit SafetyPolicy(std::string_view home);
 
     /// The policy for `home` with the user's folders as this process reads them now, by `answers`.
-    [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home,
-                                                     std::shared_ptr<FileSystemAnswers> answers);
+    [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home, FileSystemAnswers& answers);
 
     /// The same with answers of its own.
     [[nodiscard]] static SafetyPolicy forEnvironment(std::string_view home);
 
     [[nodiscard]] const std::string& home() const { return home_; }
     [[nodiscard]] const UserFolders& folders() const { return folders_; }
-    /// The answers the policy looks by, never null: for the rest of its job to use.
-    [[nodiscard]] const std::shared_ptr<FileSystemAnswers>& answers() const { return answers_.pointer; }
 
     /// Exact paths that are never a target (tested for equality only).
     [[nodiscard]] const std::vector<std::string>& protectedRoots() const { return protectedRoots_; }
@@ -99,7 +96,7 @@ public:
     /// the folders on its way against them.
     [[nodiscard]] const FolderIdentities& protectedFolders() const { return known_.identities; }
 
-    /// Whether `rule` may act on `path`. The tests run in a fixed order and the first failure gives
+    /// Whether `rule` may act on `path`, looking by the job's `answers`. The tests run in a fixed order and the first failure gives
     /// the denial: not absolute, not canonical, a protected root, inside a protected subtree or a
     /// sandboxed application's folder (`~/snap/<app>`, `~/.var/app/<app>`; the folder as argument),
     /// the same by path where a store leads onto a file system that did not answer, a way that reaches
@@ -114,15 +111,17 @@ public:
     /// bounds ("policy.denied.storeNotLookedThrough." followed by the bound it reached, `LookCut`; the
     /// store as argument): what it keeps elsewhere is unknown.
     [[nodiscard]] PolicyVerdict check(const std::string& path, const CleanupRule& rule,
-                                      const std::vector<std::string>& selectedRoots) const;
+                                      const std::vector<std::string>& selectedRoots,
+                                      FileSystemAnswers& answers) const;
 
-    /// The file-system re-check made right before a move: the path exists, is no symbolic link, has
+    /// The file-system re-check made right before a move, looking by the job's `answers`: the path exists, is no symbolic link, has
     /// no symbolic link on its way (its real path is itself), still has `expectedIdentity` when one
     /// is given, and is no project's source folder. The way is walked one name at a time, so a link on
     /// it is seen as one and never followed onto a file system that has not answered; an item whose
     /// own way reaches one that did not answer is refused with "policy.denied.didNotAnswer".
     [[nodiscard]] PolicyVerdict revalidate(const std::string& path,
-                                           const std::optional<FileIdentity>& expectedIdentity) const;
+                                           const std::optional<FileIdentity>& expectedIdentity,
+                                           FileSystemAnswers& answers) const;
 
     /// The rule's roots made absolute: "{selectedRoots}" becomes every selected root (normalised),
     /// "~/x" becomes home + "/x" and a root that begins with "{cacheHome}", "{configHome}",
@@ -134,8 +133,10 @@ public:
     /// by identity through whatever link or mount leads to them). A root made from "~/" or a folder
     /// placeholder is followed by its resolved form (`resolvedFolderPath`) when a link on its way
     /// leads elsewhere, unless that is too broad to trust, a protected root or in a protected subtree.
-    [[nodiscard]] std::vector<std::string> expandTrustedRoots(
-        const std::vector<std::string>& ruleRoots, const std::vector<std::string>& selectedRoots) const;
+    /// What lies on a file system that may not answer is looked at by the job's `answers`.
+    [[nodiscard]] std::vector<std::string> expandTrustedRoots(const std::vector<std::string>& ruleRoots,
+                                                              const std::vector<std::string>& selectedRoots,
+                                                              FileSystemAnswers& answers) const;
 
     /// Trailing slashes removed; a lone "/" and the empty text stay as they are.
     [[nodiscard]] static std::string normalize(std::string_view root);
@@ -175,30 +176,35 @@ public:
     friend bool operator==(const SafetyPolicy&, const SafetyPolicy&) = default;
 
 private:
-    [[nodiscard]] FileSystemAnswers& jobAnswers() const { return *answers_.pointer; }
+    /// The policy for `folders`, built by `answers`; null: answers of its own.
+    SafetyPolicy(UserFolders folders, FileSystemAnswers* answers);
+
     [[nodiscard]] bool hasUsableHome() const;
-    [[nodiscard]] bool isTooBroadToTrust(const std::string& folder) const;
+    [[nodiscard]] bool isTooBroadToTrust(const std::string& folder, FileSystemAnswers& answers) const;
     /// Whether a rule root that a link leads to is no place to clean in: too broad to trust, a folder
     /// that is never a target itself (a user folder, a base folder), or in a protected subtree.
-    [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder) const;
+    [[nodiscard]] bool isUntrustedLinkTarget(const std::string& folder, FileSystemAnswers& answers) const;
     /// The trusted roots (see `expandTrustedRoots`); with a `candidate`, the identity of a root is
     /// looked at only when the candidate lies below it.
     [[nodiscard]] std::vector<std::string> trustedRoots(const std::vector<std::string>& ruleRoots,
                                                         const std::vector<std::string>& selectedRoots,
-                                                        const std::string* candidate) const;
+                                                        const std::string* candidate,
+                                                        FileSystemAnswers& answers) const;
     /// Reads the identities of the protected folders, of those too broad to trust, and of the other
     /// ways into the protected folders.
-    void readIdentities();
+    void readIdentities(FileSystemAnswers& answers);
     /// The sandboxed applications' folders that exist.
-    void knowSandboxedStores();
+    void knowSandboxedStores(FileSystemAnswers& answers);
     /// The protected roots and subtrees that exist.
-    void knowProtectedFolders();
+    void knowProtectedFolders(FileSystemAnswers& answers);
     /// The system roots, and the home and every folder that holds it, by every path of `mounts` that
     /// shows them.
-    void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts);
+    void knowFoldersTooBroadToTrust(const std::vector<MountTable::MountEntry>& mounts,
+                                    FileSystemAnswers& answers);
     /// The denial of a path whose way reached `unread`, on a file system that did not answer, naming the
     /// mount point of the first one on that way that has not answered.
-    [[nodiscard]] PolicyVerdict notAnsweringDenial(const std::string& unread) const;
+    [[nodiscard]] PolicyVerdict notAnsweringDenial(const std::string& unread,
+                                                   const FileSystemAnswers& answers) const;
     /// The denial of a path that is a protected root, or in a protected subtree, by identity: its own
     /// (absent when it does not exist) and those of the folders that really hold it.
     [[nodiscard]] std::optional<PolicyVerdict> identityDenial(const std::optional<FileIdentity>& own,
@@ -224,14 +230,6 @@ private:
     std::vector<std::string> sandboxes_;
     /// The folders in them that existed when the policy was built.
     std::vector<std::string> sandboxedStores_;
-    /// The answers of the job the policy serves. Not part of what a policy is: two policies that protect
-    /// alike are equal, whichever answers they look by.
-    struct JobAnswers {
-        /// Never null.
-        std::shared_ptr<FileSystemAnswers> pointer;
-        friend bool operator==(const JobAnswers&, const JobAnswers&) { return true; }
-    };
-    JobAnswers answers_;
     /// The protected roots that exist, in table order; a link is there twice, as what it leads to and
     /// as itself.
     std::vector<KnownFolder> knownRoots_;

@@ -7,13 +7,13 @@
 namespace tovra {
 
 bool ScanContext::mayLookAt(std::string_view path) const {
-    const auto way = followLinkTexts(path, *policy.answers(), stop);
+    const auto way = followLinkTexts(path, {*answers, stop});
     return !way || !way->isUnread;
 }
 
 std::optional<std::string> ScanContext::homePath(const std::string& relative) const {
-    std::string path = resolvedFolderPath(folders.real().home + "/" + relative, *policy.answers(), stop);
-    return policy.answers()->mayAsk(path, stop) ? std::optional(std::move(path)) : std::nullopt;
+    std::string path = resolvedFolderPath(folders.real().home + "/" + relative, {*answers, stop});
+    return answers->mayAsk(path, stop) ? std::optional(std::move(path)) : std::nullopt;
 }
 
 std::optional<std::string> ScanContext::location(std::string_view homeRelative) const {
@@ -21,8 +21,8 @@ std::optional<std::string> ScanContext::location(std::string_view homeRelative) 
     if (!path) {
         return std::nullopt;
     }
-    std::string placed = withResolvedParent(*path, *policy.answers(), stop);
-    return policy.answers()->mayAsk(placed, stop) ? std::optional(std::move(placed)) : std::nullopt;
+    std::string placed = withResolvedParent(*path, {*answers, stop});
+    return answers->mayAsk(placed, stop) ? std::optional(std::move(placed)) : std::nullopt;
 }
 
 std::vector<FactoryOutcome> ScanContext::pathFindings(std::vector<PathCandidate> candidates) const {
@@ -77,7 +77,7 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
     std::vector<LocalizedText> uncertainty = std::move(candidate.uncertainty);
     OperationKind operation = rule->operation;
     if (rule->operation == OperationKind::moveToTrash) {
-        const PolicyVerdict check = policy.check(candidate.path, *rule, options.selectedRoots);
+        const PolicyVerdict check = policy.check(candidate.path, *rule, options.selectedRoots, *answers);
         if (!check.isAllowed()) {
             uncertainty.push_back(*check.denial);
             operation = OperationKind::analyzeOnly;
@@ -86,7 +86,7 @@ FactoryOutcome ScanContext::pathFinding(PathCandidate candidate) const {
 
     const bool manualTrashAllowed = rule->operation == OperationKind::analyzeOnly &&
                                     !measured.rootUnreadable && rule->allowsManualTrash() &&
-                                    policy.check(candidate.path, *rule, options.selectedRoots).isAllowed();
+                                    policy.check(candidate.path, *rule, options.selectedRoots, *answers).isAllowed();
 
     Finding finding;
     finding.id = rule->id + ":" + candidate.path;

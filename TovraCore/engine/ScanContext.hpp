@@ -68,9 +68,10 @@ struct ScanContext {
     /// did not answer included (as far as they were read).
     ScanOptions options;
     RuleBook rules;
-    /// Also holds the scan's answers (`SafetyPolicy::answers`), by which every look of the scan at a file
-    /// system that may not answer is decided: the policy's, the user folders', the walks' and the
-    /// adapters'.
+    /// The scan's answers, by which every look of the scan at a file system that may not answer is
+    /// decided: the policy's, the user folders', the walks' and the adapters'. Never null.
+    std::shared_ptr<FileSystemAnswers> answers = FileSystemAnswers::forThisProcess();
+    /// Built by `answers`, and checks by them.
     SafetyPolicy policy{"/"};
     /// The process table, read once per scan.
     ProcessTable processes;

@@ -353,7 +353,7 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         return resultFor(item, ItemStatus::skipped,
                          textWith("exec.skip.didNotAnswer", answers->silentOnTheWay(path).value_or(path)));
     }
-    if (const auto verdict = policy_.check(path, *rule, plan.selectedRoots); !verdict.isAllowed()) {
+    if (const auto verdict = policy_.check(path, *rule, plan.selectedRoots, *answers); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }
     if (!target.identity) {
@@ -364,7 +364,7 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
     const FileSystemAnswers::Table table = answers->table();
     const FileIdentity expected =
         table ? identityAfterRemount(*target.identity, path, *table) : *target.identity;
-    if (const auto verdict = policy_.revalidate(path, expected); !verdict.isAllowed()) {
+    if (const auto verdict = policy_.revalidate(path, expected, *answers); !verdict.isAllowed()) {
         return resultFor(item, ItemStatus::skipped, verdict.denial);
     }
 

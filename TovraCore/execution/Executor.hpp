@@ -63,8 +63,9 @@ public:
         MoveIntended moveIntended;
     };
 
-    /// `policy` vets paths for the user's folders (its cache folder also tells which folders belong to
-    /// a running application); `home` is the home folder as the system gives it
+    /// `policy` vets paths for the user's folders, looking by the run's answers (the trasher's
+    /// `Trashing::answers`), and its cache folder also tells which folders belong to a running
+    /// application; `home` is the home folder as the system gives it
     /// (the Docker actions find the engine's socket below it, and the disk readings are taken of the
     /// volume holding it). The runner, listing and trasher must not be null.
     Executor(RuleBook rules, SafetyPolicy policy, std::shared_ptr<const CommandRunning> runner,

@@ -179,7 +179,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                     folders.push_back({std::move(path), std::move(entryPlace), folder.level + 1});
                 }
             } else if (!staysInsideByItsText(listed.get(), entry->d_name, folder.level - 1)) {
-                auto target = followLinkTexts(path, answers, stop);
+                auto target = followLinkTexts(path, {answers, stop});
                 if (target && !isAtOrBelow(target->path, canonicalPath) &&
                     targetsMet.insert(*target).second) {
                     found.links.push_back({std::move(*target), std::move(entryPlace)});

@@ -35,15 +35,6 @@ TrashResult refusedForWalk(int error, const std::string& path) {
     }
 }
 
-/// Which paths the checks of one move may make system calls on: those whose way crosses no file system
-/// that may not answer, or only such ones that answered when asked (`FileSystemAnswers::mayAsk`), the
-/// item's own among them.
-struct MoveReach {
-    FileSystemAnswers& answers;
-
-    [[nodiscard]] bool allows(std::string_view path) const { return answers.mayAsk(path); }
-};
-
 /// A folder opened by its canonical path (the user's own setting may lead through links, unlike the
 /// items we move), and its place.
 struct CanonicalFolder {
@@ -53,12 +44,11 @@ struct CanonicalFolder {
 };
 
 /// The folder at the canonical form of `path`, found from the links' texts so that nothing `reach`
-/// forbids is touched (`followLinkTextsAvoiding`); absent when it cannot be looked at, with `forbidden` set
+/// forbids is touched (`followLinkTexts`); absent when it cannot be looked at, with `forbidden` set
 /// when finding it would have meant looking where `reach` forbids.
 std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable::LazyTable& table,
-                                             const MoveReach& reach, bool& forbidden) {
-    const auto followed =
-        followLinkTextsAvoiding(path, [&reach](std::string_view way) { return !reach.allows(way); });
+                                             const AskRule& reach, bool& forbidden) {
+    const auto followed = followLinkTexts(path, reach);
     if (!followed) {
         return std::nullopt;
     }
@@ -87,7 +77,7 @@ struct DataHomeLook {
 /// "/" can be looked at, and, with `forbidden` set, when the data home or the way to it lies where
 /// `reach` forbids a look: its Trash is then out of this item's reach.
 std::optional<DataHomeLook> lookAtDataHome(std::string path, MountTable::LazyTable& table,
-                                           const MoveReach& reach, bool& forbidden) {
+                                           const AskRule& reach, bool& forbidden) {
     for (bool isDataHome = true;; isDataHome = false) {
         if (auto opened = openCanonical(path, table, reach, forbidden)) {
             return DataHomeLook{std::move(*opened), isDataHome};
@@ -124,7 +114,7 @@ std::optional<LocalizedText> mountInTheWay(const std::string& path,
 std::optional<LocalizedText> shownInProtectedFolder(const std::string& path, const FileIdentity& item,
                                                     const FolderIdentities& protectedFolders,
                                                     const std::vector<MountTable::MountEntry>* mounts,
-                                                    const MoveReach& reach, int error) {
+                                                    const AskRule& reach, int error) {
     if (protectedFolders.empty()) {
         return std::nullopt;
     }
@@ -163,7 +153,9 @@ TrashResult moveToTrash(const std::string& path, const FileIdentity& expected,
         int error = 0;
         return mounts.entries(error);
     });
-    const MoveReach reach{answers};
+    // Which paths the checks of this move may make system calls on: those whose way crosses no file
+    // system that may not answer, or only such ones that answered when asked, the item's own among them.
+    const AskRule reach = answers;
     // Nothing is asked of the item before every file system on its way has answered.
     if (!reach.allows(path)) {
         return TrashResult::refused(

@@ -52,8 +52,7 @@ std::optional<std::string> canonicalDataHome(const std::string& dataHomePath, Fi
     if (answers == nullptr) {
         return FS::canonicalPath(dataHomePath);
     }
-    const auto followed = followLinkTextsAvoiding(
-        dataHomePath, [answers](std::string_view way) { return !answers->mayAsk(way); });
+    const auto followed = followLinkTexts(dataHomePath, *answers);
     return followed && !followed->isUnread ? std::optional(followed->path) : std::nullopt;
 }
 

@@ -85,7 +85,7 @@ std::optional<std::string> folderBelowHome(std::string_view value, std::string_v
 /// The file at `path`, found by the links' texts so that nothing `answers` forbid is asked.
 std::optional<std::string> readSmallFile(const std::string& path, FileSystemAnswers& answers,
                                          const std::stop_token& stop) {
-    const auto followed = followLinkTexts(path, answers, stop);
+    const auto followed = followLinkTexts(path, {answers, stop});
     if (!followed || followed->isUnread) {
         return std::nullopt;
     }
@@ -103,7 +103,7 @@ UserFolderPaths resolvedPaths(const UserFolderPaths& folders, FileSystemAnswers&
                               const std::stop_token& stop) {
     UserFolderPaths resolved = folders;
     for (const auto field : kUserFolderFields) {
-        resolved.*field = resolvedFolderPath(folders.*field, answers, stop);
+        resolved.*field = resolvedFolderPath(folders.*field, {answers, stop});
     }
     return resolved;
 }
@@ -215,12 +215,12 @@ std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSyst
     // xdg-user-dirs points a folder it has not made at the home itself: scanning that, or "/", would
     // be a scan of everything.
     struct stat home {};
-    const auto followedHome = followPath(folders.home, answers, FinalLink::followed, stop);
+    const auto followedHome = followPath(folders.home, {answers, stop});
     const bool isHomeKnown =
         followedHome && !followedHome->reached.isUnread && ::fstat(followedHome->opened.get(), &home) == 0;
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
-        const auto followed = followPath(*folder, answers, FinalLink::followed, stop);
+        const auto followed = followPath(*folder, {answers, stop});
         if (!followed) {
             continue;
         }

@@ -100,7 +100,7 @@ bool AutostartLoginItem::isEnabled() const {
     // Read where the desktop reads it, through every link on the way. The entry lies in the user's
     // configuration folder, which the program cannot do without, so every file system there is asked,
     // whatever its kind.
-    const auto entry = followLinkTextsAvoiding(entryPath_, [](std::string_view) { return false; });
+    const auto entry = followLinkTexts(entryPath_, AskRule::everyWay());
     const auto text = entry ? FS::readDataFile(entry->path, kMaxEntryBytes) : std::nullopt;
     return text && autostartEntryStarts(*text, executable_);
 }

@@ -29,11 +29,12 @@ struct EntryPlace {
     bool isLinked = false;
 };
 
-/// The place of the entry at `path`, or absent where the way cannot be opened or is not trusted. A link
-/// among the folders on the way is followed when it and its folder belong to one owner, the effective
-/// user or root (a system's own layout, such as /home leading to /var/home); the last name's links as
-/// said above. With `makeFolders`, missing folders on the way are made (mode 0700), also where a link
-/// among the folders leads, but never where the last name's link leads.
+/// The place of the entry at the absolute `path` (walked as PathWalk.hpp says, each folder held), or
+/// absent where the way cannot be opened or is not trusted. A link among the folders on the way is
+/// followed when it and its folder belong to one owner, the effective user or root (a system's own
+/// layout, such as /home leading to /var/home); the last name's links as said above. With
+/// `makeFolders`, missing folders on the way are made (mode 0700), also where a link among the folders
+/// leads, but never where the last name's link leads.
 [[nodiscard]] std::optional<EntryPlace> openEntryPlace(const std::string& path, bool makeFolders);
 
 }  // namespace tovra::app

@@ -51,7 +51,7 @@ AppEnvironment systemEnvironment() {
         return std::make_shared<SystemTrasher>(dataHome, FileSystemCalls::system(), deadline);
     };
     environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
+        return SafetyPolicy::forEnvironment(home, *answers);
     };
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus());
     environment.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forThisProgram());

@@ -1,10 +1,11 @@
-#include "support/AnsweringShare.hpp"
+#include "support/Shares.hpp"
 
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -26,15 +27,24 @@ bool isMountedAt(const std::string& mountPoint) {
     return false;
 }
 
+/// `path` with its links resolved and its "." and ".." gone, as the mount table names a mount point;
+/// `path` itself when it cannot be resolved.
+std::string canonicalOrSame(const std::string& path) {
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    return error ? path : canonical.string();
+}
+
 }  // namespace
 
 AnsweringShare::AnsweringShare(const std::string& source, const std::string& mountPoint,
-                               const std::optional<std::string>& subtype)
-    : mountPoint_(mountPoint) {
-    // In the foreground, so that the server is the process started here and ends with it. The kernel
-    // keeps nothing the server told it (names, their status, names found missing): every look reaches
-    // the server, so that a stopped one is seen as stopped at once, whatever was looked at before.
-    std::vector<std::string> argv{"bindfs", "-f", "-o", "entry_timeout=0,attr_timeout=0,negative_timeout=0"};
+                               const std::optional<std::string>& subtype, KernelKeeps kernelKeeps)
+    : mountPoint_(canonicalOrSame(mountPoint)) {
+    // In the foreground, so that the server is the process started here and ends with it.
+    std::vector<std::string> argv{"bindfs", "-f"};
+    if (kernelKeeps == KernelKeeps::nothing) {
+        argv.insert(argv.end(), {"-o", "entry_timeout=0,attr_timeout=0,negative_timeout=0"});
+    }
     if (subtype) {
         argv.insert(argv.end(), {"-o", "subtype=" + *subtype});
     }
@@ -46,7 +56,7 @@ AnsweringShare::AnsweringShare(const std::string& source, const std::string& mou
     }
     server_ = std::make_unique<ChildProcess>(std::move(*child));
     for (int tries = 0; tries < 500 && !server_->hasEnded(); ++tries) {
-        if (isMountedAt(mountPoint)) {
+        if (isMountedAt(mountPoint_)) {
             mounted_ = true;
             return;
         }

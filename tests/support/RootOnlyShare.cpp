@@ -1,4 +1,4 @@
-#include "support/RootOnlyShare.hpp"
+#include "support/Shares.hpp"
 
 #include <fcntl.h>
 #include <linux/fuse.h>

@@ -1,13 +1,10 @@
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include "support/TestSupport.hpp"
 
 namespace tovra::test {
 
@@ -73,40 +70,6 @@ bool SilentShares::mount(const std::string& mountPoint) {
 
 bool SilentShares::wereAnyCutOff() const {
     return std::any_of(shares_.begin(), shares_.end(), [](const auto& share) { return share->wasCutOff(); });
-}
-
-std::optional<std::string> runWithSilentShares(std::chrono::milliseconds patience,
-                                               const std::function<bool(SilentShares&)>& prepare,
-                                               const std::function<std::string(SilentShares&)>& body) {
-    // Made in the child, which has a copy of this frame of its own.
-    std::optional<SilentShares> shares;
-    return runInChild(
-        [&] {
-            // Private propagation keeps the shares out of the parent's namespace.
-            return ::unshare(CLONE_NEWNS) == 0 &&
-                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   prepare(shares.emplace(patience));
-        },
-        [&] {
-            std::string output = body(*shares);
-            const bool cutOff = shares->wereAnyCutOff();
-            shares.reset();
-            return cutOff ? output + "\nthe share was cut off" : output;
-        });
-}
-
-std::optional<std::string> runWithSilentShareAt(const std::string& mountPoint,
-                                                std::chrono::milliseconds patience,
-                                                const std::function<std::string()>& body) {
-    return runWithSilentShares(
-        patience, [&](SilentShares& shares) { return shares.mount(mountPoint); },
-        [&](SilentShares&) { return body(); });
-}
-
-bool canMountSilentShare() {
-    const TempDir probe;
-    return runWithSilentShareAt(probe.path(), std::chrono::seconds(5), [] { return std::string("ok"); }) ==
-           "ok";
 }
 
 }  // namespace tovra::test

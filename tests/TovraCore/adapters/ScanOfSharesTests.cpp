@@ -15,11 +15,9 @@
 #include "TovraCore/adapters/DefaultAdapters.hpp"
 #include "TovraCore/engine/DiskScanner.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

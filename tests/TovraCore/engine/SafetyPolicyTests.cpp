@@ -12,12 +12,10 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScanFixture.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -51,12 +49,13 @@ std::string describe(const PolicyVerdict& verdict) {
     return text;
 }
 
-/// The verdicts of `rule` for `paths`, one line each, with the home written as "~".
-std::string verdictLines(const SafetyPolicy& policy, const CleanupRule& rule,
+/// The verdicts of `rule` for `paths`, looking by a job's `answers`, one line each, with the home written
+/// as "~".
+std::string verdictLines(const SafetyPolicy& policy, FileSystemAnswers& answers, const CleanupRule& rule,
                          const std::vector<std::string>& paths, const std::vector<std::string>& selected) {
     std::string lines;
     for (const std::string& path : paths) {
-        std::string verdict = describe(policy.check(path, rule, selected));
+        std::string verdict = describe(policy.check(path, rule, selected, answers));
         const std::string home = policy.home() + "/";
         for (auto at = verdict.find(home); at != std::string::npos; at = verdict.find(home)) {
             verdict.replace(at, home.size() - 1, "~");
@@ -66,7 +65,14 @@ std::string verdictLines(const SafetyPolicy& policy, const CleanupRule& rule,
     return lines;
 }
 
+/// The same with answers of their own, for a policy whose file systems all answer.
+std::string verdictLines(const SafetyPolicy& policy, const CleanupRule& rule,
+                         const std::vector<std::string>& paths, const std::vector<std::string>& selected) {
+    return verdictLines(policy, *FileSystemAnswers::forThisProcess(), rule, paths, selected);
+}
+
 TEST(SafetyPolicy, Normalize) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     const std::pair<const char*, const char*> rows[] = {
         {"/", "/"}, {"//", "/"}, {"/a/", "/a"}, {"/a///", "/a"}, {"", ""}, {"a/", "a"}, {"/a/b", "/a/b"},
     };
@@ -77,7 +83,7 @@ TEST(SafetyPolicy, Normalize) {
     // A home written with doubled slashes is the same home.
     EXPECT_EQ(SafetyPolicy("/home//al/"), SafetyPolicy(kHome));
     EXPECT_TRUE(SafetyPolicy("//home/al")
-                    .check(kHome + "/.npm/_cacache", trashRule({"~/.npm"}, {"_cacache"}, 1), {})
+                    .check(kHome + "/.npm/_cacache", trashRule({"~/.npm"}, {"_cacache"}, 1), {}, *answers)
                     .isAllowed());
 }
 
@@ -117,6 +123,7 @@ TEST(SafetyPolicy, LeafAllowed) {
 }
 
 TEST(SafetyPolicy, ExpandTrustedRoots) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     const SafetyPolicy policy(kHome);
     struct Row {
         const char* name;
@@ -149,13 +156,14 @@ TEST(SafetyPolicy, ExpandTrustedRoots) {
          {"/home/al/Documents", "/home/al/Downloads", "/home/alice", "/mnt/disk"}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(policy.expandTrustedRoots(row.ruleRoots, row.selected), row.expected) << row.name;
+        EXPECT_EQ(policy.expandTrustedRoots(row.ruleRoots, row.selected, *answers), row.expected) << row.name;
     }
-    EXPECT_TRUE(SafetyPolicy("").expandTrustedRoots({"/fixed"}, {}).empty());
+    EXPECT_TRUE(SafetyPolicy("").expandTrustedRoots({"/fixed"}, {}, *answers).empty());
 }
 
 // Every path the policy is asked about, with the verdict it must give.
 TEST(SafetyPolicy, CheckVerdicts) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     const SafetyPolicy policy(kHome);
     const CleanupRule anything = trashRule({"/"}, {"*"});  // "/" is never a trusted root
     const CleanupRule underData = trashRule({"/data"}, {"*"});
@@ -358,12 +366,13 @@ TEST(SafetyPolicy, CheckVerdicts) {
                     denied("policy.denied.protectedSubtree", {"/Library"})});
 
     for (const auto& row : rows) {
-        EXPECT_EQ(policy.check(row.path, row.rule, row.selected), row.expected)
-            << row.path << " gave " << describe(policy.check(row.path, row.rule, row.selected));
+        EXPECT_EQ(policy.check(row.path, row.rule, row.selected, *answers), row.expected)
+            << row.path << " gave " << describe(policy.check(row.path, row.rule, row.selected, *answers));
     }
 }
 
 TEST(SafetyPolicy, TheUserFoldersPlaceProtections) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     const SafetyPolicy policy(test::foldersElsewhere(kHome));
     const CleanupRule anywhere = trashRule({"/data", "/home"}, {"*"});
     const CleanupRule storeRule = trashRule({"{dataHome}/pnpm"}, {"store"}, 1);
@@ -408,12 +417,13 @@ TEST(SafetyPolicy, TheUserFoldersPlaceProtections) {
         {kHome + "/.password-store/mail.gpg", anywhere, subtree(kHome + "/.password-store")},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(policy.check(row.path, row.rule, {}), row.expected)
-            << row.path << " gave " << describe(policy.check(row.path, row.rule, {}));
+        EXPECT_EQ(policy.check(row.path, row.rule, {}, *answers), row.expected)
+            << row.path << " gave " << describe(policy.check(row.path, row.rule, {}, *answers));
     }
 }
 
 TEST(SafetyPolicy, FolderPlaceholdersOfTrustedRoots) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     struct Row {
         const char* name;
         UserFolders folders;
@@ -445,7 +455,7 @@ TEST(SafetyPolicy, FolderPlaceholdersOfTrustedRoots) {
         {"protectedSubtree", UserFolders::defaultsFor(kHome), {"{dataHome}/Trash"}, {}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(SafetyPolicy(row.folders).expandTrustedRoots(row.ruleRoots, {}), row.expected) << row.name;
+        EXPECT_EQ(SafetyPolicy(row.folders).expandTrustedRoots(row.ruleRoots, {}, *answers), row.expected) << row.name;
     }
 }
 
@@ -463,6 +473,7 @@ TEST(SafetyPolicy, ForEnvironmentReadsTheUsersFolders) {
 }
 
 TEST(SafetyPolicy, TheResolvedFoldersMeetTheSameProtectionsAndRoots) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     // The home is a link to "/disk/al", the cache and data homes links to other disks.
     UserFolders folders = UserFolders::defaultsFor(kHome);
     UserFolderPaths real = UserFolders::defaultsFor("/disk/al");
@@ -513,10 +524,10 @@ TEST(SafetyPolicy, TheResolvedFoldersMeetTheSameProtectionsAndRoots) {
         {"/disk/al/work/x.iso", selectedOnly, {"/disk/al/work"}, PolicyVerdict::allowed()},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(policy.check(row.path, row.rule, row.selected), row.expected)
-            << row.path << " gave " << describe(policy.check(row.path, row.rule, row.selected));
+        EXPECT_EQ(policy.check(row.path, row.rule, row.selected, *answers), row.expected)
+            << row.path << " gave " << describe(policy.check(row.path, row.rule, row.selected, *answers));
     }
-    EXPECT_EQ(policy.expandTrustedRoots({"{cacheHome}/yarn", "~/.npm", "{configHome}"}, {}),
+    EXPECT_EQ(policy.expandTrustedRoots({"{cacheHome}/yarn", "~/.npm", "{configHome}"}, {}, *answers),
               (std::vector<std::string>{kHome + "/.cache/yarn", "/fast/cache/yarn", kHome + "/.npm",
                                         "/disk/al/.npm", kHome + "/.config", "/disk/al/.config"}));
 
@@ -524,15 +535,16 @@ TEST(SafetyPolicy, TheResolvedFoldersMeetTheSameProtectionsAndRoots) {
     // home at all.
     UserFolders cacheIsHome = folders;
     cacheIsHome.resolved->cacheHome = "/disk/al";
-    EXPECT_EQ(SafetyPolicy(cacheIsHome).expandTrustedRoots({"{cacheHome}/yarn"}, {}),
+    EXPECT_EQ(SafetyPolicy(cacheIsHome).expandTrustedRoots({"{cacheHome}/yarn"}, {}, *answers),
               std::vector<std::string>{kHome + "/.cache/yarn"});
     UserFolders homeIsRoot = folders;
     homeIsRoot.resolved->home = "/";
-    EXPECT_EQ(SafetyPolicy(homeIsRoot).check("/fast/cache/pip", caches, {}),
+    EXPECT_EQ(SafetyPolicy(homeIsRoot).check("/fast/cache/pip", caches, {}, *answers),
               denied("policy.denied.invalidHome"));
 }
 
 TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLead) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     // Mail, keys, container storage and a package cache kept on a bigger disk, each by a link from the
     // home; that disk is the scan folder.
     const test::DefaultXdgFolders defaults;
@@ -564,12 +576,13 @@ TEST(SafetyPolicy, ProtectedFoldersLinkedOntoAnotherDiskAreProtectedWhereTheyLea
         {home + "/.gnupg", subtree(".gnupg")},
     };
     for (const auto& [path, expected] : rows) {
-        const PolicyVerdict verdict = policy.check(path, anywhere, {data});
+        const PolicyVerdict verdict = policy.check(path, anywhere, {data}, *answers);
         EXPECT_EQ(verdict, expected) << path << " gave " << describe(verdict);
     }
 }
 
 TEST(SafetyPolicy, RuleRootsInTheHomeAreAlsoPlacedWhereTheirLinksLead) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     // Tool folders kept on a data disk by links from the home, and links that lead nowhere a rule
     // may clean: the home itself, "/", a key store or a user folder, nothing, or round in a loop.
     const test::DefaultXdgFolders defaults;
@@ -624,8 +637,8 @@ TEST(SafetyPolicy, RuleRootsInTheHomeAreAlsoPlacedWhereTheirLinksLead) {
         {"~/.loop", {home + "/.loop"}, home + "/.loop/x", "allowed"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(policy.expandTrustedRoots({row.ruleRoot}, {}), row.expected) << row.ruleRoot;
-        EXPECT_EQ(describe(policy.check(row.path, trashRule({row.ruleRoot}, {"*"}, 1), {})), row.verdict)
+        EXPECT_EQ(policy.expandTrustedRoots({row.ruleRoot}, {}, *answers), row.expected) << row.ruleRoot;
+        EXPECT_EQ(describe(policy.check(row.path, trashRule({row.ruleRoot}, {"*"}, 1), {}, *answers)), row.verdict)
             << row.path;
     }
 }
@@ -638,14 +651,15 @@ TEST(SafetyPolicy, AFolderInsideAProtectedFolderIsProtectedWhicheverWayTheDiskRe
     const CleanupRule anywhere = trashRule({"{selectedRoots}"}, {"*"});
     const auto verdicts = [&](const std::string& home, const std::string& disk,
                               const std::vector<std::string>& files) {
+        const auto answers = FileSystemAnswers::forThisProcess();
         const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
         std::string lines;
         for (const std::string& file : files) {
             for (const std::string& path : {file, FS::parentPath(file)}) {
-                lines += describe(policy.check(path, anywhere, {disk})) + "\n";
+                lines += describe(policy.check(path, anywhere, {disk}, *answers)) + "\n";
             }
         }
-        lines += describe(policy.check(disk + "/movie.mkv", anywhere, {disk}));
+        lines += describe(policy.check(disk + "/movie.mkv", anywhere, {disk}, *answers));
         for (auto at = lines.find(home + "/"); at != std::string::npos; at = lines.find(home + "/")) {
             lines.replace(at, home.size(), "~");
         }
@@ -719,10 +733,11 @@ TEST(SafetyPolicy, AHomeSeenThroughABindMountKeepsWhatTheRealHomeProtects) {
         {real + "/work/movie.mkv", {real + "/work"}, "allowed"},
     };
     const auto verdicts = [&](const std::string& home) {
+        const auto answers = FileSystemAnswers::forThisProcess();
         const SafetyPolicy policy = SafetyPolicy::forEnvironment(home);
         std::string lines;
         for (const Row& row : rows) {
-            std::string verdict = describe(policy.check(row.path, anywhere, row.selected));
+            std::string verdict = describe(policy.check(row.path, anywhere, row.selected, *answers));
             for (auto at = verdict.find(home + "/"); at != std::string::npos; at = verdict.find(home + "/")) {
                 verdict.replace(at, home.size(), "~");
             }
@@ -783,7 +798,7 @@ TEST(SafetyPolicy, AStoreThatLeadsToASilentShareIsProtectedWithoutAskingTheShare
         test::makeDirs(mountPoint);
         const auto seen = test::runWithSilentShareAt(mountPoint, std::chrono::seconds(3), [&] {
             const auto answers = FileSystemAnswers::forThisProcess(std::chrono::milliseconds(300));
-            return verdictLines(SafetyPolicy::forEnvironment(home, answers), anywhere,
+            return verdictLines(SafetyPolicy::forEnvironment(home, *answers), *answers, anywhere,
                                 {shareFolder + "/INBOX", shareFolder, data + "/movie.mkv"}, {data, share});
         });
         ASSERT_TRUE(seen.has_value()) << "the child failed";
@@ -834,10 +849,10 @@ TEST(SafetyPolicy, AStoreLinkedOntoAShareIsFollowedOnTheShareWhenItAnswers) {
             for (const std::string& kind : kinds) {
                 const std::string share = dir / kind;
                 const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
-                const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), answers);
+                const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), *answers);
                 out += kind + ":\n" +
                        verdictLines(
-                           policy, anywhere,
+                           policy, *answers, anywhere,
                            {share + "/archive/mail/Inbox", share + "/mail/Inbox", share + "/other/notes.txt"},
                            {share});
             }
@@ -880,7 +895,7 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
     const auto seen =
         test::runWithShareKinds(dir.path(), std::chrono::seconds(10), [&](test::ShareKinds& shares) {
             const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
-            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
+            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", *answers);
             shares.stopped.fallSilent(std::chrono::seconds(8));
             std::string out;
             for (const std::string& kind : kinds) {
@@ -890,8 +905,8 @@ TEST(SafetyPolicy, AFolderOnTheWaySwappedForALinkIsNeverFollowedOntoAShareThatDi
                     ::rename((work + "/build").c_str(), (work + "/old").c_str());
                     test::makeLink(dir / (kind + "/build"), work + "/build");
                 }
-                out += kind + ": " + describe(policy.check(work + "/build/out.bin", anywhere, {work})) +
-                       " / " + describe(policy.revalidate(work + "/build/out.bin", identity)) + "\n";
+                out += kind + ": " + describe(policy.check(work + "/build/out.bin", anywhere, {work}, *answers)) +
+                       " / " + describe(policy.revalidate(work + "/build/out.bin", identity, *answers)) + "\n";
             }
             return withFolderShown(out, dir.path(), "DIR");
         });
@@ -931,12 +946,12 @@ TEST(SafetyPolicy, AnItemOnALocalDiskMountedInsideAShareThatFellSilentIsRefusedW
             test::writeFile(local + "/item", "x");
             const auto identity = FS::identity(local + "/item");
             const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
-            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", answers);
+            const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / "home", *answers);
             if (fallsSilent) {
                 share.fallSilent(std::chrono::seconds(8));
             }
-            std::string verdicts = describe(policy.check(local + "/item", anywhere, {local})) + " / " +
-                                   describe(policy.revalidate(local + "/item", identity)) + "\n";
+            std::string verdicts = describe(policy.check(local + "/item", anywhere, {local}, *answers)) + " / " +
+                                   describe(policy.revalidate(local + "/item", identity, *answers)) + "\n";
             const bool wasCutOff = share.wasCutOff();
             // The disk's mount point is reached through the share, which the kernel asks on the way.
             share.answerAgain();
@@ -1255,6 +1270,7 @@ TEST(SafetyPolicy, AContainerStoreOfManyLayersHasItsVolumesLookedInto) {
 }
 
 TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     // A mail profile with more links out than its look follows: what the links not followed lead to is
     // unknown, so nothing is offered, and the reason names the store.
     const test::DefaultXdgFolders defaults;
@@ -1276,9 +1292,9 @@ TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
     // The one reason that withholds every finding, known among the findings' other doubts.
     Finding refused;
     refused.uncertainty = {LocalizedText{"protection.inUse", {}},
-                           *policy.check(data + "/movie.mkv", anywhere, {data}).denial};
+                           *policy.check(data + "/movie.mkv", anywhere, {data}, *answers).denial};
     Finding other;
-    other.uncertainty = {*policy.check(data + "/mail0/INBOX", anywhere, {data}).denial,
+    other.uncertainty = {*policy.check(data + "/mail0/INBOX", anywhere, {data}, *answers).denial,
                          LocalizedText{"policy.denied.storeNotLookedThroughX", {}}};
     EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, refused}), refused.uncertainty.back());
     EXPECT_EQ(SafetyPolicy::storeNotLookedThrough({other, Finding{}}), std::nullopt);
@@ -1289,17 +1305,19 @@ TEST(SafetyPolicy, AStoreNotLookedThroughLeavesNothingToClean) {
 }
 
 TEST(SafetyPolicy, WithoutAUsableHomeEverythingIsDenied) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     const CleanupRule rule = trashRule({"/data"}, {"*"});
     test::TempDir dir;
     test::writeFile(dir / "file", "x");
     for (const char* home : {"", "/", "//", "relative/home", "/home/../al"}) {
         const SafetyPolicy policy(home);
-        EXPECT_EQ(policy.check("/data/x", rule, {}), denied("policy.denied.invalidHome")) << home;
-        EXPECT_EQ(policy.revalidate(dir / "file", std::nullopt), denied("policy.denied.invalidHome")) << home;
+        EXPECT_EQ(policy.check("/data/x", rule, {}, *answers), denied("policy.denied.invalidHome")) << home;
+        EXPECT_EQ(policy.revalidate(dir / "file", std::nullopt, *answers), denied("policy.denied.invalidHome")) << home;
     }
 }
 
 TEST(SafetyPolicy, RevalidateLooksAtTheFileSystemNow) {
+    const auto answers = FileSystemAnswers::forThisProcess();
     test::TempDir dir;
     test::writeFile(dir / "file", "x");
     test::makeDirs(dir / "plain");
@@ -1345,8 +1363,8 @@ TEST(SafetyPolicy, RevalidateLooksAtTheFileSystemNow) {
         {dir / "web/package.json", std::nullopt, PolicyVerdict::allowed()},  // a file is never a source root
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(policy.revalidate(row.path, row.expected), row.verdict)
-            << row.path << " gave " << describe(policy.revalidate(row.path, row.expected));
+        EXPECT_EQ(policy.revalidate(row.path, row.expected, *answers), row.verdict)
+            << row.path << " gave " << describe(policy.revalidate(row.path, row.expected, *answers));
     }
 }
 
@@ -1373,8 +1391,9 @@ TEST(SafetyPolicy, UnlistableFolderIsNoSourceRoot) {
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
     const std::string path = dir / "locked";
     const auto verdict = test::runUnprivileged([&] {
+        const auto answers = FileSystemAnswers::forThisProcess();
         const SafetyPolicy policy(kHome);
-        return describe(policy.revalidate(path, std::nullopt)) + " " +
+        return describe(policy.revalidate(path, std::nullopt, *answers)) + " " +
                (SafetyPolicy::isProjectRoot(path) ? "project" : "none");
     });
     EXPECT_EQ(verdict, "allowed none");

@@ -228,7 +228,8 @@ TEST_F(ShippedRules, WildcardLeavesBelowFixedFoldersHaveADepthLimit) {
 TEST_F(ShippedRules, EveryPlaceTheAdaptersOfferPassesThePolicyUnderItsRule) {
     for (const UserFolders& folders : userFolderLayouts()) {
         SCOPED_TRACE(folders.cacheHome);
-        const SafetyPolicy policy(folders);
+        const auto answers = FileSystemAnswers::forThisProcess();
+        const SafetyPolicy policy(folders, *answers);
         const auto insideSubtree = [&](const std::string& path) {
             return std::any_of(policy.protectedSubtrees().begin(), policy.protectedSubtrees().end(),
                                [&](const std::string& subtree) {
@@ -241,7 +242,7 @@ TEST_F(ShippedRules, EveryPlaceTheAdaptersOfferPassesThePolicyUnderItsRule) {
             }
             // Every root must survive expansion: a dropped root would be a rule that silently
             // trashes nothing, and a root inside a protected folder one that could never be used.
-            const auto roots = policy.expandTrustedRoots(rule.trustedRoots, kScanFolders);
+            const auto roots = policy.expandTrustedRoots(rule.trustedRoots, kScanFolders, *answers);
             EXPECT_EQ(roots.size(), rule.trustedRoots.size()) << id;
             for (const auto& root : roots) {
                 EXPECT_FALSE(insideSubtree(root)) << id << ": " << root;
@@ -254,7 +255,7 @@ TEST_F(ShippedRules, EveryPlaceTheAdaptersOfferPassesThePolicyUnderItsRule) {
                 EXPECT_FALSE(canMoveToTrash(*rule)) << id << ": " << path;
             } else if (canMoveToTrash(*rule)) {
                 // A rule that may trash must accept what its adapter offers.
-                const auto verdict = policy.check(path, *rule, kScanFolders);
+                const auto verdict = policy.check(path, *rule, kScanFolders, *answers);
                 EXPECT_TRUE(verdict.isAllowed()) << id << ": " << path << " " << verdict.denial->key;
             }
         }

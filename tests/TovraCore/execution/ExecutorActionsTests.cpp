@@ -25,13 +25,11 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedAnswers.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/SimulatedDockerEngine.hpp"
 #include "support/TestSupport.hpp"
 
@@ -481,8 +479,9 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
     const std::string automount = tableLine(2, net, 0, 61, "autofs");
     const std::string share = tableLine(3, server, major(real.device), minor(real.device), "nfs4");
     const std::string stillMounted = tableLine(4, "/mnt/old", 0, 99, "nfs4");
-    // The name below the automount point is asked (which mounts the share), then the share itself.
-    const std::vector<std::vector<std::string>> mountedThenAsked{{server}, {server}};
+    // The name below the automount point is asked (which mounts the share), then the share itself; the
+    // policy's walk, by the run's answers, then asks the automount point it passes on its way.
+    const std::vector<std::vector<std::string>> mountedThenAsked{{server}, {server}, {net}};
     struct Case {
         const char* name;
         std::string table;

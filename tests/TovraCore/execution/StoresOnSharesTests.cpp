@@ -11,10 +11,8 @@
 #include "TovraCore/engine/SafetyPolicy.hpp"
 #include "TovraCore/execution/SystemTrasher.hpp"
 #include "TovraCore/platform/EntryStatus.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -56,15 +54,15 @@ TEST(StoresOnShares, ABindMountIntoAStoreOnAShareMadeAfterThePolicyIsRefusedAtTh
             std::string out;
             for (const std::string kind : {"share", "local"}) {
                 const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
-                const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), answers);
+                const SafetyPolicy policy = SafetyPolicy::forEnvironment(dir / ("home-" + kind), *answers);
                 const std::string view = dir / ("view-" + kind);
                 if (::mount((dir / (kind + "/tb/p")).c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) {
                     return std::string("no bind mount");
                 }
                 const std::string item = view + "/INBOX";
                 const auto identity = FS::identity(item);
-                const bool passes = policy.check(item, anywhere, {view}).isAllowed() &&
-                                    policy.revalidate(item, identity).isAllowed();
+                const bool passes = policy.check(item, anywhere, {view}, *answers).isAllowed() &&
+                                    policy.revalidate(item, identity, *answers).isAllowed();
                 SystemTrasher trasher(dir / ("data-" + kind));
                 const TrashResult moved = trasher.trash(item, *identity, policy.protectedFolders(), {});
                 out += kind + ": " + (passes ? "the policy passes it, " : "the policy refuses it, ") +

@@ -22,7 +22,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

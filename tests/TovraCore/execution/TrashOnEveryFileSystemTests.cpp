@@ -25,11 +25,11 @@
 #include "TovraCore/platform/FileDescriptor.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
-#include "support/BindfsMount.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -9,8 +9,8 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "TovraCore/platform/DataFolder.hpp"
 #include "TovraCore/platform/FS.hpp"
-#include "support/BindfsMount.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -11,7 +11,7 @@
 
 #include "TovraCore/platform/HeldHelpers.hpp"
 #include "support/ScriptedAnswers.hpp"
-#include "support/ShareKinds.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -12,8 +12,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/ScriptedAnswers.hpp"
-#include "support/ShareKinds.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

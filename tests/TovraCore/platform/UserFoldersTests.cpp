@@ -14,7 +14,7 @@
 #include "support/FileFixtures.hpp"
 #include "support/ScanFixture.hpp"
 #include "support/ScriptedAnswers.hpp"
-#include "support/ShareKinds.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {

@@ -88,7 +88,7 @@ app::AppEnvironment environmentOver(const std::string& home, const std::string& 
     environment.makeCommandRunner = [] { return std::make_shared<test::ScriptedRunner>(); };
     environment.makeProcessListing = [] { return std::make_shared<test::FixedProcessListing>(); };
     environment.makeRunPolicy = [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
+        return SafetyPolicy::forEnvironment(home, *answers);
     };
     return environment;
 }

@@ -23,11 +23,10 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/model/support/ModelFixture.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/ExecutorFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 
 namespace tovra::test {
 namespace {
@@ -74,7 +73,7 @@ public:
             entered.count_down();
             (void)released_.wait_for(std::chrono::milliseconds(kWaitMs));
             built = true;
-            return SafetyPolicy::forEnvironment(home, std::move(answers));
+            return SafetyPolicy::forEnvironment(home, *answers);
         };
     }
     void release() { release_.set_value(); }
@@ -458,7 +457,7 @@ TEST_F(CleanupTest, TheRunsPolicyAsksThroughTheRunsTrasher) {
     std::shared_ptr<FileSystemAnswers> policysAnswers;
     env.makeRunPolicy = [&](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
         policysAnswers = answers;
-        return SafetyPolicy::forEnvironment(home, std::move(answers));
+        return SafetyPolicy::forEnvironment(home, *answers);
     };
     const auto model = modelWithFiles({"a"});
     model->execute(reviewedPlan(*model));

@@ -11,10 +11,9 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "app/model/support/ModelFixture.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 
 namespace tovra::test {
 namespace {

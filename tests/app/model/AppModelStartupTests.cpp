@@ -15,7 +15,7 @@
 #include "app/model/support/ModelFixture.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 
 namespace tovra::test {
 namespace {

@@ -19,9 +19,8 @@
 #include "app/pages/PageRules.hpp"
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ResultView.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {

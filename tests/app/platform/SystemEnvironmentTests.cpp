@@ -12,11 +12,9 @@
 #include "app/model/LooksAtOnce.hpp"
 #include "app/platform/AutostartLoginItem.hpp"
 #include "app/platform/SystemEnvironment.hpp"
-#include "support/AnsweringShare.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/OwnDevice.hpp"
-#include "support/RootOnlyShare.hpp"
-#include "support/SilentShare.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra::app {

@@ -100,7 +100,7 @@ public:
     /// The safety policy of each run: the user's folders as this process reads them.
     std::function<SafetyPolicy(std::string_view home, std::shared_ptr<FileSystemAnswers> answers)> makeRunPolicy =
         [](std::string_view home, std::shared_ptr<FileSystemAnswers> answers) {
-            return SafetyPolicy::forEnvironment(home, std::move(answers));
+            return SafetyPolicy::forEnvironment(home, *answers);
         };
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
