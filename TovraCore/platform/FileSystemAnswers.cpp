@@ -14,9 +14,11 @@
 namespace tovra {
 namespace {
 
-/// The helper that asks: coreutils' `stat` looks each name up as lstat does, one after the other, and
-/// goes on after a missing one. Its output goes nowhere: only its end tells.
-constexpr auto kStatTools = std::to_array<const char*>({"/usr/bin/stat", "/bin/stat"});
+/// The helper that asks: the shell looks each name up as lstat does (its test -L), one after the other,
+/// goes on after a missing one, and writes a line as each lookup returns, so that its asker sees how
+/// far it got as it goes: a share that keeps answering, however slowly, is answering.
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kAskEachName = "for name do [ -L \"$name\" ]; echo; done";
 
 /// How often a wait looks at the stop token, and at a file system whose helper is out for another job.
 constexpr std::chrono::milliseconds kStopLook{50};
@@ -26,13 +28,11 @@ constexpr std::chrono::milliseconds kStopLook{50};
 constexpr std::size_t kMaxNameBytes = 256 * 1024;
 
 std::optional<ChildProcess> startAsking(const std::vector<std::string>& names) {
-    std::vector<std::string> argv{"stat", "--format=%f", "--"};
+    std::vector<std::string> argv{"sh", "-c", kAskEachName, "sh"};
     argv.insert(argv.end(), names.begin(), names.end());
-    for (const char* tool : kStatTools) {
-        auto started = ChildProcess::spawn(tool, argv, {"LC_ALL=C"}, ChildProcess::Output::discarded);
-        if (auto* child = std::get_if<ChildProcess>(&started)) {
-            return std::move(*child);
-        }
+    auto started = ChildProcess::spawn(kShell, argv, {"LC_ALL=C"}, ChildProcess::Output::pipes);
+    if (auto* child = std::get_if<ChildProcess>(&started)) {
+        return std::move(*child);
     }
     return std::nullopt;
 }
@@ -78,9 +78,17 @@ public:
         /// Whether the place was claimed and not yet released or left.
         bool isClaimed = false;
         std::optional<Reply> reply;
+        /// When the file system last answered a lookup of this question (or the question was put):
+        /// its deadline runs from there.
+        std::chrono::steady_clock::time_point lastAnswer;
     };
 
-    explicit Helpers(const std::vector<FileSystemQuestion>& questions) : questions_(questions), helpers_(questions.size()) {}
+    Helpers(const std::vector<FileSystemQuestion>& questions, std::chrono::steady_clock::time_point start)
+        : questions_(questions), helpers_(questions.size()) {
+        for (Helper& helper : helpers_) {
+            helper.lastAnswer = start;
+        }
+    }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     ~Helpers() {
@@ -101,7 +109,12 @@ public:
             helpers_[i].reply = Reply::silent;
             return;
         case HeldHelpers::Claim::busy:
-            return;  // tried again on the next look
+            // Tried again on the next look; while another job's helper keeps answering there, the file
+            // system is answering for this question too.
+            if (const auto answered = HeldHelpers::lastAnswer(questions_[i].place)) {
+                helpers_[i].lastAnswer = std::max(helpers_[i].lastAnswer, *answered);
+            }
+            return;
         case HeldHelpers::Claim::granted:
             break;
         }
@@ -112,6 +125,21 @@ public:
             // A helper that cannot be started cannot ask: what lies there stays unasked, as behind a
             // silent one.
             settle(i, Reply::silent);
+        }
+    }
+
+    /// Reads what question `i`'s helper has written: each line is a lookup that returned.
+    void readAnswers(std::size_t i, std::chrono::steady_clock::time_point now) {
+        Helper& helper = helpers_[i];
+        bool hasAnswered = false;
+        helper.process->readAvailable(std::chrono::milliseconds(0),
+                                      [&](ChildProcess::Stream stream, std::string_view text) {
+                                          hasAnswered = hasAnswered || (stream == ChildProcess::Stream::standardOutput &&
+                                                                        text.find('\n') != std::string_view::npos);
+                                      });
+        if (hasAnswered) {
+            helper.lastAnswer = now;
+            HeldHelpers::noteAnswer(questions_[i].place, now);
         }
     }
 
@@ -155,18 +183,23 @@ std::chrono::milliseconds AnswerDeadlines::forType(std::string_view fileSystemTy
             return deadline;
         }
     }
-    return fileSystemType == "fuseblk" ? std::max(ordinary, kWakingDiskDeadline) : ordinary;
+    // Local disks served through FUSE, alone (NTFS, exFAT) or pooled into one file system, may first have
+    // to spin up.
+    static constexpr auto kServeLocalDisks = std::to_array<std::string_view>(
+        {"fuseblk", "fuse.mergerfs", "fuse.mhddfs", "fuse.unionfs", "fuse.unionfs-fuse"});
+    const bool servesLocalDisks =
+        std::find(kServeLocalDisks.begin(), kServeLocalDisks.end(), fileSystemType) != kServeLocalDisks.end();
+    return servesLocalDisks ? std::max(ordinary, kWakingDiskDeadline) : ordinary;
 }
 
 std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions, std::stop_token stop) {
-    const auto start = std::chrono::steady_clock::now();
-    Helpers helpers(questions);
+    Helpers helpers(questions, std::chrono::steady_clock::now());
     for (std::size_t i = 0; i < helpers.size(); ++i) {
         helpers.tryToStart(i);
     }
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        std::vector<pollfd> ends;
+        std::vector<pollfd> waits;
         bool canPoll = true;
         bool isWaitingForAnother = false;
         auto nextDeadline = now + kStopLook;
@@ -175,7 +208,11 @@ std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questio
             if (helper.reply) {
                 continue;
             }
-            const auto end = start + questions[i].deadline;
+            if (helper.process) {
+                helpers.readAnswers(i, now);
+            }
+            // The deadline runs from the last answer: a file system that keeps answering is asked on.
+            const auto end = helper.lastAnswer + questions[i].deadline;
             if (helper.process && helper.process->hasEnded()) {
                 // Whatever the lookups said (a missing name among them), the file system answered.
                 helpers.settle(i, Reply::answered);
@@ -187,21 +224,24 @@ std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questio
             }
             if (!helper.reply && helper.process) {
                 canPoll = canPoll && helper.process->endDescriptor() >= 0;
-                ends.push_back(pollfd{helper.process->endDescriptor(), POLLIN, 0});
+                waits.push_back(pollfd{helper.process->endDescriptor(), POLLIN, 0});
+                if (helper.process->outputDescriptor() >= 0) {
+                    waits.push_back(pollfd{helper.process->outputDescriptor(), POLLIN, 0});
+                }
             }
             if (!helper.reply) {
-                nextDeadline = std::min(nextDeadline, end);
+                nextDeadline = std::min(nextDeadline, helper.lastAnswer + questions[i].deadline);
             }
         }
-        if (ends.empty() && !isWaitingForAnother) {
+        if (waits.empty() && !isWaitingForAnother) {
             break;
         }
         const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(nextDeadline - now),
                                    std::chrono::milliseconds(0));
-        if (ends.empty()) {
+        if (waits.empty()) {
             std::this_thread::sleep_for(wait);  // only for another job's helper, looked at again then
         } else if (canPoll) {
-            (void)::poll(ends.data(), ends.size(), static_cast<int>(wait.count()));
+            (void)::poll(waits.data(), waits.size(), static_cast<int>(wait.count()));
         } else {
             std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(5)));
         }

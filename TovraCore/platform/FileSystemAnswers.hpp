@@ -33,14 +33,15 @@ namespace tovra {
 /// How long a file system that may not answer is given to answer its question.
 inline constexpr std::chrono::milliseconds kAnswerDeadline{2000};
 
-/// How long a local disk served through FUSE (fuseblk: NTFS, exFAT) is given: a disk that has gone to
-/// sleep takes up to about ten seconds to spin up and answer.
+/// How long local disks served through FUSE (fuseblk: NTFS, exFAT; a pool of disks shown as one, such as
+/// fuse.mergerfs) are given: a disk that has gone to sleep takes up to about ten seconds to spin up and
+/// answer.
 inline constexpr std::chrono::milliseconds kWakingDiskDeadline{12000};
 
 /// How long each file system that may not answer is given, by its type.
 struct AnswerDeadlines {
-    /// Every type not named in `byType`; a local disk through FUSE (fuseblk) not named there gets the
-    /// longer of this and kWakingDiskDeadline.
+    /// Every type not named in `byType`; local disks through FUSE (fuseblk, fuse.mergerfs and its kind)
+    /// not named there get the longer of this and kWakingDiskDeadline.
     std::chrono::milliseconds ordinary = kAnswerDeadline;
     /// Types given a deadline of their own (for example a test's shares, a short one for a share that
     /// never answers and a long one for one that does), each type once.
@@ -93,16 +94,19 @@ public:
     /// is still held: the file system then counts as silent without being asked.
     [[nodiscard]] virtual bool isHeld(const FileSystemQuestion& question) const = 0;
 
-    /// Asks every question at once and waits until each has been answered, its deadline has passed or
-    /// `stop` is requested. One reply per question, in order.
+    /// Asks every question at once and waits until each has been answered, its deadline has passed since
+    /// its file system last answered a lookup of it (or since it was put), or `stop` is requested. One
+    /// reply per question, in order.
     [[nodiscard]] virtual std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
                                                  std::stop_token stop) = 0;
 };
 
-/// Asks each question in a helper process of its own (coreutils' stat, which every program of the
-/// project can run, started like every tool), all at once, at most one helper per file system in this
-/// process (HeldHelpers): a question whose file system has a helper out for another job waits, within
-/// its own deadline, for that helper to end; one whose file system has a helper held is silent at once.
+/// Asks each question in a helper process of its own (the shell, which every program of the project can
+/// run, started like every tool, writing a line as each lookup returns), all at once, at most one helper
+/// per file system in this process (HeldHelpers). A question is silent once its deadline has passed
+/// since its file system last answered one of its lookups: a far share that keeps answering is asked to
+/// the end. A question whose file system has a helper out for another job waits for that helper to end,
+/// counting that helper's answers as its own; one whose file system has a helper held is silent at once.
 /// A helper that cannot be started cannot ask: its file system stays unasked, as a silent one. A helper
 /// still waiting at its deadline or the stop is killed and left to the process's reaper.
 [[nodiscard]] std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions,

@@ -453,7 +453,7 @@ TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
                 }
                 for (const pid_t toolPid : test::childrenOf(::getpid(), "tovra-scan")) {
                     for (const pid_t scanPid : test::childrenOf(toolPid, "tovra-scan")) {
-                        if (!test::childrenOf(scanPid, "stat").empty()) {
+                        if (!test::childrenOf(scanPid, "sh").empty()) {
                             return true;
                         }
                     }
