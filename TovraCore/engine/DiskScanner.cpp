@@ -19,6 +19,7 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
@@ -124,6 +125,41 @@ std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const 
     return issues;
 }
 
+/// The issues of the file systems that stopped answering while the adapters looked (a request of theirs
+/// out past its deadline), after the `before` first silent ones, which were named already: each scan
+/// folder that lies there, else the mount point itself.
+std::vector<ScanIssue> laterNotAnsweringIssues(const ScanFolders& scanFolders, const FileSystemAnswers& answers,
+                                               std::size_t before, const std::vector<ScanIssue>& named) {
+    std::vector<std::string> folders;
+    const auto add = [&](const std::string& folder) {
+        const bool isNamed = std::any_of(named.begin(), named.end(), [&](const ScanIssue& issue) {
+                                 return issue.kind == ScanIssueKind::timeout && issue.path == folder;
+                             }) ||
+                             std::find(folders.begin(), folders.end(), folder) != folders.end();
+        if (!isNamed) {
+            folders.push_back(folder);
+        }
+    };
+    const std::vector<std::string> silent = answers.silentMountPoints();
+    for (std::size_t i = std::min(before, silent.size()); i < silent.size(); ++i) {
+        bool holdsAScanFolder = false;
+        for (const std::string& root : scanFolders.walked) {
+            if (isAtOrBelow(root, silent[i])) {
+                holdsAScanFolder = true;
+                add(root);
+            }
+        }
+        if (!holdsAScanFolder) {
+            add(silent[i]);
+        }
+    }
+    std::vector<ScanIssue> issues;
+    for (const std::string& folder : folders) {
+        issues.push_back(notAnsweringIssue(folder));
+    }
+    return issues;
+}
+
 /// The mount points of the file systems in `table` that may not answer, sorted, each once, which the
 /// walks look at only once `answers` let them.
 MountPointsNeverTouched mountsToAsk(const std::shared_ptr<FileSystemAnswers>& answers, std::stop_token stop) {
@@ -216,6 +252,9 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     // when a look first reaches it.
     // The scan's stop ends every question of the scan, also those asked where no stop is passed on.
     const auto answers = FileSystemAnswers::forThisProcess(options.answerDeadline, stop);
+    // Every call of the scan on a file system that may not answer is watched by them: of this thread,
+    // of each adapter's and of the walks'.
+    const WatchScope watch(*answers);
     askAlongTheWays(userFoldersFor(home, XdgBaseVariables::fromEnvironment(), {}).paths(),
                     options.selectedRoots, *answers, stop);
     const ScanFolders scanFolders = resolvedScanFolders(options.selectedRoots, *answers, stop);
@@ -236,7 +275,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
 
     const std::size_t adapterCount = adapters.size();
     // The workers that walk the trees of the scan live as long as the scan, and no longer.
-    const auto pool = std::make_shared<WalkPool>(poolSizeFor(options));
+    const auto pool = std::make_shared<WalkPool>(poolSizeFor(options), WalkPool::HandOff::whenIdle, answers);
     const auto turns = std::make_shared<LedgerTurns>(adapterCount);
 
     ScanContext context;
@@ -258,6 +297,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     for (ScanIssue& issue : notAnsweringIssues(scanFolders, context.folders, *answers, stop)) {
         session.issues.push_back(std::move(issue));
     }
+    const std::size_t silentBeforeAdapters = answers->silentMountPoints().size();
     for (const std::string& folder : context.inventory.otherFileSystems) {
         session.issues.push_back(ScanIssue{"scanner", ScanIssueKind::other, folder,
                                            LocalizedText{"issue.otherFileSystemNotScanned", {folder}}});
@@ -285,6 +325,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
             own->ledgerTurn = LedgerTurn{turns, index};
             workers[index] =
                 std::jthread([&finished, own = std::move(own), index, adapter = adapters[index]] {
+                    const WatchScope watch(*own->answers);
                     finished.post(index, runGuarded(*adapter, *own));
                 });
         } catch (...) {
@@ -320,6 +361,9 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     for (auto& output : outputs) {
         std::move(output.findings.begin(), output.findings.end(), std::back_inserter(findings));
         std::move(output.issues.begin(), output.issues.end(), std::back_inserter(session.issues));
+    }
+    for (ScanIssue& issue : laterNotAnsweringIssues(scanFolders, *answers, silentBeforeAdapters, session.issues)) {
+        session.issues.push_back(std::move(issue));
     }
     session.cancelled = stop.stop_requested() || context.inventory.cancelled;
     if (session.cancelled) {

@@ -19,6 +19,7 @@
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/RemountedIdentity.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -246,6 +247,10 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, const Recording& recording,
                                   std::stop_token stop) const {
+    // Every call of the run on a file system that may not answer is watched by the run's answers: a
+    // request there out past its deadline leaves that file system silent for the rest of the run.
+    const std::shared_ptr<FileSystemAnswers> answers = trasher_->answers();
+    const WatchScope watch(*answers, stop);
     ExecutionReport report;
     report.planID = plan.id;
     report.startedAt = now_();

@@ -1,6 +1,8 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <variant>
 
 #include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
 
 namespace tovra {
@@ -290,6 +293,15 @@ void FileSystemAnswers::useTable(Table table) {
     }
     std::reverse(mayNotAnswer.begin(), mayNotAnswer.end());
     mayNotAnswer_ = std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(mayNotAnswer));
+    auto calls = std::make_shared<CallTable>();
+    calls->mayNotAnswer = mayNotAnswer_;
+    for (const MountTable::MountEntry& entry : *mayNotAnswer_) {
+        calls->byDevice[makedev(entry.major, entry.minor)].push_back(&entry);
+        const std::string_view mountPoint = entry.mountPoint;
+        calls->mountPointNames.emplace(mountPoint.substr(mountPoint.rfind('/') + 1));
+    }
+    callTable_.store(std::move(calls));
+    hasCallTargets_.store(!mayNotAnswer_->empty(), std::memory_order_release);
 }
 
 std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(AnswerDeadlines deadlines,
@@ -515,6 +527,88 @@ std::vector<std::string> FileSystemAnswers::silentMountPoints() const {
 FileSystemAnswers::Table FileSystemAnswers::table() const {
     const std::lock_guard lock(mutex_);
     return table_;
+}
+
+namespace {
+
+/// Whether a component of the relative `name` is one of `names`.
+bool passesOneOf(std::string_view name, const std::set<std::string, std::less<>>& names) {
+    while (!name.empty()) {
+        const std::string_view component = name.substr(0, name.find('/'));
+        if (names.contains(component)) {
+            return true;
+        }
+        name.remove_prefix(std::min(component.size() + 1, name.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileSystemAnswers::CallTarget> FileSystemAnswers::callTarget(
+    int folder, std::string_view name, std::optional<std::uint64_t> folderDevice) const {
+    if (!hasCallTargets()) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<const CallTable> calls = callTable_.load();
+    const bool isAbsolute = name.starts_with('/');
+    if (!isAbsolute && !folderDevice && folder != AT_FDCWD) {
+        // The folder's device, which its file system is not asked for (AT_STATX_DONT_SYNC).
+        struct statx seen {};
+        if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &seen) == 0) {
+            folderDevice = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+        }
+    }
+    const MountTable::MountEntry* reached = nullptr;
+    std::string path = isAbsolute ? std::string(name) : std::string();
+    if (const auto found = folderDevice && !isAbsolute ? calls->byDevice.find(*folderDevice) : calls->byDevice.end();
+        found != calls->byDevice.end()) {
+        reached = found->second.front();
+    } else if (!isAbsolute && folder != AT_FDCWD && passesOneOf(name, calls->mountPointNames)) {
+        // A name in a local folder that may be a mount point of one: found by the folder's path.
+        if (auto folderPath = FS::descriptorPath(folder)) {
+            path = std::move(*folderPath) + "/" + std::string(name);
+        }
+    }
+    if (reached == nullptr && !path.empty()) {
+        const auto onTheWay = MountTable::entriesThatMayNotAnswerOnTheWay(path, *calls->mayNotAnswer);
+        reached = onTheWay.empty() ? nullptr : onTheWay.back();
+    }
+    if (reached == nullptr) {
+        return std::nullopt;
+    }
+    CallTarget target;
+    target.device = makedev(reached->major, reached->minor);
+    target.deadline = deadlines_.forType(reached->fileSystemType);
+    target.isSilent = !asks_ || HeldHelpers::isHeld(HeldHelpers::Place{target.device, {}});
+    const std::lock_guard lock(mutex_);
+    for (const MountTable::MountEntry* entry : calls->byDevice.at(target.device)) {
+        const auto state = states_.find(Key{entry->id, {}});
+        target.isSilent = target.isSilent || (state != states_.end() && state->second.isSilent);
+    }
+    return target;
+}
+
+bool FileSystemAnswers::isCallTarget(std::uint64_t device) const {
+    const std::shared_ptr<const CallTable> calls = hasCallTargets() ? callTable_.load() : nullptr;
+    return calls && calls->byDevice.contains(device);
+}
+
+void FileSystemAnswers::noteSilent(std::uint64_t device) {
+    const std::shared_ptr<const CallTable> calls = callTable_.load();
+    const auto found = calls ? calls->byDevice.find(device) : decltype(calls->byDevice)::const_iterator();
+    if (!calls || found == calls->byDevice.end()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    for (const MountTable::MountEntry* entry : found->second) {
+        State& state = states_[Key{entry->id, {}}];
+        if (!state.isSilent) {
+            state.isSilent = true;
+            silent_.push_back(entry->mountPoint);
+        }
+    }
+    decided_.notify_all();
 }
 
 void FileSystemAnswers::refresh() {

@@ -10,6 +10,7 @@
 // job (a scan, a run, a policy) and is sent nothing more, so that what lies there is known by its path
 // alone; names that answered are looked up by the job itself from then on.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -192,6 +193,43 @@ public:
     /// The deadline of a file system that is not given one of its own.
     [[nodiscard]] std::chrono::milliseconds deadline() const { return deadlines_.ordinary; }
 
+    /// A file system that may not answer, as a watched call of this job reaches it (WatchedCalls.hpp).
+    struct CallTarget {
+        /// Its device numbers: its requester's.
+        std::uint64_t device = 0;
+        std::chrono::milliseconds deadline{};
+        /// Whether the call is not to be made: the file system did not answer this job (a question, or a
+        /// call out past its deadline), a helper of an earlier job is still held there, or these answers
+        /// ask nothing.
+        bool isSilent = false;
+
+        friend bool operator==(const CallTarget&, const CallTarget&) = default;
+    };
+
+    /// The file system that may not answer which a call on `name` in `folder` (an open descriptor, or
+    /// AT_FDCWD with an absolute `name`; an empty `name` for `folder` itself) reaches: that of the path
+    /// as written for an absolute name; else that of `folderDevice` (the caller's knowledge of the
+    /// folder's device, or of the object the call touches), else of the folder, found without asking its
+    /// file system anything; else, for a name passing a mount point of one, that one. Absent where the
+    /// call reaches none: a local disk, or a table without such file systems.
+    [[nodiscard]] std::optional<CallTarget> callTarget(int folder, std::string_view name,
+                                                       std::optional<std::uint64_t> folderDevice = {}) const;
+
+    /// Whether `device` is that of a file system that may not answer, by the table alone: never waits,
+    /// takes no lock (a descriptor's close may be made while one is held).
+    [[nodiscard]] bool isCallTarget(std::uint64_t device) const;
+
+    /// Whether the table may hold a file system that a call reaches and that may not answer: without
+    /// one, no call needs `callTarget`. Never waits.
+    [[nodiscard]] bool hasCallTargets() const { return hasCallTargets_.load(std::memory_order_acquire); }
+
+    /// Records that the file system `device` did not answer a call of this job in time: it is silent
+    /// for the rest of the job, as one that did not answer its question.
+    void noteSilent(std::uint64_t device);
+
+    /// The stop of the job, which ends every wait of it.
+    [[nodiscard]] const std::stop_token& jobStop() const { return jobStop_; }
+
 private:
     /// A file system as a job asks it: a mount, or the name below an automount point that it mounts.
     using Key = std::pair<std::uint64_t, std::string>;
@@ -232,6 +270,16 @@ private:
     std::set<std::string, std::less<>> mountPoints_;
     std::map<Key, State> states_;
     std::vector<std::string> silent_;
+    /// What tells a call's file system: the entries that may not answer, by their devices, and the last
+    /// names of their mount points. Made anew with each table and read without `mutex_`, so that a call
+    /// made while it is held (a descriptor closed by a helper's reaping) never waits for it.
+    struct CallTable {
+        Table mayNotAnswer;
+        std::map<std::uint64_t, std::vector<const MountTable::MountEntry*>> byDevice;
+        std::set<std::string, std::less<>> mountPointNames;
+    };
+    std::atomic<std::shared_ptr<const CallTable>> callTable_;
+    std::atomic<bool> hasCallTargets_ = false;
 };
 
 }  // namespace tovra

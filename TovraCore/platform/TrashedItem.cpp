@@ -16,6 +16,8 @@
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -64,7 +66,7 @@ bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath, Fil
     if (!dataHome) {
         return false;
     }
-    const FileDescriptor folder(::open(dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(Watched::openat(AT_FDCWD, dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int error = 0;
     const auto home = folder.isOpen() ? identityAt(folder, "Trash", error) : std::nullopt;
     return home && home->device == trash.device && home->inode == trash.inode;
@@ -149,11 +151,11 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     if (!top) {
         return verdict(Verdict::notInUsersTrash);
     }
-    FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
+    FileDescriptor info(Watched::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
     if (!info.isOpen() || !ownFolderStatus(info, uid)) {
         return verdict(Verdict::noInfoFile);
     }
-    const FileDescriptor infoFile(::openat(info.get(), (name + std::string(kTrashInfoSuffix)).c_str(),
+    const FileDescriptor infoFile(Watched::openat(info.get(), (name + std::string(kTrashInfoSuffix)).c_str(),
                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!infoFile.isOpen()) {
         const int infoError = errno;
@@ -218,26 +220,20 @@ struct TrashSurvey::Folder {
     /// it; absent when the folder cannot be listed whole.
     [[nodiscard]] static std::optional<Listing> list(const FileDescriptor& folder,
                                                      std::string_view suffix = {}) {
-        const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        DIR* listed = ::fdopendir(fd);
-        if (listed == nullptr) {
-            ::close(fd);
+        const FileDescriptor readable(Watched::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable.isOpen()) {
             return std::nullopt;
         }
         Listing entries;
-        errno = 0;
-        while (const dirent* entry = ::readdir(listed)) {
-            std::string_view name(entry->d_name);
+        FolderListing listed(readable.get());
+        while (const auto entry = listed.next()) {
+            std::string_view name = entry->name;
             if (name.ends_with(suffix)) {
                 name.remove_suffix(suffix.size());
-                entries.emplace(name, ListedEntry{entry->d_ino, entry->d_type});
+                entries.emplace(name, ListedEntry{entry->inode, entry->type});
             }
         }
-        const bool whole = errno == 0;
-        ::closedir(listed);
+        const bool whole = listed.isWhole();
         return whole ? std::optional(std::move(entries)) : std::nullopt;
     }
 
@@ -357,7 +353,7 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
                 if (memory_ != nullptr) {
                     memory_->catchUp();
                 }
-                FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
+                FileDescriptor info(Watched::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
                 if (info.isOpen() && ownFolderStatus(info, uid)) {
                     look->info = std::move(info);
                     look->infoFiles = Folder::list(look->info, kTrashInfoSuffix);
@@ -379,7 +375,7 @@ TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string
         return failedLook(descent.error());
     }
     struct stat st {};
-    return ::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+    return Watched::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
                ? verdict(Verdict::notInUsersTrash)
                : failedLook(errno);
 }
