@@ -390,6 +390,17 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         };
     }
     const TrashResult moved = trasher_->trash(path, expected, policy_.protectedFolders(), beforeRename);
+    if (moved.pendingPath) {
+        // Its journal keeps the intent, and a start looks in the Trash for it.
+        ItemResult result = resultFor(
+            item, ItemStatus::notYetKnown,
+            LocalizedText{"exec.notYetKnown.moveDidNotAnswer",
+                          {FS::replacingInvalidUtf8(*moved.pendingPath),
+                           FS::replacingInvalidUtf8(
+                               answers->silentOnTheWay(*moved.pendingPath).value_or(*moved.pendingPath))}});
+        result.trashedPath = moved.pendingPath;
+        return result;
+    }
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));

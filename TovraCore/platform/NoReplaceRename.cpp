@@ -185,7 +185,10 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
         return 0;
     }
     const int error = errno;
-    dropClaim(calls, toFolder.get(), to.c_str(), claim);
+    // A rename its file system did not answer in time may still happen, over this very claim.
+    if (error != ETIMEDOUT) {
+        dropClaim(calls, toFolder.get(), to.c_str(), claim);
+    }
     return error;
 }
 

@@ -360,6 +360,11 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             switch (renameError) {
                 // An entry without an info file took the name in files/ since the look; the next name.
                 case EEXIST: release(claim); continue;
+                // Handed to a file system that did not answer in time: the rename may still happen, so
+                // the name and its info file stay for it.
+                case ETIMEDOUT:
+                    return TrashResult::pending(trash_reason::moveFailed(itemPath, renameError),
+                                                joinPath(path_, "files/" + claim.name));
                 case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
                 case ENOENT: return giveUp(trash_reason::missing(itemPath));
                 default: return giveUp(trash_reason::moveFailed(itemPath, renameError));
@@ -379,6 +384,10 @@ TrashResult TrashDirectory::verifyMoved(const FileDescriptor& parent, const std:
     // must be the item that was checked.
     int error = 0;
     const auto moved = identityAt(files_, claim.name, error);
+    if (!moved && error == ETIMEDOUT) {
+        // The rename was answered; what it moved cannot be read again in time.
+        return TrashResult::moved(joinPath(path_, "files/" + claim.name));
+    }
     if (!moved || !isSameObject(expected, *moved)) {
         if (renameWithoutReplacing(files_, claim.name, parent, name, moved ? moved->kind : expected.kind,
                                    calls, refusals) == 0) {

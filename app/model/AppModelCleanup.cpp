@@ -240,8 +240,14 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
 }
 
 void AppModel::recordReport(ExecutionReport report) {
-    // Until the history is saved, the journal is the run's only record on the disk.
-    journalsAwaitingSave_.insert_or_assign(report.planID, runJournalPath());
+    if (report.count(ItemStatus::notYetKnown) > 0) {
+        // A move handed to a disk that did not answer in time may still happen: the journal is kept, and
+        // a start looks for the item in the Trash.
+        (void)keptOutOfTheRunsWay(runJournalPath(), report.planID);
+    } else {
+        // Until the history is saved, the journal is the run's only record on the disk.
+        journalsAwaitingSave_.insert_or_assign(report.planID, runJournalPath());
+    }
     HistoryLog history = history_;
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
