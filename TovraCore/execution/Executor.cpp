@@ -401,6 +401,10 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         result.trashedPath = moved.pendingPath;
         return result;
     }
+    if (!moved.isMoved() && stop.stop_requested()) {
+        // A stop gives up on a look at a file system that is slow to answer: the item stays.
+        return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+    }
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));

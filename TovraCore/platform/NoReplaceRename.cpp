@@ -185,8 +185,9 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
         return 0;
     }
     const int error = errno;
-    // A rename its file system did not answer in time may still happen, over this very claim.
-    if (error != ETIMEDOUT) {
+    // A rename its file system did not answer in time (or that a stop gave up on while it was out) may
+    // still happen, over this very claim.
+    if (error != ETIMEDOUT && error != ECANCELED) {
         dropClaim(calls, toFolder.get(), to.c_str(), claim);
     }
     return error;

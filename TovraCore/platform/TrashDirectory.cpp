@@ -360,9 +360,10 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             switch (renameError) {
                 // An entry without an info file took the name in files/ since the look; the next name.
                 case EEXIST: release(claim); continue;
-                // Handed to a file system that did not answer in time: the rename may still happen, so
-                // the name and its info file stay for it.
+                // Handed to a file system that did not answer in time, or given up on a stop while it
+                // was out: the rename may still happen, so the name and its info file stay for it.
                 case ETIMEDOUT:
+                case ECANCELED:
                     return TrashResult::pending(trash_reason::moveFailed(itemPath, renameError),
                                                 joinPath(path_, "files/" + claim.name));
                 case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
