@@ -232,10 +232,14 @@ struct ShareConduct {
 /// The delay of the slow share of `runWithSlowShareKinds`: a share on a far link (sshfs, SMB).
 inline constexpr std::chrono::milliseconds kSlowShareDelay{100};
 
-/// A local folder shown at a mount point by a server of the program's own, straight on /dev/fuse, in
-/// threads of this process: a reader that takes every request as the kernel sends it, and a few that
-/// answer them once their delay has passed, so that a request left unanswered holds no thread and
-/// never keeps a lookup waiting. It answers as bindfs does (see PassThroughFiles.hpp): everything a
+/// A local folder shown at a mount point by a server of the program's own, straight on /dev/fuse: a
+/// process forked from this one, whose reader takes every request as the kernel sends it and whose few
+/// answering threads answer each once its delay has passed, so that a request left unanswered holds no
+/// thread and never keeps a lookup waiting. A process of its own, so that a test's process that dies
+/// (a crash, a sanitizer's report) while one of its calls waits on the share still ends: the server
+/// answers that call, or cuts it off after its patience, and then ends too. Make it while this process
+/// runs one thread, as the `runWith...` helpers do (under ThreadSanitizer, a process forked from one
+/// with several threads may start none). It answers as bindfs does (see PassThroughFiles.hpp): everything a
 /// move to a Trash at the top of the share and its put back need, and the newer rename with flags
 /// refused, so that renameat2 with RENAME_NOREPLACE fails with EINVAL; no birth times. Its conduct,
 /// changeable while it is mounted:
@@ -257,9 +261,9 @@ public:
     /// `isMounted`.
     PassThroughShare(const std::string& source, const std::string& mountPoint, const std::string& subtype,
                      const ShareConduct& conduct, std::chrono::milliseconds patience);
-    /// Answers every request read and not yet answered with EIO (the calls waiting on them return), ends
-    /// the server's threads, detaches the mount and ends the connection (a file still open on the share
-    /// then fails with ENOTCONN).
+    /// Ends the server, and returns once it has: it answers every request read and not yet answered with
+    /// EIO (the calls waiting on them return), detaches the mount and ends the connection (a file still
+    /// open on the share then fails with ENOTCONN).
     ~PassThroughShare();
     PassThroughShare(const PassThroughShare&) = delete;
     PassThroughShare& operator=(const PassThroughShare&) = delete;
@@ -272,7 +276,8 @@ public:
     void fallSilent() { stall(StalledRequests{.everything = true}); }
     void keep(KernelKeeps kernelKeeps);
 
-    /// Answers every request it has left unanswered so far with EIO: the calls waiting on them return.
+    /// Has every request left unanswered so far answered with EIO (the calls waiting on them return), and
+    /// returns once the server has.
     void letGo();
     /// How many requests it has read and leaves unanswered now.
     [[nodiscard]] std::size_t unanswered() const;

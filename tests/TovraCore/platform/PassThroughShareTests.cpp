@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -343,8 +344,8 @@ TEST_F(PassThroughShare, StalledCallNobodyLetsGoEndsAfterThePatience) {
     EXPECT_EQ(seen, "EIO, cut off\nthe share was cut off");
 }
 
-// Ended while a call waits on a stalled request: the call returns, and the mount, the server's threads
-// and its descriptors are gone.
+// Ended while a call waits on a stalled request: the call returns, and the mount and the server's
+// process are gone, and no thread or descriptor of it is left in the test's process.
 TEST_F(PassThroughShare, EndsWhileACallWaitsAndLeavesNothingBehind) {
     const std::string mountPoint = dir / "mount";
     test::makeDirs(mountPoint);
@@ -377,10 +378,39 @@ TEST_F(PassThroughShare, EndsWhileACallWaitsAndLeavesNothingBehind) {
             }
             waiting.join();
             return result + (isMounted() ? ", still mounted" : "") +
+                   (test::childrenOf(::getpid(), "share-server").empty() ? "" : ", server left") +
                    (threadCount() == threadsBefore ? "" : ", threads left") +
                    (test::openDescriptorCount() == descriptorsBefore ? "" : ", descriptors left");
         });
     EXPECT_EQ(seen, "EIO");
+}
+
+// The test's process dies (a crash, a sanitizer's report) while one of its calls waits on a stalled
+// request, which holds that thread in the kernel: the server, a process of its own, still cuts the
+// request off after its patience, and the dying process ends instead of hanging for good.
+TEST_F(PassThroughShare, ProcessThatDiesWhileACallWaitsStillEnds) {
+    const std::string mountPoint = dir / "mount";
+    test::makeDirs(mountPoint);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!test::enterPrivateMountNamespace()) {
+            ::_exit(3);
+        }
+        // Never destroyed: the process dies with it.
+        test::PassThroughShare share(dir / "lookups-only-source", mountPoint, "tovra-lookups-only",
+                                     {.stalled = {.opens = true}}, 500ms);
+        if (!share.isMounted()) {
+            ::_exit(3);
+        }
+        std::thread([&] { (void)contentAt(mountPoint + "/notes.txt"); }).detach();
+        ::_exit(cameTrue([&] { return share.unanswered() == 1; }, 10s) ? 0 : 4);
+    }
+    int status = 0;
+    const bool ended = cameTrue([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20s);
+    ASSERT_TRUE(ended) << "the process is still held in the kernel";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not mounted, 4: the call was never held";
 }
 
 // Whether a second look at a name reaches the server: always when the kernel keeps nothing, not within
