@@ -99,16 +99,29 @@ ScanIssue notAnsweringIssue(const std::string& folder) {
                      LocalizedText{"issue.didNotAnswer", {folder}}};
 }
 
+/// What a file system mounted at `mountPoint` that did not answer keeps the scan from: the walked scan
+/// folders that lie on it, or it itself where it lies inside one.
+std::vector<std::string> foldersOnOrInside(const std::string& mountPoint, const ScanFolders& scanFolders) {
+    std::vector<std::string> folders;
+    std::copy_if(scanFolders.walked.begin(), scanFolders.walked.end(), std::back_inserter(folders),
+                 [&](const std::string& root) { return isAtOrBelow(root, mountPoint); });
+    if (folders.empty() && std::any_of(scanFolders.walked.begin(), scanFolders.walked.end(),
+                                       [&](const std::string& root) { return isBelow(mountPoint, root); })) {
+        folders.push_back(mountPoint);
+    }
+    return folders;
+}
+
 /// The issues of what the scan could not look at because it did not answer: the scan folders, the file
 /// systems mounted inside the walked ones, and the user's base folders that the adapters look into.
 std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const UserFolders& folders,
                                           FileSystemAnswers& answers, const std::stop_token& stop) {
     std::vector<std::string> named = scanFolders.notAnswering;
     for (const std::string& mountPoint : answers.silentMountPoints()) {
-        const bool isInside = std::any_of(scanFolders.walked.begin(), scanFolders.walked.end(),
-                                          [&](const std::string& root) { return isBelow(mountPoint, root); });
-        if (isInside && std::find(named.begin(), named.end(), mountPoint) == named.end()) {
-            named.push_back(mountPoint);
+        for (std::string& folder : foldersOnOrInside(mountPoint, scanFolders)) {
+            if (std::find(named.begin(), named.end(), folder) == named.end()) {
+                named.push_back(std::move(folder));
+            }
         }
     }
     for (const std::string* folder :
@@ -126,38 +139,31 @@ std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const 
 }
 
 /// The issues of the file systems that stopped answering while the adapters looked (a request of theirs
-/// out past its deadline), after the `before` first silent ones, which were named already: each scan
-/// folder that lies there, else the mount point itself.
-std::vector<ScanIssue> laterNotAnsweringIssues(const ScanFolders& scanFolders, const FileSystemAnswers& answers,
-                                               std::size_t before, const std::vector<ScanIssue>& named) {
-    std::vector<std::string> folders;
-    const auto add = [&](const std::string& folder) {
-        const bool isNamed = std::any_of(named.begin(), named.end(), [&](const ScanIssue& issue) {
-                                 return issue.kind == ScanIssueKind::timeout && issue.path == folder;
-                             }) ||
-                             std::find(folders.begin(), folders.end(), folder) != folders.end();
-        if (!isNamed) {
-            folders.push_back(folder);
-        }
-    };
+/// out past its deadline), after the `before` first silent ones, which were named already: the scan
+/// folders that lie there or the mount point inside one, else the mount point itself. What the walks
+/// could not read there is told by these, not as unreadable.
+void nameLaterSilence(const ScanFolders& scanFolders, const FileSystemAnswers& answers, std::size_t before,
+                      std::vector<ScanIssue>& issues) {
     const std::vector<std::string> silent = answers.silentMountPoints();
+    std::erase_if(issues, [&](const ScanIssue& issue) {
+        return issue.kind == ScanIssueKind::permissionDenied && issue.path &&
+               std::any_of(silent.begin(), silent.end(),
+                           [&](const std::string& mountPoint) { return isAtOrBelow(*issue.path, mountPoint); });
+    });
     for (std::size_t i = std::min(before, silent.size()); i < silent.size(); ++i) {
-        bool holdsAScanFolder = false;
-        for (const std::string& root : scanFolders.walked) {
-            if (isAtOrBelow(root, silent[i])) {
-                holdsAScanFolder = true;
-                add(root);
+        std::vector<std::string> folders = foldersOnOrInside(silent[i], scanFolders);
+        if (folders.empty()) {
+            folders.push_back(silent[i]);
+        }
+        for (const std::string& folder : folders) {
+            const bool isNamed = std::any_of(issues.begin(), issues.end(), [&](const ScanIssue& issue) {
+                return issue.kind == ScanIssueKind::timeout && issue.path == folder;
+            });
+            if (!isNamed) {
+                issues.push_back(notAnsweringIssue(folder));
             }
         }
-        if (!holdsAScanFolder) {
-            add(silent[i]);
-        }
     }
-    std::vector<ScanIssue> issues;
-    for (const std::string& folder : folders) {
-        issues.push_back(notAnsweringIssue(folder));
-    }
-    return issues;
 }
 
 /// The mount points of the file systems in `table` that may not answer, sorted, each once, which the
@@ -362,9 +368,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
         std::move(output.findings.begin(), output.findings.end(), std::back_inserter(findings));
         std::move(output.issues.begin(), output.issues.end(), std::back_inserter(session.issues));
     }
-    for (ScanIssue& issue : laterNotAnsweringIssues(scanFolders, *answers, silentBeforeAdapters, session.issues)) {
-        session.issues.push_back(std::move(issue));
-    }
+    nameLaterSilence(scanFolders, *answers, silentBeforeAdapters, session.issues);
     session.cancelled = stop.stop_requested() || context.inventory.cancelled;
     if (session.cancelled) {
         session.issues.push_back(ScanIssue{"scanner", ScanIssueKind::cancelled, std::nullopt,
