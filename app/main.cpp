@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
             return value ? std::optional<std::string>(value) : std::nullopt;
         });
         if (check.refusal) {
-            // The system's language, the dialog's own button included: the user's settings are not read.
+            // The system's language: the user's settings are not read.
             tovra::app::L10n::apply(tovra::AppLanguage::system);
             const QString message = tovra::app::refusalText(*check.refusal);
             std::fprintf(stderr, "tovra: %s\n", message.toStdString().c_str());
@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
             // ends without Qt's abort.
             tovra::app::endQuietlyWhereNoWindowCanBeShown(1);
             QApplication application(argc, argv);
+            // Again with the application object, for the dialog's own button.
             tovra::app::L10n::apply(tovra::AppLanguage::system);
             return endStart(1, {}, message);
         }

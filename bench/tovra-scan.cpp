@@ -290,7 +290,8 @@ int checkAndScan(const Arguments& arguments, AdapterList adapters) {
         const std::string home = homeAsGiven(arguments.home);
         // Looked at as the scan looks: each file system on the way that may not answer is asked first,
         // within the deadline, and a way through one that did not is not looked at.
-        const auto answers = tovra::FileSystemAnswers::forThisProcess(arguments.answerDeadline, stop.get_token());
+        const auto answers =
+            tovra::FileSystemAnswers::forThisProcess(arguments.answerDeadline, stop.get_token());
         const auto followed = tovra::followPath(home, tovra::AskRule(*answers, stop.get_token()));
         if (stop.stop_requested()) {
             // Stopped before the scan began: it ends at once with its cancelled session.
@@ -304,7 +305,7 @@ int checkAndScan(const Arguments& arguments, AdapterList adapters) {
         return scanAndWrite(arguments, home, std::move(adapters), stop);
     } catch (const std::system_error& error) {
         // A thread that cannot be made (too many processes for the user): said, instead of an abort.
-        std::fprintf(stderr, "tovra-scan: the scan cannot run: %s\n", error.what());
+        std::fprintf(stderr, "tovra-scan: the scan cannot run, a thread cannot be made: %s\n", error.what());
         return 1;
     }
 }

@@ -93,8 +93,8 @@ FolderLook lookAt(std::string path, const AskRule& mayAsk) {
 
 /// The looking child: looks at each of `paths` by the answers of a job of its own and tells what it
 /// found into `out`. Never returns.
-[[noreturn]] void lookInChild(const std::vector<std::string>& paths, const AnswerDeadlines& deadlines, int out,
-                              pid_t parent) {
+[[noreturn]] void lookInChild(const std::vector<std::string>& paths, const AnswerDeadlines& deadlines,
+                              int out, pid_t parent) {
     // Ends with the start that waits for it, and keeps none of its outputs: once the start has gone on
     // without it, nothing waits for a child held on a share to close them.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
@@ -181,7 +181,8 @@ std::vector<WrittenFolder> foldersWrittenInto(const std::string& home, const Env
             base("XDG_STATE_HOME", home + "/.local/state")};
 }
 
-std::vector<FolderLook> lookAtFolders(const std::vector<std::string>& paths, const AnswerDeadlines& deadlines) {
+std::vector<FolderLook> lookAtFolders(const std::vector<std::string>& paths,
+                                      const AnswerDeadlines& deadlines) {
     // Not answered until the child tells otherwise.
     std::vector<FolderLook> looks(paths.size(), FolderLook{false, std::nullopt});
     if (paths.empty()) {
@@ -317,7 +318,7 @@ std::string userName(uid_t uid) {
 }
 
 std::optional<std::string> privateRuntimeFolder(const std::string& preferred, const std::string& fallback) {
-    if (struct stat status {}; ::lstat(preferred.c_str(), &status) == 0 && isPrivateFolderOfThisUser(status)) {
+    if (struct stat status{}; ::lstat(preferred.c_str(), &status) == 0 && isPrivateFolderOfThisUser(status)) {
         return preferred;
     }
     if (::mkdir(fallback.c_str(), 0700) == 0 || errno == EEXIST) {

@@ -516,13 +516,13 @@ TEST(TovraScanOnAShare, AHomeOnAShareThatDoesNotAnswerIsToldByTheDeadline) {
             const auto started = std::chrono::steady_clock::now();
             const ToolRun run = runTool({"--home", home, "--answer-deadline-ms", "300"});
             const auto took = std::chrono::steady_clock::now() - started;
-            out += home.substr(dir.path().size()) + ": status " + std::to_string(run.status) +
-                   (run.output.empty() ? "" : ", a session") +
-                   (run.errors.find("tovra-scan: the home folder " + home + " did not answer within 300 ms\n") !=
-                            std::string::npos
-                        ? ", told"
-                        : ", said: " + run.errors) +
-                   (took < std::chrono::milliseconds(300) + std::chrono::seconds(1) ? ", in time\n" : ", late\n");
+            const std::string told =
+                "tovra-scan: the home folder " + home + " did not answer within 300 ms\n";
+            out += home.substr(dir.path().size()) + ": status " + std::to_string(run.status);
+            out += run.output.empty() ? "" : ", a session";
+            out += run.errors.find(told) != std::string::npos ? ", told" : ", said: " + run.errors;
+            out +=
+                took < std::chrono::milliseconds(300) + std::chrono::seconds(1) ? ", in time\n" : ", late\n";
         }
         return out;
     });
@@ -651,7 +651,8 @@ TEST_F(TovraScanTest, WhereNoThreadCanBeMadeItSaysSoAndFails) {
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const std::string tool = TOVRA_SCAN_PATH;
     const std::string homePath = home.path();
-    const char* const argv[] = {"tovra-scan", "--home", homePath.c_str(), "--folder", homePath.c_str(), nullptr};
+    const char* const argv[] = {"tovra-scan", "--home", homePath.c_str(), "--folder", homePath.c_str(),
+                                nullptr};
     const char* const noEnvironment[] = {nullptr};
     const gid_t group = test::unprivilegedGid();
     const pid_t pid = ::fork();
@@ -671,7 +672,8 @@ TEST_F(TovraScanTest, WhereNoThreadCanBeMadeItSaysSoAndFails) {
     const test::ChildEnd end = test::awaitChild(pid, fds[0]);
     ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
     EXPECT_EQ(WEXITSTATUS(end.status), 1) << end.output;
-    EXPECT_NE(end.output.find("tovra-scan: the scan cannot run: "), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find("tovra-scan: the scan cannot run, a thread cannot be made: "), std::string::npos)
+        << end.output;
     EXPECT_EQ(end.output.find("signal"), std::string::npos) << end.output;
 }
 

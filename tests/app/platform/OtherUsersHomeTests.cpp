@@ -157,8 +157,16 @@ TEST(OtherUsersHome, RootIsToldOfTheFirstFolderAnotherUserOwnsWhereverItLies) {
          {{"XDG_DATA_HOME", theirs + "/.local/share"}},
          RootRefusal{{theirs + "/.local/share", "XDG_DATA_HOME", theirs + "/.local/share"}, uid}},
         // What plain su and sudo -EH leave: root gets a runtime folder of its own instead.
-        {"root's home, their runtime folder", 0, roots, {{"XDG_RUNTIME_DIR", dir / "their-runtime"}}, std::nullopt},
-        {"root's own folders, some not made yet", 0, roots, {{"XDG_CACHE_HOME", dir / "cache"}}, std::nullopt},
+        {"root's home, their runtime folder",
+         0,
+         roots,
+         {{"XDG_RUNTIME_DIR", dir / "their-runtime"}},
+         std::nullopt},
+        {"root's own folders, some not made yet",
+         0,
+         roots,
+         {{"XDG_CACHE_HOME", dir / "cache"}},
+         std::nullopt},
         {"another user with their home", uid, theirs, {}, std::nullopt},
         {"another user with root's home", 1000, roots, {}, std::nullopt},
     };
@@ -205,14 +213,16 @@ TEST(OtherUsersHome, AFolderOnAShareThatDoesNotAnswerRefusesRootByTheDeadline) {
         std::string out;
         for (const Row& row : rows) {
             const auto started = std::chrono::steady_clock::now();
-            const RootStartCheck check = checkRootsFolders(row.home, valuesOf(row.variables), test::shareDeadlines());
+            const RootStartCheck check =
+                checkRootsFolders(row.home, valuesOf(row.variables), test::shareDeadlines());
             const auto took = std::chrono::steady_clock::now() - started;
             out += std::string(row.name) + ": ";
             if (!check.refusal) {
                 out += "starts";
             } else {
                 out += shortened(namedFolder(check.refusal->where), dir.path());
-                out += check.refusal->owner ? " belongs to " + userName(*check.refusal->owner) : " does not answer";
+                out += check.refusal->owner ? " belongs to " + userName(*check.refusal->owner)
+                                            : " does not answer";
             }
             out += check.mayReadHomesDisplayKey ? ", key read" : ", key not read";
             out += took < test::kSilentShareDeadline + std::chrono::seconds(1) ? ", in time\n" : ", late\n";
@@ -220,15 +230,16 @@ TEST(OtherUsersHome, AFolderOnAShareThatDoesNotAnswerRefusesRootByTheDeadline) {
         return out;
     });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    EXPECT_EQ(*seen, "home on the silent share: HOME=~/silent does not answer, key not read, in time\n"
-                     "home in the root-only share: HOME=~/root-only/al does not answer, key not read, in time\n"
-                     "cache on the silent share: XDG_CACHE_HOME=~/silent/cache does not answer, key read, in time\n"
-                     "configuration linked onto the silent share: ~/linking/.config (HOME=~/linking) does not "
-                     "answer, key read, in time\n"
-                     "their local home: HOME=~/theirs belongs to " +
-                         their +
-                         ", key read, in time\n"
-                         "root's own home: starts, key read, in time\n");
+    EXPECT_EQ(*seen,
+              "home on the silent share: HOME=~/silent does not answer, key not read, in time\n"
+              "home in the root-only share: HOME=~/root-only/al does not answer, key not read, in time\n"
+              "cache on the silent share: XDG_CACHE_HOME=~/silent/cache does not answer, key read, in time\n"
+              "configuration linked onto the silent share: ~/linking/.config (HOME=~/linking) does not "
+              "answer, key read, in time\n"
+              "their local home: HOME=~/theirs belongs to " +
+                  their +
+                  ", key read, in time\n"
+                  "root's own home: starts, key read, in time\n");
 }
 
 TEST(OtherUsersHome, AUserIsNamedByThePasswordDatabaseElseByNumber) {
@@ -327,7 +338,8 @@ TEST(OtherUsersHome, RootsOwnRuntimeFolderKeepsTheWindowWhereItWouldHaveBeenDraw
     const Row rows[] = {
         {"the user's, a display in it", "/run/user/1000", "wayland-0", "/run/user/0", "/run/user/0",
          "/run/user/1000/wayland-0"},
-        {"the user's, a display by its path", "/run/user/1000", "/tmp/w", "/run/user/0", "/run/user/0", "/tmp/w"},
+        {"the user's, a display by its path", "/run/user/1000", "/tmp/w", "/run/user/0", "/run/user/0",
+         "/tmp/w"},
         {"unset", std::nullopt, "wayland-0", "/run/user/0", "/run/user/0", "wayland-0"},
         {"root's own already", "/run/user/0", "wayland-0", "/run/user/0", "/run/user/0", "wayland-0"},
         {"none to be had", "/run/user/1000", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -367,12 +379,14 @@ ProgramRun runProgram(const Variables& variables) {
         return run;
     }
     while (program->isOutputOpen()) {
-        program->readAvailable(std::chrono::milliseconds(50), [&](ChildProcess::Stream, std::string_view data) {
-            run.errors.append(data);
-            if (run.tookToSay == std::chrono::steady_clock::duration{} && run.errors.find('\n') != std::string::npos) {
-                run.tookToSay = std::chrono::steady_clock::now() - started;
-            }
-        });
+        program->readAvailable(std::chrono::milliseconds(50),
+                               [&](ChildProcess::Stream, std::string_view data) {
+                                   run.errors.append(data);
+                                   if (run.tookToSay == std::chrono::steady_clock::duration{} &&
+                                       run.errors.find('\n') != std::string::npos) {
+                                       run.tookToSay = std::chrono::steady_clock::now() - started;
+                                   }
+                               });
     }
     run.status = program->reap();
     return run;
@@ -410,8 +424,8 @@ TEST(TheProgramAsRoot, SaysWhyItDoesNotStartBeforeAnythingWaitsOrQtSpeaks) {
     };
     EXPECT_EQ(*seen, "/silent: status 1, in time, " + notAnswering(dir / "silent") +
                          "/root-only/al: status 1, in time, " + notAnswering(dir / "root-only/al") +
-                         "/theirs: status 1, in time, tovra: Tovra is running as root, but HOME=" + dir / "theirs" +
-                         " belongs to " + their + ". Start Tovra as " + their +
+                         "/theirs: status 1, in time, tovra: Tovra is running as root, but HOME=" +
+                         dir / "theirs" + " belongs to " + their + ". Start Tovra as " + their +
                          ", or as root with root's own environment (su -).\n");
 }
 
