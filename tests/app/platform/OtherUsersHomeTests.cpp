@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/platform/ChildProcess.hpp"
@@ -240,6 +243,64 @@ TEST(OtherUsersHome, AFolderOnAShareThatDoesNotAnswerRefusesRootByTheDeadline) {
                   their +
                   ", key read, in time\n"
                   "root's own home: starts, key read, in time\n");
+}
+
+TEST(OtherUsersHome, ALookHeldPastItsBoundCountsAsNotAnsweredAndIsLeftBehind) {
+    // The looking child held (stopped here, as the kernel would hold it on a share that answered its
+    // question and then fell silent) while it asks a share that never answers: the start waits the
+    // longest deadline and a second, then goes on with that folder and the ones after it not answered,
+    // the child killed and left to end.
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "share");
+    const auto seen = test::runWithSilentShareAt(dir / "share", std::chrono::seconds(20), [&] {
+        std::string command = test::readFile("/proc/self/comm");
+        command.erase(command.find_last_not_of('\n') + 1);
+        std::atomic<pid_t> held = -1;
+        std::jthread holder([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                for (const pid_t child : test::childrenOf(::getpid(), command)) {
+                    if (::kill(child, SIGSTOP) == 0) {
+                        held = child;
+                        return;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        // Every deadline short, the waking disk's too: the bound is 1.2 s.
+        const AnswerDeadlines deadlines(std::chrono::milliseconds(200),
+                                        {{"fuseblk", std::chrono::milliseconds(200)}});
+        const auto started = std::chrono::steady_clock::now();
+        const auto looks = lookAtFolders({dir / "share/al", dir.path()}, deadlines);
+        const auto took = std::chrono::steady_clock::now() - started;
+        holder.request_stop();
+        holder.join();
+        if (held < 0) {
+            return std::string("the child was never held");
+        }
+        std::string out;
+        for (const FolderLook& look : looks) {
+            out += look.answered ? "answered, " : "not answered, ";
+        }
+        const bool inItsBound =
+            took >= std::chrono::milliseconds(1200) && took < std::chrono::milliseconds(2200);
+        out += inItsBound ? "within its bound, " : "after " + std::to_string(took.count()) + " ns, ";
+        // Killed: a zombie of this process's, at once or soon after.
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string status = test::readFile("/proc/" + std::to_string(held) + "/stat");
+            const auto close = status.rfind(')');
+            if (close == std::string::npos || status.substr(close + 2, 1) == "Z") {
+                return out + "the child ended";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return out + "the child lives on";
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "not answered, not answered, within its bound, the child ended");
 }
 
 TEST(OtherUsersHome, AUserIsNamedByThePasswordDatabaseElseByNumber) {
