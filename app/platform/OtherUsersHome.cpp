@@ -152,7 +152,8 @@ bool isPrivateFolderOfThisUser(const struct stat& status) {
 }  // namespace
 
 std::vector<WrittenFolder> foldersWrittenInto(const std::string& home, const EnvironmentValue& value) {
-    // The folder an XDG variable puts at `fallback` in the home, and the variable that decides it.
+    // The folder of an XDG variable (at `inHome` where the variable holds no absolute path), and the
+    // variable that decides it.
     const auto base = [&](const char* variable, const std::string& inHome) {
         const std::optional<std::string> given = value(variable);
         if (given && given->starts_with('/')) {
