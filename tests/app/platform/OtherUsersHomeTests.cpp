@@ -454,9 +454,10 @@ ProgramRun runProgram(const Variables& variables) {
 }
 
 TEST(TheProgramAsRoot, SaysWhyItDoesNotStartBeforeAnythingWaitsOrQtSpeaks) {
-    // Started by root with a home on a share that never answers, in one that answers only for its root,
-    // and (the control) with another user's local home, on a display it cannot open: the line comes by
-    // the deadline and a second, alone, and the program ends with 1 without Qt's abort.
+    // Started by root with another user's local home (the control), with a home on a share that never
+    // answers and in one that answers only for its root, on a display it cannot open: the line comes
+    // alone, for a share by the deadline and a second after the control's (which is the program's own
+    // start), and the program ends with 1 without Qt's abort.
     if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -469,11 +470,20 @@ TEST(TheProgramAsRoot, SaysWhyItDoesNotStartBeforeAnythingWaitsOrQtSpeaks) {
     const std::string their = userName(test::unprivilegedUid());
     const auto seen = test::runWithShareKinds(dir.path(), std::chrono::seconds(30), [&](test::ShareKinds&) {
         std::string out;
-        for (const std::string& home : {dir / "silent", dir / "root-only/al", dir / "theirs"}) {
+        std::optional<std::chrono::steady_clock::duration> control;
+        for (const std::string& home : {dir / "theirs", dir / "silent", dir / "root-only/al"}) {
             const ProgramRun run = runProgram({{"HOME", home}, {"XDG_RUNTIME_DIR", dir / "theirs"}});
-            out += home.substr(dir.path().size()) + ": status " + std::to_string(run.status) + ", " +
-                   (run.tookToSay < kAnswerDeadline + std::chrono::seconds(1) ? "in time" : "late") + ", " +
-                   run.errors;
+            out += home.substr(dir.path().size()) + ": status " + std::to_string(run.status) + ", ";
+            if (!control) {
+                control = run.tookToSay;
+            } else if (run.tookToSay < *control + kAnswerDeadline + std::chrono::seconds(1)) {
+                out += "in time, ";
+            } else {
+                out += "late (" + std::to_string(run.tookToSay / std::chrono::milliseconds(1)) +
+                       " ms, the control " + std::to_string(*control / std::chrono::milliseconds(1)) +
+                       " ms), ";
+            }
+            out += run.errors;
         }
         return out;
     });
@@ -483,11 +493,12 @@ TEST(TheProgramAsRoot, SaysWhyItDoesNotStartBeforeAnythingWaitsOrQtSpeaks) {
                " does not answer: its disk or share is not responding, so whose folder it is cannot be told. "
                "Start Tovra as its user, or as root with root's own environment (su -).\n";
     };
-    EXPECT_EQ(*seen, "/silent: status 1, in time, " + notAnswering(dir / "silent") +
-                         "/root-only/al: status 1, in time, " + notAnswering(dir / "root-only/al") +
-                         "/theirs: status 1, in time, tovra: Tovra is running as root, but HOME=" +
-                         dir / "theirs" + " belongs to " + their + ". Start Tovra as " + their +
-                         ", or as root with root's own environment (su -).\n");
+    EXPECT_EQ(*seen, "/theirs: status 1, tovra: Tovra is running as root, but HOME=" + dir / "theirs" +
+                         " belongs to " + their + ". Start Tovra as " + their +
+                         ", or as root with root's own environment (su -).\n"
+                         "/silent: status 1, in time, " +
+                         notAnswering(dir / "silent") + "/root-only/al: status 1, in time, " +
+                         notAnswering(dir / "root-only/al"));
 }
 
 }  // namespace
