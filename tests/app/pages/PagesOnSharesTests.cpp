@@ -147,9 +147,9 @@ TEST_F(PagesOnShares, TheHistoryOpensAtOnceWithATrashOnAShareThatDoesNotAnswer) 
     EXPECT_FALSE(silent.wasCutOff());
 }
 
-// Two items put back by the page's road, the first to a place the user chose on a share that never
-// answers (its name right to left): it ends within the deadline and its alert names the place, in its
-// place, and the share that did not answer; the second, to its own place on the local disk, is put back
+// Two items put back by the page's road, the first to a place the user chose in a folder of a share
+// that never answers (its name right to left): it ends within the deadline and its alert names the place,
+// in its place, and the share that did not answer; the second, to its own place on the local disk, is put back
 // (no put back is left under way). Nothing waited on the share until its watchdog.
 TEST_F(PagesOnShares, APutBackToAShareThatDoesNotAnswerSaysSoAndTheNextPutBackWorks) {
     if (!canMountSilentShare()) {
@@ -176,7 +176,7 @@ TEST_F(PagesOnShares, APutBackToAShareThatDoesNotAnswerSaysSoAndTheNextPutBackWo
 
     QWidget parent;
     writeFile(*items[0].item.target.path, "a new file in its place");
-    const std::string chosen = share + "/\u05E9\u05DC\u05D5\u05DD 2.txt";
+    const std::string chosen = share + "/docs/\u05E9\u05DC\u05D5\u05DD 2.txt";
     chooser.answer = chosen;
     const auto begin = std::chrono::steady_clock::now();
     const auto message = puttingBack(*model, items[0], chooser, sink, parent);
