@@ -24,6 +24,7 @@
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
 #include "app/pages/PutBackDialog.hpp"
+#include "app/pages/PutBackName.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -606,11 +607,15 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
 }
 
 // The put back dialog when an item's former place is taken: a name with quotes as it is offered, a name of
-// 255 bytes shortened to fit (the note says so), and a name that cannot be written (the note says why).
+// 255 bytes shortened to fit (the note says so), a name whose right-to-left override was left out (the
+// note says so), and names that cannot be written, one with a right-to-left isolate (the note says why).
 TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
     const std::string folder = env.home + "/Documents/reports";
     const app::PutBackName quoted{QStringLiteral("report \"final\" v2.docx (restored)"), false};
     const app::PutBackName shortened{QString(239, u'r') + QStringLiteral(".docx (restored)"), true};
+    ItemResult overridden;
+    overridden.item.target = Target::forPath(folder + "/thesis-final\u202Evkm.docx", std::nullopt);
+    const app::PutBackName leftOut = app::putBackName(overridden);
     const auto noFolder = [](QWidget&, const QString&, std::function<void(const QString&)>) {};
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -628,6 +633,17 @@ TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
             app::PutBackDialog dialog(message, quoted, folder, noFolder);
             dialog.nameField().setText(QStringLiteral("drafts/report.docx"));
             shoot(dialog, QStringLiteral("put-back-refused"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, leftOut, folder, noFolder);
+            ASSERT_FALSE(dialog.note().isHidden());
+            shoot(dialog, QStringLiteral("put-back-direction-left-out"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            dialog.nameField().setText(QStringLiteral("sp\u2067oof.iso (restored)"));
+            ASSERT_FALSE(dialog.putBackButton().isEnabled());
+            shoot(dialog, QStringLiteral("put-back-refused-direction"), look, {560, dialog.sizeHint().height()});
         }
     }
     applyLook({});
