@@ -182,6 +182,8 @@ public:
     [[nodiscard]] Date now() const { return environment_.now(); }
     /// The build's deployment settings and version.
     [[nodiscard]] const AppInfo& info() const { return environment_.info; }
+    /// How long a look off the window's thread gives a file system that may not answer.
+    [[nodiscard]] std::chrono::milliseconds answerDeadline() const { return environment_.answerDeadline; }
 
     // Scanning.
 
@@ -255,10 +257,11 @@ public:
     using RestoreDone = std::function<void(const RestoreAnswer& answer)>;
     /// Puts one trashed item back on a thread of the model's, which may wait on the shares on the
     /// item's ways (each given the deadline): to where it came from (`destination` absent) or to the
-    /// path the user chose, whose folder is taken in canonical form. `done` then gets, on the main
-    /// thread and never before this returns: no result when that place is taken or its folder is
-    /// missing (ask for another); `failure` when it cannot be put back at all, also while another put
-    /// back is under way. Never replaces. A put back that succeeds is noted in the history, also when
+    /// path the user chose, whose folder is taken where its links lead, as far as its file systems
+    /// answered. `done` then gets, on the main thread and never before this returns: no result when
+    /// that place is taken or its folder is missing (ask for another, in the answer's start folder);
+    /// `failure` when it cannot be put back at all (a file system on its way did not answer, named),
+    /// also while another put back is under way. Never replaces. A put back that succeeds is noted in the history, also when
     /// the model goes before its answer (the destructor waits for it, `kEndPatience` at most).
     void restore(const ItemResult& item, const std::optional<std::string>& destination, RestoreDone done);
 

@@ -291,26 +291,34 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
         link_,
         [handOver,
          record = TrashedItemRecord{*item.trashedPath, *item.item.target.path, item.originalIdentity},
-         destination, dataHome = environment_.dataHome, dataFolder = environment_.dataFolder,
-         calls = environment_.putBackCalls, deadline = environment_.answerDeadline] {
-            const std::string target =
-                destination ? canonicalRestoreDestination(*destination) : record.originalPath;
+         destination, home = environment_.home, dataHome = environment_.dataHome,
+         dataFolder = environment_.dataFolder, calls = environment_.putBackCalls,
+         deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            // The chosen folder's links are followed only where its file systems answered: one that did
+            // not is named by the restorer, which asks the same answers.
+            const std::string target =
+                destination ? canonicalRestoreDestination(*destination, *answers) : record.originalPath;
             // A claim of the place, made where the disk lacks the no-replace rename, is on record until
             // the put back ends, so that one left by a kill is taken away at the next start.
             RestoreClaimRecord claims(dataFolder);
             const RestoreOutcome outcome = TrashRestorer::restore(
                 record, target, dataHome, *calls, answers.get(),
                 [&claims](const std::string& path, const NameClaim& claim) { claims.record(path, claim); });
-            const std::lock_guard lock(handOver->mutex);
-            handOver->outcome = outcome;
-            return outcome;
+            {
+                const std::lock_guard lock(handOver->mutex);
+                handOver->outcome = outcome;
+            }
+            // Where the choice of another place opens, looked for here: the window lists that folder.
+            const bool asksAgain = outcome.kind == RestoreOutcome::Kind::destinationOccupied ||
+                                   outcome.kind == RestoreOutcome::Kind::parentMissing;
+            return asksAgain ? putBackStartFolder(target, home, *answers) : std::string();
         },
-        [this, handOver, done](const RestoreOutcome&) {
+        [this, handOver, done](const std::string& startFolder) {
             // The hand-over's copy is noted: once, here or by the destructor, whichever takes it first.
             if (const auto outcome = takeRestore(*handOver)) {
-                done(
-                    {restoreResultFor(*outcome), outcome->kind == RestoreOutcome::Kind::destinationOccupied});
+                const std::optional<RestoreResult> result = restoreResultFor(*outcome);
+                done({result, result ? std::string() : startFolder});
             }
         });
     if (!started) {

@@ -209,7 +209,7 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
                                .item = n,
                                .category = result.item.category,
                                .state = stateNow(result, history, survey, look, known(result), items.size()),
-                               .title = oneLine(boundedName(result.item.title)),
+                               .title = oneLine(titleInPlace(result.item.title)),
                                .target = oneLine(wholeLocationLine(result.item)),
                                .status = statuses.of(result.status).first,
                                .statusWidth = statuses.of(result.status).second};
@@ -372,7 +372,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         }
         return actions.join(QStringLiteral(", "));
     }
-    QStringList parts{texts.title, texts.target};
+    QStringList parts{withoutPlacingMarks(texts.title), texts.target};
     for (const QString& part : {texts.reason, texts.restoredTo, texts.status}) {
         if (!part.isEmpty()) {
             parts << part;

@@ -8,6 +8,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -203,7 +204,7 @@ void PlanReviewView::rebuildBody() {
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
-        const QString name = finding ? titleText(*finding) : boundedName(rejection.findingID);
+        const QString name = finding ? titleText(*finding) : nameInPlace(boundedName(rejection.findingID));
         // One line per refusal, which a name cannot break into two.
         rejections << oneLine(name + QStringLiteral(" \u2014 ") +
                               PathText::lineWithWholePaths(rejection.reason));

@@ -11,8 +11,10 @@
 
 #include <chrono>
 
+#include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/ExecutionSheet.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
@@ -142,6 +144,56 @@ TEST_F(PagesOnShares, TheHistoryOpensAtOnceWithATrashOnAShareThatDoesNotAnswer) 
     EXPECT_EQ(stateOf(0), app::HistoryRowState::goneFromTrash);
     EXPECT_TRUE(rows.isLookingAtTheTrash());
     ASSERT_TRUE(answered.wait(kShareWaitMs));
+    EXPECT_FALSE(silent.wasCutOff());
+}
+
+// Two items put back by the page's road, the first to a place the user chose in a folder of a share
+// that never answers (its name right to left): it ends within the deadline and its alert names the place,
+// in its place, and the share that did not answer; the second, to its own place on the local disk, is put back
+// (no put back is left under way). Nothing waited on the share until its watchdog.
+TEST_F(PagesOnShares, APutBackToAShareThatDoesNotAnswerSaysSoAndTheNextPutBackWorks) {
+    if (!canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    env.answerDeadline = kSilentShareDeadline;
+    const auto model = modelReviewing({"a", "b"});
+    model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                kShareWaitMs));
+    const std::vector<ItemResult> items = model->history().reports.at(0).items;
+    ASSERT_EQ(items.size(), 2u);
+    for (const ItemResult& item : items) {
+        ASSERT_EQ(item.status, ItemStatus::succeeded);
+    }
+    const std::string share = work + "/share";
+    makeDirs(share);
+    SilentShare silent(share, 20s);
+    ASSERT_TRUE(silent.isMounted());
+
+    QWidget parent;
+    writeFile(*items[0].item.target.path, "a new file in its place");
+    const std::string chosen = share + "/docs/\u05E9\u05DC\u05D5\u05DD 2.txt";
+    chooser.answer = chosen;
+    const auto begin = std::chrono::steady_clock::now();
+    const auto message = puttingBack(*model, items[0], chooser, sink, parent);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, kAnswerDeadline);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].folder, work);
+    const LocalizedText reason{"trash.error.didNotAnswer", {app::pathInPlace(QString::fromStdString(chosen)).toStdString(),
+                                                             app::pathInPlace(QString::fromStdString(share)).toStdString()}};
+    EXPECT_EQ(message, QString::fromStdString(Localizer::shared().string(reason)));
+    EXPECT_TRUE(FS::exists(*items[0].trashedPath));
+
+    chooser.answer.reset();
+    EXPECT_EQ(puttingBack(*model, items[1], chooser, sink, parent),
+              app::L10n::format(QStringLiteral("history.restored"),
+                                {QString::fromStdString(*items[1].item.target.path)}));
+    EXPECT_EQ(readFile(*items[1].item.target.path), "cache of b");
+    EXPECT_EQ(chooser.asked.size(), 1u);
     EXPECT_FALSE(silent.wasCutOff());
 }
 
