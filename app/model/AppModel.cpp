@@ -8,6 +8,7 @@
 
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/LooksAtOnce.hpp"
 #include "app/model/Publish.hpp"
@@ -177,7 +178,11 @@ void AppModel::readHomeForms() {
     }
     homeFormsLook_.start(
         link_,
-        [pathsShowing = environment_.pathsShowing, home = environment_.home] { return pathsShowing(home); },
+        [pathsShowing = environment_.pathsShowing, home = environment_.home, deadline = environment_.answerDeadline] {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
+            return pathsShowing(home);
+        },
         [this](const std::vector<std::string>& paths) { addHomeForms(paths); });
 }
 
@@ -198,7 +203,12 @@ void AppModel::probeAccess() {
         publish(*this, hasFullDiskAccess_, environment_.probeAccess(), &AppModel::hasFullDiskAccessChanged);
         return;
     }
-    accessLook_.start(link_, environment_.probeAccess, [this](bool access) {
+    const auto probe = [probeAccess = environment_.probeAccess, deadline = environment_.answerDeadline] {
+        const auto answers = FileSystemAnswers::forThisProcess(deadline);
+        const WatchScope watch(*answers);
+        return probeAccess();
+    };
+    accessLook_.start(link_, probe, [this](bool access) {
         publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
     });
 }
@@ -209,7 +219,12 @@ void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take
         return;
     }
     diskLook_.start(
-        link_, environment_.readDisk,
+        link_,
+        [readDisk = environment_.readDisk, deadline = environment_.answerDeadline] {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
+            return readDisk();
+        },
         [this, take = std::move(take), readings = diskReadings_](std::optional<DiskMetrics> reading) {
             if (readings == diskReadings_) {
                 take(std::move(reading));
@@ -239,6 +254,7 @@ void AppModel::readDefaultRootsOffThread() {
         link_,
         [userFolders = environment_.userFolders, deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
             return defaultScanFolders(userFolders(*answers), *answers);
         },
         [this](std::vector<std::string> roots) {

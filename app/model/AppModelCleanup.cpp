@@ -14,6 +14,7 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -295,6 +296,8 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
          dataFolder = environment_.dataFolder, calls = environment_.putBackCalls,
          deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            // Every call of the put back on a file system that may not answer is watched by them.
+            const WatchScope watch(*answers);
             // The chosen folder's links are followed only where its file systems answered: one that did
             // not is named by the restorer, which asks the same answers.
             const std::string target =

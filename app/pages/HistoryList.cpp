@@ -14,6 +14,7 @@
 
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
@@ -297,6 +298,7 @@ void HistoryListModel::lookOffThread() {
         link_,
         [results = std::move(results), dataHome = dataHome_] {
             const auto answers = FileSystemAnswers::forThisProcess(kAnswerDeadline);
+            const WatchScope watch(*answers);
             TrashSurvey survey(dataHome, nullptr, {}, answers.get());
             std::vector<HistoryRowState> states;
             for (const ItemResult& result : results) {
