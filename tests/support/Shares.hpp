@@ -239,10 +239,10 @@ inline constexpr std::chrono::milliseconds kSlowShareDelay{100};
 /// (a crash, a sanitizer's report) while one of its calls waits on the share still ends: the server
 /// answers that call, or cuts it off after its patience, and then ends too. Make it while this process
 /// runs one thread, as the `runWith...` helpers do (under ThreadSanitizer, a process forked from one
-/// with several threads may start none). It answers as bindfs does (see PassThroughFiles.hpp): everything a
-/// move to a Trash at the top of the share and its put back need, and the newer rename with flags
-/// refused, so that renameat2 with RENAME_NOREPLACE fails with EINVAL; no birth times. Its conduct,
-/// changeable while it is mounted:
+/// with several threads may start none).
+/// It answers as bindfs does (see PassThroughFiles.hpp): everything a move to a Trash at the top of
+/// the share and its put back need, and the newer rename with flags refused, so that renameat2 with
+/// RENAME_NOREPLACE fails with EINVAL; no birth times. Its conduct, changeable while it is mounted:
 /// - a delay before every answer: a share that answers slowly, as sshfs or SMB over a far link;
 /// - kinds of request it reads and leaves unanswered (`StalledRequests`): with opens, listings and link
 ///   texts stalled and lookups answered, a network share whose link dropped a while ago and whose

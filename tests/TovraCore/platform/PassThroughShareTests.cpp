@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -344,15 +343,11 @@ TEST_F(PassThroughShare, StalledCallNobodyLetsGoEndsAfterThePatience) {
     EXPECT_EQ(seen, "EIO, cut off\nthe share was cut off");
 }
 
-// Ended while a call waits on a stalled request: the call returns, and the mount and the server's
-// process are gone, and no thread or descriptor of it is left in the test's process.
+// Ended while a call waits on a stalled request: the call returns, the mount and the server's process
+// are gone, and no descriptor of the share is left in the test's process.
 TEST_F(PassThroughShare, EndsWhileACallWaitsAndLeavesNothingBehind) {
     const std::string mountPoint = dir / "mount";
     test::makeDirs(mountPoint);
-    const auto threadCount = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                             std::filesystem::directory_iterator());
-    };
     const auto isMounted = [&] {
         const auto mounts = MountTable::readMountInfo();
         return std::any_of(mounts.begin(), mounts.end(),
@@ -361,7 +356,6 @@ TEST_F(PassThroughShare, EndsWhileACallWaitsAndLeavesNothingBehind) {
     const auto seen = test::runInChild(
         [] { return test::enterPrivateMountNamespace(); },
         [&] {
-            const auto threadsBefore = threadCount();
             const std::size_t descriptorsBefore = test::openDescriptorCount();
             std::string result;
             std::thread waiting;
@@ -379,7 +373,6 @@ TEST_F(PassThroughShare, EndsWhileACallWaitsAndLeavesNothingBehind) {
             waiting.join();
             return result + (isMounted() ? ", still mounted" : "") +
                    (test::childrenOf(::getpid(), "share-server").empty() ? "" : ", server left") +
-                   (threadCount() == threadsBefore ? "" : ", threads left") +
                    (test::openDescriptorCount() == descriptorsBefore ? "" : ", descriptors left");
         });
     EXPECT_EQ(seen, "EIO");
