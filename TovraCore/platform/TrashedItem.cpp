@@ -41,6 +41,19 @@ TrashedItemCheck unanswered(std::string_view path, const FileSystemAnswers& answ
     return verdict(Verdict::notAsked);
 }
 
+/// `check`, unless a file system on the way to `path` stopped answering while the look went on (a call
+/// of it out past its deadline): what it could not read there is that file system's silence, no fact of
+/// the Trash.
+TrashedItemCheck unlessSilent(TrashedItemCheck check, std::string_view path, const FileSystemAnswers* answers) {
+    if (check.verdict == Verdict::ours || answers == nullptr) {
+        return check;
+    }
+    if (auto silent = answers->silentOnTheWay(path)) {
+        return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
+    }
+    return check;
+}
+
 /// The check that a walk or a look at an entry failing with `error` gives.
 TrashedItemCheck failedLook(int error) {
     return error == ENOENT || error == ENOTDIR ? verdict(Verdict::missing)
@@ -130,11 +143,28 @@ std::optional<std::string> namedPlace(const std::string& infoText, const std::st
     return (top == "/" ? std::string() : top) + "/" + *path;
 }
 
+/// `openTrashedItem` without the look at the answers after it.
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers);
+
 }  // namespace
 
 std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
                                                                 const std::string& dataHomePath,
                                                                 FileSystemAnswers* answers) {
+    auto opened = lookAtTrashedItem(record, dataHomePath, answers);
+    if (auto* check = std::get_if<TrashedItemCheck>(&opened)) {
+        return unlessSilent(std::move(*check), record.trashedPath, answers);
+    }
+    return opened;
+}
+
+namespace {
+
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return verdict(Verdict::notInUsersTrash);
     }
@@ -188,6 +218,8 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     }
     return OpenTrashedItem{descent.releaseLast(), name, std::move(info), *found};
 }
+
+}  // namespace
 
 TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::string& dataHomePath,
                                   FileSystemAnswers* answers) {
@@ -390,6 +422,10 @@ TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string
 }
 
 TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
+    return unlessSilent(examine(record), record.trashedPath, answers_);
+}
+
+TrashedItemCheck TrashSurvey::examine(const TrashedItemRecord& record) {
     const std::string_view path = record.trashedPath;
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
