@@ -50,11 +50,11 @@ bool showsLabelText(const QWidget& widget, const QString& text) {
 
 class PagesOnShares : public PagesFixture {
 protected:
-    /// A run of the files "share/a" and "share/b" of the work folder, kept on bindfs, whose server
-    /// stops right before the first move (after the run asked the share, which answered): the run's
-    /// thread then waits in the kernel, where no stop reaches it. The sheet's stop ends it in the view.
-    /// False when it could not be set up. With `shareAt` and `names`, the share is mounted there
-    /// instead and the run is of those files of the work folder.
+    /// A run of the files "share/a" and "share/b" of the work folder, kept on bindfs, whose thread is
+    /// held right before the first move (after the run asked the share, which answered) where no stop
+    /// reaches it, as a request no file system of the mount table makes would hold it. The sheet's stop
+    /// ends it in the view. False when it could not be set up. With `shareAt` and `names`, the share is
+    /// mounted there instead and the run is of those files of the work folder.
     [[nodiscard]] bool stopARunHeldOnTheShare(std::optional<std::string> shareAt = std::nullopt,
                                               const std::vector<std::string>& names = {"share/a",
                                                                                        "share/b"}) {
@@ -78,8 +78,6 @@ protected:
             ADD_FAILURE() << "the first move did not start";
             return false;
         }
-        share->fallSilent(30s);
-        released.count_down();
         model->closeExecution();
         return QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
                                kShareWaitMs);
@@ -106,9 +104,9 @@ protected:
         return targets;
     }
 
-    /// Lets the share answer again and waits for the run's own report.
+    /// Lets the held run go on and waits for its own report.
     [[nodiscard]] bool letTheRunEnd() {
-        share->answerAgain();
+        released.count_down();
         const bool ended = QTest::qWaitFor([&] { return !model->isExecuting(); }, kShareWaitMs);
         settle();
         return ended;
