@@ -57,28 +57,38 @@ int main(int argc, char** argv) {
     // thread may still use it; leave the clean-up to the process's end. This must be the first use of
     // OpenSSL, before Qt loads it.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    // Root with another user's folders starts nothing. Told before Qt starts, whose libraries would
-    // write their caches into that home too.
-    const std::string home = tovra::homeFolder();
-    const auto othersFolder = tovra::app::otherUsersFolderForRoot(
-        ::geteuid(), tovra::app::foldersWrittenInto(home, [](const char* name) {
+    if (::geteuid() == 0) {
+        // Root with another user's folders starts nothing. Told before Qt starts, whose libraries would
+        // write their caches into that home too, and before anything of Qt's is printed. The look at the
+        // folders waits on no disk or share that does not answer.
+        const std::string home = tovra::homeFolder();
+        const auto check = tovra::app::checkRootsFolders(home, [](const char* name) {
             const char* value = std::getenv(name);
             return value ? std::optional<std::string>(value) : std::nullopt;
-        }));
-    if (othersFolder) {
-        tovra::app::leaveOtherUsersFolders(home);
+        });
+        if (check.refusal) {
+            // The system's language: the user's settings are not read.
+            tovra::app::L10n::apply(tovra::AppLanguage::system);
+            const QString message = tovra::app::refusalText(*check.refusal);
+            std::fprintf(stderr, "tovra: %s\n", message.toStdString().c_str());
+            std::fflush(stderr);
+            tovra::app::leaveOtherUsersFolders(home, check.mayReadHomesDisplayKey);
+            tovra::app::useRuntimeFolder(tovra::app::rootsRuntimeFolder());
+            // The line is out; the window is a courtesy, and where no display can be opened the start
+            // ends without Qt's abort.
+            tovra::app::endQuietlyWhereNoWindowCanBeShown(1);
+            QApplication application(argc, argv);
+            // Again with the application object, for the dialog's own button.
+            tovra::app::L10n::apply(tovra::AppLanguage::system);
+            return endStart(1, {}, message);
+        }
+        // Whatever runtime folder it was given (plain su and sudo -EH keep the user's), root uses one of
+        // its own, and Qt has nothing to warn about.
+        tovra::app::useRuntimeFolder(tovra::app::rootsRuntimeFolder());
     }
     // Before any thread of ours: the application object sets the C library's locale (setlocale), which
     // must not change under a thread that reads it (the JSON reader does).
     QApplication application(argc, argv);
-    if (othersFolder) {
-        // The system's language, the dialog's own button included: the user's settings are not read.
-        tovra::app::L10n::apply(tovra::AppLanguage::system);
-        const QString message =
-            tovra::app::L10n::format(QStringLiteral("app.rootWithOtherUsersHome"),
-                                     {QString::fromStdString(tovra::app::userName(othersFolder->owner))});
-        return endStart(1, "tovra: " + message.toStdString(), message);
-    }
     // The stored session, the largest file of the start, is read beside the rest of the start.
     auto session = tovra::app::readStoredSessionAhead();
     QApplication::setApplicationName(QStringLiteral("tovra"));

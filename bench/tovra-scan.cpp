@@ -19,10 +19,13 @@
 //
 // The scan runs in a child process, which alone can be held: this process only waits for its session
 // and for the signals, and ends when the child cannot. The child ends once the file system lets its
-// thread go.
+// thread go, and with this process. The home is checked in the child too, after asking its file system
+// (a home on a share that does not answer is told as such by the deadline), so that the signals end the
+// tool whatever the check waits on.
 //
-// Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written, 2 for bad
-// arguments, 3 when the scan did not end within a second of the signal.
+// Exit status: 0 for a finished or cancelled scan, 1 when the session cannot be written or the scan
+// cannot run (no thread can be made), 2 for bad arguments (a home that is not a folder, or does not
+// answer, among them), 3 when the scan did not end within a second of the signal.
 
 #include <algorithm>
 #include <array>
@@ -42,9 +45,12 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <variant>
@@ -55,8 +61,10 @@
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/model/AppSettings.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/AskRule.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
 
@@ -232,13 +240,10 @@ bool writeSession(const std::string& text, const std::optional<std::string>& pat
     return std::fclose(file) == 0 && written;
 }
 
-/// The scan, in the child: runs it, writes its session to standard output and its figures to standard
-/// error. The exit status of the tool.
-int scanAndWrite(const Arguments& arguments, const std::string& home, AdapterList adapters) {
-    // SIGINT and SIGTERM (blocked since the start) cancel the scan.
-    std::stop_source stop;
-    const InterruptWatch interrupts(stop);
-
+/// The scan, in the child: runs it with `stop`, writes its session to standard output and its figures
+/// to standard error. The exit status of the tool.
+int scanAndWrite(const Arguments& arguments, const std::string& home, AdapterList adapters,
+                 const std::stop_source& stop) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> folders = arguments.folders;
     if (folders.empty()) {
@@ -267,7 +272,42 @@ int scanAndWrite(const Arguments& arguments, const std::string& home, AdapterLis
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "seconds=%.3f peak_rss_kib=%ld findings=%zu issues=%zu\n", elapsed.count(),
                  usage.ru_maxrss, session.findings.size(), session.issues.size());
-    return written ? 0 : 1;
+    if (!written) {
+        std::fputs("tovra-scan: the session could not be written\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+/// What the child does: checks the home, where SIGINT and SIGTERM (blocked since the start) stop it as
+/// they stop the scan, then scans. The exit status of the tool.
+int checkAndScan(const Arguments& arguments, AdapterList adapters) {
+    try {
+        std::stop_source stop;
+        const InterruptWatch interrupts(stop);
+        // Taken as the application takes $HOME: a link stays a link, so that the scan sees the folders
+        // by the paths the application sees them by. Only a relative one is made absolute.
+        const std::string home = homeAsGiven(arguments.home);
+        // Looked at as the scan looks: each file system on the way that may not answer is asked first,
+        // within the deadline, and a way through one that did not is not looked at.
+        const auto answers =
+            tovra::FileSystemAnswers::forThisProcess(arguments.answerDeadline, stop.get_token());
+        const auto followed = tovra::followPath(home, tovra::AskRule(*answers, stop.get_token()));
+        if (stop.stop_requested()) {
+            // Stopped before the scan began: it ends at once with its cancelled session.
+        } else if (followed && followed->reached.isUnread) {
+            return usage("the home folder " + arguments.home + " did not answer within " +
+                         std::to_string(arguments.answerDeadline.count()) + " ms");
+        } else if (struct stat status {};
+                   !followed || ::fstat(followed->opened.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            return usage("the home folder " + arguments.home + " is not a folder");
+        }
+        return scanAndWrite(arguments, home, std::move(adapters), stop);
+    } catch (const std::system_error& error) {
+        // A thread that cannot be made (too many processes for the user): said, instead of an abort.
+        std::fprintf(stderr, "tovra-scan: the scan cannot run, a thread cannot be made: %s\n", error.what());
+        return 1;
+    }
 }
 
 /// What the scanning child gave, read until it ended or its grace after an interrupt passed.
@@ -347,12 +387,6 @@ int main(int argc, char** argv) {
     }
     const Arguments& arguments = std::get<Arguments>(parsed);
 
-    // Taken as the application takes $HOME: a link stays a link, so that the scan sees the folders by
-    // the paths the application sees them by. Only a relative one is made absolute.
-    const std::string home = homeAsGiven(arguments.home);
-    if (const auto real = tovra::FS::canonicalPath(home); !real || !tovra::FS::isDirectory(*real)) {
-        return usage("the home folder " + arguments.home + " is not a folder");
-    }
     auto selected = selectAdapters(arguments.adapterIDs);
     if (const auto* problem = std::get_if<std::string>(&selected)) {
         return usage(*problem);
@@ -367,12 +401,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         std::perror("tovra-scan");
         return 1;
     }
     if (pid == 0) {
+        // It ends with this process, which may have ended before it was told so.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+            std::_Exit(1);
+        }
         // The child keeps none of this process's outputs: once this process ended, nothing waits for
         // the child to close them.
         if (::dup2(sessionPipe[1], STDOUT_FILENO) < 0 || ::dup2(messagePipe[1], STDERR_FILENO) < 0) {
@@ -381,7 +420,7 @@ int main(int argc, char** argv) {
         for (const int fd : {sessionPipe[0], sessionPipe[1], messagePipe[0], messagePipe[1], interruptFd}) {
             ::close(fd);
         }
-        std::exit(scanAndWrite(arguments, home, std::get<AdapterList>(std::move(selected))));
+        std::exit(checkAndScan(arguments, std::get<AdapterList>(std::move(selected))));
     }
     ::close(sessionPipe[1]);
     ::close(messagePipe[1]);
@@ -393,7 +432,7 @@ int main(int argc, char** argv) {
         return kHeldStatus;
     }
     if (*outcome.status != 0) {
-        std::fputs("tovra-scan: the session could not be written\n", stderr);
+        // The child said why.
         return *outcome.status;
     }
     if (!writeSession(outcome.session, arguments.output)) {

@@ -2,6 +2,8 @@
 
 #include <fts.h>
 
+#include <utility>
+
 #include "TovraCore/platform/DirectoryWalk.hpp"
 
 namespace tovra::FTSWalker {
@@ -20,11 +22,12 @@ Info infoFor(int ftsInfo) {
     }
 }
 
-bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit) {
+bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit,
+          MountPointsNeverTouched neverTouched) {
     if (!DirectoryWalk::canWalk(root)) {
         return false;
     }
-    DirectoryWalk walk(root, crossDevices);
+    DirectoryWalk walk(root, crossDevices, std::move(neverTouched));
     while (const Entry* entry = walk.next()) {
         const Decision decision = visit(*entry);
         if (decision == Decision::stop) {

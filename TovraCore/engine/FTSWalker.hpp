@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "TovraCore/platform/DirectoryWalk.hpp"
 #include "TovraCore/platform/WalkEntry.hpp"
 
 namespace tovra::FTSWalker {
@@ -25,8 +26,10 @@ using Entry = WalkEntry;
 [[nodiscard]] Info infoFor(int ftsInfo);
 
 /// Walks the tree under `root`, calling `visit` for every entry, the root included. Crosses onto other
-/// devices only when `crossDevices` is true. Returns false only when the walk cannot start (an empty
-/// root, or one with a NUL byte); stopping from `visit` is a normal end.
-bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit);
+/// devices only when `crossDevices` is true; the mount points of `neverTouched` below the root are not
+/// even looked at unless their file systems answered (DirectoryWalk). Returns false only when the walk
+/// cannot start (an empty root, or one with a NUL byte); stopping from `visit` is a normal end.
+bool walk(const std::string& root, bool crossDevices, const std::function<Decision(const Entry&)>& visit,
+          MountPointsNeverTouched neverTouched = {});
 
 }  // namespace tovra::FTSWalker

@@ -27,7 +27,16 @@ constexpr int kTrashedFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXE
 constexpr std::size_t kMaxInfoBytes = 64 * 1024;
 
 TrashedItemCheck verdict(Verdict verdict, int error = 0) {
-    return TrashedItemCheck{verdict, error};
+    return TrashedItemCheck{verdict, error, std::nullopt};
+}
+
+/// The check of a path that `answers` may not look at: its way crosses a file system that was asked and
+/// did not answer, or one that was not asked.
+TrashedItemCheck unanswered(std::string_view path, const FileSystemAnswers& answers) {
+    if (auto silent = answers.silentOnTheWay(path)) {
+        return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
+    }
+    return verdict(Verdict::notAsked);
 }
 
 /// The check that a walk or a look at an entry failing with `error` gives.
@@ -129,7 +138,7 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     }
     // A way across a file system that did not answer is not walked.
     if (answers != nullptr && !answers->mayAsk(record.trashedPath)) {
-        return verdict(Verdict::unreadable, ETIMEDOUT);
+        return unanswered(record.trashedPath, *answers);
     }
     const std::string filesPath = FS::parentPath(record.trashedPath);
     const std::string name = FS::lastPathComponent(record.trashedPath);
@@ -336,7 +345,7 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
             look->unreachable = verdict(Verdict::notInUsersTrash);
         } else if (answers_ != nullptr && !answers_->mayAsk(filesPath)) {
             // A way across a file system that did not answer is not walked.
-            look->unreachable = verdict(Verdict::unreadable, ETIMEDOUT);
+            look->unreachable = unanswered(filesPath, *answers_);
         } else if (FolderDescent descent = FolderDescent::walk(filesPath, 4); !descent.isComplete()) {
             look->unreachable = failedLook(descent.error());
         } else {

@@ -7,12 +7,18 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
+#include "TovraCore/platform/AskRule.hpp"
+#include "TovraCore/platform/DirectoryWalk.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/PathWalk.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/PathText.hpp"
@@ -108,11 +114,22 @@ std::vector<std::string> runningAppsOf(const std::optional<std::string>& owner,
     return {matching.begin(), matching.end()};
 }
 
+/// The mount points below `folder` of file systems that may not answer, which the walk does not even
+/// look at: it stays on the folder's device, and the status of such a mount point is its file system's
+/// root, which one that stopped answering never gives.
+MountPointsNeverTouched mountsNeverLookedAt(const std::string& folder, const FileSystemAnswers::Table& table) {
+    if (!table) {
+        return {};
+    }
+    return std::make_shared<const MountsThatMayNotAnswer>(
+        MountsThatMayNotAnswer{MountTable::mountPointsThatMayNotAnswerBelow(folder, *table), nullptr, {}});
+}
+
 }  // namespace
 
 AIPayload AIPayload::make(const Finding& finding, const std::string& language,
                           const std::vector<std::string>& homes, const ProcessTable& processes,
-                          std::stop_token stopToken) {
+                          std::stop_token stopToken, FileSystemAnswers* answers) {
     AIPayload payload;
     payload.language = language;
     payload.title = outgoingText(finding.title, homes, kNameCharacters);
@@ -134,11 +151,23 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language,
         boundedText(FS::replacingInvalidUtf8(PathText::abbreviatingHome(path, homes, kValueCharacters)),
                     kValueCharacters);
     if (!path.empty()) {
-        // lstat only: a link to a folder is not walked, and a FIFO or device is never opened.
-        const auto status = FS::lstat(path);
-        if (status && S_ISDIR(status->st_mode)) {
+        std::shared_ptr<FileSystemAnswers> ownAnswers;
+        if (answers == nullptr) {
+            ownAnswers = FileSystemAnswers::forThisProcess(AnswerDeadlines{}, stopToken);
+            answers = ownAnswers.get();
+        }
+        // The status as lstat reads it (a link to a folder is not walked, and a FIFO or device is never
+        // opened), by a walk that asks each file system that may not answer on the way before it looks
+        // there: one that did not answer leaves the way unread.
+        WalkRules asLstat;
+        asLstat.lookup = NameLookup::inHeldFolder;
+        asLstat.finalLink = FinalLink::kept;
+        const auto reached = walkPath(path, AskRule(*answers, stopToken), asLstat);
+        if (reached && !reached->reached.isUnread && reached->status && S_ISDIR(reached->status->st_mode)) {
+            // Looked at where the way led, which the walk's mount points are named by.
+            const std::string& folder = reached->reached.path;
             if (shouldListChildren(path, homes)) {
-                auto names = FS::contentsOfDirectory(path);
+                auto names = FS::contentsOfDirectory(folder);
                 if (names.size() > kMaxChildNames) {
                     names.resize(kMaxChildNames);
                 }
@@ -148,9 +177,12 @@ AIPayload AIPayload::make(const Finding& finding, const std::string& language,
                 payload.childNames = std::move(names);
             }
             ExtensionTally tally;
-            FTSWalker::walk(path, false, [&](const FTSWalker::Entry& entry) {
-                return stopToken.stop_requested() ? FTSWalker::Decision::stop : tally.visit(entry);
-            });
+            FTSWalker::walk(
+                folder, false,
+                [&](const FTSWalker::Entry& entry) {
+                    return stopToken.stop_requested() ? FTSWalker::Decision::stop : tally.visit(entry);
+                },
+                mountsNeverLookedAt(folder, answers->table()));
             payload.fileCount = tally.fileCount;
             payload.extensions = tally.mostFrequent(kMaxExtensions);
         } else if (auto extension = lowerCaseExtension(path); !extension.empty()) {

@@ -4,7 +4,8 @@
 // findings are offered an analysis at all.
 //
 // Building a payload reads the file system under the finding's path (one listing and one walk of at
-// most 5,000 files) and nothing else; it uses no Qt object, so it may run on a worker thread.
+// most 5,000 files) and nothing else, and may wait on a file system that may not answer (within its
+// deadline); it uses no Qt object, so it runs on a worker thread.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +19,10 @@
 #include "TovraCore/model/Finding.hpp"
 #include "TovraCore/model/JsonFwd.hpp"
 #include "TovraCore/platform/ProcessTable.hpp"
+
+namespace tovra {
+class FileSystemAnswers;
+}
 
 namespace tovra::app {
 
@@ -61,9 +66,15 @@ struct AIPayload {
     /// the 5,000th regular file or when `stopToken` asks. Never fails: what cannot be read only leaves
     /// members empty or absent. Bytes that are not UTF-8 become U+FFFD, so the payload it makes can always be
     /// encoded.
+    ///
+    /// Nothing on the finding's path is looked at before every file system that may not answer on its
+    /// way has answered `answers` (the look's own, whose deadline it keeps; else answers of this payload's
+    /// own with the default deadline, ended by `stopToken`): a path whose file system did not answer is
+    /// unreadable, as one whose status cannot be read. Below the folder, the walk never looks at a mount
+    /// point of a file system that may not answer.
     [[nodiscard]] static AIPayload make(const Finding& finding, const std::string& language,
                                         const std::vector<std::string>& homes, const ProcessTable& processes,
-                                        std::stop_token stopToken = {});
+                                        std::stop_token stopToken = {}, FileSystemAnswers* answers = nullptr);
 
     /// Whether the names inside the folder `path` may be sent: anything inside the home folder's
     /// "Library" or a hidden folder of it (the home in any of its forms `homes`), and folders named like

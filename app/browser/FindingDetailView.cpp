@@ -19,6 +19,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
@@ -266,12 +267,17 @@ QWidget* FindingDetailView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     // Names come from the disk and the tools: a digest or a long file name shows whole, wrapped anywhere.
-    // Each is one paragraph: a line break, tab or other control character in it shows as U+FFFD.
-    auto* title = paneLabel(oneLine(titleText(finding_)), TextStyle::title3, header, QFont::DemiBold);
+    // Each is one paragraph: a line break, tab or other control character in it shows as U+FFFD. Each
+    // keeps its pieces in place; a screen reader reads it without the marks that do so.
+    const QString titleShown = oneLine(titleText(finding_));
+    auto* title = paneLabel(titleShown, TextStyle::title3, header, QFont::DemiBold);
     title->setObjectName(QStringLiteral("detailTitle"));
+    title->setAccessibleName(withoutPlacingMarks(titleShown));
     texts->addWidget(title);
-    auto* technical = paneLabel(oneLine(technicalNameText(finding_)), TextStyle::callout, header);
+    const QString technicalShown = oneLine(technicalNameText(finding_));
+    auto* technical = paneLabel(technicalShown, TextStyle::callout, header);
     technical->setObjectName(QStringLiteral("detailTechnicalName"));
+    technical->setAccessibleName(withoutPlacingMarks(technicalShown));
     // Shown cut and with its bidirectional controls as U+FFFD; copied whole, as the tools name it.
     technical->setWholeCopy(copiedLocation(finding_.technicalName));
     QFont mono = technical->font();
@@ -285,7 +291,7 @@ QWidget* FindingDetailView::buildHeader() {
         const QString shown = oneLine(PathText::shownPath(*path, model_.homeForms()));
         auto* line = paneLabel(shown, TextStyle::caption, header);
         line->setObjectName(QStringLiteral("detailPath"));
-        line->setAccessibleName(shown);
+        line->setAccessibleName(withoutPlacingMarks(shown));
         line->setMaximumLines(2);
         line->setSelectable(true);
         // Shown from the home and cut; copied whole, so that a pasted path exists.

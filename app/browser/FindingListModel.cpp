@@ -5,6 +5,7 @@
 #include "app/browser/FindingText.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 
 namespace tovra::app {
 namespace {
@@ -67,9 +68,11 @@ QVariant FindingListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole: return texts(index.row()).title;
+        // What the view's type-ahead matches and a screen reader reads: the title as it is read.
+        case Qt::DisplayRole: return withoutPlacingMarks(texts(index.row()).title);
         case Qt::AccessibleTextRole:
-            return L10n::format(QStringLiteral("row.select.accessibility"), {texts(index.row()).title});
+            return L10n::format(QStringLiteral("row.select.accessibility"),
+                                {withoutPlacingMarks(texts(index.row()).title)});
         default: return {};
     }
 }

@@ -34,8 +34,8 @@ struct RowState {
     friend bool operator==(const RowState&, const RowState&) = default;
 };
 
-/// The texts of a row, made once per finding shown from its names as the app model cut them once (dates
-/// and sizes go through the locale's formatters).
+/// The texts of a row as drawn, made once per finding shown from its names as the app model cut and
+/// placed them once (dates and sizes go through the locale's formatters).
 struct RowTexts {
     QString title;
     QString subtitle;
@@ -53,7 +53,8 @@ public:
     void setFindings(FindingSnapshot snapshot, FindingRefs rows);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    /// Display: the title on one line. Accessible text: "row.select.accessibility" with the title.
+    /// Display: the title on one line, as read (without the marks that keep its names in place).
+    /// Accessible text: "row.select.accessibility" with that title.
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
     [[nodiscard]] const FindingRefs& rows() const { return rows_; }

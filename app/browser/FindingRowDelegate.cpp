@@ -12,6 +12,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/shell/CategoryStyle.hpp"
+#include "app/shell/ElidedInPlace.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/SymbolIcons.hpp"
@@ -50,7 +51,7 @@ int indicatorSize() {
 }  // namespace
 
 QString rowTitleText(const QString& title, const QFontMetrics& metrics, int width) {
-    return metrics.elidedText(title, Qt::ElideRight, width);
+    return elidedInPlace(title, metrics, Qt::ElideRight, width);
 }
 
 QString checkboxHelpKey(bool selectable, bool manualTrashAllowed) {
@@ -178,7 +179,7 @@ void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(subtitleFont());
     painter->drawText(QRect(x, y + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(texts.subtitle, Qt::ElideMiddle, textWidth));
+                      elidedInPlace(texts.subtitle, subtitleMetrics, Qt::ElideMiddle, textWidth));
     painter->restore();
 }
 

@@ -59,7 +59,8 @@ private:
 };
 
 /// The title as a row draws it in `width` of the title's font (`metrics`): one line, cut at its end when
-/// it is too long (its subtitle is cut in the middle instead, where names and owners keep both ends).
+/// it is too long (its subtitle is cut in the middle instead, where names and owners keep both ends), the
+/// names it keeps still in their places (`elidedInPlace`).
 [[nodiscard]] QString rowTitleText(const QString& title, const QFontMetrics& metrics, int width);
 
 /// The row's checkbox tooltip key: "row.select.help" when selectable, else "row.locked.help" when its

@@ -6,6 +6,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/SelectionRules.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/shell/DiskFigures.hpp"
 
 namespace tovra::app {
@@ -26,11 +27,11 @@ QString copiedLocation(std::string_view location) {
 }
 
 QString titleText(const Finding& finding) {
-    return boundedName(finding.title);
+    return titleInPlace(finding.title);
 }
 
 QString technicalNameText(const Finding& finding) {
-    return boundedName(finding.technicalName);
+    return nameInPlace(boundedName(finding.technicalName));
 }
 
 QString subtitleText(const Finding& finding, const FindingNames& names) {
@@ -43,13 +44,14 @@ QString subtitleText(const Finding& finding, const FindingNames& names) {
 
 QString displayName(const FindingNames& names) {
     const QString& name = names.technicalName;
-    const bool digest = name.startsWith(QStringLiteral("sha256:"));
-    const bool uuidShaped = name.size() == 36 && name.count(QLatin1Char('-')) == 4;
+    const QString read = withoutPlacingMarks(name);
+    const bool digest = read.startsWith(QStringLiteral("sha256:"));
+    const bool uuidShaped = read.size() == 36 && read.count(QLatin1Char('-')) == 4;
     if (!digest && !uuidShaped) {
         return name;
     }
     const qsizetype last = names.title.lastIndexOf(kSeparator);
-    return last < 0 ? names.title : names.title.mid(last + kSeparator.size());
+    return last < 0 ? names.title : partInPlace(names.title, last + kSeparator.size(), names.title.size());
 }
 
 QString ownerList(const FindingRefs& items, const NamesOf& namesOf) {

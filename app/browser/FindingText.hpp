@@ -3,7 +3,10 @@
 // The texts the browser shows of findings. Titles, names, owners and paths come from outside (file
 // names, tool output): they are only ever drawn as plain text, cut to a name's length (`boundedName`),
 // and one-line texts show control characters (line breaks included) as U+FFFD so a name cannot break or
-// fake a line. The lists take a finding's names cut once per session (`AppModel::namesOf`).
+// fake a line. Each name is shown with its pieces in place (`titleInPlace`, `nameInPlace`), so that a
+// right-to-left name neither reads as another nor carries its neighbours with it; a copy, a screen
+// reader and the search take it without the marks. The lists take a finding's names cut and placed once
+// per session (`AppModel::namesOf`).
 
 #include <QString>
 
@@ -25,10 +28,10 @@ namespace tovra::app {
 /// cannot run a command. A path holding one is copied as a path that does not exist.
 [[nodiscard]] QString copiedLocation(std::string_view location);
 
-/// The finding's title in the core's language.
+/// The finding's title in the core's language, the names it puts in kept in place (`titleInPlace`).
 [[nodiscard]] QString titleText(const Finding& finding);
 
-/// The technical name.
+/// The technical name, its pieces in place (`nameInPlace`).
 [[nodiscard]] QString technicalNameText(const Finding& finding);
 
 /// Where a list takes the names of its findings from: the model (`AppModel::namesOf`), or
@@ -45,7 +48,7 @@ using NamesOf = std::function<FindingNames(const Finding&)>;
 
 /// A block's owners: the distinct owners in item order, or, for two or more items with fewer than two
 /// distinct owners, the distinct display names; the first three joined by ", ", and " …" when there are
-/// more.
+/// more. Each is placed on its own (`FindingNames`), so that no owner joins its neighbour across a comma.
 [[nodiscard]] QString ownerList(const FindingRefs& items, const NamesOf& namesOf);
 
 /// A tooltip that shows `text` as it is. Qt reads a tooltip that looks like markup as rich text, so such

@@ -13,6 +13,7 @@
 #include "TovraCore/platform/MountTable.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/LooksAtOnce.hpp"
+#include "app/model/Publish.hpp"
 
 namespace tovra::app {
 namespace {
@@ -102,7 +103,8 @@ void AppModel::recoverInterruptedRuns() {
         saveHistory();
     }
     if (!toAsk.empty() || !claimsToAsk.empty()) {
-        checkLeftRecordsAsking(std::move(toAsk), std::move(claimsToAsk));
+        checkLeftRecordsAsking(
+            std::make_shared<LeftRecords>(LeftRecords{std::move(toAsk), std::move(claimsToAsk)}));
     }
 }
 
@@ -157,21 +159,27 @@ void AppModel::applyRecovered(const std::string& path, const RunJournal& journal
     (void)keptOutOfTheRunsWay(path, planID);
 }
 
-void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
-                                      std::vector<LeftRestoreClaim> claims) {
-    checkingLeftRecords_ = true;
-    leftRecordsWorker_.start([this, link = link_, journals = std::move(journals), claims = std::move(claims),
-                              dataHome = environment_.dataHome,
-                              deadline = environment_.answerDeadline](std::stop_token stop) mutable {
+void AppModel::checkLeftRecordsAgain() {
+    assertMainThread();
+    if (leftRecordsUnchecked_ && !checkingLeftRecords_) {
+        checkLeftRecordsAsking(std::exchange(leftRecordsUnchecked_, nullptr));
+    }
+}
+
+void AppModel::checkLeftRecordsAsking(std::shared_ptr<LeftRecords> records) {
+    // Shared with the thread, which alone touches them once it runs; where no thread can be made they
+    // stay here, to be asked again.
+    auto check = [this, link = link_, records, dataHome = environment_.dataHome,
+                  deadline = environment_.answerDeadline](std::stop_token stop) mutable {
         // Every Trash and every claim's place is asked at once: one deadline for all.
         const auto answers = FileSystemAnswers::forThisProcess(deadline);
         std::vector<std::string> ways;
-        for (const LeftJournal& left : journals) {
+        for (const LeftJournal& left : records->journals) {
             for (std::string& place : run_journal::placesToCheck(left.journal)) {
                 ways.push_back(std::move(place));
             }
         }
-        for (const LeftRestoreClaim& left : claims) {
+        for (const LeftRestoreClaim& left : records->claims) {
             if (left.claim) {
                 ways.push_back(left.claim->path);
             }
@@ -181,12 +189,12 @@ void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
             return;
         }
         std::vector<std::pair<LeftJournal, ExecutionReport>> recovered;
-        for (LeftJournal& left : journals) {
+        for (LeftJournal& left : records->journals) {
             ExecutionReport report =
                 run_journal::recoveredReport(left.journal, dataHome, answers.get(), left.runMayBeHeld);
             recovered.emplace_back(std::move(left), std::move(report));
         }
-        for (const LeftRestoreClaim& left : claims) {
+        for (const LeftRestoreClaim& left : records->claims) {
             (void)restore_claims::settle(left, *answers);
         }
         link->queue([this, recovered = std::move(recovered)]() mutable {
@@ -194,10 +202,19 @@ void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
                 applyRecovered(left.path, left.journal, std::move(report), left.runMayBeHeld);
             }
             saveHistory();
-            checkingLeftRecords_ = false;
+            publish(*this, checkingLeftRecords_, false, &AppModel::checkingLeftRecordsChanged);
             emit leftRecordsChecked();
         });
-    });
+    };
+    const bool started = leftRecordsWorker_.start(std::move(check));
+    ThreadRefusals refusals = threadRefusals_;
+    refusals.leftRecords = !started;
+    noteThreadRefusals(refusals);
+    if (!started) {
+        leftRecordsUnchecked_ = std::move(records);
+        return;
+    }
+    publish(*this, checkingLeftRecords_, true, &AppModel::checkingLeftRecordsChanged);
 }
 
 }  // namespace tovra::app

@@ -28,7 +28,7 @@ void AppModel::setLaunchAtLogin(bool enabled) {
         takeLoginItemChange(taken, taken ? enabled : item->isEnabled());
         return;
     }
-    const bool started = loginItemChange_.start(
+    const LookStart started = loginItemChange_.start(
         link_,
         [item, enabled] {
             const bool taken = item->setRegistered(enabled);
@@ -38,8 +38,9 @@ void AppModel::setLaunchAtLogin(bool enabled) {
             publishLoginItemChecking();
             takeLoginItemChange(answer.first, answer.second);
         });
-    if (!started) {
-        // The change asked before has not been answered yet.
+    noteLookStart(started);
+    if (started != LookStart::started) {
+        // The change asked before has not been answered yet, or no thread could be made for this one.
         emit launchAtLoginSet(false);
         return;
     }
@@ -62,7 +63,7 @@ bool AppModel::followLoginItem() {
         const bool enabled = item != nullptr && item->isEnabled();
         return std::exchange(settings_.launchAtLogin, enabled) != enabled;
     }
-    loginItemRead_.start(
+    noteLookStart(loginItemRead_.start(
         link_, [item] { return item->isEnabled(); },
         [this, changes = loginItemChanges_](bool enabled) {
             publishLoginItemChecking();
@@ -72,7 +73,7 @@ bool AppModel::followLoginItem() {
                 settings.launchAtLogin = enabled;
                 setSettings(std::move(settings));
             }
-        });
+        }));
     publishLoginItemChecking();
     return false;
 }

@@ -5,12 +5,6 @@
 namespace tovra::app {
 namespace {
 
-/// One of the characters `withBidiControlsShown` shows.
-bool isBidiControl(char16_t unit) {
-    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E ||
-           unit == 0x200F || unit == 0x061C;
-}
-
 /// One of the characters `oneLine` shows.
 bool isControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
@@ -27,6 +21,11 @@ QString boundedCore(const LocalizedText& text, std::size_t limit) {
 }
 
 }  // namespace
+
+bool isBidiControl(char16_t unit) {
+    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E ||
+           unit == 0x200F || unit == 0x061C;
+}
 
 LocalizedText withPartsCut(const LocalizedText& text, std::size_t limit, const ArgumentCut& cutArgument) {
     const std::size_t part = limit + kPartLookahead;

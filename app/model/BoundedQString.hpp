@@ -36,6 +36,11 @@ using tovra::boundedText;
 /// graphemes and ending in "…" where cut. The text itself (shared, not copied) when nothing is cut.
 [[nodiscard]] QString boundedText(const QString& text, std::size_t limit);
 
+/// Whether `unit` is a bidirectional control: one of the embeddings, overrides and isolates
+/// U+202A-U+202E and U+2066-U+2069, and the marks U+200E, U+200F and U+061C (every character of
+/// Unicode's Bidi_Control property). Each is one unit of the basic plane.
+[[nodiscard]] bool isBidiControl(char16_t unit);
+
 /// `text` with every bidirectional control (the embeddings, overrides and isolates U+202A-U+202E and
 /// U+2066-U+2069, and the marks U+200E, U+200F and U+061C) shown as U+FFFD, one for one, so positions
 /// in it are positions in `text`. The text itself (shared, not copied) when it holds none.

@@ -2,13 +2,15 @@
 
 #include "TovraCore/engine/Localizer.hpp"
 #include "app/model/BoundedQString.hpp"
+#include "app/model/TextInPlace.hpp"
 
 namespace tovra::app {
 
 FindingNames findingNames(const Finding& finding) {
-    FindingNames names{boundedName(finding.title), boundedName(finding.technicalName), std::nullopt};
+    FindingNames names{titleInPlace(finding.title), nameInPlace(boundedName(finding.technicalName)),
+                       std::nullopt};
     if (finding.owner) {
-        names.owner = boundedName(*finding.owner);
+        names.owner = nameInPlace(boundedName(*finding.owner));
     }
     return names;
 }

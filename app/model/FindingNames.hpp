@@ -1,9 +1,11 @@
 #pragma once
 
 // A finding's names as the lists show them: its title, technical name and owner, each cut as a name
-// (`boundedName`). They come from outside and may be megabytes long, and the lists show the same
-// findings again and again (each visit of a page makes its rows anew, each search keystroke fills its
-// lists again), so the names of a session's findings are cut once and kept.
+// (`boundedName`) and with its pieces kept in place (`titleInPlace`, `nameInPlace`; what is copied or
+// read out takes them without the marks, `withoutPlacingMarks`). They come from outside and may be
+// megabytes long, and the lists show the same findings again and again (each visit of a page makes its
+// rows anew, each search keystroke fills its lists again), so the names of a session's findings are cut
+// and placed once and kept.
 
 #include <QString>
 

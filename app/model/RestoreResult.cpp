@@ -1,8 +1,15 @@
 #include "app/model/RestoreResult.hpp"
 
-#include "TovraCore/engine/Localizer.hpp"
+#include <sys/stat.h>
+
+#include <utility>
+
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
+#include "TovraCore/platform/PathWalk.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/PathText.hpp"
 
 namespace tovra::app {
 
@@ -12,8 +19,7 @@ std::optional<RestoreResult> restoreResultFor(const RestoreOutcome& outcome) {
         case Kind::restored:
             return RestoreResult::success(QString::fromStdString(outcome.restoredPath.value_or("")));
         case Kind::failed:
-            return RestoreResult::failure(QString::fromStdString(
-                Localizer::shared().string(outcome.failure.value_or(LocalizedText{}))));
+            return RestoreResult::failure(PathText::lineWithWholePaths(outcome.failure.value_or(LocalizedText{})));
         case Kind::notInTrash:
             return RestoreResult::failure(L10n::text(QStringLiteral("history.restore.notInTrash")));
         case Kind::identityChanged:
@@ -24,16 +30,34 @@ std::optional<RestoreResult> restoreResultFor(const RestoreOutcome& outcome) {
     return std::nullopt;
 }
 
-std::string canonicalRestoreDestination(const std::string& chosen) {
+std::string canonicalRestoreDestination(const std::string& chosen, const AskRule& mayAsk) {
     const std::string name = FS::lastPathComponent(chosen);
     if (name.empty() || name == "/" || name == "." || name == "..") {
         return chosen;
     }
-    const auto folder = FS::canonicalPath(FS::parentPath(chosen));
+    const auto folder = followLinkTexts(FS::parentPath(chosen), mayAsk);
     if (!folder) {
         return chosen;
     }
-    return (*folder == "/" ? std::string() : *folder) + "/" + name;
+    return (folder->path == "/" ? std::string() : folder->path) + "/" + name;
+}
+
+std::string putBackStartFolder(const std::string& place, const std::string& home, FileSystemAnswers& answers,
+                               std::stop_token stop) {
+    const AskRule mayAsk(answers, std::move(stop));
+    // Followed as the folder choice follows it, each way asked before it is looked at.
+    WalkRules rules;
+    rules.lookup = NameLookup::inHeldFolder;
+    for (std::string folder = FS::parentPath(place); folder.starts_with('/'); folder = FS::parentPath(folder)) {
+        const auto reached = walkPath(folder, mayAsk, rules);
+        if (reached && !reached->reached.isUnread && reached->status && S_ISDIR(reached->status->st_mode)) {
+            return folder;
+        }
+        if (folder == "/") {
+            break;
+        }
+    }
+    return home;
 }
 
 }  // namespace tovra::app

@@ -1,5 +1,9 @@
 #include "app/model/TextInPlace.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "TovraCore/engine/Localizer.hpp"
 #include "app/model/BoundedQString.hpp"
 
 namespace tovra::app {
@@ -44,6 +48,45 @@ bool separatesAt(QStringView text, qsizetype at, QStringView separators) {
         return false;
     }
     return unit != u'.' || !(isDigitAt(text, at - 1) && isDigitAt(text, at + 1));
+}
+
+/// How many right-to-left marks `text` holds: odd where it ends inside a right-to-left piece.
+qsizetype rightToLeftMarks(QStringView text) {
+    return text.count(QChar(kRightToLeftMark));
+}
+
+/// Appends `part` to `text`, one left-to-right mark where both would put one.
+void appendJoined(QString& text, QStringView part) {
+    const QChar mark(kLeftToRightMark);
+    text += text.endsWith(mark) && part.startsWith(mark) ? part.sliced(1) : part;
+}
+
+void endWithLeftToRightMark(QString& text) {
+    if (!text.endsWith(QChar(kLeftToRightMark))) {
+        text += QChar(kLeftToRightMark);
+    }
+}
+
+bool isPlacingMark(QChar unit) {
+    return unit == QChar(kLeftToRightMark) || unit == QChar(kRightToLeftMark);
+}
+
+/// `text` cut to `limit` characters (`boundedText`) as read: the marks before the last character it may
+/// keep are not counted.
+QString boundedWithoutMarks(const QString& text, std::size_t limit) {
+    std::size_t marks = 0;
+    std::size_t read = 0;
+    for (const QChar unit : text) {
+        if (isPlacingMark(unit)) {
+            ++marks;
+        } else if (!unit.isLowSurrogate()) {
+            if (read == limit) {
+                break;
+            }
+            ++read;
+        }
+    }
+    return boundedText(text, limit + marks);
 }
 
 }  // namespace
@@ -110,6 +153,104 @@ QString pathInPlace(const QString& shown) {
     return inPlace(shown, u"/.");
 }
 
+QString nameInPlace(const QString& shown) {
+    if (!holdsRightToLeft(shown)) {
+        return shown;
+    }
+    QString placed = pathInPlace(shown);
+    endWithLeftToRightMark(placed);
+    return placed;
+}
+
+QString titleInPlace(const LocalizedText& text) {
+    QString shown = boundedName(text);
+    if (!holdsRightToLeft(shown)) {
+        return shown;
+    }
+    const LocalizedText cut =
+        withPartsCut(text, kNameCharacters, [](std::string_view argument, std::size_t limit) {
+            return nameInPlace(withBidiControlsShown(QString::fromStdString(boundedText(argument, limit))))
+                .toStdString();
+        });
+    // The application's words hold nothing drawn right to left; a key the tables lack stands for itself.
+    const std::string words = nameInPlace(withBidiControlsShown(QString::fromStdString(
+                                              Localizer::shared().string(LocalizedText{cut.key, {}}))))
+                                  .toStdString();
+    const QString placed =
+        QString::fromStdString(cut.args.empty() ? words : Localizer::format(words, cut.args));
+    const QString bounded = boundedWithoutMarks(placed, kNameCharacters);
+    // Cut inside a right-to-left piece, the piece is closed after its "…".
+    return bounded.isSharedWith(placed) ? placed : partInPlace(bounded, 0, bounded.size());
+}
+
+bool holdsPlacingMarks(QStringView text) {
+    return text.contains(QChar(kLeftToRightMark)) || text.contains(QChar(kRightToLeftMark));
+}
+
+qsizetype placedIndex(QStringView placed, qsizetype read) {
+    qsizetype seen = 0;
+    for (qsizetype at = 0; at < placed.size(); ++at) {
+        if (isPlacingMark(placed[at])) {
+            continue;
+        }
+        if (seen == read) {
+            return at;
+        }
+        ++seen;
+    }
+    return placed.size();
+}
+
+QString partInPlace(const QString& placed, qsizetype from, qsizetype to) {
+    from = std::clamp<qsizetype>(from, 0, placed.size());
+    to = std::clamp<qsizetype>(to, from, placed.size());
+    const QStringView part = QStringView(placed).sliced(from, to - from);
+    if (!holdsPlacingMarks(placed)) {
+        return part.toString();
+    }
+    // A right-to-left piece holds no mark between its two: the marks before the part tell whether it
+    // starts inside one.
+    const bool openBefore = rightToLeftMarks(QStringView(placed).first(from)) % 2 == 1;
+    const bool openAfter = (rightToLeftMarks(part) + (openBefore ? 1 : 0)) % 2 == 1;
+    QString whole;
+    whole.reserve(part.size() + 4);
+    whole += QChar(kLeftToRightMark);
+    if (openBefore) {
+        whole += QChar(kRightToLeftMark);
+    }
+    appendJoined(whole, part);
+    if (openAfter) {
+        whole += QChar(kRightToLeftMark);
+    }
+    endWithLeftToRightMark(whole);
+    return whole;
+}
+
+QString cutInPlace(const QString& placed, qsizetype head, QStringView ellipsis, qsizetype tail) {
+    head = std::clamp<qsizetype>(head, 0, placed.size());
+    tail = std::clamp<qsizetype>(tail, 0, placed.size() - head);
+    if (!holdsPlacingMarks(placed)) {
+        QString cut = placed.first(head);
+        cut += ellipsis;
+        cut += placed.last(tail);
+        return cut;
+    }
+    const QStringView kept = QStringView(placed).first(head);
+    QString cut;
+    cut.reserve(head + ellipsis.size() + tail + 6);
+    cut += QChar(kLeftToRightMark);
+    appendJoined(cut, kept);
+    cut += ellipsis;
+    if (rightToLeftMarks(kept) % 2 == 1) {
+        cut += QChar(kRightToLeftMark);
+    }
+    endWithLeftToRightMark(cut);
+    if (tail > 0) {
+        appendJoined(cut, partInPlace(placed, placed.size() - tail, placed.size()));
+    }
+    return cut;
+}
+
 QString withoutPlacingMarks(const QString& text) {
     if (!text.contains(QChar(kLeftToRightMark)) && !text.contains(QChar(kRightToLeftMark))) {
         return text;
@@ -121,8 +262,7 @@ QString withoutPlacingMarks(const QString& text) {
 }
 
 QString boundedLineInPlace(const QString& text) {
-    const qsizetype marks = text.count(QChar(kLeftToRightMark)) + text.count(QChar(kRightToLeftMark));
-    return boundedText(text, kLineCharacters + static_cast<std::size_t>(marks));
+    return boundedWithoutMarks(text, kLineCharacters);
 }
 
 }  // namespace tovra::app

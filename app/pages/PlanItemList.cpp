@@ -7,10 +7,12 @@
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ElidedInPlace.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/TextStyles.hpp"
@@ -44,7 +46,7 @@ void PlanItemsModel::setPlan(const CleanupPlan& plan, const QStringList& rejecti
         (item.operation == OperationKind::moveToTrash ? trash : tool).push_back(items.size());
         items.push_back(
             {.category = item.category,
-             .title = oneLine(boundedName(item.title)),
+             .title = oneLine(titleInPlace(item.title)),
              .location = oneLine(locationLine(item, homes)),
              .target = std::string(targetLine(item)),
              .size = byteText(item.estimatedBytes),
@@ -99,7 +101,9 @@ QVariant PlanItemsModel::data(const QModelIndex& index, int role) const {
         return shown.line->text;
     }
     const PlanItemTexts& texts = item(index);
-    return QStringList{texts.title, texts.location, texts.size}.join(QStringLiteral(", "));
+    // As read: without the marks that keep names in place.
+    return withoutPlacingMarks(
+        QStringList{texts.title, texts.location, texts.size}.join(QStringLiteral(", ")));
 }
 
 int PlanItemDelegate::itemHeight(int, const QModelIndex&) const {
@@ -153,12 +157,12 @@ void PlanItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& 
     painter.setFont(itemTitleFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(texts.title, Qt::ElideRight, width));
+                     elidedInPlace(texts.title, titleMetrics, Qt::ElideRight, width));
     painter.setFont(locationFont());
     painter.setPen(secondaryColor(palette));
     painter.drawText(QRect(left, top + titleMetrics.height() + 2, width, locationMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     locationMetrics.elidedText(texts.location, Qt::ElideMiddle, width));
+                     elidedInPlace(texts.location, locationMetrics, Qt::ElideMiddle, width));
 }
 
 PlanItemList::PlanItemList(QWidget* parent) : CardList(parent), model_(new PlanItemsModel(this)) {

@@ -17,7 +17,8 @@ namespace tovra::app {
 /// What an item row shows, made once per plan.
 struct PlanItemTexts {
     FindingCategory category = FindingCategory::largeFile;
-    /// The title and the location line on one line each (`oneLine`), as shown.
+    /// The title and the location line on one line each (`oneLine`), as shown: the names of each kept in
+    /// place (`titleInPlace`, `PathText::shownPath`).
     QString title;
     QString location;
     /// The location as the system names it (`targetLine`), which the menu copies (`copiedLocation`).

@@ -8,6 +8,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -186,12 +187,21 @@ void PlanReviewView::rebuildBody() {
                        this));
         body_->addLayout(notice);
     }
+    if (reviewing_.noThread) {
+        auto* notice = new QHBoxLayout;
+        notice->setContentsMargins(24, 0, 24, 12);
+        notice->addWidget(
+            noticeCard(QStringLiteral("runWithoutThread"), QStringLiteral("exclamationmark.triangle.fill"),
+                       tintColor(NamedTint::orange), L10n::text(QStringLiteral("thread.refused.title")),
+                       {L10n::text(QStringLiteral("thread.refused.cleanup"))}, this));
+        body_->addLayout(notice);
+    }
     if (const auto& leftBehind = model_.runLeftBehind()) {
         auto* notice = new QHBoxLayout;
         notice->setContentsMargins(24, 0, 24, 12);
         const QString body = leftBehind->disk
                                  ? L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
-                                                {boundedValue(QString::fromStdString(*leftBehind->disk))})
+                                                {PathText::shownWholePath(*leftBehind->disk)})
                                  : L10n::text(QStringLiteral("plan.waitsForStoppedRun.bodyNoDisk"));
         notice->addWidget(
             noticeCard(QStringLiteral("waitsForStoppedRun"), QStringLiteral("clock.badge.exclamationmark"),
@@ -203,7 +213,7 @@ void PlanReviewView::rebuildBody() {
     QStringList rejections;
     for (const auto& rejection : reviewing_.rejections) {
         const auto finding = model_.finding(rejection.findingID);
-        const QString name = finding ? titleText(*finding) : boundedName(rejection.findingID);
+        const QString name = finding ? titleText(*finding) : nameInPlace(boundedName(rejection.findingID));
         // One line per refusal, which a name cannot break into two.
         rejections << oneLine(name + QStringLiteral(" \u2014 ") +
                               PathText::lineWithWholePaths(rejection.reason));

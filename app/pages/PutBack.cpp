@@ -3,12 +3,12 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "TovraCore/platform/FS.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PutBackDialog.hpp"
 
 namespace tovra::app {
@@ -35,13 +35,13 @@ void MessageBoxSink::show(QWidget& parent, const QString& message) {
 namespace {
 
 /// The alert's one line: the path put back to (cut as a value, its names in their places) or the
-/// failure (cut as a line), with the control characters of either shown as U+FFFD, as the history's
-/// line shows them.
+/// failure (cut as a line, the paths it names already in place), with the control characters of either
+/// shown as U+FFFD, as the history's line shows them.
 QString outcomeMessage(const RestoreResult& result) {
     return result.kind == RestoreResult::Kind::success
                ? L10n::format(QStringLiteral("history.restored"),
                               {oneLine(PathText::shownWholePath(result.text.toStdString()))})
-               : oneLine(boundedLine(result.text));
+               : oneLine(boundedLineInPlace(result.text));
 }
 
 }  // namespace
@@ -68,11 +68,9 @@ void putBack(AppModel& model, const ItemResult& item, DestinationChooser& choose
             finish(outcomeMessage(*first.result));
             return;
         }
-        // The panel opens where the item came from when that folder is there (its name is taken): the
-        // answer says so, and the window looks at no folder itself.
-        const std::string former = item.item.target.path.value_or(std::string());
-        const std::string start =
-            first.folderExists && !former.empty() ? FS::parentPath(former) : model.home();
+        // The panel opens where the answer says: the item's folder, or the nearest above it, that was
+        // there and answered the look off the window's thread, which looks at no folder itself.
+        const std::string start = first.startFolder.empty() ? model.home() : first.startFolder;
         const auto chosen = chooser.choose(*page, L10n::text(QStringLiteral("history.chooseDestination")),
                                            putBackName(item), start);
         if (!chosen) {

@@ -22,7 +22,7 @@ class DestinationChooser {
 public:
     virtual ~DestinationChooser() = default;
     /// The chosen path; absent when the user cancels. `offered` is the name offered at first,
-    /// `startFolder` the folder.
+    /// `startFolder` the folder, one whose file system answered a look off the window's thread.
     virtual std::optional<std::string> choose(QWidget& parent, const QString& title,
                                               const PutBackName& offered, const std::string& startFolder) = 0;
 };

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -25,6 +26,7 @@ QString faultText(NameFault fault, const QString& name) {
         case NameFault::dots: return L10n::text(QStringLiteral("history.name.dots"));
         case NameFault::slash: return L10n::text(QStringLiteral("history.name.slash"));
         case NameFault::control: return L10n::text(QStringLiteral("history.name.control"));
+        case NameFault::direction: return L10n::text(QStringLiteral("history.name.direction"));
         case NameFault::tooLong: break;
     }
     return L10n::format(QStringLiteral("history.name.tooLong"), {static_cast<std::int64_t>(utf8Bytes(name)),
@@ -143,9 +145,16 @@ void PutBackDialog::followName() {
     if (fault) {
         note = faultText(*fault, name);
         setTextColor(*note_, tintColor(NamedTint::orange, palette()));
-    } else if (offered_.shortened && name == offered_.name) {
-        note = L10n::format(QStringLiteral("history.name.shortened"),
-                            {static_cast<std::int64_t>(kMaxNameBytes)});
+    } else if (name == offered_.name && (offered_.directionControlsLeftOut || offered_.shortened)) {
+        QStringList notes;
+        if (offered_.directionControlsLeftOut) {
+            notes.append(L10n::text(QStringLiteral("history.name.directionLeftOut")));
+        }
+        if (offered_.shortened) {
+            notes.append(L10n::format(QStringLiteral("history.name.shortened"),
+                                      {static_cast<std::int64_t>(kMaxNameBytes)}));
+        }
+        note = notes.join(QLatin1Char(' '));
         setTextTone(*note_, TextTone::secondary);
     }
     note_->setText(note);

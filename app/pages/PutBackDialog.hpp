@@ -5,7 +5,7 @@
 // the folder shown and the name in the field when the user confirms, quotes, "~" and all: unlike a save
 // dialog, nothing reads the name as a list of quoted names or as a path. Put Back is enabled only while
 // the name can be written; the line below the name says why it cannot, or that the offered name was
-// shortened to fit.
+// shortened to fit or left the former name's direction controls out.
 
 #include <QDialog>
 #include <QLabel>
@@ -45,7 +45,8 @@ public:
     [[nodiscard]] const std::string& folder() const { return folder_; }
 
     [[nodiscard]] QLineEdit& nameField() const { return *name_; }
-    /// The reason the name cannot be written, or that it was shortened; hidden otherwise.
+    /// The reason the name cannot be written, or that the offer was shortened or left direction controls
+    /// out; hidden otherwise.
     [[nodiscard]] QLabel& note() const { return *note_; }
     [[nodiscard]] QPushButton& putBackButton() const { return *putBack_; }
     [[nodiscard]] QPushButton& chooseFolderButton() const { return *chooseFolder_; }

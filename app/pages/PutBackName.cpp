@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/model/BoundedQString.hpp"
@@ -34,9 +35,14 @@ std::string_view extensionOf(std::string_view name) {
     return extension.find_first_of(" \t") == std::string_view::npos ? extension : std::string_view{};
 }
 
-/// `utf8` as the name field shows it: each control character as U+FFFD.
-QString shown(std::string_view utf8) {
-    return oneLine(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+/// `utf8` as the name field shows it: each control character as U+FFFD, each bidirectional control
+/// left out (`leftOut` then set).
+QString shown(std::string_view utf8, bool& leftOut) {
+    QString text = oneLine(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const qsizetype read = text.size();
+    text.removeIf([](QChar unit) { return isBidiControl(unit.unicode()); });
+    leftOut = leftOut || text.size() != read;
+    return text;
 }
 
 /// The start of `utf8` that holds every character starting in its first `bytes` bytes, and no part of a
@@ -107,18 +113,22 @@ PutBackName putBackName(const ItemResult& result) {
     const std::string_view former = formerName(result);
     const QString suffix = restoredSuffix();
     const std::size_t room = kMaxNameBytes - utf8Bytes(suffix);
-    // Shown, a name never takes fewer bytes than it has: only one that has at most the limit can fit.
+    // Shown, a name takes fewer bytes than it has only by the controls left out of it: only one that has
+    // at most the limit is read whole.
     if (former.size() <= kMaxNameBytes) {
-        const QString whole = shown(former);
+        bool leftOut = false;
+        const QString whole = shown(former, leftOut);
         if (utf8Bytes(whole) <= room) {
-            return {whole + suffix, false};
+            return {whole + suffix, false, leftOut};
         }
     }
+    bool leftOut = false;
     const std::string_view extension = extensionOf(former);
-    const QString shownExtension = shown(extension);
+    const QString shownExtension = shown(extension, leftOut);
     const std::size_t budget = room - utf8Bytes(shownExtension);
     const std::string_view stem = former.substr(0, former.size() - extension.size());
-    return {cutToBytes(shown(startHolding(stem, budget)), budget) + shownExtension + suffix, true};
+    const QString kept = cutToBytes(shown(startHolding(stem, budget), leftOut), budget);
+    return {kept + shownExtension + suffix, true, leftOut};
 }
 
 std::optional<NameFault> nameFault(const QString& name) {
@@ -133,6 +143,9 @@ std::optional<NameFault> nameFault(const QString& name) {
     }
     if (oneLine(name) != name) {
         return NameFault::control;
+    }
+    if (std::any_of(name.begin(), name.end(), [](QChar unit) { return isBidiControl(unit.unicode()); })) {
+        return NameFault::direction;
     }
     if (utf8Bytes(name) > kMaxNameBytes) {
         return NameFault::tooLong;

@@ -2,8 +2,10 @@
 
 // The name a trashed item is put back under when its former place is taken: the name the user is
 // offered, and what a name the user writes may not be. The name written is the one the dialog shows,
-// so the offer is the real former name (its quotes, joined emoji and bidirectional controls kept, never
-// cut for the view) and only what no one-line field can show is shown as U+FFFD.
+// so the offer is the real former name (its quotes and joined emoji kept, never cut for the view) but
+// for what no one-line field can show as it is written: a control character is shown as U+FFFD, and a
+// bidirectional control is left out, since it would make the field read another name than the one
+// written ("thesis-final" + U+202E + "vkm.docx (restored)" reads "thesis-final(derotser) xcod.mkv").
 
 #include <QString>
 
@@ -24,12 +26,15 @@ struct PutBackName {
     QString name;
     /// Whether the former name was shortened so that the whole fits in `kMaxNameBytes`.
     bool shortened = false;
+    /// Whether bidirectional controls (`isBidiControl`) of the former name were left out.
+    bool directionControlsLeftOut = false;
 
     friend bool operator==(const PutBackName&, const PutBackName&) = default;
 };
 
 /// "<former name> (restored)": the last component of the item's path (its technical name when it has
-/// none), whole, each control character (`oneLine`) shown as U+FFFD. When the whole takes more than
+/// none), whole, each control character (`oneLine`) shown as U+FFFD and each bidirectional control left
+/// out. When the whole takes more than
 /// `kMaxNameBytes` bytes in UTF-8, the former name is cut after as many whole graphemes as fit (inside
 /// the first only when that alone is too long), its extension kept when it has one of at most
 /// `kMaxExtensionBytes` bytes without a blank. Reads no more of a long former name than the cut needs.
@@ -45,6 +50,9 @@ enum class NameFault {
     /// A control character (`oneLine` would show it) or a lone surrogate: a one-line field cannot show
     /// it as it would be written.
     control,
+    /// A bidirectional control (`isBidiControl`): the field would show the name turned around, or
+    /// with a character that is written but not seen.
+    direction,
     /// More than `kMaxNameBytes` bytes in UTF-8.
     tooLong,
 };

@@ -12,6 +12,7 @@
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/model/ShownFinding.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PageRules.hpp"
 #include "app/pages/StatusTexts.hpp"
@@ -19,6 +20,7 @@
 #include "app/shell/CardStyle.hpp"
 #include "app/shell/CategoryStyle.hpp"
 #include "app/shell/DiskFigures.hpp"
+#include "app/shell/ElidedInPlace.hpp"
 #include "app/shell/IconTile.hpp"
 #include "app/shell/Pill.hpp"
 #include "app/shell/TextStyles.hpp"
@@ -69,7 +71,7 @@ void ResultItemsModel::setReport(const ExecutionReport& report, const std::vecto
     for (const ItemResult& result : report.items) {
         ResultItemTexts texts{.category = result.item.category,
                               .status = result.status,
-                              .title = oneLine(boundedName(result.item.title)),
+                              .title = oneLine(titleInPlace(result.item.title)),
                               .location = oneLine(locationLine(result.item, homes)),
                               .target = shownText(targetLine(result.item)),
                               .statusText = statuses.of(result.status).first,
@@ -127,7 +129,8 @@ QVariant ResultItemsModel::data(const QModelIndex& index, int role) const {
             parts << part;
         }
     }
-    return parts.join(QStringLiteral(", "));
+    // As read: without the marks that keep names in place.
+    return withoutPlacingMarks(parts.join(QStringLiteral(", ")));
 }
 
 const ResultRowMeasures& ResultItemDelegate::measures() const {
@@ -195,7 +198,7 @@ void ResultItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     painter.setFont(itemTitleFont());
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(left, y, width, line.title), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(itemTitleFont()).elidedText(texts.title, Qt::ElideRight, width));
+                     elidedInPlace(texts.title, QFontMetrics(itemTitleFont()), Qt::ElideRight, width));
     if (detail == 0) {
         return;
     }
@@ -210,7 +213,7 @@ void ResultItemDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
         painter.setFont(locationFont());
         painter.setPen(tertiaryColor(palette));
         painter.drawText(QRect(left, y, width, detail), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(texts.detail, Qt::ElideMiddle, width));
+                         elidedInPlace(texts.detail, metrics, Qt::ElideMiddle, width));
     }
 }
 

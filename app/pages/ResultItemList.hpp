@@ -23,6 +23,7 @@ namespace tovra::app {
 struct ResultItemTexts {
     FindingCategory category = FindingCategory::largeFile;
     ItemStatus status = ItemStatus::succeeded;
+    /// The title on one line, the names it puts in kept in place (`titleInPlace`).
     QString title{};
     /// The reason when there is one (wraps), else the location of a path (one line); else empty.
     QString detail{};

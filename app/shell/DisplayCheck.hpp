@@ -14,4 +14,9 @@ namespace tovra::app {
                                                                const char* waylandDisplay,
                                                                const char* qtPlatform);
 
+/// For a start that has already told on stderr why it ends, and only shows that in a window too: Qt's
+/// own messages are no longer printed, and where Qt cannot open the display (where it would abort), the
+/// process ends with `status` at once. Call before the application object is made.
+void endQuietlyWhereNoWindowCanBeShown(int status);
+
 }  // namespace tovra::app

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "app/model/BoundedQString.hpp"
+#include "app/model/TextInPlace.hpp"
+#include "app/shell/ElidedInPlace.hpp"
 #include "app/shell/MiddleElision.hpp"
 
 namespace tovra::app {
@@ -25,7 +27,7 @@ void ElidedLabel::setText(const QString& text) {
     }
     text_ = shown;
     shown_.reset();
-    setAccessibleName(text_);
+    setAccessibleName(withoutPlacingMarks(text_));
     updateGeometry();
     update();
 }
@@ -101,12 +103,22 @@ QString endElided(const QString& text, const QFont& font, int width, int lines) 
     QStringList shown;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        // Each line is drawn on its own: one that starts or ends inside a name keeps its marks whole.
         if (static_cast<int>(shown.size()) == lines - 1) {
             // The last line takes the rest of the text, cut to the width.
-            shown << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            shown << elidedInPlace(partInPlace(text, line.textStart(), text.size()), QFontMetrics(font),
+                                   Qt::ElideRight, width);
             break;
         }
-        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+        qsizetype start = line.textStart();
+        qsizetype end = start + line.textLength();
+        while (start < end && text.at(start).isSpace()) {
+            ++start;
+        }
+        while (end > start && text.at(end - 1).isSpace()) {
+            --end;
+        }
+        shown << partInPlace(text, start, end);
     }
     layout.endLayout();
     return shown.join(QLatin1Char('\n'));

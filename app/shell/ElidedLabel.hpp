@@ -3,7 +3,8 @@
 // A plain-text label of one line that elides in the middle when its text does not fit, so both the
 // start and the end of a long name or path stay readable; or, for sentences, of up to `maximumLines`
 // lines that break between words, the last one elided at its end. Control characters show as U+FFFD
-// (see `oneLine`). The full text is its accessible name; a tooltip, when wanted, is set by the owner.
+// (see `oneLine`). The full text, without the marks that keep its names in place, is its accessible name;
+// a tooltip, when wanted, is set by the owner.
 
 #include <QFont>
 #include <QString>
@@ -64,7 +65,8 @@ private:
 
 /// `text` wrapped between words (anywhere inside a word longer than the line) into at most `lines`
 /// lines of `width`, the last one cut at its end with "…" when more would be needed; the lines joined
-/// by line breaks.
+/// by line breaks. Each line is drawn on its own, so each keeps the marks that keep its names in place
+/// whole (`partInPlace`, `elidedInPlace`).
 [[nodiscard]] QString endElided(const QString& text, const QFont& font, int width, int lines);
 
 }  // namespace tovra::app

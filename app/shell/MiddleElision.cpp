@@ -2,6 +2,8 @@
 
 #include <QTextLayout>
 
+#include "app/model/TextInPlace.hpp"
+
 namespace tovra::app {
 
 int wrappedLineCount(const QString& text, const QFont& font, int width) {
@@ -54,7 +56,7 @@ std::optional<ElidedEnds> middleElision(const QString& text, const QFont& font, 
 
 QString middleElided(const QString& text, const QFont& font, int width, int lines) {
     const auto ends = middleElision(text, font, width, lines);
-    return ends ? joinedEnds(text, *ends) : text;
+    return ends ? cutInPlace(text, ends->head, u"…", ends->tail) : text;
 }
 
 }  // namespace tovra::app

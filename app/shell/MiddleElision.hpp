@@ -30,7 +30,8 @@ struct ElidedEnds {
 [[nodiscard]] QString joinedEnds(const QString& text, const ElidedEnds& ends);
 
 /// `text` with as little of its middle replaced by "…" as lets it fit in `lines` lines of `width` when
-/// wrapped anywhere; `text` itself when it fits.
+/// wrapped anywhere, the marks that keep its names in place made whole around the ends it keeps
+/// (`cutInPlace`); `text` itself when it fits.
 [[nodiscard]] QString middleElided(const QString& text, const QFont& font, int width, int lines);
 
 }  // namespace tovra::app

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -416,7 +421,9 @@ TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
     // onto a share that never answers, with a long deadline), the scan stops and the tool writes its
     // cancelled session; on a share that answered for its root and then never for the listing that the
     // scan's own walk asked (the scan folder is that share's root), the kernel holds the scan's thread,
-    // which no signal ends, and the tool ends without a session, within a second all the same.
+    // which no signal ends, and the tool ends without a session, within a second all the same. So too
+    // while the home itself, on a share that never answers, is being checked: the check stops with the
+    // scan, which had not begun.
     if (!test::canRunWithShareKinds()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -435,6 +442,7 @@ TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
         const Case cases[] = {
             {"waiting for an answer", {"--home", dir / "home", "--answer-deadline-ms", "60000"}, false},
             {"held by the share", {"--home", dir / "other-home", "--folder", dir / "root-only"}, true},
+            {"checking the home", {"--home", dir / "silent", "--answer-deadline-ms", "60000"}, false},
         };
         std::string out;
         for (const Case& c : cases) {
@@ -488,7 +496,89 @@ TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
     ASSERT_TRUE(seen.has_value()) << "the child failed";
     EXPECT_EQ(*seen,
               "waiting for an answer: status 0, cancelled session, ended in time\n"
-              "held by the share: status 3, no session, ended in time\n");
+              "held by the share: status 3, no session, ended in time\n"
+              "checking the home: status 0, cancelled session, ended in time\n");
+}
+
+TEST(TovraScanOnAShare, AHomeOnAShareThatDoesNotAnswerIsToldByTheDeadline) {
+    // The home on a share that never answers, and in one that answers for its root and never for a
+    // name in it: the tool says so by the deadline, as a bad home.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    test::TempDir dir;
+    for (const char* folder : {"source", "answering", "stopped", "silent"}) {
+        test::makeDirs(dir / folder);
+    }
+    const auto seen = test::runWithShareKinds(dir.path(), std::chrono::seconds(20), [&](test::ShareKinds&) {
+        std::string out;
+        for (const std::string& home : {dir / "silent", dir / "root-only/al"}) {
+            const auto started = std::chrono::steady_clock::now();
+            const ToolRun run = runTool({"--home", home, "--answer-deadline-ms", "300"});
+            const auto took = std::chrono::steady_clock::now() - started;
+            const std::string told =
+                "tovra-scan: the home folder " + home + " did not answer within 300 ms\n";
+            out += home.substr(dir.path().size()) + ": status " + std::to_string(run.status);
+            out += run.output.empty() ? "" : ", a session";
+            out += run.errors.find(told) != std::string::npos ? ", told" : ", said: " + run.errors;
+            out +=
+                took < std::chrono::milliseconds(300) + std::chrono::seconds(1) ? ", in time\n" : ", late\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "/silent: status 2, told, in time\n/root-only/al: status 2, told, in time\n");
+}
+
+TEST(TovraScanOnAShare, ItsScanEndsWithIt) {
+    // The scan waits on a share that never answers, with a long deadline; the tool is killed (no signal
+    // of its own can be sent on): the scan, found as the tool's child, ends with it.
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (needs root and /dev/fuse)";
+    }
+    test::TempDir dir;
+    test::makeDirs(dir / "home");
+    test::makeDirs(dir / "share");
+    const auto seen = test::runWithSilentShareAt(dir / "share", std::chrono::seconds(20), [&] {
+        auto spawned = ChildProcess::spawn(TOVRA_SCAN_PATH,
+                                           {"tovra-scan", "--home", dir / "home", "--folder", dir / "share",
+                                            "--answer-deadline-ms", "60000"},
+                                           {});
+        if (std::get_if<ChildProcess>(&spawned) == nullptr) {
+            return std::string("tovra-scan did not start");
+        }
+        // Until the scan asks the share, in a helper of its own.
+        pid_t toolPid = -1;
+        pid_t scanPid = -1;
+        for (int tries = 0; tries < 1000 && scanPid < 0; ++tries) {
+            for (const pid_t tool : test::childrenOf(::getpid(), "tovra-scan")) {
+                for (const pid_t scan : test::childrenOf(tool, "tovra-scan")) {
+                    if (!test::childrenOf(scan, "stat").empty()) {
+                        toolPid = tool;
+                        scanPid = scan;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (scanPid < 0) {
+            return std::string("the scan never waited");
+        }
+        ::kill(toolPid, SIGKILL);
+        // Ended: gone, or a zombie that nobody has reaped yet.
+        const auto hasEnded = [scanPid] {
+            const std::string stat = test::readFile("/proc/" + std::to_string(scanPid) + "/stat");
+            const auto close = stat.rfind(')');
+            return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+        };
+        const auto killed = std::chrono::steady_clock::now();
+        while (!hasEnded() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(3)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::string(hasEnded() ? "the scan ended" : "the scan lives on");
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "the scan ended");
 }
 
 TEST(TovraScanOnALinkedHome, SandboxedApplicationsKeepTheirMailAndProfiles) {
@@ -546,6 +636,45 @@ TEST_F(TovraScanTest, BadArgumentsGiveUsage) {
         EXPECT_TRUE(run.output.empty());
         EXPECT_NE(run.errors.find("usage: tovra-scan --home DIR"), std::string::npos) << run.errors;
     }
+}
+
+TEST_F(TovraScanTest, WhereNoThreadCanBeMadeItSaysSoAndFails) {
+    // A user who may have no more processes than the tool and its scan (root ignores the limit, so the
+    // tool runs as a user of its own, who has no other process): the scan's first thread cannot be
+    // made.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the tool as a user of its own";
+    }
+    constexpr uid_t kLoneUser = 3'999'999'017u;
+    ASSERT_EQ(::getpwuid(kLoneUser), nullptr);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const std::string tool = TOVRA_SCAN_PATH;
+    const std::string homePath = home.path();
+    const char* const argv[] = {"tovra-scan", "--home", homePath.c_str(), "--folder", homePath.c_str(),
+                                nullptr};
+    const char* const noEnvironment[] = {nullptr};
+    const gid_t group = test::unprivilegedGid();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit processes{2, 2};
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(fds[1], STDERR_FILENO) < 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+            ::setresuid(kLoneUser, kLoneUser, kLoneUser) != 0 || ::setrlimit(RLIMIT_NPROC, &processes) != 0) {
+            ::_exit(90);
+        }
+        ::execve(tool.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(noEnvironment));
+        ::_exit(91);
+    }
+    ::close(fds[1]);
+    const test::ChildEnd end = test::awaitChild(pid, fds[0]);
+    ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 1) << end.output;
+    EXPECT_NE(end.output.find("tovra-scan: the scan cannot run, a thread cannot be made: "), std::string::npos)
+        << end.output;
+    EXPECT_EQ(end.output.find("signal"), std::string::npos) << end.output;
 }
 
 TEST_F(TovraScanTest, SessionThatCannotBeWrittenFails) {

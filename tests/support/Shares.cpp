@@ -21,7 +21,9 @@ std::optional<std::string> runInPrivateMountNamespace(const std::function<bool()
 AnswerDeadlines shareDeadlines() {
     return AnswerDeadlines(kAnsweringShareDeadline, {{"fuse.tovra-silent", kSilentShareDeadline},
                                                      {"fuse.tovra-root-only", kSilentShareDeadline},
-                                                     {"fuse.tovra-stopped", kSilentShareDeadline}});
+                                                     {"fuse.tovra-stopped", kSilentShareDeadline},
+                                                     {"fuse.tovra-lookups-only", kSilentShareDeadline},
+                                                     {"fuse.tovra-slow", kAnsweringShareDeadline}});
 }
 
 bool enterPrivateMountNamespace() {
@@ -87,6 +89,52 @@ std::optional<std::string> runWithShareKinds(const std::string& dir, std::chrono
             ShareKinds kinds{answering, stopped, rootOnly};
             std::string out = body(kinds);
             return stopped.wasCutOff() || rootOnly.wasCutOff() ? out + "\nthe share was cut off" : out;
+        });
+}
+
+std::optional<std::string> runWithPassThroughShareAt(
+    const std::string& source, const std::string& mountPoint, const std::string& subtype,
+    const ShareConduct& conduct, std::chrono::milliseconds patience,
+    const std::function<std::string(PassThroughShare&)>& body) {
+    // Made in the child, which has a copy of this frame of its own.
+    std::optional<PassThroughShare> share;
+    return runInPrivateMountNamespace(
+        [&] { return share.emplace(source, mountPoint, subtype, conduct, patience).isMounted(); },
+        [&] {
+            std::string output = body(*share);
+            const bool cutOff = share->wasCutOff();
+            share.reset();
+            return cutOff ? output + "\nthe share was cut off" : output;
+        });
+}
+
+std::optional<std::string> runWithSlowShareKinds(const std::string& dir, std::chrono::milliseconds delay,
+                                                 std::chrono::milliseconds patience,
+                                                 const std::function<std::string(SlowShareKinds&)>& body,
+                                                 KernelKeeps kernelKeeps) {
+    for (const char* name :
+         {"control-source", "control", "slow-source", "slow", "lookups-only-source", "lookups-only"}) {
+        ::mkdir((dir + "/" + name).c_str(), 0755);
+    }
+    return runInPrivateMountNamespace(
+        [] { return true; },
+        [&] {
+            AnsweringShare control(dir + "/control-source", dir + "/control", std::nullopt, kernelKeeps);
+            PassThroughShare slow(dir + "/slow-source", dir + "/slow", "tovra-slow",
+                                  {.delay = delay, .kernelKeeps = kernelKeeps}, patience);
+            PassThroughShare lookupsOnly(
+                dir + "/lookups-only-source", dir + "/lookups-only", "tovra-lookups-only",
+                {.stalled = {.opens = true, .listings = true, .linkTexts = true}, .kernelKeeps = kernelKeeps},
+                patience);
+            if (!control.isMounted()) {
+                return std::string("bindfs did not mount");
+            }
+            if (!slow.isMounted() || !lookupsOnly.isMounted()) {
+                return std::string("a pass-through share did not mount");
+            }
+            SlowShareKinds kinds{control, slow, lookupsOnly};
+            std::string out = body(kinds);
+            return slow.wasCutOff() || lookupsOnly.wasCutOff() ? out + "\nthe share was cut off" : out;
         });
 }
 

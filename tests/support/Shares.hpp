@@ -12,6 +12,9 @@
 //   program's own, which can be stopped (it then reads no request, as a share whose host went away) and
 //   let go on. bindfs lacks the newer rename request, as NTFS, exFAT and network disks do.
 // - RootOnlyShare: a share that answers for its root and never for a name in it.
+// - PassThroughShare: a local folder shown by a server of the program's own, which answers every
+//   request after a delay (a share that answers slowly), or reads some kinds of request and leaves them
+//   unanswered while it answers lookups (a network share whose link dropped, answering from its cache).
 //
 // A share that does not answer has a watchdog that ends it (or lets it go on) after a patience, so that
 // a call that waits on it anyway returns and the test fails on what the watchdog reports instead of
@@ -47,7 +50,8 @@ inline constexpr std::chrono::milliseconds kAnsweringShareDeadline{10'000};
 inline constexpr std::chrono::milliseconds kSilentShareDeadline{300};
 
 /// The deadlines of a test's job among its shares: kSilentShareDeadline for the types of the shares
-/// that do not answer, kAnsweringShareDeadline for every other file system.
+/// that do not answer (the lookups-only share among them: some of its requests go unanswered),
+/// kAnsweringShareDeadline for every other file system (the slow share among them: it answers).
 [[nodiscard]] AnswerDeadlines shareDeadlines();
 
 /// Moves the calling thread into a mount namespace of its own whose mounts do not propagate, so that
@@ -185,6 +189,142 @@ private:
     std::atomic<bool> cutOff_ = false;
     std::thread server_;
 };
+
+/// The kinds of request a pass-through share tells apart, to count them and to leave them unanswered.
+enum class ShareRequestKind {
+    /// LOOKUP, GETATTR, STATFS, ACCESS (and STATX): what resolving a path and reading a status ask.
+    lookups,
+    /// OPEN of a file, and CREATE (an open that makes the file).
+    opens,
+    /// OPENDIR, READDIR, READDIRPLUS.
+    listings,
+    /// READLINK.
+    linkTexts,
+    /// The rest: reads, writes, fsync, making, renaming and removing entries, releases.
+    others,
+};
+
+/// Which requests a pass-through share reads and leaves unanswered ("stalls"). Lookups are answered
+/// unless `everything` is stalled.
+struct StalledRequests {
+    bool opens = false;
+    bool listings = false;
+    bool linkTexts = false;
+    /// Every request, lookups too: a server that is gone.
+    bool everything = false;
+
+    [[nodiscard]] bool operator==(const StalledRequests&) const = default;
+};
+
+/// How a pass-through share answers.
+struct ShareConduct {
+    /// How long the server waits before it answers each request (the handshake excepted). Requests are
+    /// answered concurrently, each this long after it was read.
+    std::chrono::milliseconds delay{0};
+    StalledRequests stalled{};
+    /// Whether the kernel keeps the names and statuses the server gives (for a second, as in everyday
+    /// use) or asks the server for every look.
+    KernelKeeps kernelKeeps = KernelKeeps::nothing;
+
+    [[nodiscard]] bool operator==(const ShareConduct&) const = default;
+};
+
+/// The delay of the slow share of `runWithSlowShareKinds`: a share on a far link (sshfs, SMB).
+inline constexpr std::chrono::milliseconds kSlowShareDelay{100};
+
+/// A local folder shown at a mount point by a server of the program's own, straight on /dev/fuse: a
+/// process forked from this one, whose reader takes every request as the kernel sends it and whose few
+/// answering threads answer each once its delay has passed, so that a request left unanswered holds no
+/// thread and never keeps a lookup waiting. A process of its own, so that a test's process that dies
+/// (a crash, a sanitizer's report) while one of its calls waits on the share still ends: the server
+/// answers that call, or cuts it off after its patience, and then ends too. Make it while this process
+/// runs one thread, as the `runWith...` helpers do (under ThreadSanitizer, a process forked from one
+/// with several threads may start none).
+/// It answers as bindfs does (see PassThroughFiles.hpp): everything a move to a Trash at the top of
+/// the share and its put back need, and the newer rename with flags refused, so that renameat2 with
+/// RENAME_NOREPLACE fails with EINVAL; no birth times. Its conduct, changeable while it is mounted:
+/// - a delay before every answer: a share that answers slowly, as sshfs or SMB over a far link;
+/// - kinds of request it reads and leaves unanswered (`StalledRequests`): with opens, listings and link
+///   texts stalled and lookups answered, a network share whose link dropped a while ago and whose
+///   cache still answers lookups; with everything stalled, a server that is gone. A call that waits
+///   on an unanswered request waits in the kernel, and since the server has read its request, not
+///   even SIGKILL ends it: the test lets it go (`letGo`), else the watchdog does after the share's
+///   patience;
+/// - whether the kernel keeps its answers.
+/// Mounted with default_permissions and allow_other, as bindfs is, so that an unprivileged process may
+/// use it too.
+class PassThroughShare {
+public:
+    /// Shows the existing folder `source` (which may be `mountPoint` itself) at the existing folder
+    /// `mountPoint` as a file system of type "fuse." and `subtype`, with `conduct`. A request left
+    /// unanswered longer than `patience` is answered with EIO by the watchdog (`wasCutOff`). Check
+    /// `isMounted`.
+    PassThroughShare(const std::string& source, const std::string& mountPoint, const std::string& subtype,
+                     const ShareConduct& conduct, std::chrono::milliseconds patience);
+    /// Ends the server, and returns once it has: it answers every request read and not yet answered with
+    /// EIO (the calls waiting on them return), detaches the mount and ends the connection (a file still
+    /// open on the share then fails with ENOTCONN).
+    ~PassThroughShare();
+    PassThroughShare(const PassThroughShare&) = delete;
+    PassThroughShare& operator=(const PassThroughShare&) = delete;
+
+    [[nodiscard]] bool isMounted() const;
+    /// The conduct for the requests read from now on (those read before keep theirs).
+    void setDelay(std::chrono::milliseconds delay);
+    void stall(const StalledRequests& stalled);
+    /// `stall` of everything: a server that is gone.
+    void fallSilent() { stall(StalledRequests{.everything = true}); }
+    void keep(KernelKeeps kernelKeeps);
+
+    /// Has every request left unanswered so far answered with EIO (the calls waiting on them return), and
+    /// returns once the server has.
+    void letGo();
+    /// How many requests it has read and leaves unanswered now.
+    [[nodiscard]] std::size_t unanswered() const;
+    /// How many requests of `kind` it has answered (as the folder answers: a missing name, EEXIST and
+    /// so on count too; the requests let go with EIO do not).
+    [[nodiscard]] std::size_t answered(ShareRequestKind kind) const;
+    /// Whether the watchdog had to answer a request left unanswered past the patience.
+    [[nodiscard]] bool wasCutOff() const;
+
+private:
+    class Server;
+    std::unique_ptr<Server> server_;
+};
+
+/// Runs `body` in a forked child that has a mount namespace of its own, in which a pass-through share
+/// with `conduct` and `patience` shows the existing folder `source` at the existing folder `mountPoint`
+/// as type "fuse." and `subtype`. What `body` returned, followed by "\nthe share was cut off" when the
+/// watchdog had to answer a request; absent when the share could not be mounted (no root, no
+/// /dev/fuse) or the child failed.
+[[nodiscard]] std::optional<std::string> runWithPassThroughShareAt(
+    const std::string& source, const std::string& mountPoint, const std::string& subtype,
+    const ShareConduct& conduct, std::chrono::milliseconds patience,
+    const std::function<std::string(PassThroughShare&)>& body);
+
+/// The shares of `runWithSlowShareKinds`, each over a source folder of its own.
+struct SlowShareKinds {
+    /// bindfs: the control, a FUSE share that answers at once (type "fuse.bindfs").
+    AnsweringShare& control;
+    /// Answers every request after its delay (type "fuse.tovra-slow": the deadline of a share that
+    /// answers).
+    PassThroughShare& slow;
+    /// Answers lookups and leaves opens, listings and link texts unanswered, as a share whose link
+    /// dropped (type "fuse.tovra-lookups-only": the short deadline); the test may stall other kinds.
+    PassThroughShare& lookupsOnly;
+};
+
+/// Runs `body` in a forked child with a mount namespace of its own, in which bindfs shows
+/// `dir/control-source` on `dir/control`, a slow share (`delay`) shows `dir/slow-source` on `dir/slow`
+/// and a lookups-only share shows `dir/lookups-only-source` on `dir/lookups-only` (the six folders
+/// made when missing), the kernel keeping what each answers or not (`kernelKeeps`). What `body`
+/// returned, followed by "\nthe share was cut off" when a watchdog had to answer a request left
+/// unanswered past `patience`; "bindfs did not mount" or "a pass-through share did not mount" when one
+/// did not. Absent when the child could not run (no root, no /dev/fuse). It can run where
+/// `canRunWithShareKinds` says so.
+[[nodiscard]] std::optional<std::string> runWithSlowShareKinds(
+    const std::string& dir, std::chrono::milliseconds delay, std::chrono::milliseconds patience,
+    const std::function<std::string(SlowShareKinds&)>& body, KernelKeeps kernelKeeps = KernelKeeps::nothing);
 
 /// Runs `prepare`, then `body`, in a forked child that has a mount namespace of its own
 /// (`enterPrivateMountNamespace`), both with the child's silent shares of `patience`: `prepare` makes

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "TovraCore/engine/SystemProcessListing.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/analysis/AIStore.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISheets.hpp"
@@ -99,7 +100,12 @@ AIAnalysisSection::AIAnalysisSection(AppModel& model, AIStore& ai, Finding findi
     refresh();
 }
 
-AIAnalysisSection::~AIAnalysisSection() = default;
+AIAnalysisSection::~AIAnalysisSection() {
+    // The worker may be held by a file system that stopped answering: it is told to stop, and nothing
+    // of the card is reached from it any more, whenever it ends.
+    worker_.requestStop();
+    link_->cut();
+}
 
 void AIAnalysisSection::refresh() {
     const auto result = ai_.results().find(finding_.id);
@@ -115,12 +121,13 @@ void AIAnalysisSection::refresh() {
 
     const auto error = ai_.errors().find(finding_.id);
     // The service's words (cut when they came): one line, whose controls cannot turn it around.
-    const QString errorText =
-        error == ai_.errors().end() ? QString() : oneLine(withBidiControlsShown(error->second));
+    const QString errorText = threadRefused_              ? L10n::text(QStringLiteral("thread.refused.analysis"))
+                              : error == ai_.errors().end() ? QString()
+                                                            : oneLine(withBidiControlsShown(error->second));
     if (error_->text() != errorText) {
         error_->setText(errorText);
     }
-    error_->setVisible(error != ai_.errors().end());
+    error_->setVisible(!errorText.isEmpty());
     // New wrapped texts change the height the card needs at its width.
     layout()->invalidate();
     updateGeometry();
@@ -222,23 +229,38 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
     }
     building_ = use;
     showControls();
-    // Everything the worker reads is copied; it touches the card only by posting to it, which the
-    // card's end (stop, join, then QObject's removal of posted events) makes safe.
-    worker_ = std::jthread([this, use, finding = finding_, language = L10n::language().toStdString(),
-                            homes = model_.homeForms()](std::stop_token stop) {
-        const ProcessTable processes = SystemProcessListing().list();
-        AIPayload payload = AIPayload::make(finding, language, homes, processes, stop);
+    // Everything the worker reads is copied; it reaches the card only through the link, which the card
+    // cuts when it goes (a call queued before that is dropped with the card).
+    threadRefused_ = !worker_.start([card = this, link = link_, use, finding = finding_, language = L10n::language().toStdString(),
+                   homes = model_.homeForms(), deadline = model_.answerDeadline()](std::stop_token stop) {
+        std::optional<AIPayload> payload;
+        try {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline, stop);
+            const ProcessTable processes = SystemProcessListing().list();
+            payload = AIPayload::make(finding, language, homes, processes, stop, answers.get());
+        } catch (...) {
+            // No body: the card only ends its wait.
+        }
         if (stop.stop_requested()) {
             return;
         }
-        QMetaObject::invokeMethod(
-            this, [this, use, payload = std::move(payload)] { payloadBuilt(use, payload); },
-            Qt::QueuedConnection);
+        // Run on the card's thread while the card lives, never after.
+        link->queue([card, use, payload = std::move(payload)] { card->payloadBuilt(use, payload); });
     });
+    if (threadRefused_) {
+        // The card says why nothing comes, and may be asked again.
+        payloadBuilt(use, std::nullopt);
+        refresh();
+    }
 }
 
-void AIAnalysisSection::payloadBuilt(PayloadUse use, const AIPayload& payload) {
+void AIAnalysisSection::payloadBuilt(PayloadUse use, const std::optional<AIPayload>& built) {
     building_.reset();
+    if (!built) {
+        showControls();
+        return;
+    }
+    const AIPayload& payload = *built;
     // Consent may have been withdrawn in the settings while the body was being built.
     if (use == PayloadUse::send && !model_.settings().aiEnabled) {
         use = PayloadUse::consent;

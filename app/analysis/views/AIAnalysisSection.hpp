@@ -5,8 +5,10 @@
 //
 // Requests belong to the store: the card starts them and forgets them, so a card that goes away (or
 // an inspector that moves to another finding) cancels nothing, and coming back shows the outcome. The
-// request body is built on a worker thread (a folder walk and a process listing) and handed back
-// queued; a card that goes away stops the worker and drops its result. Consent is read when the body
+// request body is built on a worker thread (a folder walk and a process listing, each file system that
+// may not answer on the way asked first, within the model's deadline) and handed back queued; a card
+// that goes away asks the worker to stop and leaves it to end alone, never waiting for it (a look held
+// by a share that stopped answering may never end), and its result then reaches nobody. Consent is read when the body
 // is ready, so consent withdrawn meanwhile brings the consent sheet instead of a request; the store
 // reads it once more right before the request goes out, and a request it holds back brings the sheet
 // too.
@@ -20,13 +22,15 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "TovraCore/model/Finding.hpp"
 #include "app/analysis/AIPayload.hpp"
 #include "app/analysis/views/AISheets.hpp"
+#include "app/model/ModelWorker.hpp"
+#include "app/model/QueuedCall.hpp"
 #include "app/shell/OutsideTextLabel.hpp"
 
 namespace tovra::app {
@@ -79,7 +83,8 @@ private:
     /// The buttons' and the busy cue's state; cheap, so clicks show at once.
     void showControls();
     void buildPayload(PayloadUse use);
-    void payloadBuilt(PayloadUse use, const AIPayload& payload);
+    /// Takes the body the worker built (none when it could not).
+    void payloadBuilt(PayloadUse use, const std::optional<AIPayload>& built);
     void openConsentSheet(AIPayload payload);
     void openPayloadSheet(const AIPayload& payload);
     void acceptConsent(const AIPayload& shown);
@@ -94,6 +99,8 @@ private:
     CoalescedRefresh* refresh_;
     QWidget* state_;
     OutsideTextLabel* error_;
+    /// Whether the last body could not be built for want of a thread: the card says so until the next.
+    bool threadRefused_ = false;
     QPushButton* analyze_ = nullptr;
     QPushButton* showPayload_ = nullptr;
     QPushButton* again_ = nullptr;
@@ -101,8 +108,11 @@ private:
     AIResultCard* resultCard_ = nullptr;
     QPointer<AIConsentSheet> consentSheet_;
     QPointer<AIPayloadSheet> payloadSheet_;
-    /// Last: it stops and joins before anything else of the card goes.
-    std::jthread worker_;
+    /// How the worker hands the body back: cut when the card goes, so that a worker left behind reaches
+    /// nothing of it.
+    std::shared_ptr<ModelLink> link_ = std::make_shared<ModelLink>(this);
+    /// The body's worker: asked to stop when the card goes, and left to end alone.
+    ModelWorker worker_;
 };
 
 /// The card for the inspector, or null when it is not shown (no store, no service, or a finding the

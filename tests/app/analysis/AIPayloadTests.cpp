@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <numeric>
 #include <stop_token>
@@ -11,9 +13,12 @@
 #include "TovraCore/engine/Localizer.hpp"
 #include "TovraCore/model/Json.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "app/analysis/AIPayload.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/Shares.hpp"
 #include "support/TestSupport.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 
@@ -508,6 +513,63 @@ TEST(AIPayloadRules, OnlyFindingsTheAppCannotJudgeAreOffered) {
         change(finding);
         EXPECT_TRUE(offersAnalysis(finding));
     }
+}
+
+// Folders on real file systems in a mount namespace of the test's own, each asked with the look's
+// answers before it is looked at: one on a share that never answers, and one on a share that answers only
+// for its root, read as unreadable paths; one on bindfs that answers, read in full; a local folder with
+// a share that never answers mounted inside, walked without looking at that share. Nothing waited on a
+// share until its watchdog.
+TEST(AIPayloadOnShares, AFolderWhoseFileSystemDidNotAnswerIsUnreadableAndNoWalkLooksAtOne) {
+    using namespace std::chrono_literals;
+    if (!test::canMountSilentShare() || !test::hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    const test::TempDir dir;
+    const std::string home = *FS::canonicalPath(dir.path()) + "/home";
+    for (const char* folder : {"silent", "root-only", "answering", "local/inside"}) {
+        test::makeDirs(home + "/" + folder);
+    }
+    for (const char* file : {"source/node_modules/a.js", "source/node_modules/b.js", "local/a.js", "local/b.css"}) {
+        test::writeFile(home + "/" + file, "x");
+    }
+    test::SilentShare silent(home + "/silent", 20s);
+    test::SilentShare inside(home + "/local/inside", 20s);
+    test::RootOnlyShare rootOnly(home + "/root-only", 20s);
+    test::AnsweringShare answering(home + "/source", home + "/answering");
+    ASSERT_TRUE(silent.isMounted() && inside.isMounted() && rootOnly.isMounted() && answering.isMounted());
+
+    struct Row {
+        const char* relative;
+        std::optional<std::int64_t> fileCount;
+        Texts childNames;
+        Texts extensions;
+    };
+    const Row rows[] = {
+        {"/silent/node_modules", std::nullopt, {}, {}},
+        {"/silent/app.log", std::nullopt, {}, {"log"}},
+        {"/root-only/node_modules", std::nullopt, {}, {}},
+        {"/answering/node_modules", 2, {"a.js", "b.js"}, {"js: 2"}},
+        {"/local", 2, {}, {"css: 1", "js: 1"}},
+    };
+    const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
+    const auto begin = std::chrono::steady_clock::now();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.relative);
+        AIPayload payload = AIPayload::make(findingAt(home + row.relative), "en", {home}, {}, {}, answers.get());
+        std::sort(payload.childNames.begin(), payload.childNames.end());
+        EXPECT_EQ(payload.fileCount, row.fileCount);
+        EXPECT_EQ(payload.childNames, row.childNames);
+        EXPECT_EQ(payload.extensions, row.extensions);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, kAnswerDeadline);
+    EXPECT_FALSE(silent.wasCutOff());
+    EXPECT_FALSE(inside.wasCutOff());
+    EXPECT_FALSE(rootOnly.wasCutOff());
 }
 
 }  // namespace

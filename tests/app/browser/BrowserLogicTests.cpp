@@ -17,6 +17,7 @@
 #include "tests/app/browser/support/BrowserFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
 #include "tests/app/support/views/QtPrinters.hpp"
+#include "tests/app/support/views/ReadingOrder.hpp"
 
 namespace tovra::test {
 namespace {
@@ -174,6 +175,26 @@ TEST(OwnerList, OwnersOrDisplayNamesAtMostThree) {
     for (const Case& test : cases) {
         EXPECT_EQ(app::ownerList(app::refsOf(test.items), app::findingNames), test.expected) << test.name;
     }
+}
+
+// Three owners "HEBREW", "abc HEBREW 2" and "HEBREW.3" are drawn as three, each whole between its
+// commas and in its own order: a digit or a comma never passes from one owner to the next.
+TEST(OwnerList, EachOwnerIsDrawnWholeBetweenItsCommas) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const std::string h = hebrew.toStdString();
+    const QString owners =
+        app::ownerList(app::refsOf(owned({h, "abc " + h + " 2", h + ".3"})), app::findingNames);
+    EXPECT_EQ(asRead(owners), hebrew + QStringLiteral(", abc ") + hebrew + QStringLiteral(" 2, ") + hebrew +
+                                  QStringLiteral(".3"));
+    const QFont font;
+    EXPECT_TRUE(drawnInOrder(owners, font,
+                             {hebrew, QStringLiteral(", abc "), hebrew + QStringLiteral(" 2"),
+                              QStringLiteral(", "), hebrew, QStringLiteral(".3")}));
+    // The subtitle of a row: its technical name, then its owner.
+    const Finding finding = withOwner(sampleFinding("2024." + h), h + " 2");
+    EXPECT_TRUE(drawnInOrder(
+        app::subtitleText(finding, app::findingNames(finding)), font,
+        {QStringLiteral("2024."), hebrew, QStringLiteral(" \u00B7 "), hebrew + QStringLiteral(" 2")}));
 }
 
 TEST(FindingText, SubtitleAndOneLineTexts) {

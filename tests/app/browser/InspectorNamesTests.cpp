@@ -169,7 +169,7 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
         for (const char* name : {"detailTitle", "detailTechnicalName"}) {
             const auto* label = view->findChild<app::OutsideTextLabel*>(QString::fromLatin1(name));
             ASSERT_NE(label, nullptr) << name;
-            EXPECT_EQ(label->text(), test.shownName) << name;
+            EXPECT_EQ(asRead(label->text()), test.shownName) << name;
             EXPECT_TRUE(reads(label->text(), label->font(), test.nameParts)) << name;
         }
         auto* path = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailPath"));
@@ -194,10 +194,102 @@ TEST_F(InspectorNamesTest, ABidirectionalControlCannotTurnANameOrItsPathAround) 
             false);
         const auto snapshot = std::make_shared<const std::vector<Finding>>(model->visibleFindings());
         list.listModel().setFindings(snapshot, app::refsOf(*snapshot));
-        const QString row = list.listModel().index(0).data().toString();
-        EXPECT_EQ(row, test.shownName);
+        EXPECT_EQ(list.listModel().index(0).data().toString(), test.shownName);
+        const QString row = list.listModel().texts(0).title;
+        EXPECT_EQ(asRead(row), test.shownName);
         EXPECT_TRUE(reads(row, list.font(), test.nameParts));
     }
+}
+
+// "HEBREW.2024" and "2024.HEBREW" are two files whose rows and inspectors must neither look alike nor
+// read as each other: each name is drawn piece by piece in the order it is read, the Hebrew right to
+// left in its place, in the row's title and subtitle and in the inspector's title and technical name,
+// and an owner beside it ("abc HEBREW 2") stays whole. What a screen reader reads, what is copied and what
+// the search finds is the name as it is.
+TEST_F(InspectorNamesTest, ANamesPiecesKeepTheirPlacesInItsRowAndTheInspector) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const std::string h = hebrew.toStdString();
+    const QString owner = QStringLiteral("abc ") + hebrew + QStringLiteral(" 2");
+    const QString words = QStringLiteral(" \u00B7 node_modules");
+    struct Case {
+        std::string name;
+        QStringList parts;
+    };
+    const std::vector<Case> cases{
+        {h + ".2024", {hebrew, QStringLiteral(".2024")}},
+        {"2024." + h, {QStringLiteral("2024."), hebrew}},
+    };
+    std::vector<Finding> findings;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        Finding finding = sampleFinding("f" + std::to_string(n));
+        finding.title = LocalizedText{"%@ \u00B7 node_modules", {cases[n].name}};
+        finding.technicalName = cases[n].name;
+        finding.owner = owner.toStdString();
+        findings.push_back(finding);
+    }
+    const auto model = makeModel(findings);
+    app::FindingList list(
+        *model, {.showIcon = true, .focusOnClick = true, .dividerInset = 60, .dividerAboveFirst = false},
+        false);
+    const auto snapshot = std::make_shared<const std::vector<Finding>>(findings);
+    list.listModel().setFindings(snapshot, app::refsOf(*snapshot));
+    const QFont font = list.font();
+    const auto reads = [&](const QString& text, const QString& expected, const QStringList& parts) {
+        if (asRead(text) != expected) {
+            return ::testing::AssertionFailure()
+                   << "\"" << text.toStdString() << "\" is not \"" << expected.toStdString() << "\"";
+        }
+        const auto inOrder = drawnInOrder(text, font, parts);
+        return inOrder ? drawnRightToLeft(text, font, hebrew) : inOrder;
+    };
+    std::vector<QString> drawnRows;
+    std::vector<QString> drawnTitles;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& test = cases[n];
+        SCOPED_TRACE(test.name);
+        const QString name = QString::fromStdString(test.name);
+        const int row = list.listModel().rowOf(findings[n].id).value();
+        const app::RowTexts& texts = list.listModel().texts(row);
+        EXPECT_TRUE(reads(texts.title, name + words, test.parts + QStringList{words}));
+        EXPECT_TRUE(
+            reads(texts.subtitle, name + QStringLiteral(" \u00B7 ") + owner,
+                  test.parts + QStringList{QStringLiteral(" \u00B7 abc "), hebrew + QStringLiteral(" 2")}));
+        drawnRows.push_back(drawnLeftToRight(texts.title, font));
+        // Read out and matched by the list's type-ahead as it is.
+        const QModelIndex index = list.listModel().index(row);
+        EXPECT_EQ(index.data().toString(), name + words);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(),
+                  app::L10n::format(QStringLiteral("row.select.accessibility"), {name + words}));
+
+        const auto view = inspect(*model, findings[n].id);
+        auto* title = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTitle"));
+        auto* technical = view->findChild<app::OutsideTextLabel*>(QStringLiteral("detailTechnicalName"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(technical, nullptr);
+        EXPECT_TRUE(reads(title->shownText(), name + words, test.parts + QStringList{words}));
+        EXPECT_TRUE(reads(technical->shownText(), name, test.parts));
+        drawnTitles.push_back(drawnLeftToRight(title->shownText(), title->font()));
+        EXPECT_EQ(title->accessibleName(), name + words);
+        EXPECT_EQ(technical->accessibleName(), name);
+        // A copy gives the name itself, whole or from its second piece on.
+        technical->selectAll();
+        QTest::keyClick(technical, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), name);
+        const QString shown = technical->shownText();
+        const auto second = static_cast<int>(shown.indexOf(test.parts[1].front()));
+        technical->selectShown(second, static_cast<int>(shown.size()));
+        QTest::keyClick(technical, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), test.parts[1]);
+
+        // The search takes the name as it is, and finds that file only.
+        model->setSearchQuery(name);
+        for (std::size_t other = 0; other < findings.size(); ++other) {
+            EXPECT_EQ(model->matchesSearch(findings[other]), other == n) << findings[other].id;
+        }
+        model->setSearchQuery({});
+    }
+    EXPECT_NE(drawnRows[0], drawnRows[1]);
+    EXPECT_NE(drawnTitles[0], drawnTitles[1]);
 }
 
 // "~/projects/HEBREW/2024/node_modules" must not read as the real, different folder

@@ -478,7 +478,8 @@ TEST_F(ScreenshotsOfTheBrowser, InspectorOfRightToLeftPaths) {
 
 // Real files and folders named with a right-to-left override ("thesis-final" + U+202E + "vkm.docx", a
 // project "keep" behind one) show each override as U+FFFD and read in their order; a Hebrew project's
-// name reads right to left in its place.
+// name reads right to left in its place, files "HEBREW.2024" and "2024.HEBREW" read as two, and a block's
+// owners "HEBREW", "abc HEBREW 2" and "HEBREW.3" as three.
 TEST_F(ScreenshotsOfTheBrowser, NamesWithBidirectionalControls) {
     const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
     const std::string document = "thesis-final\u202Evkm.docx";
@@ -505,21 +506,37 @@ TEST_F(ScreenshotsOfTheBrowser, NamesWithBidirectionalControls) {
                                  "node_modules \u00B7 " + hebrew, "node_modules", hebrew);
     hebrewModules.targets = {Target::forPath(rightToLeft + "/node_modules", std::nullopt)};
     hebrewModules.evidence = {LocalizedText{"evidence.node.packageJson", {rightToLeft}}};
+    std::vector<Finding> findings{file, hebrewFile, modules, hebrewModules};
+    for (const auto& [id, name] :
+         {std::pair{"year-after", hebrew + ".2024"}, std::pair{"year-before", "2024." + hebrew}}) {
+        Finding year = make(id, FindingCategory::largeFile, 1'500'000'000, name, name, "Downloads");
+        year.dataClass = DataClass::userData;
+        year.targets = {Target::forPath(env.home + "/Downloads/" + name, std::nullopt)};
+        findings.push_back(year);
+    }
+    for (const auto& [id, owner] :
+         {std::pair{"owner-words", "abc " + hebrew + " 2"}, std::pair{"owner-dot", hebrew + ".3"}}) {
+        Finding owned = make(id, FindingCategory::nodeModules, 800'000'000, {}, "node_modules", owner);
+        owned.title = LocalizedText{"rule.node.modules.title", {owner}};
+        owned.targets = {Target::forPath(env.home + "/projects/" + owner + "/node_modules", std::nullopt)};
+        findings.push_back(owned);
+    }
     for (const Look& look : allLooks()) {
         applyLook(look);
         AppSettings settings = configuredSettings();
         settings.language = look.language;
-        const auto model = makeModel(std::vector{file, hebrewFile, modules, hebrewModules}, settings);
+        const auto model = makeModel(findings, settings);
         model->setExpandedGroups({"regenerable-nodeModules"});
         {
             app::RecommendationsView page(*model);
-            shoot(page, QStringLiteral("recommendations-bidirectional-names"), look, {900, 560});
+            shoot(page, QStringLiteral("recommendations-bidirectional-names"), look, {900, 720});
         }
         {
             app::FindingListView page(*model, QStringLiteral("empty.largeFiles"));
-            shoot(page, QStringLiteral("large-files-bidirectional-names"), look, {760, 300});
+            shoot(page, QStringLiteral("large-files-bidirectional-names"), look, {760, 420});
         }
-        for (const char* id : {"keep", "hebrew", "document", "hebrew-document"}) {
+        for (const char* id :
+             {"keep", "hebrew", "document", "hebrew-document", "year-after", "year-before"}) {
             app::FindingDetailView inspector(*model, *model->finding(id), browserEnvironment());
             shoot(inspector, QStringLiteral("inspector-bidirectional-") + QString::fromLatin1(id), look,
                   {380, 700});

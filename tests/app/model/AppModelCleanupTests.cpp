@@ -1166,10 +1166,10 @@ TEST_F(RestoreTest, ATakenPlaceOrMissingFolderAsksAgainAndAFreePlaceSucceeds) {
     writeFile(work + "/a", "a new file in its place");
     const int historySaves = env.counts->savesOf(HistoryLog::fileName.data());
 
-    // The page's panel opens in the item's folder when the answer says it is there.
-    EXPECT_EQ(restoreAnswer(*model, item, std::nullopt), (app::RestoreAnswer{std::nullopt, true}));
-    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/a"),
-              (app::RestoreAnswer{std::nullopt, false}));
+    // The page's panel opens in the item's folder when it is there, else in the nearest folder above.
+    EXPECT_EQ(restoreAnswer(*model, item, std::nullopt), (app::RestoreAnswer{std::nullopt, work}));
+    EXPECT_EQ(restoreAnswer(*model, item, env.home + "/missing/deeper/a"),
+              (app::RestoreAnswer{std::nullopt, env.home}));
     EXPECT_EQ(env.counts->savesOf(HistoryLog::fileName.data()), historySaves);
     EXPECT_EQ(readFile(work + "/a"), "a new file in its place");
 

@@ -67,6 +67,95 @@ TEST(TextInPlace, MarksEachSeparatorAndEachRightToLeftPiece) {
               "<\"<>" + hebrew.toStdString() + " 2><\"<,");
 }
 
+/// `spelled` with "<" as a left-to-right mark and ">" as a right-to-left mark.
+QString withMarks(const QString& spelled) {
+    QString text = spelled;
+    text.replace(QLatin1Char('<'), QChar(kLeftToRightMark));
+    text.replace(QLatin1Char('>'), QChar(kRightToLeftMark));
+    return text;
+}
+
+// A name standing alone is placed as a path is, and closed by a left-to-right mark, so that what follows
+// it (the next owner of a list, the rest of a title) neither joins it nor turns it around: "NAME.2024" and
+// "2024.NAME" are placed differently.
+TEST(TextInPlace, ANameKeepsItsPiecesInPlaceAndStandsApartFromWhatFollows) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    struct Row {
+        const char* what;
+        QString shown;
+        QString placed;
+    };
+    const Row rows[] = {
+        {"a name and its extension", hebrew + QStringLiteral(".2024"), QStringLiteral("<>H><.<2024<")},
+        {"an extension and a name", QStringLiteral("2024.") + hebrew, QStringLiteral("<2024<.<>H><")},
+        {"a Latin word, a Hebrew one and a number", QStringLiteral("abc ") + hebrew + QStringLiteral(" 2"),
+         QStringLiteral("<abc H 2<")},
+        {"a name ending in a separator", hebrew + QStringLiteral("/"), QStringLiteral("<>H></<")},
+        {"no right-to-left letter", QStringLiteral("node_modules.2024"), QStringLiteral("node_modules.2024")},
+        {"empty", QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        QString expected = withMarks(row.placed);
+        expected.replace(QLatin1Char('H'), hebrew);
+        const QString placed = nameInPlace(row.shown);
+        EXPECT_EQ(withMarksSpelled(placed), withMarksSpelled(expected)) << row.what;
+        EXPECT_EQ(withoutPlacingMarks(placed), row.shown) << row.what;
+    }
+}
+
+// A title's words stay where the layout puts them and each name it puts in is placed: "2024.NAME ·
+// node_modules" must not read as the name of a folder "2024.node_modules". A key the tables lack shows
+// itself, placed as a name; a title cut inside a right-to-left piece closes it after its "…".
+TEST(TextInPlace, ATitlePlacesEachNameItPutsIn) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    EXPECT_EQ(withMarksSpelled(titleInPlace(LocalizedText{"%@ \u00B7 node_modules", {"2024." + hebrew}})),
+              "<2024<.<>" + hebrew + "><" + " \u00B7 node_modules");
+    EXPECT_EQ(withMarksSpelled(titleInPlace(LocalizedText{"%1$@ in %2$@", {hebrew + ".2024", "a\u202Eb"}})),
+              "<>" + hebrew + "><.<2024< in a\uFFFDb");
+    EXPECT_EQ(withMarksSpelled(titleInPlace(LocalizedText{hebrew + ".2024", {}})),
+              "<>" + hebrew + "><.<2024<");
+    const QString plain = titleInPlace(LocalizedText{"%@ \u00B7 node_modules", {"web-shop"}});
+    EXPECT_EQ(plain, QStringLiteral("web-shop \u00B7 node_modules"));
+
+    const QString longName = QString::fromStdString(hebrew).repeated(300);
+    const QString cut = titleInPlace(LocalizedText{"%@", {longName.toStdString()}});
+    EXPECT_EQ(withoutPlacingMarks(cut).size(), static_cast<qsizetype>(kNameCharacters));
+    EXPECT_EQ(withMarksSpelled(cut.right(3)), "\u2026><");
+}
+
+// A view that cuts a placed text (a line of it, an end an elision keeps) keeps each mark with the piece
+// it guards: a piece cut into is opened or closed again, each part starts from the left, and the "…"
+// ends the piece the head cuts into, where that piece is read to end.
+TEST(TextInPlace, ACutKeepsEachMarkWithThePieceItGuards) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    // "<>H><.<2024<": the Hebrew name is units 2 to 5.
+    const QString first = nameInPlace(hebrew + QStringLiteral(".2024"));
+    // "<2024<.<>H><": the Hebrew name is units 9 to 12.
+    const QString second = nameInPlace(QStringLiteral("2024.") + hebrew);
+    struct Row {
+        const char* what;
+        QString cut;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a head that ends inside a piece", partInPlace(first, 0, 4), QStringLiteral("<>\u05E9\u05DC><")},
+        {"a part that starts inside a piece", partInPlace(first, 4, first.size()),
+         QStringLiteral("<>\u05D5\u05DD><.<2024<")},
+        {"a part between pieces", partInPlace(first, 8, 14), QStringLiteral("<.<2024<")},
+        {"cut at its end inside a piece", cutInPlace(first, 4, u"\u2026", 0),
+         QStringLiteral("<>\u05E9\u05DC\u2026><")},
+        {"cut in its middle", cutInPlace(first, 4, u"\u2026", 3),
+         QStringLiteral("<>\u05E9\u05DC\u2026><24<")},
+        {"a tail that starts inside a piece", cutInPlace(second, 3, u"\u2026", 4),
+         QStringLiteral("<20\u2026<>\u05D5\u05DD><")},
+        {"no marks", cutInPlace(QStringLiteral("abcdef"), 2, u"\u2026", 1), QStringLiteral("ab\u2026f")},
+        {"a part without marks", partInPlace(QStringLiteral("abcdef"), 1, 3), QStringLiteral("bc")},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(withMarksSpelled(row.cut), withMarksSpelled(withMarks(row.expected))) << row.what;
+    }
+}
+
 TEST(TextInPlace, TellsWhatIsDrawnRightToLeft) {
     EXPECT_FALSE(holdsRightToLeft(u"node_modules \u00E7\u0131\u011F \u2026 \uFFFD 2024"));
     EXPECT_FALSE(holdsRightToLeft(u""));

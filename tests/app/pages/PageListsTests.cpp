@@ -11,6 +11,7 @@
 #include "app/browser/PageHeader.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/PlanItemList.hpp"
@@ -297,7 +298,8 @@ struct OutsideName {
 };
 
 /// A right-to-left override before a file's extension ("thesis-finalxcod.mkv" where it acts) and before
-/// a folder's name ("projects/seludom_edon/peek"), and a Hebrew folder.
+/// a folder's name ("projects/seludom_edon/peek"), a Hebrew folder, and two files whose Hebrew name and
+/// digits stand each way round ("HEBREW.2024" must not read as "2024.HEBREW", nor the other way).
 std::vector<OutsideName> outsideNames() {
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     return {
@@ -310,6 +312,14 @@ std::vector<OutsideName> outsideNames() {
         {hebrew.toStdString() + "/node_modules",
          hebrew + QStringLiteral("/node_modules"),
          {hebrew, QStringLiteral("/node_modules")},
+         hebrew},
+        {hebrew.toStdString() + ".2024",
+         hebrew + QStringLiteral(".2024"),
+         {hebrew, QStringLiteral(".2024")},
+         hebrew},
+        {"2024." + hebrew.toStdString(),
+         QStringLiteral("2024.") + hebrew,
+         {QStringLiteral("2024."), hebrew},
          hebrew},
     };
 }
@@ -335,7 +345,8 @@ std::vector<OutsideName> outsideNames() {
 
 // A bidirectional control in a name acts past it: where the user checks what moves, what moved and what
 // is protected, each shows as U+FFFD, and every part of a name and of the path around it is drawn where
-// it is read. A Hebrew folder's name reads right to left in its place. The names are real files.
+// it is read. A Hebrew name reads right to left in its place, and its digits where they are read, in the
+// items' titles as in their paths. The names are real files.
 TEST_F(PageLists, ANamesBidirectionalControlsCannotTurnItsPlaceAroundInThePlanResultAndHistory) {
     const std::vector<OutsideName> names = outsideNames();
     const auto lists = listMoves(names, true);
@@ -623,6 +634,37 @@ TEST_F(PageLists, AHistoryTitleWrapsInsideALongWordAndEndsInAnEllipsisWhereItIsC
         }
         EXPECT_EQ(height, oneLineHigh + (test.lines - 1) * metrics.lineSpacing()) << test.name;
     }
+}
+
+// A history title drawn over several lines keeps its names in place on each: every line is laid out from
+// the left and closes the right-to-left piece it cuts, so that no line turns around or carries the next
+// line's digits; together the lines read the title.
+TEST_F(PageLists, AHistoryTitleKeepsItsNamesInPlaceOnEachOfItsLines) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const QString name = (hebrew + QLatin1Char(' ')).repeated(40) + QStringLiteral("2024.") + hebrew;
+    ItemResult result;
+    result.item.id = Uuid::random();
+    result.item.title = LocalizedText{"%@ \u00B7 node_modules", {name.toStdString()}};
+    result.item.target = Target::forDockerBuildCache();
+    result.status = ItemStatus::skipped;
+    ExecutionReport report;
+    report.planID = Uuid::random();
+    report.finishedAt = env.now;
+    report.items = {result};
+    HistoryLog history;
+    history.reports = {report};
+    app::HistoryList list;
+    list.historyModel().setHistory(history, env.home + "/.local/share");
+    const QString shown =
+        list.rowDelegate().shownTitle(QRect(0, 0, 600, 0), list.historyModel().indexOf(0, 0));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith(QChar(app::kLeftToRightMark))) << line.toStdString();
+        EXPECT_EQ(line.count(QChar(app::kRightToLeftMark)) % 2, 0) << line.toStdString();
+        EXPECT_TRUE(drawnRightToLeft(line, app::itemTitleFont(), hebrew)) << line.toStdString();
+    }
+    EXPECT_TRUE(name.startsWith(asRead(lines.join(QLatin1Char(' '))).chopped(1)));
 }
 
 // Combining marks stack above and below their letter, as high as there are marks: a row of a page's list

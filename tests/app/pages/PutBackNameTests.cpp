@@ -27,9 +27,10 @@ ItemResult resultAt(const std::string& path) {
     return result;
 }
 
-// The offer is the real former name and " (restored)": quotes, a joined emoji, a right-to-left override
-// stay as they are. Only what a one-line field cannot show is shown as U+FFFD, and a name that does not
-// fit in 255 bytes then is shortened between graphemes, its extension kept.
+// The offer is the real former name and " (restored)": quotes and a joined emoji stay as they are. What a
+// one-line field cannot show as it is written is not offered: a control character is shown as U+FFFD, a
+// bidirectional control left out. A name that does not fit in 255 bytes then is shortened between
+// graphemes, its extension kept.
 TEST(PutBackName, IsTheFormerNameWholeOrShortenedToFitBetweenGraphemes) {
     const std::string e = "e\xCC\x81";  // "é" decomposed: one grapheme of two characters
     const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";  // two regional indicators
@@ -39,11 +40,19 @@ TEST(PutBackName, IsTheFormerNameWholeOrShortenedToFitBetweenGraphemes) {
         /// The offered name before " (restored)".
         QString offered;
         bool shortened;
+        bool leftOut = false;
     };
     const std::vector<Case> cases{
         {"quotes", "report \"final\" v2.docx", QStringLiteral("report \"final\" v2.docx"), false},
         {"31 joined emoji", emojiChain(), QString::fromStdString(emojiChain()), false},
-        {"a right-to-left override", "thesis\u202Efdp.exe", QStringLiteral("thesis\u202Efdp.exe"), false},
+        {"a right-to-left override", "thesis-final\u202Evkm.docx", QStringLiteral("thesis-finalvkm.docx"), false,
+         true},
+        {"a right-to-left isolate", "sp\u2067oof.iso", QStringLiteral("spoof.iso"), false, true},
+        {"every direction control", "a\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u061Cb",
+         QStringLiteral("ab"), false, true},
+        {"right-to-left letters", "\u05E9\u05DC\u05D5\u05DD.txt", QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt"),
+         false},
+        {"a plain name", "spoof.iso", QStringLiteral("spoof.iso"), false},
         {"a line break and a tab", "two\nlines\tx", QStringLiteral("two\uFFFDlines\uFFFDx"), false},
         {"244 bytes", std::string(244, 'a'), QString(244, u'a'), false},
         {"255 bytes with an extension", std::string(250, 'a') + ".docx",
@@ -63,11 +72,14 @@ TEST(PutBackName, IsTheFormerNameWholeOrShortenedToFitBetweenGraphemes) {
          QString::fromStdString("x" + repeated("\xCC\x81", 121)), true},
         {"control characters that make it too long", std::string(200, 'a') + std::string(20, '\t') + ".log",
          QString(200, u'a') + QString(13, QChar(0xFFFD)) + QStringLiteral(".log"), true},
+        {"a direction control in a name too long", std::string(120, 'a') + "\u202E" + std::string(130, 'b') + ".docx",
+         QString(120, u'a') + QString(119, u'b') + QStringLiteral(".docx"), true, true},
     };
     for (const Case& test : cases) {
         const app::PutBackName name = app::putBackName(resultAt("/home/u/work/" + test.former));
         EXPECT_EQ(name.name, test.offered + kRestored) << test.what;
         EXPECT_EQ(name.shortened, test.shortened) << test.what;
+        EXPECT_EQ(name.directionControlsLeftOut, test.leftOut) << test.what;
         EXPECT_LE(app::utf8Bytes(name.name), app::kMaxNameBytes) << test.what;
         EXPECT_FALSE(app::nameFault(name.name)) << test.what;
     }
@@ -90,6 +102,14 @@ TEST(PutBackName, ANameIsRefusedOnlyForWhatCannotBeWrittenAsShown) {
         {QStringLiteral("a\u0085b"), NameFault::control},
         {QStringLiteral("a\u2028b"), NameFault::control},
         {QStringLiteral("a") + lone, NameFault::control},
+        {QStringLiteral("thesis-final\u202Evkm.docx"), NameFault::direction},
+        {QStringLiteral("sp\u2067oof.iso"), NameFault::direction},
+        {QStringLiteral("a\u200Eb"), NameFault::direction},
+        {QStringLiteral("a\u200Fb"), NameFault::direction},
+        {QStringLiteral("a\u202Ab"), NameFault::direction},
+        {QStringLiteral("a\u2069b"), NameFault::direction},
+        {QStringLiteral("a\u061Cb"), NameFault::direction},
+        {QStringLiteral("a\u202E\n"), NameFault::control},
         {QString(256, u'a'), NameFault::tooLong},
         {QString(128, QChar(0xE9)), NameFault::tooLong},
         {QString(255, u'a'), std::nullopt},
@@ -98,7 +118,11 @@ TEST(PutBackName, ANameIsRefusedOnlyForWhatCannotBeWrittenAsShown) {
         {QStringLiteral("\"a\" \"b\""), std::nullopt},
         {QStringLiteral("~"), std::nullopt},
         {QStringLiteral("..."), std::nullopt},
-        {QStringLiteral("thesis\u202Efdp.exe"), std::nullopt},
+        {QStringLiteral("spoof.iso"), std::nullopt},
+        // Right-to-left letters, a joiner of emoji, and a zero-width space are no direction controls.
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt"), std::nullopt},
+        {QStringLiteral("\U0001F469\u200D\U0001F4BB"), std::nullopt},
+        {QStringLiteral("a\u200Bb"), std::nullopt},
     };
     for (const auto& [name, fault] : cases) {
         EXPECT_EQ(app::nameFault(name), fault) << name.toStdString();
@@ -153,6 +177,8 @@ TEST_F(PutBackDialogTest, ReturnWritesTheShownNameAndAFaultyNameIsRefusedWithIts
         {QStringLiteral(".."), app::L10n::text(QStringLiteral("history.name.dots"))},
         {QStringLiteral("a/b"), app::L10n::text(QStringLiteral("history.name.slash"))},
         {QStringLiteral("a\tb"), app::L10n::text(QStringLiteral("history.name.control"))},
+        {QStringLiteral("thesis-final\u202Evkm.docx"), app::L10n::text(QStringLiteral("history.name.direction"))},
+        {QStringLiteral("sp\u2067oof.iso"), app::L10n::text(QStringLiteral("history.name.direction"))},
         {QString(300, u'b'),
          app::L10n::format(QStringLiteral("history.name.tooLong"), {std::int64_t{300}, std::int64_t{255}})},
     };
@@ -173,6 +199,37 @@ TEST_F(PutBackDialogTest, ReturnWritesTheShownNameAndAFaultyNameIsRefusedWithIts
     QTest::keyClick(&dialog->nameField(), Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->destination(), work + "/\"a\" \"b\"");
+}
+
+// An offer that left the former name's direction controls out says so, as it says that a name was
+// shortened (both when both happened); a plain name says nothing. Return puts the item back under the
+// name shown, which holds no control.
+TEST_F(PutBackDialogTest, TheNoteSaysWhenTheOfferLeftDirectionControlsOut) {
+    const QString leftOut = app::L10n::text(QStringLiteral("history.name.directionLeftOut"));
+    const QString shortened = app::L10n::format(QStringLiteral("history.name.shortened"), {std::int64_t{255}});
+    struct Case {
+        std::string former;
+        QString offered;
+        QString note;
+    };
+    const std::vector<Case> cases{
+        {"thesis-final\u202Evkm.docx", QStringLiteral("thesis-finalvkm.docx (restored)"), leftOut},
+        {"sp\u2067oof.iso", QStringLiteral("spoof.iso (restored)"), leftOut},
+        {"spoof.iso", QStringLiteral("spoof.iso (restored)"), QString()},
+        {std::string(120, 'a') + "\u202E" + std::string(130, 'b') + ".docx",
+         QString(120, u'a') + QString(119, u'b') + QStringLiteral(".docx (restored)"), leftOut + u' ' + shortened},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.former);
+        const auto dialog = dialogOf(app::putBackName(resultAt(work + "/" + test.former)));
+        EXPECT_EQ(dialog->nameField().text(), test.offered);
+        EXPECT_EQ(dialog->note().isHidden(), test.note.isEmpty());
+        EXPECT_EQ(dialog->note().text(), test.note);
+        EXPECT_TRUE(dialog->putBackButton().isEnabled());
+        QTest::keyClick(&dialog->nameField(), Qt::Key_Return);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->destination(), work + "/" + test.offered.toStdString());
+    }
 }
 
 TEST_F(PutBackDialogTest, AnotherFolderIsShownAndIsWhereTheItemGoes) {

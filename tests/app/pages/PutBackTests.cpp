@@ -12,6 +12,7 @@
 #include "TovraCore/model/JSONFileStore.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/pages/HistoryList.hpp"
 #include "app/pages/HistoryView.hpp"
 #include "app/pages/PutBack.hpp"
@@ -161,22 +162,28 @@ std::shared_ptr<std::optional<DialogShown>> pressReturnInTheNextPutBackDialog() 
 
 class PutBackUnderTheNameShown : public PagesFixture {};
 
-// A name a save dialog reads as a list of quoted names, a chain of joined emoji, a right-to-left
-// override and a name of 255 bytes: when their place is taken, the put back dialog offers the real name
-// followed by " (restored)" (the last one shortened to fit, saying so), and Return puts the item back
-// under exactly the name shown.
+// A name a save dialog reads as a list of quoted names, a chain of joined emoji, names with a
+// right-to-left override or isolate and a name of 255 bytes: when their place is taken, the put back
+// dialog offers the real name followed by " (restored)", its direction controls left out and the last one
+// shortened to fit (the note says what was done), and Return puts the item back under exactly the name
+// shown, whose alert names it in its place.
 TEST_F(PutBackUnderTheNameShown, ReturnInTheDialogPutsTheItemBackUnderTheOfferedName) {
+    const QString leftOut = app::L10n::text(QStringLiteral("history.name.directionLeftOut"));
+    const QString shortened = app::L10n::format(QStringLiteral("history.name.shortened"), {std::int64_t{255}});
     struct Case {
         const char* what;
         std::string name;
         std::string expected;
-        bool shortened;
+        QString note;
     };
     const std::vector<Case> cases{
-        {"quotes", "report \"final\" v2.docx", "report \"final\" v2.docx (restored)", false},
-        {"31 joined emoji", emojiChain(), emojiChain() + " (restored)", false},
-        {"a right-to-left override", "thesis\u202Efdp.exe", "thesis\u202Efdp.exe (restored)", false},
-        {"255 bytes", std::string(250, 'r') + ".docx", std::string(239, 'r') + ".docx (restored)", true},
+        {"quotes", "report \"final\" v2.docx", "report \"final\" v2.docx (restored)", {}},
+        {"31 joined emoji", emojiChain(), emojiChain() + " (restored)", {}},
+        {"a right-to-left override", "thesis-final\u202Evkm.docx", "thesis-finalvkm.docx (restored)", leftOut},
+        {"a right-to-left isolate", "sp\u2067oof.iso", "spoof.iso (restored)", leftOut},
+        {"a plain name", "plain.iso", "plain.iso (restored)", {}},
+        {"right-to-left letters", "\u05E9\u05DC\u05D5\u05DD 2.txt", "\u05E9\u05DC\u05D5\u05DD 2.txt (restored)", {}},
+        {"255 bytes", std::string(250, 'r') + ".docx", std::string(239, 'r') + ".docx (restored)", shortened},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -195,10 +202,10 @@ TEST_F(PutBackUnderTheNameShown, ReturnInTheDialogPutsTheItemBackUnderTheOffered
         ASSERT_TRUE(shown->has_value());
         EXPECT_EQ((*shown)->name, QString::fromStdString(test.expected));
         EXPECT_EQ((*shown)->folder, work);
-        EXPECT_EQ((*shown)->note.isEmpty(), !test.shortened);
+        EXPECT_EQ((*shown)->note, test.note);
         const std::string destination = work + "/" + test.expected;
         EXPECT_EQ(message, app::L10n::format(QStringLiteral("history.restored"),
-                                             {app::oneLine(app::boundedValue(destination))}));
+                                             {app::pathInPlace(app::boundedValue(destination))}));
         EXPECT_EQ(readFile(destination), "cache of " + test.name);
         EXPECT_EQ(readFile(work + "/" + test.name), "new file");
         EXPECT_EQ(model->history().restored.at(item.id()), destination);

@@ -24,6 +24,7 @@
 #include "app/pages/PlanReviewView.hpp"
 #include "app/pages/ProtectedView.hpp"
 #include "app/pages/PutBackDialog.hpp"
+#include "app/pages/PutBackName.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 
 namespace tovra::test {
@@ -199,6 +200,9 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         // Confirmed, but the run's record could not be written.
         model->setExecution(app::ExecutionReviewing{plan(), {}, true});
         shoot(sheet, QStringLiteral("review-unrecorded"), look, app::ExecutionSheet::kStartSize);
+        // Confirmed, but no thread could be made for the run.
+        model->setExecution(app::ExecutionReviewing{plan(), {}, false, true});
+        shoot(sheet, QStringLiteral("review-no-thread"), look, app::ExecutionSheet::kStartSize);
     }
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -342,8 +346,9 @@ TEST_F(ScreenshotsOfThePages, MovesNotYetKnown) {
 /// A run stopped while its move is held: left behind, as on a share that stopped answering.
 class ScreenshotsBesideAStoppedRun : public PagesFixture {};
 
-// Preview cleanup while a stopped run is left behind, its move held: the review says which disk it
-// waits on and that a restart records it, and Clean up is held back.
+// Preview cleanup while a stopped run is left behind, its move held on the local disk: the review says
+// it waits for a disk (no disk that may not answer is in its way to name) and that a restart records
+// it, and Clean up is held back. The review naming a share is shot beside a run held on one.
 TEST_F(ScreenshotsBesideAStoppedRun, TheReviewSaysWhyItWaits) {
     hold = true;
     const auto model = modelReviewing({"a"});
@@ -361,7 +366,8 @@ TEST_F(ScreenshotsBesideAStoppedRun, TheReviewSaysWhyItWaits) {
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         settle();
-        EXPECT_TRUE(saveScreenshot(sheet, kArea, QStringLiteral("review-waits-for-stopped-run"), look));
+        EXPECT_TRUE(
+            saveScreenshot(sheet, kArea, QStringLiteral("review-waits-for-stopped-run-no-disk"), look));
     }
     released.count_down();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isExecuting(); }, 10'000));
@@ -499,9 +505,9 @@ TEST_F(ScreenshotsOfThePages, NamesWithBidirectionalControls) {
 }
 
 // Folders and files named in Hebrew where the user checks what moves, what moved and what can be put
-// back: "projects/HEBREW/2024" and the real, different "projects/2024/HEBREW", a file "HEBREW.2024" and a
-// folder "HEBREW 2" each read in their order, the Hebrew right to left in its place; a refusal names the
-// file's path the same way.
+// back: "projects/HEBREW/2024" and the real, different "projects/2024/HEBREW", files "HEBREW.2024" and
+// "2024.HEBREW" and a folder "HEBREW 2" each read in their order, in the items' names as in their paths,
+// the Hebrew right to left in its place; a refusal names the file's path the same way.
 TEST_F(ScreenshotsOfThePages, RightToLeftPaths) {
     const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
     const std::string backup = "\u05D2\u05D9\u05D1\u05D5\u05D9 2";
@@ -510,14 +516,26 @@ TEST_F(ScreenshotsOfThePages, RightToLeftPaths) {
         {"second", env.home + "/projects/2024/" + hebrew + "/node_modules"},
         {"file", env.home + "/Downloads/" + hebrew + ".2024"},
         {"backup", env.home + "/" + backup + "/node_modules"},
+        {"other file", env.home + "/Downloads/2024." + hebrew},
     };
+    // Each titled as a scan titles it: a project's modules by the project's folder, a file by its name.
+    const std::vector<LocalizedText> titles{{"rule.node.modules.title", {"2024"}},
+                                            {"rule.node.modules.title", {hebrew}},
+                                            {hebrew + ".2024", {}},
+                                            {"rule.node.modules.title", {backup}},
+                                            {"2024." + hebrew, {}}};
     CleanupPlan plan = this->plan();
     plan.items.clear();
-    for (const auto& [id, path] : paths) {
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const auto& [id, path] = paths[n];
         makeDirs(path);
         plan.items.push_back(planItem(id, FindingCategory::nodeModules, "node_modules",
                                       Target::forPath(path, FS::identity(path)), OperationKind::moveToTrash,
                                       1'000'000'000));
+        plan.items.back().title = titles[n];
+        if (titles[n].args.empty()) {
+            plan.items.back().category = FindingCategory::largeFile;
+        }
     }
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -551,10 +569,13 @@ TEST_F(ScreenshotsOfThePages, RightToLeftPaths) {
 
 TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
     std::vector<Finding> findings;
+    // Among them a file named in Hebrew with a year after its name.
     for (const auto& [id, state, title] :
-         {std::tuple{"busy", ProtectionState::inUse, "node_modules · api-server"},
-          std::tuple{"unclear", ProtectionState::usageUncertain, "Gradle caches"},
-          std::tuple{"denied", ProtectionState::permissionDenied, "Simulator data"}}) {
+         {std::tuple{"busy", ProtectionState::inUse, std::string("node_modules · api-server")},
+          std::tuple{"unclear", ProtectionState::usageUncertain, std::string("Gradle caches")},
+          std::tuple{"denied", ProtectionState::permissionDenied, std::string("Simulator data")},
+          std::tuple{"hebrew", ProtectionState::usageUncertain,
+                     std::string("\u05E9\u05DC\u05D5\u05DD.2024")}}) {
         Finding finding = sampleFinding(id, FindingCategory::packageCache);
         finding.protection = state;
         finding.title = LocalizedText{title, {}};
@@ -591,11 +612,15 @@ TEST_F(ScreenshotsOfThePages, TheProtectedPage) {
 }
 
 // The put back dialog when an item's former place is taken: a name with quotes as it is offered, a name of
-// 255 bytes shortened to fit (the note says so), and a name that cannot be written (the note says why).
+// 255 bytes shortened to fit (the note says so), a name whose right-to-left override was left out (the
+// note says so), and names that cannot be written, one with a right-to-left isolate (the note says why).
 TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
     const std::string folder = env.home + "/Documents/reports";
     const app::PutBackName quoted{QStringLiteral("report \"final\" v2.docx (restored)"), false};
     const app::PutBackName shortened{QString(239, u'r') + QStringLiteral(".docx (restored)"), true};
+    ItemResult overridden;
+    overridden.item.target = Target::forPath(folder + "/thesis-final\u202Evkm.docx", std::nullopt);
+    const app::PutBackName leftOut = app::putBackName(overridden);
     const auto noFolder = [](QWidget&, const QString&, std::function<void(const QString&)>) {};
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -613,6 +638,17 @@ TEST_F(ScreenshotsOfThePages, ThePutBackDialog) {
             app::PutBackDialog dialog(message, quoted, folder, noFolder);
             dialog.nameField().setText(QStringLiteral("drafts/report.docx"));
             shoot(dialog, QStringLiteral("put-back-refused"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, leftOut, folder, noFolder);
+            ASSERT_FALSE(dialog.note().isHidden());
+            shoot(dialog, QStringLiteral("put-back-direction-left-out"), look, {560, dialog.sizeHint().height()});
+        }
+        {
+            app::PutBackDialog dialog(message, quoted, folder, noFolder);
+            dialog.nameField().setText(QStringLiteral("sp\u2067oof.iso (restored)"));
+            ASSERT_FALSE(dialog.putBackButton().isEnabled());
+            shoot(dialog, QStringLiteral("put-back-refused-direction"), look, {560, dialog.sizeHint().height()});
         }
     }
     applyLook({});

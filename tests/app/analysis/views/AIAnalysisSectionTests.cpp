@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "TovraCore/model/Json.hpp"
 #include "app/ApplicationViews.hpp"
 #include "app/analysis/views/AIAnalysisSection.hpp"
@@ -12,6 +14,7 @@
 #include "app/shell/OutsideTextLabel.hpp"
 #include "app/shell/ViewSlots.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/Shares.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/ReadingOrder.hpp"
@@ -520,6 +523,70 @@ TEST_F(AIAnalysisSectionTest, ACardThatGoesAwayCancelsNothingAndAStoredResultSho
     AIAnalysisSection again(*model, *model->ai(), finding_);
     EXPECT_EQ(again.form(), Form::result);
     EXPECT_TRUE(again.againButton()->isEnabled());
+}
+
+// A finding on a share that never answers: the card that goes while its body waits on the share (as when
+// the inspector moves to another finding) gives the window back at once, whatever the share does; a card
+// that stays shows the body of an unreadable path once the share's deadline has passed; and a finding on
+// the local disk, the control, still gets its body. Nothing waited on the share until its watchdog.
+TEST_F(AIAnalysisSectionTest, ACardWhoseBodyWaitsOnAShareThatDoesNotAnswerNeverHoldsTheWindow) {
+    using namespace std::chrono_literals;
+    if (!test::canMountSilentShare()) {
+        GTEST_SKIP() << "needs root and /dev/fuse";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    const std::string share = env.home + "/share";
+    test::makeDirs(share);
+    test::writeFile(env.home + "/projects/app/node_modules/a.js", "a");
+    test::SilentShare silent(share, 20s);
+    ASSERT_TRUE(silent.isMounted());
+    const auto findingAt = [](const std::string& path) {
+        Finding finding = explainableFinding("cache:" + path);
+        finding.targets = {Target::forPath(path, std::nullopt)};
+        return finding;
+    };
+    const Finding onShare = findingAt(share + "/node_modules");
+    const Finding local = findingAt(env.home + "/projects/app/node_modules");
+    auto model = makeAIModel({});
+    ASSERT_EQ(model->answerDeadline(), kAnswerDeadline);
+
+    for (const char* pressed : {"ai.showPayload", "ai.analyze"}) {
+        SCOPED_TRACE(pressed);
+        auto card = std::make_unique<AIAnalysisSection>(*model, *model->ai(), onShare);
+        card->show();
+        (std::string(pressed) == "ai.analyze" ? card->analyzeButton() : card->payloadButton())->click();
+        ASSERT_TRUE(card->isBuildingPayload());
+        QTest::qWait(100);
+        const auto begin = std::chrono::steady_clock::now();
+        card.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 100ms);
+        settle();
+    }
+
+    AIAnalysisSection stays(*model, *model->ai(), onShare);
+    stays.show();
+    stays.payloadButton()->click();
+    ASSERT_TRUE(eventually([&] { return stays.payloadSheet() != nullptr; }));
+    const json::Json unread = json::Json::parse(stays.payloadSheet()->payloadText().toPlainText().toStdString());
+    EXPECT_FALSE(unread.contains("fileCount"));
+    EXPECT_EQ(unread.at("childNames"), json::Json::array());
+    EXPECT_EQ(unread.at("extensions"), json::Json::array());
+    stays.payloadSheet()->accept();
+
+    AIAnalysisSection control(*model, *model->ai(), local);
+    control.show();
+    control.payloadButton()->click();
+    ASSERT_TRUE(eventually([&] { return control.payloadSheet() != nullptr; }));
+    const json::Json read = json::Json::parse(control.payloadSheet()->payloadText().toPlainText().toStdString());
+    EXPECT_EQ(read.at("fileCount"), 1);
+    EXPECT_EQ(read.at("childNames"), (std::vector<std::string>{"a.js"}));
+    control.payloadSheet()->accept();
+    settle();
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(silent.wasCutOff());
 }
 
 TEST_F(AIAnalysisSectionTest, TheCardShowsOnlyForAConfiguredServiceAndAnExplainableFinding) {

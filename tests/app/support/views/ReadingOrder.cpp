@@ -111,6 +111,23 @@ Span drawnSpan(const QTextLayout& layout, const std::vector<qsizetype>& position
     return ::testing::AssertionSuccess();
 }
 
+QString drawnLeftToRight(const QString& text, const QFont& font) {
+    const auto layout = oneLineLayout(text, font);
+    std::vector<std::pair<qreal, qsizetype>> drawn;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!isPlacingMark(text.at(at))) {
+            drawn.emplace_back(drawnSpan(*layout, at, 1).left, at);
+        }
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString read;
+    for (const auto& [left, at] : drawn) {
+        read += text.at(at);
+    }
+    return read;
+}
+
 QString asRead(const QString& text) {
     QString read = text;
     read.remove(QChar(0x200E));

@@ -23,6 +23,11 @@ namespace tovra::test {
 [[nodiscard]] ::testing::AssertionResult drawnInOrder(const QTextLayout& layout, const QString& text,
                                                       const QStringList& parts);
 
+/// The characters of `text` in the order they are drawn from left to right when it is laid out as
+/// `drawnInOrder` lays it out, the invisible marks that keep names in place passed over: what the eye
+/// reads off the line, so that two texts that look alike give the same.
+[[nodiscard]] QString drawnLeftToRight(const QString& text, const QFont& font);
+
 /// `text` as it is read: without the invisible marks that keep names in place (U+200E, U+200F).
 [[nodiscard]] QString asRead(const QString& text);
 
