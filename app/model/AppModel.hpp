@@ -396,7 +396,8 @@ private:
     /// Turns each journal of a run whose process died, or whose history could not be saved, into its
     /// report in the history (unless the history already holds it as known) with the put backs it
     /// carries, then removes the journal once the history is saved; a journal that does not read is
-    /// kept aside. What lies on a file system that may not answer is checked on a thread of its own
+    /// set aside, unless a run still holds it (`RunJournalFile::isHeldByARun`), which leaves it where
+    /// it is for a later start (and no run begins over it). What lies on a file system that may not answer is checked on a thread of its own
     /// (`checkLeftRecordsAsking`). An item whose move cannot be told yet is shown as not yet known and
     /// its journal kept (aside from the next run's) for a later start. Takes away the claims that
     /// killed put backs left, likewise.

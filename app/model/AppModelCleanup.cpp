@@ -148,7 +148,8 @@ void AppModel::execute(CleanupPlan plan) {
                                                  now = environment_.now, executor = std::move(makeExecutor),
                                                  plan, protectedEntries = std::move(protectedEntries),
                                                  journal = std::move(journal)](std::stop_token stop) mutable {
-        const Executor::Progress progress = [this, &link](std::int64_t done, std::int64_t /*total*/) {
+        // Holds the link itself: a report may come after this function, and all it holds, is gone.
+        const Executor::Progress progress = [this, link](std::int64_t done, std::int64_t /*total*/) {
             link->queue([this, done] { applyExecutionProgress(done); });
         };
         // A result that cannot be written is still in the report saved at the end; a move that

@@ -32,7 +32,14 @@ void AppModel::recoverInterruptedRuns() {
     std::vector<std::pair<std::string, RunJournal>> journals;
     const auto take = [&](const std::string& path, const std::string& fileName) {
         StoreLoad<RunJournal> journal = RunJournalFile::load(path);
-        if (journal.status == StoreLoadStatus::unreadable) {
+        if (journal.status == StoreLoadStatus::unreadable && RunJournalFile::isHeldByARun(path)) {
+            // No record gone bad: its run may still write to it, and a lock of another kind over its
+            // lines (mandatory on SMB) refuses their reading meanwhile. Looked at again at the next
+            // start; where it lies in the next run's way, none begins.
+            if (path == runJournalPath()) {
+                journalInRunsWay_ = true;
+            }
+        } else if (journal.status == StoreLoadStatus::unreadable) {
             // Kept for whoever wants to look at it; the next run would write over it.
             if (auto keptAt = store_file::moveAside(path, environment_.now())) {
                 setAsideFiles_.push_back({fileName, std::move(*keptAt)});

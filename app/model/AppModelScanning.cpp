@@ -40,8 +40,9 @@ void AppModel::startScan() {
                                             protectedEntries = settings_.protectedEntries, rules = rules_,
                                             home = environment_.home](std::stop_token stop) mutable {
         // Both hand-overs go through the link, which drops them once the model is gone; `this` is
-        // used only on the model's thread.
-        const ScanRunner::Progress progress = [this, &link, scan](const ScanProgress& report) {
+        // used only on the model's thread. The progress holds the link itself: a runner may report
+        // after this function, and all it holds, is gone.
+        const ScanRunner::Progress progress = [this, link, scan](const ScanProgress& report) {
             link->queue([this, scan, report] { applyScanProgress(scan, report); });
         };
         std::optional<ScanSession> session;

@@ -715,6 +715,44 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     EXPECT_EQ(readFile(env.dataFolder + "/" + kept.front()), "{\"version\":");
 }
 
+// A journal that this process may not read is held by its run, not gone bad: on SMB a lock over its
+// lines refuses their reading (EACCES) while the run may still write to it, as the permissions refuse
+// it here to an unprivileged process. The start leaves it where it is, sets nothing aside and begins no
+// run over it; a later start that can read it settles it.
+TEST_F(CleanupTest, AtStartAJournalThatCannotBeReadIsHeldWhereItIs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to keep a journal from another user";
+    }
+    auto first = modelWithFiles({"a"});
+    const CleanupPlan plan = reviewedPlan(*first);
+    ASSERT_EQ(plan.items.size(), 1u);
+    first.reset();
+    const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
+    writeFile(journal, run_journal::text(RunJournal{plan.id, env.now, plan.items, {}, {}, {}}).value());
+    giveAwayTree(env.dir.path());
+    ASSERT_EQ(::lchown(journal.c_str(), 0, 0), 0);
+    changeMode(journal, 0600);
+    const std::string bytes = readFile(journal);
+
+    const auto seen = runUnprivileged([&] {
+        auto model = makeModel();
+        std::string text = model->setAsideFiles().empty() ? "nothing set aside" : "set aside";
+        model->execute(plan);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model->execution());
+        return text + (reviewing != nullptr && reviewing->recordUnwritable ? ", no run began" : ", a run began");
+    });
+    EXPECT_EQ(seen, "nothing set aside, no run began");
+    EXPECT_EQ(journalsLeft(), std::vector<std::string>{std::string(RunJournal::fileName)});
+    EXPECT_EQ(readFile(journal), bytes);
+    EXPECT_TRUE(pathExists(work + "/a"));
+
+    const auto later = makeModel();
+    ASSERT_TRUE(awaitLeftRecordsChecked(*later)) << "the start's check did not end";
+    ASSERT_EQ(later->history().reports.size(), 1u);
+    EXPECT_EQ(later->history().reports.front().planID, plan.id);
+    EXPECT_TRUE(journalsLeft().empty());
+}
+
 /// A plan item for `target` and the result of its move to `trashedPath`, as a history or a journal
 /// records it.
 ItemResult movedResult(const std::string& target, const std::string& trashedPath,
