@@ -19,11 +19,11 @@
 #include "TovraCore/engine/WorkspaceInventory.hpp"
 #include "TovraCore/model/Uuid.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
-#include "TovraCore/platform/WatchedCalls.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -147,8 +147,9 @@ void nameLaterSilence(const ScanFolders& scanFolders, const FileSystemAnswers& a
     const std::vector<std::string> silent = answers.silentMountPoints();
     std::erase_if(issues, [&](const ScanIssue& issue) {
         return issue.kind == ScanIssueKind::permissionDenied && issue.path &&
-               std::any_of(silent.begin(), silent.end(),
-                           [&](const std::string& mountPoint) { return isAtOrBelow(*issue.path, mountPoint); });
+               std::any_of(silent.begin(), silent.end(), [&](const std::string& mountPoint) {
+                   return isAtOrBelow(*issue.path, mountPoint);
+               });
     });
     for (std::size_t i = std::min(before, silent.size()); i < silent.size(); ++i) {
         std::vector<std::string> folders = foldersOnOrInside(silent[i], scanFolders);

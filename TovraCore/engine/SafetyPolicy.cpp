@@ -13,11 +13,11 @@
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
-#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {

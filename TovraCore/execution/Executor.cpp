@@ -394,10 +394,11 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         // Its journal keeps the intent, and a start looks in the Trash for it.
         ItemResult result = resultFor(
             item, ItemStatus::notYetKnown,
-            LocalizedText{"exec.notYetKnown.moveDidNotAnswer",
-                          {FS::replacingInvalidUtf8(*moved.pendingPath),
-                           FS::replacingInvalidUtf8(answers->mountPointHolding(*moved.pendingPath)
-                                                        .value_or(*moved.pendingPath))}});
+            LocalizedText{
+                "exec.notYetKnown.moveDidNotAnswer",
+                {FS::replacingInvalidUtf8(*moved.pendingPath),
+                 FS::replacingInvalidUtf8(
+                     answers->mountPointHolding(*moved.pendingPath).value_or(*moved.pendingPath))}});
         result.trashedPath = moved.pendingPath;
         return result;
     }

@@ -296,31 +296,30 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             // happened since.
             std::optional<LocalizedText> reason;
             const std::string trashedPath = *result.trashedPath;
-            const std::string silent = result.reason && result.reason->args.size() == 2 ? result.reason->args[1]
-                                                                                         : trashedPath;
+            const std::string silent =
+                result.reason && result.reason->args.size() == 2 ? result.reason->args[1] : trashedPath;
             switch (look(result, trashedPath, result.originalIdentity, reason)) {
-            case TrashLook::holds:
-                result.status = ItemStatus::succeeded;
-                result.reason.reset();
-                if (const auto intent = intents.find(result.item.id); intent != intents.end()) {
-                    result.bytesMovedToTrash = intent->second->bytes;
-                }
-                break;
-            case TrashLook::lacks:
-                result.status = ItemStatus::failed;
-                result.reason = LocalizedText{"exec.fail.moveDidNotAnswer", {silent}};
-                result.trashedPath.reset();
-                result.bytesMovedToTrash.reset();
-                break;
-            case TrashLook::cannotTell:
-                notYetKnown(result, trashedPath, std::move(*reason));
-                break;
+                case TrashLook::holds:
+                    result.status = ItemStatus::succeeded;
+                    result.reason.reset();
+                    if (const auto intent = intents.find(result.item.id); intent != intents.end()) {
+                        result.bytesMovedToTrash = intent->second->bytes;
+                    }
+                    break;
+                case TrashLook::lacks:
+                    result.status = ItemStatus::failed;
+                    result.reason = LocalizedText{"exec.fail.moveDidNotAnswer", {silent}};
+                    result.trashedPath.reset();
+                    result.bytesMovedToTrash.reset();
+                    break;
+                case TrashLook::cannotTell: notYetKnown(result, trashedPath, std::move(*reason)); break;
             }
             continue;
         }
         // The other results of a run that ended stand as it found them.
         if (journal.hasEnded() || result.status != ItemStatus::succeeded ||
-            result.item.operation != OperationKind::moveToTrash || journal.restored.contains(result.item.id)) {
+            result.item.operation != OperationKind::moveToTrash ||
+            journal.restored.contains(result.item.id)) {
             continue;
         }
         std::optional<LocalizedText> reason;

@@ -212,10 +212,10 @@ const WalkEntry* DirectoryWalk::advance() {
     entry_.level = baseLevel_ + static_cast<int>(levels_.size());
     step_ = Step::advance;
     // A share that did not answer would hold the walk for as long as it is silent.
-    const bool isMountPoint =
-        neverTouched_ &&
-        std::binary_search(neverTouched_->mountPoints.begin(), neverTouched_->mountPoints.end(), path_);
-    if (isMountPoint && (!neverTouched_->answers || !neverTouched_->answers->mayAsk(path_, neverTouched_->stop))) {
+    const bool isMountPoint = neverTouched_ && std::binary_search(neverTouched_->mountPoints.begin(),
+                                                                  neverTouched_->mountPoints.end(), path_);
+    if (isMountPoint &&
+        (!neverTouched_->answers || !neverTouched_->answers->mayAsk(path_, neverTouched_->stop))) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
         entry_.info = WalkInfo::other;
         return &entry_;

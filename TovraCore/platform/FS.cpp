@@ -101,7 +101,8 @@ std::optional<struct stat> lstat(const std::string& path) {
 }
 
 bool isReadableDirectory(const std::string& path) {
-    return FileDescriptor(Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).isOpen();
+    return FileDescriptor(Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        .isOpen();
 }
 
 std::optional<std::string> canonicalPath(const std::string& path) {

@@ -136,11 +136,11 @@ public:
     void readAnswers(std::size_t i, std::chrono::steady_clock::time_point now) {
         Helper& helper = helpers_[i];
         bool hasAnswered = false;
-        helper.process->readAvailable(std::chrono::milliseconds(0),
-                                      [&](ChildProcess::Stream stream, std::string_view text) {
-                                          hasAnswered = hasAnswered || (stream == ChildProcess::Stream::standardOutput &&
-                                                                        text.find('\n') != std::string_view::npos);
-                                      });
+        helper.process->readAvailable(
+            std::chrono::milliseconds(0), [&](ChildProcess::Stream stream, std::string_view text) {
+                hasAnswered = hasAnswered || (stream == ChildProcess::Stream::standardOutput &&
+                                              text.find('\n') != std::string_view::npos);
+            });
         if (hasAnswered) {
             helper.lastAnswer = now;
             HeldHelpers::noteAnswer(questions_[i].place, now);
@@ -574,7 +574,8 @@ std::optional<FileSystemAnswers::CallTarget> FileSystemAnswers::callTarget(
     }
     const MountTable::MountEntry* reached = nullptr;
     std::string path = isAbsolute ? std::string(name) : std::string();
-    if (const auto found = folderDevice && !isAbsolute ? calls->byDevice.find(*folderDevice) : calls->byDevice.end();
+    if (const auto found =
+            folderDevice && !isAbsolute ? calls->byDevice.find(*folderDevice) : calls->byDevice.end();
         found != calls->byDevice.end()) {
         reached = found->second.front();
     } else if (!isAbsolute && folder != AT_FDCWD && passesOneOf(name, calls->mountPointNames)) {

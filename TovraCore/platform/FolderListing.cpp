@@ -15,7 +15,8 @@ constexpr std::size_t kBufferBytes = 32 * 1024;
 
 }  // namespace
 
-FolderListing::FolderListing(int folder) : folder_(folder) {}
+FolderListing::FolderListing(int folder) : folder_(folder) {
+}
 
 std::optional<ListedEntry> FolderListing::next() {
     for (;;) {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/FolderListing.hpp"
+#include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
@@ -32,8 +32,8 @@ struct Listing {
 Listing openListing(const std::string& path) {
     Listing listing;
     // O_NONBLOCK: a folder is never a FIFO, but a swap for one must not stall the look.
-    listing.folder = FileDescriptor(
-        Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    listing.folder = FileDescriptor(Watched::openat(
+        AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (listing.folder.isOpen()) {
         listing.entries.emplace(listing.folder.get());
     }
@@ -47,7 +47,8 @@ unsigned char entryType(const Listing& listed, const ListedEntry& entry) {
         return entry.type;
     }
     struct stat st {};
-    if (Watched::fstatat(listed.folder.get(), std::string(entry.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (Watched::fstatat(listed.folder.get(), std::string(entry.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+        0) {
         return DT_UNKNOWN;
     }
     return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;

@@ -133,7 +133,8 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
                            const FileSystemCalls& calls, NoReplaceRefusals* refusals,
                            const ClaimMade& claimMade) {
     std::optional<std::uint64_t> device;
-    if (struct stat folder{}; refusals != nullptr && Watched::fstatat(toFolder.get(), "", &folder, AT_EMPTY_PATH) == 0) {
+    if (struct stat folder{};
+        refusals != nullptr && Watched::fstatat(toFolder.get(), "", &folder, AT_EMPTY_PATH) == 0) {
         device = folder.st_dev;
     }
     const bool knownToRefuse = device && refusals->refuses(*device);

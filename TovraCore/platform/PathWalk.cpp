@@ -172,7 +172,8 @@ private:
         const bool isLast = pending_.empty();
         int error = 0;
         const auto open = [&] {
-            FileDescriptor opened(Watched::openat(current_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor opened(
+                Watched::openat(current_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             error = opened.isOpen() ? 0 : errno;
             return opened;
         };

@@ -15,7 +15,8 @@ namespace tovra {
 
 std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
     struct stat st {};
-    if (Watched::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (Watched::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         return std::nullopt;
     }
     // One byte more than the file holds, so that its end is seen without growing (and copying) the

@@ -142,8 +142,8 @@ bool isOutFor(const Requester& requester, std::chrono::milliseconds deadline, Cl
 
 }  // namespace
 
-Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request, std::chrono::milliseconds deadline,
-             const std::stop_token& stop) {
+Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request,
+             std::chrono::milliseconds deadline, const std::stop_token& stop) {
     Requester& requester = requesterOf(device);
     std::unique_lock lock(requester.mutex);
     if (isOutFor(requester, deadline, Clock::now())) {

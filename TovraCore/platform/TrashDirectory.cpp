@@ -31,7 +31,8 @@ std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const 
                                             int flags = kFolderFlags) {
     FileDescriptor folder(Watched::openat(parent.get(), name, flags));
     struct stat st {};
-    if (!folder.isOpen() || Watched::fstatat(folder.get(), "", &st, AT_EMPTY_PATH) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
+    if (!folder.isOpen() || Watched::fstatat(folder.get(), "", &st, AT_EMPTY_PATH) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != uid) {
         return std::nullopt;
     }
     return folder;
@@ -212,8 +213,8 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
     // swap another user's Trash away inside it.
     FileDescriptor shared(Watched::openat(top.get(), ".Trash", kFolderFlags));
     struct stat st {};
-    if (shared.isOpen() && Watched::fstatat(shared.get(), "", &st, AT_EMPTY_PATH) == 0 && S_ISDIR(st.st_mode) &&
-        (st.st_mode & S_ISVTX) != 0) {
+    if (shared.isOpen() && Watched::fstatat(shared.get(), "", &st, AT_EMPTY_PATH) == 0 &&
+        S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
         MadeFolders made;
         const FolderMaking making = makeFolder(shared, uidText.c_str());
         if (making != FolderMaking::failed) {
@@ -254,7 +255,7 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
             names->countClaim();
         }
         FileDescriptor infoFile(Watched::openat(info_.get(), infoName.c_str(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (infoFile.isOpen()) {
             if (names) {
                 names->taken(path_, name, attempt);

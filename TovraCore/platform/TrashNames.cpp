@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/FolderListing.hpp"
+#include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {

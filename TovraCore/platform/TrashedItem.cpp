@@ -11,12 +11,12 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
-#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
@@ -44,7 +44,8 @@ TrashedItemCheck unanswered(std::string_view path, const FileSystemAnswers& answ
 /// `check`, unless a file system on the way to `path` stopped answering while the look went on (a call
 /// of it out past its deadline): what it could not read there is that file system's silence, no fact of
 /// the Trash.
-TrashedItemCheck unlessSilent(TrashedItemCheck check, std::string_view path, const FileSystemAnswers* answers) {
+TrashedItemCheck unlessSilent(TrashedItemCheck check, std::string_view path,
+                              const FileSystemAnswers* answers) {
     if (check.verdict == Verdict::ours || answers == nullptr) {
         return check;
     }
@@ -88,7 +89,8 @@ bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath, Fil
     if (!dataHome) {
         return false;
     }
-    const FileDescriptor folder(Watched::openat(AT_FDCWD, dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(
+        Watched::openat(AT_FDCWD, dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int error = 0;
     const auto home = folder.isOpen() ? identityAt(folder, "Trash", error) : std::nullopt;
     return home && home->device == trash.device && home->inode == trash.inode;
@@ -195,7 +197,7 @@ std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedI
         return verdict(Verdict::noInfoFile);
     }
     const FileDescriptor infoFile(Watched::openat(info.get(), (name + std::string(kTrashInfoSuffix)).c_str(),
-                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+                                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!infoFile.isOpen()) {
         const int infoError = errno;
         return infoError == ENOENT || infoError == ELOOP ? verdict(Verdict::noInfoFile)

@@ -216,8 +216,8 @@ std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSyst
     // be a scan of everything.
     struct stat home {};
     const auto followedHome = followPath(folders.home, {answers, stop});
-    const bool isHomeKnown =
-        followedHome && !followedHome->reached.isUnread && Watched::fstatat(followedHome->opened.get(), "", &home, AT_EMPTY_PATH) == 0;
+    const bool isHomeKnown = followedHome && !followedHome->reached.isUnread &&
+                             Watched::fstatat(followedHome->opened.get(), "", &home, AT_EMPTY_PATH) == 0;
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
         const auto followed = followPath(*folder, {answers, stop});
@@ -226,7 +226,8 @@ std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSyst
         }
         struct stat st {};
         if (followed->reached.isUnread ||
-            (Watched::fstatat(followed->opened.get(), "", &st, AT_EMPTY_PATH) == 0 && S_ISDIR(st.st_mode) && followed->reached.path != "/" &&
+            (Watched::fstatat(followed->opened.get(), "", &st, AT_EMPTY_PATH) == 0 && S_ISDIR(st.st_mode) &&
+             followed->reached.path != "/" &&
              !(isHomeKnown && st.st_dev == home.st_dev && st.st_ino == home.st_ino))) {
             existing.push_back(*folder);
         }

@@ -38,7 +38,8 @@ std::optional<Target> targetOf(int folder, const char* name, std::optional<std::
     if (tJob == nullptr || !tJob->answers.hasCallTargets()) {
         return std::nullopt;
     }
-    return tJob->answers.callTarget(folder, name == nullptr ? std::string_view() : std::string_view(name), device);
+    return tJob->answers.callTarget(folder, name == nullptr ? std::string_view() : std::string_view(name),
+                                    device);
 }
 
 /// A descriptor of the caller's, duplicated for a request, which owns it: the caller may close its own
@@ -103,15 +104,10 @@ Result makeWatched(const Target& target, std::function<Result()> call, bool open
     const std::stop_callback byJob(job.jobStop(), [&either] { either.request_stop(); });
     const std::stop_callback byScope(tJob->stop, [&either] { either.request_stop(); });
     switch (Requesters::make(target.device, request, target.deadline, either.get_token())) {
-    case Requesters::Outcome::answered:
-        errno = request->error();
-        return request->result();
-    case Requesters::Outcome::stopped:
-        errno = ECANCELED;
-        return -1;
-    case Requesters::Outcome::silent:
-    case Requesters::Outcome::notAsked:
-        break;
+        case Requesters::Outcome::answered: errno = request->error(); return request->result();
+        case Requesters::Outcome::stopped: errno = ECANCELED; return -1;
+        case Requesters::Outcome::silent:
+        case Requesters::Outcome::notAsked: break;
     }
     // A file system that nobody can ask is treated as one that did not answer.
     job.noteSilent(target.device);
@@ -123,22 +119,24 @@ int openatOn(const std::optional<Target>& target, int folder, const char* name, 
     if (!target) {
         return ::openat(folder, name, flags, mode);
     }
-    return makeWatched<int>(*target,
-                            [copy = ownCopy(folder), folder, name = std::string(name), flags, mode] {
-                                return ::openat(folderOf(copy, folder), name.c_str(), flags | O_CLOEXEC, mode);
-                            },
-                            true);
+    return makeWatched<int>(
+        *target,
+        [copy = ownCopy(folder), folder, name = std::string(name), flags, mode] {
+            return ::openat(folderOf(copy, folder), name.c_str(), flags | O_CLOEXEC, mode);
+        },
+        true);
 }
 
-int fstatatOn(const std::optional<Target>& target, int folder, const char* name, struct stat* seen, int flags) {
+int fstatatOn(const std::optional<Target>& target, int folder, const char* name, struct stat* seen,
+              int flags) {
     if (!target) {
         return ::fstatat(folder, name, seen, flags);
     }
     auto result = std::make_shared<struct stat>();
-    const int rc = makeWatched<int>(*target, [copy = ownCopy(folder), folder, name = std::string(name), flags,
-                                              result] {
-        return ::fstatat(folderOf(copy, folder), name.c_str(), result.get(), flags);
-    });
+    const int rc =
+        makeWatched<int>(*target, [copy = ownCopy(folder), folder, name = std::string(name), flags, result] {
+            return ::fstatat(folderOf(copy, folder), name.c_str(), result.get(), flags);
+        });
     if (rc == 0) {
         *seen = *result;
     }
@@ -196,10 +194,10 @@ int statx(int folder, const char* name, int flags, unsigned int mask, struct ::s
         return ::statx(folder, name, flags, mask, seen);
     }
     auto result = std::make_shared<struct ::statx>();
-    const int rc = makeWatched<int>(*target, [copy = ownCopy(folder), folder, name = std::string(name), flags,
-                                              mask, result] {
-        return ::statx(folderOf(copy, folder), name.c_str(), flags, mask, result.get());
-    });
+    const int rc = makeWatched<int>(
+        *target, [copy = ownCopy(folder), folder, name = std::string(name), flags, mask, result] {
+            return ::statx(folderOf(copy, folder), name.c_str(), flags, mask, result.get());
+        });
     if (rc == 0) {
         *seen = *result;
     }
@@ -220,10 +218,10 @@ ssize_t readlinkat(int folder, const char* name, char* buffer, std::size_t size)
         return ::readlinkat(folder, name, buffer, size);
     }
     auto text = std::make_shared<std::vector<char>>(size);
-    const ssize_t length = makeWatched<ssize_t>(*target, [copy = ownCopy(folder), folder,
-                                                          name = std::string(name), text] {
-        return ::readlinkat(folderOf(copy, folder), name.c_str(), text->data(), text->size());
-    });
+    const ssize_t length =
+        makeWatched<ssize_t>(*target, [copy = ownCopy(folder), folder, name = std::string(name), text] {
+            return ::readlinkat(folderOf(copy, folder), name.c_str(), text->data(), text->size());
+        });
     if (length > 0) {
         std::memcpy(buffer, text->data(), static_cast<std::size_t>(length));
     }
@@ -269,8 +267,8 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     }
     return makeWatched<int>(*target, [fromCopy = ownCopy(fromFolder), fromFolder, from = std::string(from),
                                       toCopy = ownCopy(toFolder), toFolder, to = std::string(to), flags] {
-        return ::renameat2(folderOf(fromCopy, fromFolder), from.c_str(), folderOf(toCopy, toFolder), to.c_str(),
-                           flags);
+        return ::renameat2(folderOf(fromCopy, fromFolder), from.c_str(), folderOf(toCopy, toFolder),
+                           to.c_str(), flags);
     });
 }
 
@@ -280,9 +278,8 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
         return ::read(fd, buffer, size);
     }
     auto bytes = std::make_shared<std::vector<char>>(size);
-    const ssize_t length = makeWatched<ssize_t>(*target, [copy = ownCopy(fd), bytes] {
-        return ::read(copy->get(), bytes->data(), bytes->size());
-    });
+    const ssize_t length = makeWatched<ssize_t>(
+        *target, [copy = ownCopy(fd), bytes] { return ::read(copy->get(), bytes->data(), bytes->size()); });
     if (length > 0) {
         std::memcpy(buffer, bytes->data(), static_cast<std::size_t>(length));
     }
@@ -314,9 +311,8 @@ int statvfs(const char* path, struct ::statvfs* seen) {
         return ::statvfs(path, seen);
     }
     auto result = std::make_shared<struct ::statvfs>();
-    const int rc = makeWatched<int>(*target, [path = std::string(path), result] {
-        return ::statvfs(path.c_str(), result.get());
-    });
+    const int rc = makeWatched<int>(
+        *target, [path = std::string(path), result] { return ::statvfs(path.c_str(), result.get()); });
     if (rc == 0) {
         *seen = *result;
     }

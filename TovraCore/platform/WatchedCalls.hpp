@@ -75,7 +75,8 @@ struct OnDevice {
 [[nodiscard]] ssize_t getdents64(OnDevice on, int folder, void* buffer, std::size_t size);
 [[nodiscard]] int mkdirat(int folder, const char* name, mode_t mode);
 [[nodiscard]] int unlinkat(int folder, const char* name, int flags);
-[[nodiscard]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
+[[nodiscard]] int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                            unsigned int flags);
 [[nodiscard]] ssize_t read(int fd, void* buffer, std::size_t size);
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size);
 [[nodiscard]] int fsync(int fd);

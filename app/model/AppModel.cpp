@@ -185,7 +185,8 @@ void AppModel::readHomeForms() {
     }
     noteLookStart(homeFormsLook_.start(
         link_,
-        [pathsShowing = environment_.pathsShowing, home = environment_.home, deadline = environment_.answerDeadline] {
+        [pathsShowing = environment_.pathsShowing, home = environment_.home,
+         deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
             const WatchScope watch(*answers);
             return pathsShowing(home);

@@ -176,8 +176,9 @@ TEST(ScanOfShares, WhatIsMountedInsideAScanFolderAndIsNotScannedIsNamed) {
 std::vector<std::string> windowsScanFolders(const std::string& home) {
     int error = 0;
     auto table = MountTable::readMountTable(error);
-    const auto window = FileSystemAnswers::askingNothing(std::make_shared<const std::vector<MountTable::MountEntry>>(
-        table.value_or(std::vector<MountTable::MountEntry>{})));
+    const auto window =
+        FileSystemAnswers::askingNothing(std::make_shared<const std::vector<MountTable::MountEntry>>(
+            table.value_or(std::vector<MountTable::MountEntry>{})));
     return defaultScanFolders(readUserFolders(home, *window), *window);
 }
 
@@ -185,8 +186,9 @@ std::vector<std::string> windowsScanFolders(const std::string& home) {
 /// gets the ordinary 2 s, less than its scan's requests take together; the one that leaves requests
 /// unanswered a short one.
 AnswerDeadlines slowShareDeadlines() {
-    return AnswerDeadlines(test::kAnsweringShareDeadline,
-                           {{"fuse.tovra-slow", kAnswerDeadline}, {"fuse.tovra-lookups-only", test::kSilentShareDeadline}});
+    return AnswerDeadlines(
+        test::kAnsweringShareDeadline,
+        {{"fuse.tovra-slow", kAnswerDeadline}, {"fuse.tovra-lookups-only", test::kSilentShareDeadline}});
 }
 
 /// How many threads of this process wait in the kernel for a FUSE server's answer.
@@ -197,7 +199,8 @@ int threadsHeldByShares() {
             std::ifstream wchan(std::string("/proc/self/task/") + task->d_name + "/wchan");
             std::string where;
             std::getline(wchan, where);
-            held += where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
+            held +=
+                where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
         }
         ::closedir(tasks);
     }
@@ -227,8 +230,10 @@ TEST(ScanOfShares, AHomeOnAShareThatAnswersSlowlyIsScannedAsOneThatAnswersAtOnce
             std::string out;
             for (const std::string kind : {"control", "slow"}) {
                 const std::string home = dir / (kind + "/home");
-                std::string scanned = scanOf(home, windowsScanFolders(home), dir.path(), slowShareDeadlines());
-                for (auto at = scanned.find("DIR/" + kind); at != std::string::npos; at = scanned.find("DIR/" + kind)) {
+                std::string scanned =
+                    scanOf(home, windowsScanFolders(home), dir.path(), slowShareDeadlines());
+                for (auto at = scanned.find("DIR/" + kind); at != std::string::npos;
+                     at = scanned.find("DIR/" + kind)) {
                     scanned.replace(at, 4 + kind.size(), "HOME");
                 }
                 out += kind + ": " + scanned + "\n";
@@ -237,8 +242,9 @@ TEST(ScanOfShares, AHomeOnAShareThatAnswersSlowlyIsScannedAsOneThatAnswersAtOnce
         },
         test::KernelKeeps::answers);
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    const std::string found = "HOME/home/Documents/app/node_modules HOME/home/Documents/film.mkv "
-                              "HOME/home/Downloads/setup.iso |\n";
+    const std::string found =
+        "HOME/home/Documents/app/node_modules HOME/home/Documents/film.mkv "
+        "HOME/home/Downloads/setup.iso |\n";
     EXPECT_EQ(*seen, "control: " + found + "slow: " + found);
 }
 
@@ -268,13 +274,15 @@ TEST(ScanOfShares, ADownloadFolderOnAShareThatAnswersLookupsAndNotTheRestHoldsUp
                 const std::string home = dir / ("home-" + kind);
                 for (const bool isOther : {false, true}) {
                     const auto started = std::chrono::steady_clock::now();
-                    const std::string found =
-                        scanOf(home, isOther ? std::vector<std::string>{dir / "data"} : windowsScanFolders(home),
-                               dir.path(), slowShareDeadlines());
+                    const std::string found = scanOf(
+                        home, isOther ? std::vector<std::string>{dir / "data"} : windowsScanFolders(home),
+                        dir.path(), slowShareDeadlines());
                     // The share that answers slowly takes its time; no other holds a scan.
-                    const bool inTime = kind == "slow" || std::chrono::steady_clock::now() - started <
-                                                              test::kSilentShareDeadline + std::chrono::seconds(4);
-                    out += name + (isOther ? ", other folder: " : ": ") + found + (inTime ? "" : " (late)") + "\n";
+                    const bool inTime =
+                        kind == "slow" || std::chrono::steady_clock::now() - started <
+                                              test::kSilentShareDeadline + std::chrono::seconds(4);
+                    out += name + (isOther ? ", other folder: " : ": ") + found + (inTime ? "" : " (late)") +
+                           "\n";
                 }
             };
             scanned("control", "control");
@@ -294,19 +302,22 @@ TEST(ScanOfShares, ADownloadFolderOnAShareThatAnswersLookupsAndNotTheRestHoldsUp
             return out;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    EXPECT_EQ(*seen,
-              "control: DIR/control/dl-real/setup.iso DIR/home-control/Documents/film.mkv |\n"
-              "control, other folder: DIR/data/movie.mkv |\n"
-              "slow: DIR/home-slow/Documents/film.mkv DIR/slow/dl-real/setup.iso |\n"
-              "slow, other folder: DIR/data/movie.mkv |\n"
-              "opens: DIR/home-lookups-only/Documents/film.mkv DIR/lookups-only/dl-real/setup.iso |\n"
-              "opens, other folder: DIR/data/movie.mkv |\n"
-              "listings: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer DIR/lookups-only/dl-real\n"
-              "listings, other folder: DIR/data/movie.mkv |\n"
-              "link texts: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer DIR/home-lookups-only/Downloads\n"
-              "link texts, other folder: DIR/data/movie.mkv |\n"
-              "all three: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer DIR/home-lookups-only/Downloads\n"
-              "all three, other folder: DIR/data/movie.mkv |\n");
+    EXPECT_EQ(
+        *seen,
+        "control: DIR/control/dl-real/setup.iso DIR/home-control/Documents/film.mkv |\n"
+        "control, other folder: DIR/data/movie.mkv |\n"
+        "slow: DIR/home-slow/Documents/film.mkv DIR/slow/dl-real/setup.iso |\n"
+        "slow, other folder: DIR/data/movie.mkv |\n"
+        "opens: DIR/home-lookups-only/Documents/film.mkv DIR/lookups-only/dl-real/setup.iso |\n"
+        "opens, other folder: DIR/data/movie.mkv |\n"
+        "listings: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer DIR/lookups-only/dl-real\n"
+        "listings, other folder: DIR/data/movie.mkv |\n"
+        "link texts: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer "
+        "DIR/home-lookups-only/Downloads\n"
+        "link texts, other folder: DIR/data/movie.mkv |\n"
+        "all three: DIR/home-lookups-only/Documents/film.mkv | issue.didNotAnswer "
+        "DIR/home-lookups-only/Downloads\n"
+        "all three, other folder: DIR/data/movie.mkv |\n");
 }
 
 TEST(ScanOfShares, ScansStoppedWhileAShareHoldsThemLeaveOneThreadHeldAtMost) {

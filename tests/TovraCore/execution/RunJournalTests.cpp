@@ -794,7 +794,8 @@ TEST(RunJournal, SixtyMovesIntoTheTrashOfAShareThatAnswersSlowlySettleAtAStart) 
     test::TempDir dir;
     const std::string dataHome = dir / "data";
     const auto seen = test::runWithSlowShareKinds(
-        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60), [&](test::SlowShareKinds& shares) {
+        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60),
+        [&](test::SlowShareKinds& shares) {
             std::string out;
             for (const std::string kind : {"control", "slow"}) {
                 SystemTrasher trasher(dataHome, FileSystemCalls::system(), test::kAnsweringShareDeadline);
@@ -807,11 +808,12 @@ TEST(RunJournal, SixtyMovesIntoTheTrashOfAShareThatAnswersSlowlySettleAtAStart) 
                     item.findingID = "test.cache:" + path;
                     item.target = Target::forPath(path, test::identityOf(path));
                     MoveIntent intent;
-                    const TrashResult moved = trasher.trash(
-                        path, *item.target.identity, {}, [&](const std::string& folder, const std::string& name) {
-                            intent = intentOf(item, folder, name);
-                            return true;
-                        });
+                    const TrashResult moved =
+                        trasher.trash(path, *item.target.identity, {},
+                                      [&](const std::string& folder, const std::string& name) {
+                                          intent = intentOf(item, folder, name);
+                                          return true;
+                                      });
                     if (!moved.isMoved()) {
                         return "item " + std::to_string(n) + " not moved";
                     }
@@ -819,6 +821,8 @@ TEST(RunJournal, SixtyMovesIntoTheTrashOfAShareThatAnswersSlowlySettleAtAStart) 
                     items.push_back(std::move(item));
                 }
                 shares.slow.setDelay(std::chrono::milliseconds(20));
+                // What the kernel kept of the moves has gone stale: the start's looks reach the share.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
                 RunJournal journal = journalOf(planOf(items), {});
                 journal.intents = intents;
                 // As a start checks it: its calls watched, the share given the ordinary deadline of one
@@ -850,7 +854,8 @@ TEST(RunJournal, AMoveWhoseRenameTheShareHoldsIsNotYetKnownUntilTheTrashTellsAtA
     const std::string dataHome = dir / "data";
     const std::string path = dir / "lookups-only/item";
     const auto seen = test::runWithSlowShareKinds(
-        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60), [&](test::SlowShareKinds& shares) {
+        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60),
+        [&](test::SlowShareKinds& shares) {
             shares.lookupsOnly.stall({});
             test::writeFile(path, "x");
             PlanItem item = planItem("item");
@@ -868,7 +873,8 @@ TEST(RunJournal, AMoveWhoseRenameTheShareHoldsIsNotYetKnownUntilTheTrashTellsAtA
                                           return true;
                                       });
             }
-            std::string out = moved->pendingPath ? "pending at " + *moved->pendingPath + "\n" : "not pending\n";
+            std::string out =
+                moved->pendingPath ? "pending at " + *moved->pendingPath + "\n" : "not pending\n";
             shares.lookupsOnly.stall({});
             shares.lookupsOnly.letGo();
             out += test::pathExists(path) ? "still in place\n" : "gone\n";

@@ -162,9 +162,9 @@ TEST(FileSystemAnswers, AFileSystemWhoseEarlierHelperIsStillHeldIsSilentWithoutA
 }
 
 TEST(FileSystemAnswers, EachFileSystemIsGivenTheDeadlineOfItsTypeLocalDisksThroughFuseTimeToWake) {
-    const auto table = tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/media/usb", "fuseblk"),
-                                mountOf(3, "/mnt/c", "cifs"), mountOf(4, "/mnt/t", "fuse.test"),
-                                mountOf(5, "/srv/pool", "fuse.mergerfs")});
+    const auto table =
+        tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/media/usb", "fuseblk"), mountOf(3, "/mnt/c", "cifs"),
+                 mountOf(4, "/mnt/t", "fuse.test"), mountOf(5, "/srv/pool", "fuse.mergerfs")});
     struct Case {
         const char* name;
         AnswerDeadlines deadlines;
@@ -176,8 +176,12 @@ TEST(FileSystemAnswers, EachFileSystemIsGivenTheDeadlineOfItsTypeLocalDisksThrou
          kWakingDiskDeadline},
         {"longer than waking", milliseconds(20'000), milliseconds(20'000), milliseconds(20'000),
          milliseconds(20'000), milliseconds(20'000)},
-        {"by type", {milliseconds(300), {{"fuseblk", milliseconds(50)}, {"fuse.test", milliseconds(7)}}},
-         milliseconds(50), milliseconds(300), milliseconds(7), kWakingDiskDeadline},
+        {"by type",
+         {milliseconds(300), {{"fuseblk", milliseconds(50)}, {"fuse.test", milliseconds(7)}}},
+         milliseconds(50),
+         milliseconds(300),
+         milliseconds(7),
+         kWakingDiskDeadline},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +384,8 @@ TEST(FileSystemAnswers, JobsAskingAShareWhoseServerIsGoneLeaveAtMostOneHelperHel
             out += share + ": " + std::to_string(silent) + " silent, " +
                    std::to_string(test::childrenOf(::getpid(), "sh").size()) + " helpers, " +
                    std::to_string(HeldHelpers::heldCount()) + " held, " +
-                   (longest < test::kSilentShareDeadline + std::chrono::seconds(3) ? "in time" : "late") + "\n";
+                   (longest < test::kSilentShareDeadline + std::chrono::seconds(3) ? "in time" : "late") +
+                   "\n";
         }
         return out;
     });

@@ -1,8 +1,8 @@
 #include "TovraCore/platform/Requesters.hpp"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,12 +24,14 @@ constexpr std::uint64_t kDeviceBase = 0xfeed0000;
 /// A request that takes `pause`, or until it is let go where it is held, and says what became of it.
 class Probe final : public Requesters::Request {
 public:
-    explicit Probe(milliseconds pause = milliseconds(0), bool isHeld = false) : pause_(pause), isHeld_(isHeld) {}
+    explicit Probe(milliseconds pause = milliseconds(0), bool isHeld = false)
+        : pause_(pause), isHeld_(isHeld) {}
 
     void make() noexcept override {
         thread_ = std::this_thread::get_id();
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, isHeld_ ? std::chrono::hours(1) : pause_, [this] { return !isHeld_ && pause_.count() == 0; });
+        changed_.wait_for(lock, isHeld_ ? std::chrono::hours(1) : pause_,
+                          [this] { return !isHeld_ && pause_.count() == 0; });
         made_ = true;
     }
     void drop() noexcept override { dropped_ = true; }
@@ -78,10 +80,11 @@ TEST(Requesters, AFileSystemThatKeepsAnsweringIsWaitedForHoweverLongItsRequestsT
             int answered = 0;
             for (int i = 0; i < 10; ++i) {
                 const auto probe = std::make_shared<Probe>(milliseconds(20));
-                answered += Requesters::make(device, probe, milliseconds(100), {}) == Requesters::Outcome::answered &&
-                                    probe->wasMade() && probe->thread() != std::this_thread::get_id()
-                                ? 1
-                                : 0;
+                answered +=
+                    Requesters::make(device, probe, milliseconds(100), {}) == Requesters::Outcome::answered &&
+                            probe->wasMade() && probe->thread() != std::this_thread::get_id()
+                        ? 1
+                        : 0;
             }
             return answered;
         }));
@@ -127,15 +130,17 @@ TEST(Requesters, ARequestQueuedBehindAHeldOneIsNeverMadeOnceGivenUpAndAStopEndsT
     const std::uint64_t device = kDeviceBase + 4;
     const auto held = std::make_shared<Probe>(milliseconds(0), true);
     std::stop_source heldStop;
-    auto first = std::async(std::launch::async,
-                            [&] { return Requesters::make(device, held, std::chrono::hours(1), heldStop.get_token()); });
+    auto first = std::async(std::launch::async, [&] {
+        return Requesters::make(device, held, std::chrono::hours(1), heldStop.get_token());
+    });
     ASSERT_TRUE(eventually([&] { return held->thread() != std::thread::id(); }));
 
     // Queued behind it, and given up on a stop: never made, let go on the requester's thread.
     const auto queued = std::make_shared<Probe>();
     std::stop_source stop;
-    auto second = std::async(std::launch::async,
-                             [&] { return Requesters::make(device, queued, std::chrono::hours(1), stop.get_token()); });
+    auto second = std::async(std::launch::async, [&] {
+        return Requesters::make(device, queued, std::chrono::hours(1), stop.get_token());
+    });
     std::this_thread::sleep_for(milliseconds(50));
     const auto stopped = Clock::now();
     stop.request_stop();
@@ -158,7 +163,8 @@ TEST(Requesters, AChildMadeByForkHasRequestersOfItsOwn) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         const auto probe = std::make_shared<Probe>();
-        const bool answered = Requesters::make(device, probe, milliseconds(2000), {}) == Requesters::Outcome::answered;
+        const bool answered =
+            Requesters::make(device, probe, milliseconds(2000), {}) == Requesters::Outcome::answered;
         std::_Exit(answered && probe->wasMade() ? 0 : 1);
     }
     int status = 0;

@@ -36,8 +36,8 @@ constexpr milliseconds kStalledDeadline{300};
 /// one of its calls takes and less than a job's calls there take together; the share that leaves
 /// requests unanswered a short one.
 AnswerDeadlines deadlines() {
-    return AnswerDeadlines(test::kAnsweringShareDeadline,
-                           {{"fuse.tovra-slow", kAnswerDeadline}, {"fuse.tovra-lookups-only", kStalledDeadline}});
+    return AnswerDeadlines(test::kAnsweringShareDeadline, {{"fuse.tovra-slow", kAnswerDeadline},
+                                                           {"fuse.tovra-lookups-only", kStalledDeadline}});
 }
 
 /// How many threads of this process wait in the kernel for a FUSE server's answer.
@@ -90,8 +90,8 @@ int linkTextCall(const std::string& root) {
     return Watched::readlinkat(AT_FDCWD, (root + "/f/link").c_str(), text, sizeof text) == 4 ? 0 : -1;
 }
 
-const CallKind kCalls[] = {{"status", statusCall}, {"open", openCall}, {"listing", listingCall},
-                           {"link text", linkTextCall}};
+const CallKind kCalls[] = {
+    {"status", statusCall}, {"open", openCall}, {"listing", listingCall}, {"link text", linkTextCall}};
 
 /// Each call of `kCalls` on `root` by one job, as "name: ok" or the errno's name, with "late" where it
 /// took longer than `patience`.
@@ -104,7 +104,10 @@ std::string callsOf(const std::string& root, milliseconds patience) {
         errno = 0;
         const int rc = kind.call(root);
         const int error = errno;
-        out += std::string(kind.name) + ": " + (rc == 0 ? "ok" : error == ETIMEDOUT ? "timed out" : std::strerror(error));
+        out += std::string(kind.name) + ": " +
+               (rc == 0              ? "ok"
+                : error == ETIMEDOUT ? "timed out"
+                                     : std::strerror(error));
         out += Clock::now() - started > patience ? " (late)" : "";
         out += ", ";
     }
@@ -146,32 +149,35 @@ TEST(WatchedCalls, ARequestOfAnyKindThatAShareLeavesUnansweredEndsTheJobsWaitAnd
                 const auto later = FileSystemAnswers::forThisProcess(deadlines());
                 const WatchScope watch(*later);
                 const bool failed = statusCall(dir / "lookups-only") != 0 && errno == ETIMEDOUT;
-                out += std::string(failed && Clock::now() - started < milliseconds(100) ? ", next job silent at once"
-                                                                                         : ", next job waited") +
+                out += std::string(failed && Clock::now() - started < milliseconds(100)
+                                       ? ", next job silent at once"
+                                       : ", next job waited") +
                        ", held: " + std::to_string(threadsWaitingOnShares()) + "\n";
                 shares.lookupsOnly.stall({});
                 shares.lookupsOnly.letGo();
                 // Until its requester has taken the answer it was let go with.
                 struct stat share {};
                 ::stat((dir / "lookups-only").c_str(), &share);
-                for (int tries = 0; tries < 500 && Requesters::isHeld(share.st_dev, milliseconds(0)); ++tries) {
+                for (int tries = 0; tries < 500 && Requesters::isHeld(share.st_dev, milliseconds(0));
+                     ++tries) {
                     std::this_thread::sleep_for(milliseconds(10));
                 }
             }
             return out;
         });
     ASSERT_TRUE(seen.has_value()) << "the child failed";
-    EXPECT_EQ(*seen,
-              "control: status: ok, open: ok, listing: ok, link text: ok, asked\n"
-              "slow: status: ok, open: ok, listing: ok, link text: ok, asked\n"
-              "opens stalled: status: ok, open: timed out, listing: timed out, link text: timed out, silent\n"
-              "  held: 1, next job silent at once, held: 1\n"
-              "listings stalled: status: ok, open: ok, listing: timed out, link text: timed out, silent\n"
-              "  held: 1, next job silent at once, held: 1\n"
-              "link texts stalled: status: ok, open: ok, listing: ok, link text: timed out, silent\n"
-              "  held: 1, next job silent at once, held: 1\n"
-              "all three stalled: status: ok, open: timed out, listing: timed out, link text: timed out, silent\n"
-              "  held: 1, next job silent at once, held: 1\n");
+    EXPECT_EQ(
+        *seen,
+        "control: status: ok, open: ok, listing: ok, link text: ok, asked\n"
+        "slow: status: ok, open: ok, listing: ok, link text: ok, asked\n"
+        "opens stalled: status: ok, open: timed out, listing: timed out, link text: timed out, silent\n"
+        "  held: 1, next job silent at once, held: 1\n"
+        "listings stalled: status: ok, open: ok, listing: timed out, link text: timed out, silent\n"
+        "  held: 1, next job silent at once, held: 1\n"
+        "link texts stalled: status: ok, open: ok, listing: ok, link text: timed out, silent\n"
+        "  held: 1, next job silent at once, held: 1\n"
+        "all three stalled: status: ok, open: timed out, listing: timed out, link text: timed out, silent\n"
+        "  held: 1, next job silent at once, held: 1\n");
 }
 
 TEST(WatchedCalls, AShareThatKeepsAnsweringIsAskedToTheEndHoweverLongItsNamesTakeTogether) {
@@ -208,7 +214,7 @@ TEST(WatchedCalls, AShareThatKeepsAnsweringIsAskedToTheEndHoweverLongItsNamesTak
                     asked += answers->hasAnsweredOnTheWay(path) ? 1 : 0;
                 }
                 out += std::string(kind) + ": " + std::to_string(asked) + " asked, " +
-                       (took > kAnswerDeadline       ? "longer than its deadline"
+                       (took > kAnswerDeadline           ? "longer than its deadline"
                         : took < std::chrono::seconds(3) ? "by its deadline"
                                                          : "late") +
                        "\n";

@@ -1031,8 +1031,7 @@ TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItEndsAndIsThenPutBack) {
         env.answerDeadline = std::chrono::seconds(4);
         const auto started = std::chrono::steady_clock::now();
         auto whileHeld = makeModel();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
-            << "the start waited";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the start waited";
         ASSERT_TRUE(awaitLeftRecordsChecked(*whileHeld)) << "the start's check did not end";
         ASSERT_EQ(whileHeld->history().reports.size(), 1u);
         const ExecutionReport& shown = whileHeld->history().reports.front();

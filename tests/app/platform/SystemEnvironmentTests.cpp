@@ -210,11 +210,12 @@ TEST(SystemEnvironment, TheLoginEntrysCheckEndsOnAShareThatAnswersSlowlyOrNotIts
         const std::string share = dir / row.kind;
         test::writeFile(source + "/dotfiles/tovra.desktop", *entry);
         test::makeDirs(share);
-        test::PassThroughShare mounted(source, share, std::string("tovra-") + row.kind,
-                                       test::ShareConduct{.delay = row.stalled.opens ? std::chrono::milliseconds(0)
-                                                                                      : test::kSlowShareDelay,
-                                                          .stalled = row.stalled},
-                                       std::chrono::seconds(30));
+        test::PassThroughShare mounted(
+            source, share, std::string("tovra-") + row.kind,
+            test::ShareConduct{
+                .delay = row.stalled.opens ? std::chrono::milliseconds(0) : test::kSlowShareDelay,
+                .stalled = row.stalled},
+            std::chrono::seconds(30));
         ASSERT_TRUE(mounted.isMounted());
         const std::string home = dir / (std::string("home-") + row.kind);
         test::makeDirs(home + "/Documents");
