@@ -67,6 +67,7 @@
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace {
 
@@ -254,6 +255,7 @@ int scanAndWrite(const Arguments& arguments, const std::string& home, AdapterLis
         const auto answers = tovra::FileSystemAnswers::askingNothing(
             table ? std::make_shared<const std::vector<tovra::MountTable::MountEntry>>(std::move(*table))
                   : nullptr);
+        const tovra::WatchScope watch(*answers);
         folders = tovra::defaultScanFolders(tovra::readUserFolders(home, *answers), *answers);
     }
     tovra::ScanOptions options = tovra::appScanOptions(folders, arguments.largeFileMB);

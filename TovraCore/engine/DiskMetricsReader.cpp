@@ -7,6 +7,7 @@
 #include "TovraCore/model/Saturating.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra::DiskMetricsReader {
 namespace {
@@ -39,7 +40,7 @@ std::optional<DiskMetrics> read(const std::string& volumePath) {
         return std::nullopt;
     }
     struct statvfs fs {};
-    if (::statvfs(volumePath.c_str(), &fs) != 0) {
+    if (Watched::statvfs(volumePath.c_str(), &fs) != 0) {
         return std::nullopt;
     }
     DiskMetrics metrics;

@@ -23,6 +23,7 @@
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/UserFolders.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -98,16 +99,29 @@ ScanIssue notAnsweringIssue(const std::string& folder) {
                      LocalizedText{"issue.didNotAnswer", {folder}}};
 }
 
+/// What a file system mounted at `mountPoint` that did not answer keeps the scan from: the walked scan
+/// folders that lie on it, or it itself where it lies inside one.
+std::vector<std::string> foldersOnOrInside(const std::string& mountPoint, const ScanFolders& scanFolders) {
+    std::vector<std::string> folders;
+    std::copy_if(scanFolders.walked.begin(), scanFolders.walked.end(), std::back_inserter(folders),
+                 [&](const std::string& root) { return isAtOrBelow(root, mountPoint); });
+    if (folders.empty() && std::any_of(scanFolders.walked.begin(), scanFolders.walked.end(),
+                                       [&](const std::string& root) { return isBelow(mountPoint, root); })) {
+        folders.push_back(mountPoint);
+    }
+    return folders;
+}
+
 /// The issues of what the scan could not look at because it did not answer: the scan folders, the file
 /// systems mounted inside the walked ones, and the user's base folders that the adapters look into.
 std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const UserFolders& folders,
                                           FileSystemAnswers& answers, const std::stop_token& stop) {
     std::vector<std::string> named = scanFolders.notAnswering;
     for (const std::string& mountPoint : answers.silentMountPoints()) {
-        const bool isInside = std::any_of(scanFolders.walked.begin(), scanFolders.walked.end(),
-                                          [&](const std::string& root) { return isBelow(mountPoint, root); });
-        if (isInside && std::find(named.begin(), named.end(), mountPoint) == named.end()) {
-            named.push_back(mountPoint);
+        for (std::string& folder : foldersOnOrInside(mountPoint, scanFolders)) {
+            if (std::find(named.begin(), named.end(), folder) == named.end()) {
+                named.push_back(std::move(folder));
+            }
         }
     }
     for (const std::string* folder :
@@ -122,6 +136,35 @@ std::vector<ScanIssue> notAnsweringIssues(const ScanFolders& scanFolders, const 
         issues.push_back(notAnsweringIssue(folder));
     }
     return issues;
+}
+
+/// The issues of the file systems that stopped answering while the adapters looked (a request of theirs
+/// out past its deadline), after the `before` first silent ones, which were named already: the scan
+/// folders that lie there or the mount point inside one, else the mount point itself. What the walks
+/// could not read there is told by these, not as unreadable.
+void nameLaterSilence(const ScanFolders& scanFolders, const FileSystemAnswers& answers, std::size_t before,
+                      std::vector<ScanIssue>& issues) {
+    const std::vector<std::string> silent = answers.silentMountPoints();
+    std::erase_if(issues, [&](const ScanIssue& issue) {
+        return issue.kind == ScanIssueKind::permissionDenied && issue.path &&
+               std::any_of(silent.begin(), silent.end(), [&](const std::string& mountPoint) {
+                   return isAtOrBelow(*issue.path, mountPoint);
+               });
+    });
+    for (std::size_t i = std::min(before, silent.size()); i < silent.size(); ++i) {
+        std::vector<std::string> folders = foldersOnOrInside(silent[i], scanFolders);
+        if (folders.empty()) {
+            folders.push_back(silent[i]);
+        }
+        for (const std::string& folder : folders) {
+            const bool isNamed = std::any_of(issues.begin(), issues.end(), [&](const ScanIssue& issue) {
+                return issue.kind == ScanIssueKind::timeout && issue.path == folder;
+            });
+            if (!isNamed) {
+                issues.push_back(notAnsweringIssue(folder));
+            }
+        }
+    }
 }
 
 /// The mount points of the file systems in `table` that may not answer, sorted, each once, which the
@@ -216,6 +259,9 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     // when a look first reaches it.
     // The scan's stop ends every question of the scan, also those asked where no stop is passed on.
     const auto answers = FileSystemAnswers::forThisProcess(options.answerDeadline, stop);
+    // Every call of the scan on a file system that may not answer is watched by them: of this thread,
+    // of each adapter's and of the walks'.
+    const WatchScope watch(*answers);
     askAlongTheWays(userFoldersFor(home, XdgBaseVariables::fromEnvironment(), {}).paths(),
                     options.selectedRoots, *answers, stop);
     const ScanFolders scanFolders = resolvedScanFolders(options.selectedRoots, *answers, stop);
@@ -236,7 +282,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
 
     const std::size_t adapterCount = adapters.size();
     // The workers that walk the trees of the scan live as long as the scan, and no longer.
-    const auto pool = std::make_shared<WalkPool>(poolSizeFor(options));
+    const auto pool = std::make_shared<WalkPool>(poolSizeFor(options), WalkPool::HandOff::whenIdle, answers);
     const auto turns = std::make_shared<LedgerTurns>(adapterCount);
 
     ScanContext context;
@@ -258,6 +304,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
     for (ScanIssue& issue : notAnsweringIssues(scanFolders, context.folders, *answers, stop)) {
         session.issues.push_back(std::move(issue));
     }
+    const std::size_t silentBeforeAdapters = answers->silentMountPoints().size();
     for (const std::string& folder : context.inventory.otherFileSystems) {
         session.issues.push_back(ScanIssue{"scanner", ScanIssueKind::other, folder,
                                            LocalizedText{"issue.otherFileSystemNotScanned", {folder}}});
@@ -285,6 +332,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
             own->ledgerTurn = LedgerTurn{turns, index};
             workers[index] =
                 std::jthread([&finished, own = std::move(own), index, adapter = adapters[index]] {
+                    const WatchScope watch(*own->answers);
                     finished.post(index, runGuarded(*adapter, *own));
                 });
         } catch (...) {
@@ -321,6 +369,7 @@ ScanSession DiskScanner::scan(const ScanOptions& options, const std::vector<Prot
         std::move(output.findings.begin(), output.findings.end(), std::back_inserter(findings));
         std::move(output.issues.begin(), output.issues.end(), std::back_inserter(session.issues));
     }
+    nameLaterSilence(scanFolders, *answers, silentBeforeAdapters, session.issues);
     session.cancelled = stop.stop_requested() || context.inventory.cancelled;
     if (session.cancelled) {
         session.issues.push_back(ScanIssue{"scanner", ScanIssueKind::cancelled, std::nullopt,

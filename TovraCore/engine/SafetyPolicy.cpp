@@ -13,10 +13,12 @@
 
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/StoreLook.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -159,29 +161,26 @@ bool isProjectEntry(std::string_view name) {
 /// Whether the folder `opened` names (a descriptor without reading rights) holds a project entry; one
 /// that cannot be listed holds none. Listed through the descriptor, so the path is not looked up again.
 bool holdsProjectEntry(const FileDescriptor& opened) {
-    const int fd = ::openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (listing == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    const FileDescriptor readable(
+        Watched::openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!readable.isOpen()) {
         return false;
     }
     bool found = false;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isProjectEntry(entry->d_name)) {
+    FolderListing listing(readable.get());
+    while (const auto entry = listing.next()) {
+        if (isProjectEntry(entry->name)) {
             found = true;
             break;
         }
     }
-    ::closedir(listing);
     return found;
 }
 
 /// The identity of what `opened` names, by device, inode and kind.
 std::optional<FileIdentity> identityOfOpened(const FileDescriptor& opened) {
     struct stat status {};
-    if (!opened.isOpen() || ::fstat(opened.get(), &status) != 0) {
+    if (!opened.isOpen() || Watched::fstatat(opened.get(), "", &status, AT_EMPTY_PATH) != 0) {
         return std::nullopt;
     }
     return FileIdentity(status.st_dev, status.st_ino, fileKindOf(status.st_mode));

@@ -1,17 +1,28 @@
 #include "TovraCore/engine/WalkPool.hpp"
 
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
+
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace tovra {
 
-WalkPool::WalkPool(int threads, HandOff handOff) : handOff_(handOff) {
+WalkPool::WalkPool(int threads, HandOff handOff, std::shared_ptr<FileSystemAnswers> answers)
+    : handOff_(handOff), answers_(std::move(answers)) {
     const auto count = static_cast<std::size_t>(std::max(threads, 1));
     workers_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         try {
-            workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+            workers_.emplace_back([this](const std::stop_token& stop) {
+                std::optional<WatchScope> watch;
+                if (answers_) {
+                    watch.emplace(*answers_);
+                }
+                work(stop);
+            });
         } catch (const std::system_error&) {
             break;  // the system gives no more threads: make do with those there are
         }

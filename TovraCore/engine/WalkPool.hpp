@@ -18,6 +18,8 @@
 
 namespace tovra {
 
+class FileSystemAnswers;
+
 class WalkPool {
 public:
     /// One piece of work: the walk of a tree or of part of one.
@@ -39,8 +41,10 @@ public:
     };
 
     /// Starts `threads` workers (at least one). When the system cannot give that many threads, the pool
-    /// has those it could get (possibly none: queued walks are then taken back by their callers).
-    explicit WalkPool(int threads, HandOff handOff = HandOff::whenIdle);
+    /// has those it could get (possibly none: queued walks are then taken back by their callers). With
+    /// `answers` (the scan's), the workers' calls are watched by them (WatchedCalls.hpp).
+    explicit WalkPool(int threads, HandOff handOff = HandOff::whenIdle,
+                      std::shared_ptr<FileSystemAnswers> answers = nullptr);
     /// Stops the workers once their current task returns and joins them; tasks still queued are dropped.
     ~WalkPool();
     WalkPool(const WalkPool&) = delete;
@@ -79,6 +83,7 @@ private:
     std::deque<std::unique_ptr<Task>> submitted_;
     std::size_t idle_ = 0;
     std::atomic<std::ptrdiff_t> wanted_ = 0;
+    const std::shared_ptr<FileSystemAnswers> answers_;
     /// Last: the workers start once everything above exists, and are joined first.
     std::vector<std::jthread> workers_;
 };

@@ -19,6 +19,7 @@
 #include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/RemountedIdentity.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -246,6 +247,10 @@ ExecutionReport Executor::execute(const CleanupPlan& plan,
                                   const std::vector<ProtectedEntry>& protectedEntries,
                                   const Progress& progress, const Recording& recording,
                                   std::stop_token stop) const {
+    // Every call of the run on a file system that may not answer is watched by the run's answers: a
+    // request there out past its deadline leaves that file system silent for the rest of the run.
+    const std::shared_ptr<FileSystemAnswers> answers = trasher_->answers();
+    const WatchScope watch(*answers, stop);
     ExecutionReport report;
     report.planID = plan.id;
     report.startedAt = now_();
@@ -385,6 +390,22 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
         };
     }
     const TrashResult moved = trasher_->trash(path, expected, policy_.protectedFolders(), beforeRename);
+    if (moved.pendingPath) {
+        // Its journal keeps the intent, and a start looks in the Trash for it.
+        ItemResult result = resultFor(
+            item, ItemStatus::notYetKnown,
+            LocalizedText{
+                "exec.notYetKnown.moveDidNotAnswer",
+                {FS::replacingInvalidUtf8(*moved.pendingPath),
+                 FS::replacingInvalidUtf8(
+                     answers->mountPointHolding(*moved.pendingPath).value_or(*moved.pendingPath))}});
+        result.trashedPath = moved.pendingPath;
+        return result;
+    }
+    if (!moved.isMoved() && stop.stop_requested()) {
+        // A stop gives up on a look at a file system that is slow to answer: the item stays.
+        return resultFor(item, ItemStatus::cancelled, text("exec.cancelled"));
+    }
     if (!moved.isMoved()) {
         return resultFor(item, ItemStatus::failed,
                          textWith("exec.fail.trash", Localizer::shared().string(*moved.failure)));

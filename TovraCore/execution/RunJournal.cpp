@@ -151,6 +151,18 @@ std::optional<std::string> text(const RunJournal& journal) {
 
 namespace {
 
+/// Whether `result` is a move to the Trash that its run handed to a file system that did not answer in
+/// time: it may have happened since.
+bool isPendingMove(const ItemResult& result) {
+    return result.status == ItemStatus::notYetKnown && result.item.operation == OperationKind::moveToTrash &&
+           result.trashedPath && result.item.target.path;
+}
+
+/// Whether the journal settled a move as pending: a start looks for it even after a run that ended.
+bool hasPendingMoves(const RunJournal& journal) {
+    return std::any_of(journal.results.begin(), journal.results.end(), isPendingMove);
+}
+
 /// The last place announced for each item: an earlier name may have turned out taken.
 std::map<Uuid, const MoveIntent*> lastIntents(const RunJournal& journal) {
     std::map<Uuid, const MoveIntent*> last;
@@ -174,14 +186,16 @@ enum class TrashLook {
 
 std::vector<std::string> placesToCheck(const RunJournal& journal) {
     std::vector<std::string> places;
-    if (journal.hasEnded()) {
+    if (journal.hasEnded() && !hasPendingMoves(journal)) {
         return places;
     }
     const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
     const std::map<Uuid, const MoveIntent*> intents = lastIntents(journal);
     for (const PlanItem& item : journal.items) {
         if (const auto result = settled.find(item.id); result != settled.end()) {
-            if (result->second->status == ItemStatus::succeeded && result->second->trashedPath) {
+            if (isPendingMove(*result->second) ||
+                (!journal.hasEnded() && result->second->status == ItemStatus::succeeded &&
+                 result->second->trashedPath)) {
                 places.push_back(*result->second->trashedPath);
             }
         } else if (const auto intent = intents.find(item.id); intent != intents.end()) {
@@ -195,7 +209,7 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
                                 FileSystemAnswers* answers, bool runMayBeHeld) {
     const std::map<Uuid, const ItemResult*> settled = firstResults(journal.results);
     ExecutionReport report = reportOf(journal, settled);
-    if (journal.hasEnded()) {
+    if (journal.hasEnded() && !hasPendingMoves(journal)) {
         // Its history could not be saved: each result is what the run found at the move, and what
         // became of the item since is the Trash's to tell at put back.
         return report;
@@ -277,7 +291,34 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
             notYetKnown(result, trashedPath, reason.value_or(mayStillGo));
             continue;
         }
-        if (result.status != ItemStatus::succeeded || result.item.operation != OperationKind::moveToTrash ||
+        if (isPendingMove(result) && !journal.restored.contains(result.item.id)) {
+            // A rename handed to a file system that did not answer in time: the Trash tells whether it
+            // happened since.
+            std::optional<LocalizedText> reason;
+            const std::string trashedPath = *result.trashedPath;
+            const std::string silent =
+                result.reason && result.reason->args.size() == 2 ? result.reason->args[1] : trashedPath;
+            switch (look(result, trashedPath, result.originalIdentity, reason)) {
+                case TrashLook::holds:
+                    result.status = ItemStatus::succeeded;
+                    result.reason.reset();
+                    if (const auto intent = intents.find(result.item.id); intent != intents.end()) {
+                        result.bytesMovedToTrash = intent->second->bytes;
+                    }
+                    break;
+                case TrashLook::lacks:
+                    result.status = ItemStatus::failed;
+                    result.reason = LocalizedText{"exec.fail.moveDidNotAnswer", {silent}};
+                    result.trashedPath.reset();
+                    result.bytesMovedToTrash.reset();
+                    break;
+                case TrashLook::cannotTell: notYetKnown(result, trashedPath, std::move(*reason)); break;
+            }
+            continue;
+        }
+        // The other results of a run that ended stand as it found them.
+        if (journal.hasEnded() || result.status != ItemStatus::succeeded ||
+            result.item.operation != OperationKind::moveToTrash ||
             journal.restored.contains(result.item.id)) {
             continue;
         }

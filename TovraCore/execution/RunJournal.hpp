@@ -114,6 +114,10 @@ namespace run_journal {
 /// becomes notYetKnown with "exec.notYetKnown.runHeld" unless the Trash holds it: with the place it was
 /// announced at, when it was.
 ///
+/// A move that its run handed to a file system that did not answer in time (notYetKnown with a Trash
+/// place) is looked for in the Trash, also in a run that ended: succeeded with the intent's bytes where
+/// the Trash holds it, failed with "exec.fail.moveDidNotAnswer" (the mount point) where it does not.
+///
 /// A move is never turned into a failure without a look: where the Trash cannot be looked at, the item
 /// becomes notYetKnown, keeping its Trash place (the intent's, for an item without a result) and its
 /// identity and counting no bytes, so that it can be put back and checked again at a later start. With
@@ -126,7 +130,8 @@ namespace run_journal {
                                               bool runMayBeHeld = false);
 
 /// The Trash places that `recoveredReport` looks at: of an interrupted run, each succeeded move's
-/// location and the last place announced for each item without a result. None for a run that ended.
+/// location and the last place announced for each item without a result; of any run, the place of each
+/// move handed to a file system that did not answer in time.
 [[nodiscard]] std::vector<std::string> placesToCheck(const RunJournal& journal);
 
 /// Reads a journal file's bytes. Absent when the first line is not a header of this version; a

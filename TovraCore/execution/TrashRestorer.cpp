@@ -13,6 +13,7 @@
 #include "TovraCore/platform/NoReplaceRename.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra::TrashRestorer {
 namespace {
@@ -26,7 +27,7 @@ bool isAbsentOnTheWay(int error) {
 /// Syncs the folder `folder` (held by a descriptor of any kind) through `calls`, reopened for reading
 /// as fsync needs; a failure is not told: the move it follows is done either way.
 void syncFolder(const FileDescriptor& folder, const FileSystemCalls& calls) {
-    const FileDescriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor readable(Watched::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.isOpen()) {
         (void)calls.fsync(readable.get());
     }
@@ -67,6 +68,11 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
     if (answers == nullptr) {
         ownAnswers = FileSystemAnswers::forThisProcess();
         answers = ownAnswers.get();
+    }
+    // The put back's calls there are watched by them, unless a job of the caller's watches already.
+    std::optional<WatchScope> watch;
+    if (Watched::currentJob() == nullptr) {
+        watch.emplace(*answers);
     }
     answers->askOnTheWays({record.trashedPath, destination});
     for (const std::string* path : {&record.trashedPath, &destination}) {
@@ -132,7 +138,7 @@ RestoreOutcome restore(const TrashedItemRecord& record, const std::string& desti
     // that no Trash browser can put back, and the caller records the put back only after this.
     syncFolder(target.folder(), calls);
     syncFolder(item.files, calls);
-    ::unlinkat(item.info.get(), (item.name + std::string(kTrashInfoSuffix)).c_str(), 0);
+    (void)Watched::unlinkat(item.info.get(), (item.name + std::string(kTrashInfoSuffix)).c_str(), 0);
     syncFolder(item.info, calls);
     return RestoreOutcome::restored(destination);
 }

@@ -44,6 +44,11 @@ public:
     /// end, returning as soon as it has (where the system cannot tell, it sleeps for `wait`).
     void readAvailable(std::chrono::milliseconds wait, const OutputSink& sink);
 
+    /// The read end of the standard output's pipe, for waiting on the output of several children at once
+    /// (poll, then `readAvailable` without a wait); -1 once it is closed, or without pipes. Owned by this
+    /// object.
+    [[nodiscard]] int outputDescriptor() const { return stdoutFd_; }
+
     /// Whether either pipe is still open (a grandchild may hold it after the child ended).
     [[nodiscard]] bool isOutputOpen() const { return stdoutFd_ >= 0 || stderrFd_ >= 0; }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -31,9 +32,12 @@ bool isSameObject(const struct stat& a, const struct stat& b) {
 /// Opens the directory `name` of `parent` without following a link, and only when it is still the
 /// object described by `expected`; a closed descriptor otherwise.
 FileDescriptor openDirectoryAt(int parent, const char* name, const struct stat& expected) {
-    FileDescriptor fd(::openat(parent, name, kDirectoryFlags));
+    // The directory's own file system is the one a call there may wait on.
+    const Watched::OnDevice on{expected.st_dev};
+    FileDescriptor fd(Watched::openat(on, parent, name, kDirectoryFlags));
     struct stat opened {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !isSameObject(opened, expected)) {
+    if (!fd.isOpen() || Watched::fstatat(on, fd.get(), "", &opened, AT_EMPTY_PATH) != 0 ||
+        !isSameObject(opened, expected)) {
         return {};
     }
     return fd;
@@ -125,7 +129,7 @@ const WalkEntry* DirectoryWalk::reportRoot() {
     entry_.name = rootName_;
     entry_.level = 0;
     step_ = Step::done;
-    if (::lstat(path_.c_str(), &entry_.stat) != 0) {
+    if (Watched::fstatat(AT_FDCWD, path_.c_str(), &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
         entry_.info = WalkInfo::unreadable;
         return &entry_;
@@ -151,9 +155,11 @@ const WalkEntry* DirectoryWalk::enterDirectory(bool skip) {
     if (levels_.empty()) {
         // The root may be reached through links in its leading components, as its path says; only the
         // last one is never followed.
-        fd = FileDescriptor(::open(path_.c_str(), kDirectoryFlags));
+        fd = FileDescriptor(Watched::openat(AT_FDCWD, path_.c_str(), kDirectoryFlags));
         struct stat opened {};
-        if (fd.isOpen() && (::fstat(fd.get(), &opened) != 0 || !isSameObject(opened, entry_.stat))) {
+        if (fd.isOpen() && (Watched::fstatat(Watched::OnDevice{entry_.stat.st_dev}, fd.get(), "", &opened,
+                                             AT_EMPTY_PATH) != 0 ||
+                            !isSameObject(opened, entry_.stat))) {
             (void)fd.close();
         }
     } else {
@@ -206,14 +212,21 @@ const WalkEntry* DirectoryWalk::advance() {
     entry_.level = baseLevel_ + static_cast<int>(levels_.size());
     step_ = Step::advance;
     // A share that did not answer would hold the walk for as long as it is silent.
-    if (neverTouched_ &&
-        std::binary_search(neverTouched_->mountPoints.begin(), neverTouched_->mountPoints.end(), path_) &&
+    const bool isMountPoint = neverTouched_ && std::binary_search(neverTouched_->mountPoints.begin(),
+                                                                  neverTouched_->mountPoints.end(), path_);
+    if (isMountPoint &&
         (!neverTouched_->answers || !neverTouched_->answers->mayAsk(path_, neverTouched_->stop))) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
         entry_.info = WalkInfo::other;
         return &entry_;
     }
-    if (::fstatat(level.fd.get(), name, &entry_.stat, AT_SYMLINK_NOFOLLOW) != 0) {
+    // The status of a mount point is its own file system's, found by its path; any other entry's is
+    // the folder's.
+    const int looked = isMountPoint
+                           ? Watched::fstatat(AT_FDCWD, path_.c_str(), &entry_.stat, AT_SYMLINK_NOFOLLOW)
+                           : Watched::fstatat(Watched::OnDevice{level.stat.st_dev}, level.fd.get(), name,
+                                              &entry_.stat, AT_SYMLINK_NOFOLLOW);
+    if (looked != 0) {
         std::memset(&entry_.stat, 0, sizeof entry_.stat);
         entry_.info = WalkInfo::unreadable;
         return &entry_;
@@ -287,7 +300,8 @@ bool DirectoryWalk::readNames(Level& level) {
     }
     bool isComplete = false;
     for (;;) {
-        const ssize_t length = ::getdents64(level.fd.get(), listingBuffer_.get(), kListingBufferBytes);
+        const ssize_t length = Watched::getdents64(Watched::OnDevice{level.stat.st_dev}, level.fd.get(),
+                                                   listingBuffer_.get(), kListingBufferBytes);
         if (length == 0) {
             isComplete = true;
             break;

@@ -13,9 +13,18 @@
 
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
+
+/// Whether the file system of `found` may keep an inode generation that a program can read. Those
+/// without a device of their own (network shares, FUSE, tmpfs) keep none, nor do those whose calls are
+/// watched because they may not answer (a local disk through FUSE): the look would cost an open and a
+/// request to a server that has nothing to give.
+bool mayKeepGeneration(const struct statx& found) {
+    return found.stx_dev_major != 0 && !Watched::isWatched(makedev(found.stx_dev_major, found.stx_dev_minor));
+}
 
 /// The inode generation of the entry `name` of `folder` (itself for an empty name), which statx found
 /// to be `found`, a regular file or folder. The entry is opened without following a link and without
@@ -23,6 +32,9 @@ namespace {
 /// then opened for reading through that descriptor, so that nothing else is ever opened; absent when
 /// a step fails or the file system keeps no generation.
 std::optional<std::uint32_t> generationOf(int folder, const char* name, const struct statx& found) {
+    if (!mayKeepGeneration(found)) {
+        return std::nullopt;
+    }
     const FileDescriptor path(*name == '\0' ? -1 : ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     const int object = *name == '\0' ? folder : path.get();
     struct statx again {};
@@ -46,7 +58,6 @@ std::optional<std::uint32_t> generationOf(int folder, const char* name, const st
     return generation;
 }
 
-
 std::optional<EntryStatus> statusWithFlags(int folder, const char* name, int flags, int& error) {
     // An empty path names nothing, as for lstat; only a descriptor stands for itself.
     if (*name == '\0' && folder == AT_FDCWD) {
@@ -55,7 +66,7 @@ std::optional<EntryStatus> statusWithFlags(int folder, const char* name, int fla
     }
     struct statx st {};
     flags |= *name == '\0' ? AT_EMPTY_PATH : 0;
-    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &st) != 0) {
+    if (Watched::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &st) != 0) {
         error = errno;
         return std::nullopt;
     }

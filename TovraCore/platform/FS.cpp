@@ -1,6 +1,10 @@
 #include "TovraCore/platform/FS.hpp"
 
+#include "TovraCore/platform/FileDescriptor.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
+#include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,27 +94,39 @@ std::string trim(std::string_view text) {
 
 std::optional<struct stat> lstat(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (Watched::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
     return st;
 }
 
 bool isReadableDirectory(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) {
-        return false;
-    }
-    ::closedir(dir);
-    return true;
+    return FileDescriptor(Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        .isOpen();
 }
 
 std::optional<std::string> canonicalPath(const std::string& path) {
+    if (Watched::currentJob() != nullptr && path.starts_with('/')) {
+        // realpath's own calls would not be watched: the walk's are.
+        const auto followed = followLinkTexts(path, AskRule::everyWay());
+        return followed && !followed->isUnread ? std::optional(followed->path) : std::nullopt;
+    }
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
         return std::nullopt;
     }
     return std::string(resolved.get());
+}
+
+std::optional<std::string> descriptorPath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 std::vector<std::string> contentsOfDirectory(const std::string& path) {
@@ -120,23 +136,19 @@ std::vector<std::string> contentsOfDirectory(const std::string& path) {
 
 std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, std::size_t maxNames) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) {
+    const FileDescriptor folder(Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
         return names;
     }
     bool isWhole = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
+    FolderListing listing(folder.get());
+    while (const auto entry = listing.next()) {
         if (names.size() == maxNames) {
             isWhole = false;
             break;
         }
-        names.emplace_back(name);
+        names.emplace_back(entry->name);
     }
-    ::closedir(dir);
     if (!isWhole) {
         return std::nullopt;
     }
@@ -208,13 +220,12 @@ std::string deletingPathExtension(std::string_view path) {
 }
 
 std::optional<std::string> readDataFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const FileDescriptor file(
+        Watched::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file.isOpen()) {
         return std::nullopt;
     }
-    auto result = readRegularFile(fd, maxBytes);
-    ::close(fd);
-    return result;
+    return readRegularFile(file.get(), maxBytes);
 }
 
 std::optional<PlistDictionary> readPlist(const std::string& path) {

@@ -27,6 +27,11 @@ namespace tovra::FS {
 /// `realpath`; absent when it fails.
 [[nodiscard]] std::optional<std::string> canonicalPath(const std::string& path);
 
+/// The path the kernel gives for the open descriptor `fd` (/proc/self/fd), which asks no file system:
+/// where the object was when it was opened, as this process's mounts show it; absent when it cannot be
+/// read.
+[[nodiscard]] std::optional<std::string> descriptorPath(int fd);
+
 /// Entry names except "." and "..", sorted ascending; empty when the folder cannot be listed.
 [[nodiscard]] std::vector<std::string> contentsOfDirectory(const std::string& path);
 

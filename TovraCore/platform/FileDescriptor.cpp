@@ -1,8 +1,8 @@
 #include "TovraCore/platform/FileDescriptor.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 
@@ -18,8 +18,9 @@ int FileDescriptor::close() noexcept {
     if (fd_ < 0) {
         return 0;
     }
-    // The descriptor is released whatever close reports; a retry could close a reused number.
-    const int result = ::close(std::exchange(fd_, -1));
+    // The descriptor is released whatever close reports; a retry could close a reused number. On a file
+    // system that may not answer, a job's thread hands it to that file system's requester.
+    const int result = Watched::close(std::exchange(fd_, -1));
     return result == 0 ? 0 : errno;
 }
 

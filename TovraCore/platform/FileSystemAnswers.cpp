@@ -1,6 +1,8 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -9,14 +11,18 @@
 #include <variant>
 
 #include "TovraCore/platform/ChildProcess.hpp"
+#include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
+#include "TovraCore/platform/Requesters.hpp"
 
 namespace tovra {
 namespace {
 
-/// The helper that asks: coreutils' `stat` looks each name up as lstat does, one after the other, and
-/// goes on after a missing one. Its output goes nowhere: only its end tells.
-constexpr auto kStatTools = std::to_array<const char*>({"/usr/bin/stat", "/bin/stat"});
+/// The helper that asks: the shell looks each name up as lstat does (its test -L), one after the other,
+/// goes on after a missing one, and writes a line as each lookup returns, so that its asker sees how
+/// far it got as it goes: a share that keeps answering, however slowly, is answering.
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kAskEachName = "for name do [ -L \"$name\" ]; echo; done";
 
 /// How often a wait looks at the stop token, and at a file system whose helper is out for another job.
 constexpr std::chrono::milliseconds kStopLook{50};
@@ -26,13 +32,11 @@ constexpr std::chrono::milliseconds kStopLook{50};
 constexpr std::size_t kMaxNameBytes = 256 * 1024;
 
 std::optional<ChildProcess> startAsking(const std::vector<std::string>& names) {
-    std::vector<std::string> argv{"stat", "--format=%f", "--"};
+    std::vector<std::string> argv{"sh", "-c", kAskEachName, "sh"};
     argv.insert(argv.end(), names.begin(), names.end());
-    for (const char* tool : kStatTools) {
-        auto started = ChildProcess::spawn(tool, argv, {"LC_ALL=C"}, ChildProcess::Output::discarded);
-        if (auto* child = std::get_if<ChildProcess>(&started)) {
-            return std::move(*child);
-        }
+    auto started = ChildProcess::spawn(kShell, argv, {"LC_ALL=C"}, ChildProcess::Output::pipes);
+    if (auto* child = std::get_if<ChildProcess>(&started)) {
+        return std::move(*child);
     }
     return std::nullopt;
 }
@@ -78,9 +82,17 @@ public:
         /// Whether the place was claimed and not yet released or left.
         bool isClaimed = false;
         std::optional<Reply> reply;
+        /// When the file system last answered a lookup of this question (or the question was put):
+        /// its deadline runs from there.
+        std::chrono::steady_clock::time_point lastAnswer;
     };
 
-    explicit Helpers(const std::vector<FileSystemQuestion>& questions) : questions_(questions), helpers_(questions.size()) {}
+    Helpers(const std::vector<FileSystemQuestion>& questions, std::chrono::steady_clock::time_point start)
+        : questions_(questions), helpers_(questions.size()) {
+        for (Helper& helper : helpers_) {
+            helper.lastAnswer = start;
+        }
+    }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     ~Helpers() {
@@ -101,7 +113,12 @@ public:
             helpers_[i].reply = Reply::silent;
             return;
         case HeldHelpers::Claim::busy:
-            return;  // tried again on the next look
+            // Tried again on the next look; while another job's helper keeps answering there, the file
+            // system is answering for this question too.
+            if (const auto answered = HeldHelpers::lastAnswer(questions_[i].place)) {
+                helpers_[i].lastAnswer = std::max(helpers_[i].lastAnswer, *answered);
+            }
+            return;
         case HeldHelpers::Claim::granted:
             break;
         }
@@ -112,6 +129,21 @@ public:
             // A helper that cannot be started cannot ask: what lies there stays unasked, as behind a
             // silent one.
             settle(i, Reply::silent);
+        }
+    }
+
+    /// Reads what question `i`'s helper has written: each line is a lookup that returned.
+    void readAnswers(std::size_t i, std::chrono::steady_clock::time_point now) {
+        Helper& helper = helpers_[i];
+        bool hasAnswered = false;
+        helper.process->readAvailable(
+            std::chrono::milliseconds(0), [&](ChildProcess::Stream stream, std::string_view text) {
+                hasAnswered = hasAnswered || (stream == ChildProcess::Stream::standardOutput &&
+                                              text.find('\n') != std::string_view::npos);
+            });
+        if (hasAnswered) {
+            helper.lastAnswer = now;
+            HeldHelpers::noteAnswer(questions_[i].place, now);
         }
     }
 
@@ -139,7 +171,10 @@ private:
 class HelperAsker final : public FileSystemAsker {
 public:
     [[nodiscard]] bool isHeld(const FileSystemQuestion& question) const override {
-        return HeldHelpers::isHeld(question.place);
+        // A request of a job's still held there, past this question's deadline, tells as much as a
+        // helper held.
+        return HeldHelpers::isHeld(question.place) ||
+               (question.place.name.empty() && Requesters::isHeld(question.place.device, question.deadline));
     }
     [[nodiscard]] std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
                                          std::stop_token stop) override {
@@ -155,18 +190,23 @@ std::chrono::milliseconds AnswerDeadlines::forType(std::string_view fileSystemTy
             return deadline;
         }
     }
-    return fileSystemType == "fuseblk" ? std::max(ordinary, kWakingDiskDeadline) : ordinary;
+    // Local disks served through FUSE, alone (NTFS, exFAT) or pooled into one file system, may first have
+    // to spin up.
+    static constexpr auto kServeLocalDisks = std::to_array<std::string_view>(
+        {"fuseblk", "fuse.mergerfs", "fuse.mhddfs", "fuse.unionfs", "fuse.unionfs-fuse"});
+    const bool servesLocalDisks =
+        std::find(kServeLocalDisks.begin(), kServeLocalDisks.end(), fileSystemType) != kServeLocalDisks.end();
+    return servesLocalDisks ? std::max(ordinary, kWakingDiskDeadline) : ordinary;
 }
 
 std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions, std::stop_token stop) {
-    const auto start = std::chrono::steady_clock::now();
-    Helpers helpers(questions);
+    Helpers helpers(questions, std::chrono::steady_clock::now());
     for (std::size_t i = 0; i < helpers.size(); ++i) {
         helpers.tryToStart(i);
     }
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        std::vector<pollfd> ends;
+        std::vector<pollfd> waits;
         bool canPoll = true;
         bool isWaitingForAnother = false;
         auto nextDeadline = now + kStopLook;
@@ -175,7 +215,11 @@ std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questio
             if (helper.reply) {
                 continue;
             }
-            const auto end = start + questions[i].deadline;
+            if (helper.process) {
+                helpers.readAnswers(i, now);
+            }
+            // The deadline runs from the last answer: a file system that keeps answering is asked on.
+            const auto end = helper.lastAnswer + questions[i].deadline;
             if (helper.process && helper.process->hasEnded()) {
                 // Whatever the lookups said (a missing name among them), the file system answered.
                 helpers.settle(i, Reply::answered);
@@ -187,21 +231,24 @@ std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questio
             }
             if (!helper.reply && helper.process) {
                 canPoll = canPoll && helper.process->endDescriptor() >= 0;
-                ends.push_back(pollfd{helper.process->endDescriptor(), POLLIN, 0});
+                waits.push_back(pollfd{helper.process->endDescriptor(), POLLIN, 0});
+                if (helper.process->outputDescriptor() >= 0) {
+                    waits.push_back(pollfd{helper.process->outputDescriptor(), POLLIN, 0});
+                }
             }
             if (!helper.reply) {
-                nextDeadline = std::min(nextDeadline, end);
+                nextDeadline = std::min(nextDeadline, helper.lastAnswer + questions[i].deadline);
             }
         }
-        if (ends.empty() && !isWaitingForAnother) {
+        if (waits.empty() && !isWaitingForAnother) {
             break;
         }
         const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(nextDeadline - now),
                                    std::chrono::milliseconds(0));
-        if (ends.empty()) {
+        if (waits.empty()) {
             std::this_thread::sleep_for(wait);  // only for another job's helper, looked at again then
         } else if (canPoll) {
-            (void)::poll(ends.data(), ends.size(), static_cast<int>(wait.count()));
+            (void)::poll(waits.data(), waits.size(), static_cast<int>(wait.count()));
         } else {
             std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(5)));
         }
@@ -250,6 +297,15 @@ void FileSystemAnswers::useTable(Table table) {
     }
     std::reverse(mayNotAnswer.begin(), mayNotAnswer.end());
     mayNotAnswer_ = std::make_shared<const std::vector<MountTable::MountEntry>>(std::move(mayNotAnswer));
+    auto calls = std::make_shared<CallTable>();
+    calls->mayNotAnswer = mayNotAnswer_;
+    for (const MountTable::MountEntry& entry : *mayNotAnswer_) {
+        calls->byDevice[makedev(entry.major, entry.minor)].push_back(&entry);
+        const std::string_view mountPoint = entry.mountPoint;
+        calls->mountPointNames.emplace(mountPoint.substr(mountPoint.rfind('/') + 1));
+    }
+    callTable_.store(std::move(calls));
+    hasCallTargets_.store(!mayNotAnswer_->empty(), std::memory_order_release);
 }
 
 std::shared_ptr<FileSystemAnswers> FileSystemAnswers::forThisProcess(AnswerDeadlines deadlines,
@@ -467,6 +523,15 @@ std::optional<std::string> FileSystemAnswers::silentOnTheWay(std::string_view pa
                                                              : std::nullopt;
 }
 
+std::optional<std::string> FileSystemAnswers::mountPointHolding(std::string_view path) const {
+    const std::lock_guard lock(mutex_);
+    if (!mayNotAnswer_) {
+        return std::nullopt;
+    }
+    const auto onTheWay = MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer_);
+    return onTheWay.empty() ? std::nullopt : std::optional(onTheWay.back()->mountPoint);
+}
+
 std::vector<std::string> FileSystemAnswers::silentMountPoints() const {
     const std::lock_guard lock(mutex_);
     return silent_;
@@ -475,6 +540,89 @@ std::vector<std::string> FileSystemAnswers::silentMountPoints() const {
 FileSystemAnswers::Table FileSystemAnswers::table() const {
     const std::lock_guard lock(mutex_);
     return table_;
+}
+
+namespace {
+
+/// Whether a component of the relative `name` is one of `names`.
+bool passesOneOf(std::string_view name, const std::set<std::string, std::less<>>& names) {
+    while (!name.empty()) {
+        const std::string_view component = name.substr(0, name.find('/'));
+        if (names.contains(component)) {
+            return true;
+        }
+        name.remove_prefix(std::min(component.size() + 1, name.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileSystemAnswers::CallTarget> FileSystemAnswers::callTarget(
+    int folder, std::string_view name, std::optional<std::uint64_t> folderDevice) const {
+    if (!hasCallTargets()) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<const CallTable> calls = callTable_.load();
+    const bool isAbsolute = name.starts_with('/');
+    if (!isAbsolute && !folderDevice && folder != AT_FDCWD) {
+        // The folder's device, which its file system is not asked for (AT_STATX_DONT_SYNC).
+        struct statx seen {};
+        if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &seen) == 0) {
+            folderDevice = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+        }
+    }
+    const MountTable::MountEntry* reached = nullptr;
+    std::string path = isAbsolute ? std::string(name) : std::string();
+    if (const auto found =
+            folderDevice && !isAbsolute ? calls->byDevice.find(*folderDevice) : calls->byDevice.end();
+        found != calls->byDevice.end()) {
+        reached = found->second.front();
+    } else if (!isAbsolute && folder != AT_FDCWD && passesOneOf(name, calls->mountPointNames)) {
+        // A name in a local folder that may be a mount point of one: found by the folder's path.
+        if (auto folderPath = FS::descriptorPath(folder)) {
+            path = std::move(*folderPath) + "/" + std::string(name);
+        }
+    }
+    if (reached == nullptr && !path.empty()) {
+        const auto onTheWay = MountTable::entriesThatMayNotAnswerOnTheWay(path, *calls->mayNotAnswer);
+        reached = onTheWay.empty() ? nullptr : onTheWay.back();
+    }
+    if (reached == nullptr) {
+        return std::nullopt;
+    }
+    CallTarget target;
+    target.device = makedev(reached->major, reached->minor);
+    target.deadline = deadlines_.forType(reached->fileSystemType);
+    target.isSilent = !asks_ || HeldHelpers::isHeld(HeldHelpers::Place{target.device, {}});
+    const std::lock_guard lock(mutex_);
+    for (const MountTable::MountEntry* entry : calls->byDevice.at(target.device)) {
+        const auto state = states_.find(Key{entry->id, {}});
+        target.isSilent = target.isSilent || (state != states_.end() && state->second.isSilent);
+    }
+    return target;
+}
+
+bool FileSystemAnswers::isCallTarget(std::uint64_t device) const {
+    const std::shared_ptr<const CallTable> calls = hasCallTargets() ? callTable_.load() : nullptr;
+    return calls && calls->byDevice.contains(device);
+}
+
+void FileSystemAnswers::noteSilent(std::uint64_t device) {
+    const std::shared_ptr<const CallTable> calls = callTable_.load();
+    const auto found = calls ? calls->byDevice.find(device) : decltype(calls->byDevice)::const_iterator();
+    if (!calls || found == calls->byDevice.end()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    for (const MountTable::MountEntry* entry : found->second) {
+        State& state = states_[Key{entry->id, {}}];
+        if (!state.isSilent) {
+            state.isSilent = true;
+            silent_.push_back(entry->mountPoint);
+        }
+    }
+    decided_.notify_all();
 }
 
 void FileSystemAnswers::refresh() {

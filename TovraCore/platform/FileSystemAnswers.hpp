@@ -10,6 +10,7 @@
 // job (a scan, a run, a policy) and is sent nothing more, so that what lies there is known by its path
 // alone; names that answered are looked up by the job itself from then on.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,14 +34,15 @@ namespace tovra {
 /// How long a file system that may not answer is given to answer its question.
 inline constexpr std::chrono::milliseconds kAnswerDeadline{2000};
 
-/// How long a local disk served through FUSE (fuseblk: NTFS, exFAT) is given: a disk that has gone to
-/// sleep takes up to about ten seconds to spin up and answer.
+/// How long local disks served through FUSE (fuseblk: NTFS, exFAT; a pool of disks shown as one, such as
+/// fuse.mergerfs) are given: a disk that has gone to sleep takes up to about ten seconds to spin up and
+/// answer.
 inline constexpr std::chrono::milliseconds kWakingDiskDeadline{12000};
 
 /// How long each file system that may not answer is given, by its type.
 struct AnswerDeadlines {
-    /// Every type not named in `byType`; a local disk through FUSE (fuseblk) not named there gets the
-    /// longer of this and kWakingDiskDeadline.
+    /// Every type not named in `byType`; local disks through FUSE (fuseblk, fuse.mergerfs and its kind)
+    /// not named there get the longer of this and kWakingDiskDeadline.
     std::chrono::milliseconds ordinary = kAnswerDeadline;
     /// Types given a deadline of their own (for example a test's shares, a short one for a share that
     /// never answers and a long one for one that does), each type once.
@@ -89,20 +91,24 @@ class FileSystemAsker {
 public:
     virtual ~FileSystemAsker() = default;
 
-    /// Whether a helper that asked the file system of `question` before, for any job of this process,
-    /// is still held: the file system then counts as silent without being asked.
+    /// Whether a helper that asked the file system of `question` before, or a request made there for
+    /// any job of this process (Requesters.hpp), is still held: the file system then counts as silent
+    /// without being asked.
     [[nodiscard]] virtual bool isHeld(const FileSystemQuestion& question) const = 0;
 
-    /// Asks every question at once and waits until each has been answered, its deadline has passed or
-    /// `stop` is requested. One reply per question, in order.
+    /// Asks every question at once and waits until each has been answered, its deadline has passed since
+    /// its file system last answered a lookup of it (or since it was put), or `stop` is requested. One
+    /// reply per question, in order.
     [[nodiscard]] virtual std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
                                                  std::stop_token stop) = 0;
 };
 
-/// Asks each question in a helper process of its own (coreutils' stat, which every program of the
-/// project can run, started like every tool), all at once, at most one helper per file system in this
-/// process (HeldHelpers): a question whose file system has a helper out for another job waits, within
-/// its own deadline, for that helper to end; one whose file system has a helper held is silent at once.
+/// Asks each question in a helper process of its own (the shell, which every program of the project can
+/// run, started like every tool, writing a line as each lookup returns), all at once, at most one helper
+/// per file system in this process (HeldHelpers). A question is silent once its deadline has passed
+/// since its file system last answered one of its lookups: a far share that keeps answering is asked to
+/// the end. A question whose file system has a helper out for another job waits for that helper to end,
+/// counting that helper's answers as its own; one whose file system has a helper held is silent at once.
 /// A helper that cannot be started cannot ask: its file system stays unasked, as a silent one. A helper
 /// still waiting at its deadline or the stop is killed and left to the process's reaper.
 [[nodiscard]] std::vector<Reply> askFileSystems(const std::vector<FileSystemQuestion>& questions,
@@ -176,6 +182,10 @@ public:
     /// been asked so far (nothing is asked here); absent when none did.
     [[nodiscard]] std::optional<std::string> silentOnTheWay(std::string_view path) const;
 
+    /// The mount point of the file system that may not answer that holds `path` (absolute, as written):
+    /// the deepest one on its way; absent where none is on its way. Asks nothing.
+    [[nodiscard]] std::optional<std::string> mountPointHolding(std::string_view path) const;
+
     /// The mount points of the file systems that did not answer, in the order that was found.
     [[nodiscard]] std::vector<std::string> silentMountPoints() const;
 
@@ -187,6 +197,43 @@ public:
 
     /// The deadline of a file system that is not given one of its own.
     [[nodiscard]] std::chrono::milliseconds deadline() const { return deadlines_.ordinary; }
+
+    /// A file system that may not answer, as a watched call of this job reaches it (WatchedCalls.hpp).
+    struct CallTarget {
+        /// Its device numbers: its requester's.
+        std::uint64_t device = 0;
+        std::chrono::milliseconds deadline{};
+        /// Whether the call is not to be made: the file system did not answer this job (a question, or a
+        /// call out past its deadline), a helper of an earlier job is still held there, or these answers
+        /// ask nothing.
+        bool isSilent = false;
+
+        friend bool operator==(const CallTarget&, const CallTarget&) = default;
+    };
+
+    /// The file system that may not answer which a call on `name` in `folder` (an open descriptor, or
+    /// AT_FDCWD with an absolute `name`; an empty `name` for `folder` itself) reaches: that of the path
+    /// as written for an absolute name; else that of `folderDevice` (the caller's knowledge of the
+    /// folder's device, or of the object the call touches), else of the folder, found without asking its
+    /// file system anything; else, for a name passing a mount point of one, that one. Absent where the
+    /// call reaches none: a local disk, or a table without such file systems.
+    [[nodiscard]] std::optional<CallTarget> callTarget(int folder, std::string_view name,
+                                                       std::optional<std::uint64_t> folderDevice = {}) const;
+
+    /// Whether `device` is that of a file system that may not answer, by the table alone: never waits,
+    /// takes no lock (a descriptor's close may be made while one is held).
+    [[nodiscard]] bool isCallTarget(std::uint64_t device) const;
+
+    /// Whether the table may hold a file system that a call reaches and that may not answer: without
+    /// one, no call needs `callTarget`. Never waits.
+    [[nodiscard]] bool hasCallTargets() const { return hasCallTargets_.load(std::memory_order_acquire); }
+
+    /// Records that the file system `device` did not answer a call of this job in time: it is silent
+    /// for the rest of the job, as one that did not answer its question.
+    void noteSilent(std::uint64_t device);
+
+    /// The stop of the job, which ends every wait of it.
+    [[nodiscard]] const std::stop_token& jobStop() const { return jobStop_; }
 
 private:
     /// A file system as a job asks it: a mount, or the name below an automount point that it mounts.
@@ -228,6 +275,16 @@ private:
     std::set<std::string, std::less<>> mountPoints_;
     std::map<Key, State> states_;
     std::vector<std::string> silent_;
+    /// What tells a call's file system: the entries that may not answer, by their devices, and the last
+    /// names of their mount points. Made anew with each table and read without `mutex_`, so that a call
+    /// made while it is held (a descriptor closed by a helper's reaping) never waits for it.
+    struct CallTable {
+        Table mayNotAnswer;
+        std::map<std::uint64_t, std::vector<const MountTable::MountEntry*>> byDevice;
+        std::set<std::string, std::less<>> mountPointNames;
+    };
+    std::atomic<std::shared_ptr<const CallTable>> callTable_;
+    std::atomic<bool> hasCallTargets_ = false;
 };
 
 }  // namespace tovra

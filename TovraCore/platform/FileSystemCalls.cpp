@@ -5,24 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TovraCore/platform/WatchedCalls.hpp"
+
 namespace tovra {
 
 ssize_t FileSystemCalls::write(int fd, const void* data, std::size_t size) const {
-    return ::write(fd, data, size);
+    return Watched::write(fd, data, size);
 }
 
 int FileSystemCalls::fsync(int fd) const {
-    return ::fsync(fd);
+    return Watched::fsync(fd);
 }
 
 int FileSystemCalls::renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                                unsigned int flags) const {
-    return ::renameat2(fromFolder, from, toFolder, to, flags);
+    return Watched::renameat2(fromFolder, from, toFolder, to, flags);
 }
 
 int FileSystemCalls::statx(int folder, const char* name, int flags, unsigned int mask,
                            struct ::statx* seen) const {
-    return ::statx(folder, name, flags, mask, seen);
+    return Watched::statx(folder, name, flags, mask, seen);
 }
 
 int FileSystemCalls::setOpenFileLock(int fd, struct ::flock* lock) const {

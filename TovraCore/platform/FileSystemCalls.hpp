@@ -20,7 +20,8 @@ class FileSystemCalls {
 public:
     virtual ~FileSystemCalls() = default;
 
-    /// write(2), fsync(2), renameat2(2) and statx(2): results and errno as the system gives them.
+    /// write(2), fsync(2), renameat2(2) and statx(2): results and errno as the system gives them, each
+    /// watched where its file system may not answer (WatchedCalls.hpp).
     [[nodiscard]] virtual ssize_t write(int fd, const void* data, std::size_t size) const;
     [[nodiscard]] virtual int fsync(int fd) const;
     [[nodiscard]] virtual int renameat2(int fromFolder, const char* from, int toFolder, const char* to,

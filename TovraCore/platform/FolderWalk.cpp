@@ -1,4 +1,5 @@
 #include "TovraCore/platform/FolderWalk.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,14 +81,14 @@ FolderDescent FolderDescent::walk(std::string_view folderPath, std::size_t kept,
         return 0;
     };
 
-    FileDescriptor root(::open("/", kOpenFolderFlags));
+    FileDescriptor root(Watched::openat(AT_FDCWD, "/", kOpenFolderFlags));
     descent.error_ = root.isOpen() ? step(std::move(root), "/") : errno;
     for (const auto component : namesBelowRoot(folderPath)) {
         if (descent.error_ != 0) {
             break;
         }
         const std::string name(component);
-        FileDescriptor next(::openat(descent.folder().get(), name.c_str(), kOpenFolderFlags));
+        FileDescriptor next(Watched::openat(descent.folder().get(), name.c_str(), kOpenFolderFlags));
         if (!next.isOpen()) {
             // O_PATH | O_NOFOLLOW would open a link itself; O_DIRECTORY turns that into ENOTDIR.
             descent.error_ = errno == ELOOP ? ENOTDIR : errno;

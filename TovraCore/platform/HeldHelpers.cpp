@@ -25,6 +25,8 @@ constexpr std::chrono::milliseconds kLookWithoutDescriptor{200};
 struct Slot {
     /// Absent while the helper is out for the job that claimed the place.
     std::optional<ChildProcess::Left> left;
+    /// When the helper out for that job last had a lookup answered.
+    std::optional<std::chrono::steady_clock::time_point> lastAnswer;
 };
 
 /// Everything of this module, made once and never destroyed: the reaper, which is never joined, may
@@ -163,6 +165,22 @@ void leave(const Place& place, ChildProcess::Left helper) {
     if (startReaper(held)) {
         (void)::eventfd_write(held.wake.get(), 1);
     }
+}
+
+void noteAnswer(const Place& place, std::chrono::steady_clock::time_point when) {
+    State& held = state();
+    const std::lock_guard lock(held.mutex);
+    const auto slot = held.slots.find(place);
+    if (slot != held.slots.end() && !slot->second.left) {
+        slot->second.lastAnswer = when;
+    }
+}
+
+std::optional<std::chrono::steady_clock::time_point> lastAnswer(const Place& place) {
+    State& held = state();
+    const std::lock_guard lock(held.mutex);
+    const auto slot = held.slots.find(place);
+    return slot != held.slots.end() && !slot->second.left ? slot->second.lastAnswer : std::nullopt;
 }
 
 bool isHeld(const Place& place) {

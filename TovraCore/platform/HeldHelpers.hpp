@@ -17,8 +17,10 @@
 //
 // A child made by fork() starts with none: the helpers of its parent are not its children.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "TovraCore/platform/ChildProcess.hpp"
@@ -54,6 +56,14 @@ void release(const Place& place);
 /// ends it unless the kernel holds it) and kept as `place`'s held helper until it ends, when the reaper
 /// reaps it.
 void leave(const Place& place, ChildProcess::Left helper);
+
+/// Notes that the helper out at `place` for the job that claimed it had a lookup answered at `when`: a job
+/// that waits for that helper counts the file system as answering.
+void noteAnswer(const Place& place, std::chrono::steady_clock::time_point when);
+
+/// When the helper out at `place` last had a lookup answered; absent when none is out there or none of
+/// its lookups has returned yet.
+[[nodiscard]] std::optional<std::chrono::steady_clock::time_point> lastAnswer(const Place& place);
 
 /// Whether a helper left behind at `place` still lives.
 [[nodiscard]] bool isHeld(const Place& place);

@@ -13,35 +13,42 @@
 #include <string_view>
 #include <utility>
 
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
 
-using Listing = std::unique_ptr<DIR, int (*)(DIR*)>;
+/// A folder open for listing, and its listing.
+struct Listing {
+    FileDescriptor folder;
+    std::optional<FolderListing> entries;
 
-/// The folder at `path` opened for listing, never through a link; null when it cannot be.
+    explicit operator bool() const { return entries.has_value(); }
+};
+
+/// The folder at `path` opened for listing, never through a link; empty when it cannot be.
 Listing openListing(const std::string& path) {
+    Listing listing;
     // O_NONBLOCK: a folder is never a FIFO, but a swap for one must not stall the look.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {nullptr, &::closedir};
+    listing.folder = FileDescriptor(Watched::openat(
+        AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (listing.folder.isOpen()) {
+        listing.entries.emplace(listing.folder.get());
     }
-    DIR* listed = ::fdopendir(fd);
-    if (listed == nullptr) {
-        ::close(fd);
-    }
-    return {listed, &::closedir};
+    return listing;
 }
 
-/// The type of the entry `name` of the listed folder: the listing's, else one status without
+/// The type of the entry `entry` of the listed folder: the listing's, else one status without
 /// following a link. DT_UNKNOWN when neither tells it.
-unsigned char entryType(DIR* listed, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) {
-        return entry.d_type;
+unsigned char entryType(const Listing& listed, const ListedEntry& entry) {
+    if (entry.type != DT_UNKNOWN) {
+        return entry.type;
     }
     struct stat st {};
-    if (::fstatat(::dirfd(listed), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (Watched::fstatat(listed.folder.get(), std::string(entry.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+        0) {
         return DT_UNKNOWN;
     }
     return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
@@ -52,9 +59,9 @@ unsigned char entryType(DIR* listed, const dirent& entry) {
 /// folders, never above the folder looked into, and then names entries. What it passes through lies
 /// in the folder then, and a link on that way is a link of the folder, which the look meets within its
 /// bounds. Saves resolving the many links a store keeps to its own folders.
-bool staysInsideByItsText(DIR* listed, const char* name, std::size_t depth) {
+bool staysInsideByItsText(const Listing& listed, const char* name, std::size_t depth) {
     char text[PATH_MAX];
-    const ssize_t length = ::readlinkat(::dirfd(listed), name, text, sizeof text);
+    const ssize_t length = Watched::readlinkat(listed.folder.get(), name, text, sizeof text);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof text || text[0] == '/') {
         return false;
     }
@@ -147,15 +154,14 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
     while (!folders.empty() && !found.isCutShort) {
         const Folder folder = std::move(folders.front());
         folders.pop_front();
-        const Listing listed = openListing(folder.path);
+        Listing listed = openListing(folder.path);
         if (!listed) {
             continue;
         }
-        while (const dirent* entry = ::readdir(listed.get())) {
-            const std::string_view name(entry->d_name);
+        while (const auto entry = listed.entries->next()) {
+            const std::string_view name = entry->name;
             // What the listing already tells leads nowhere (a file, a device, a socket) costs nothing more.
-            if (name == "." || name == ".." ||
-                (entry->d_type != DT_UNKNOWN && entry->d_type != DT_DIR && entry->d_type != DT_LNK)) {
+            if (entry->type != DT_UNKNOWN && entry->type != DT_DIR && entry->type != DT_LNK) {
                 continue;
             }
             std::string path = joinPath(folder.path, name);
@@ -166,7 +172,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                 }
                 continue;
             }
-            const unsigned char type = entryType(listed.get(), *entry);
+            const unsigned char type = entryType(listed, *entry);
             if (type != DT_DIR && type != DT_LNK) {
                 continue;
             }
@@ -178,7 +184,7 @@ LinkLook lookForLinks(const std::string& canonicalPath, const LookBounds& bounds
                 if (folder.level < bounds.depth && !isPassedOver(entryPlace, passedOver)) {
                     folders.push_back({std::move(path), std::move(entryPlace), folder.level + 1});
                 }
-            } else if (!staysInsideByItsText(listed.get(), entry->d_name, folder.level - 1)) {
+            } else if (!staysInsideByItsText(listed, std::string(name).c_str(), folder.level - 1)) {
                 auto target = followLinkTexts(path, {answers, stop});
                 if (target && !isAtOrBelow(target->path, canonicalPath) &&
                     targetsMet.insert(*target).second) {

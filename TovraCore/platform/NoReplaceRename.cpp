@@ -1,4 +1,5 @@
 #include "TovraCore/platform/NoReplaceRename.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,28 +75,28 @@ bool isStillTheClaim(const ClaimMark& made, const ClaimMark& now) {
 /// `mark`, else the errno (EEXIST: the name is taken).
 int makeClaim(const FileSystemCalls& calls, int folder, const char* name, FileKind kind, ClaimMark& mark) {
     if (kind == FileKind::directory) {
-        if (::mkdirat(folder, name, 0700) != 0) {
+        if (Watched::mkdirat(folder, name, 0700) != 0) {
             return errno;
         }
         // Read by its name: a folder cannot be made and opened in one call.
         const auto made = readClaimMark(calls, folder, name, 0);
         if (!made) {
             const int error = errno;
-            (void)::unlinkat(folder, name, AT_REMOVEDIR);
+            (void)Watched::unlinkat(folder, name, AT_REMOVEDIR);
             return error;
         }
         mark = *made;
         return 0;
     }
     const FileDescriptor file(
-        ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Watched::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.isOpen()) {
         return errno;
     }
     const auto made = readClaimMark(calls, file.get(), "", AT_EMPTY_PATH);
     if (!made) {
         const int error = errno;
-        (void)::unlinkat(folder, name, 0);
+        (void)Watched::unlinkat(folder, name, 0);
         return error;
     }
     mark = *made;
@@ -107,7 +108,7 @@ void dropClaim(const FileSystemCalls& calls, int folder, const char* name, const
     const auto now = readClaimMark(calls, folder, name, 0);
     if (now && isStillTheClaim(made, *now)) {
         // A folder is removed only while empty, whatever was put in it since the look.
-        (void)::unlinkat(folder, name, now->type == S_IFDIR ? AT_REMOVEDIR : 0);
+        (void)Watched::unlinkat(folder, name, now->type == S_IFDIR ? AT_REMOVEDIR : 0);
     }
 }
 
@@ -132,7 +133,8 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
                            const FileSystemCalls& calls, NoReplaceRefusals* refusals,
                            const ClaimMade& claimMade) {
     std::optional<std::uint64_t> device;
-    if (struct stat folder{}; refusals != nullptr && ::fstat(toFolder.get(), &folder) == 0) {
+    if (struct stat folder{};
+        refusals != nullptr && Watched::fstatat(toFolder.get(), "", &folder, AT_EMPTY_PATH) == 0) {
         device = folder.st_dev;
     }
     const bool knownToRefuse = device && refusals->refuses(*device);
@@ -184,7 +186,11 @@ int renameWithoutReplacing(const FileDescriptor& fromFolder, const std::string& 
         return 0;
     }
     const int error = errno;
-    dropClaim(calls, toFolder.get(), to.c_str(), claim);
+    // A rename its file system did not answer in time (or that a stop gave up on while it was out) may
+    // still happen, over this very claim.
+    if (error != ETIMEDOUT && error != ECANCELED) {
+        dropClaim(calls, toFolder.get(), to.c_str(), claim);
+    }
     return error;
 }
 
@@ -204,7 +210,7 @@ LeftClaim removeLeftClaim(const FileDescriptor& folder, const std::string& name,
     }
     // A folder is removed only while empty, whatever was put in it since the look. Between the look and
     // the removal lies the window of the removal of a claim after a failed rename (above).
-    if (::unlinkat(folder.get(), name.c_str(), now->type == S_IFDIR ? AT_REMOVEDIR : 0) != 0) {
+    if (Watched::unlinkat(folder.get(), name.c_str(), now->type == S_IFDIR ? AT_REMOVEDIR : 0) != 0) {
         return errno == ENOENT                         ? LeftClaim::gone
                : errno == ENOTEMPTY || errno == EEXIST ? LeftClaim::notTheClaim
                                                        : LeftClaim::unreadable;

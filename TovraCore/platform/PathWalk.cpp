@@ -10,6 +10,7 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -106,9 +107,9 @@ private:
     }
 
     bool startAtRoot() {
-        current_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        current_ = FileDescriptor(Watched::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat status {};
-        if (!current_.isOpen() || ::fstat(current_.get(), &status) != 0) {
+        if (!current_.isOpen() || Watched::fstatat(current_.get(), "", &status, AT_EMPTY_PATH) != 0) {
             return false;
         }
         way_.assign(1, status);
@@ -120,7 +121,7 @@ private:
 
     Step goUp() {
         if (holds_ && resolved_ != "/") {
-            FileDescriptor above(::openat(current_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            FileDescriptor above(Watched::openat(current_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!above.isOpen()) {
                 return Step::failed;
             }
@@ -152,7 +153,7 @@ private:
         const bool isLast = pending_.empty();
         int error = 0;
         const auto text = linkTextBy([&](char* buffer, std::size_t size) {
-            const ssize_t length = ::readlinkat(AT_FDCWD, next.c_str(), buffer, size);
+            const ssize_t length = Watched::readlinkat(AT_FDCWD, next.c_str(), buffer, size);
             error = length < 0 ? errno : 0;
             return length;
         });
@@ -171,13 +172,14 @@ private:
         const bool isLast = pending_.empty();
         int error = 0;
         const auto open = [&] {
-            FileDescriptor opened(::openat(current_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor opened(
+                Watched::openat(current_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             error = opened.isOpen() ? 0 : errno;
             return opened;
         };
         FileDescriptor entry = open();
         if (error == ENOENT && !isLast && rules_.makesMissingFolders && !end_.isPastFinalLink) {
-            if (::mkdirat(current_.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (Watched::mkdirat(current_.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
                 return Step::failed;
             }
             // Looked up again, as whatever is there now.
@@ -192,7 +194,7 @@ private:
             return Step::failed;
         }
         struct stat status {};
-        if (::fstat(entry.get(), &status) != 0) {
+        if (Watched::fstatat(entry.get(), "", &status, AT_EMPTY_PATH) != 0) {
             return Step::failed;
         }
         if (S_ISLNK(status.st_mode) && !(isLast && rules_.finalLink == FinalLink::kept)) {
@@ -200,7 +202,7 @@ private:
                 return Step::failed;
             }
             return follow(linkTextBy([&](char* buffer, std::size_t size) {
-                              return ::readlinkat(entry.get(), "", buffer, size);
+                              return Watched::readlinkat(entry.get(), "", buffer, size);
                           }),
                           isLast);
         }

@@ -1,5 +1,6 @@
 #include "TovraCore/platform/RegularFileRead.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +9,14 @@
 #include <cstdint>
 
 #include "TovraCore/platform/MemoryAdvice.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 
 std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (Watched::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         return std::nullopt;
     }
     // One byte more than the file holds, so that its end is seen without growing (and copying) the
@@ -31,14 +34,14 @@ std::optional<std::string> readRegularFile(int fd, std::size_t maxBytes) {
             if (bytes.size() >= maxBytes) {
                 // Full to the cap: only an immediate end of file keeps the content acceptable.
                 char probe = 0;
-                if (::read(fd, &probe, 1) != 0) {
+                if (Watched::read(fd, &probe, 1) != 0) {
                     return std::nullopt;
                 }
                 break;
             }
             bytes.resize(std::min(maxBytes, bytes.size() + 65536));
         }
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = Watched::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

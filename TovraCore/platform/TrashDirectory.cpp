@@ -16,6 +16,7 @@
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -28,9 +29,10 @@ constexpr int kSyncedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEX
 /// link) owned by `uid`.
 std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const char* name, uid_t uid,
                                             int flags = kFolderFlags) {
-    FileDescriptor folder(::openat(parent.get(), name, flags));
+    FileDescriptor folder(Watched::openat(parent.get(), name, flags));
     struct stat st {};
-    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
+    if (!folder.isOpen() || Watched::fstatat(folder.get(), "", &st, AT_EMPTY_PATH) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != uid) {
         return std::nullopt;
     }
     return folder;
@@ -40,7 +42,7 @@ std::optional<FileDescriptor> openOwnFolder(const FileDescriptor& parent, const 
 enum class FolderMaking { made, wasThere, failed };
 
 FolderMaking makeFolder(const FileDescriptor& parent, const char* name) {
-    if (::mkdirat(parent.get(), name, 0700) == 0) {
+    if (Watched::mkdirat(parent.get(), name, 0700) == 0) {
         return FolderMaking::made;
     }
     return errno == EEXIST ? FolderMaking::wasThere : FolderMaking::failed;
@@ -132,13 +134,13 @@ std::string trashInfoText(std::string_view path, Date deletionDate) {
 void TrashDirectory::MadeFolders::removeIfEmpty() const {
     // Removing a folder succeeds only while it is empty, so nothing put there since is touched.
     if (files) {
-        (void)::unlinkat(trash.get(), "files", AT_REMOVEDIR);
+        (void)Watched::unlinkat(trash.get(), "files", AT_REMOVEDIR);
     }
     if (info) {
-        (void)::unlinkat(trash.get(), "info", AT_REMOVEDIR);
+        (void)Watched::unlinkat(trash.get(), "info", AT_REMOVEDIR);
     }
     if (holder.isOpen()) {
-        (void)::unlinkat(holder.get(), name.c_str(), AT_REMOVEDIR);
+        (void)Watched::unlinkat(holder.get(), name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -209,10 +211,10 @@ TrashDirectoryOpening TrashDirectory::openOnDevice(const FileDescriptor& top, co
 
     // An administrator's shared ".Trash" counts only as a real sticky folder, so that no user can
     // swap another user's Trash away inside it.
-    FileDescriptor shared(::openat(top.get(), ".Trash", kFolderFlags));
+    FileDescriptor shared(Watched::openat(top.get(), ".Trash", kFolderFlags));
     struct stat st {};
-    if (shared.isOpen() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        (st.st_mode & S_ISVTX) != 0) {
+    if (shared.isOpen() && Watched::fstatat(shared.get(), "", &st, AT_EMPTY_PATH) == 0 &&
+        S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
         MadeFolders made;
         const FolderMaking making = makeFolder(shared, uidText.c_str());
         if (making != FolderMaking::failed) {
@@ -252,8 +254,8 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
         if (names) {
             names->countClaim();
         }
-        FileDescriptor infoFile(::openat(info_.get(), infoName.c_str(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor infoFile(Watched::openat(info_.get(), infoName.c_str(),
+                                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (infoFile.isOpen()) {
             if (names) {
                 names->taken(path_, name, attempt);
@@ -261,7 +263,7 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
             // An entry in files/ without an info file (another program's, or one a crash left) holds
             // the name too: one look passes it over before anything is written, synced or announced.
             if (isTaken(candidate)) {
-                ::unlinkat(info_.get(), infoName.c_str(), 0);
+                (void)Watched::unlinkat(info_.get(), infoName.c_str(), 0);
                 continue;
             }
             return ClaimedName{std::move(candidate), std::move(infoName), std::move(infoFile)};
@@ -286,7 +288,7 @@ std::variant<TrashDirectory::ClaimedName, LocalizedText> TrashDirectory::claimNa
 
 bool TrashDirectory::isTaken(const std::string& name) const {
     struct stat st {};
-    return ::fstatat(files_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return Watched::fstatat(files_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<int> TrashDirectory::writeInfo(ClaimedName& claim, const std::string& content,
@@ -316,7 +318,7 @@ std::optional<int> TrashDirectory::writeInfo(ClaimedName& claim, const std::stri
 }
 
 void TrashDirectory::release(const ClaimedName& claim) const {
-    ::unlinkat(info_.get(), claim.infoName.c_str(), 0);
+    (void)Watched::unlinkat(info_.get(), claim.infoName.c_str(), 0);
 }
 
 TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::string& name,
@@ -359,6 +361,12 @@ TrashResult TrashDirectory::moveIn(const FileDescriptor& parent, const std::stri
             switch (renameError) {
                 // An entry without an info file took the name in files/ since the look; the next name.
                 case EEXIST: release(claim); continue;
+                // Handed to a file system that did not answer in time, or given up on a stop while it
+                // was out: the rename may still happen, so the name and its info file stay for it.
+                case ETIMEDOUT:
+                case ECANCELED:
+                    return TrashResult::pending(trash_reason::moveFailed(itemPath, renameError),
+                                                joinPath(path_, "files/" + claim.name));
                 case EXDEV: return giveUp(trash_reason::crossDevice(itemPath));
                 case ENOENT: return giveUp(trash_reason::missing(itemPath));
                 default: return giveUp(trash_reason::moveFailed(itemPath, renameError));
@@ -378,6 +386,10 @@ TrashResult TrashDirectory::verifyMoved(const FileDescriptor& parent, const std:
     // must be the item that was checked.
     int error = 0;
     const auto moved = identityAt(files_, claim.name, error);
+    if (!moved && error == ETIMEDOUT) {
+        // The rename was answered; what it moved cannot be read again in time.
+        return TrashResult::moved(joinPath(path_, "files/" + claim.name));
+    }
     if (!moved || !isSameObject(expected, *moved)) {
         if (renameWithoutReplacing(files_, claim.name, parent, name, moved ? moved->kind : expected.kind,
                                    calls, refusals) == 0) {

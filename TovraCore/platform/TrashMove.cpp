@@ -23,6 +23,7 @@
 #include "TovraCore/platform/TextHelpers.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -56,7 +57,8 @@ std::optional<CanonicalFolder> openCanonical(const std::string& path, MountTable
         forbidden = true;
         return std::nullopt;
     }
-    FileDescriptor folder(::open(followed->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(
+        Watched::openat(AT_FDCWD, followed->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int error = 0;
     const auto placement =
         folder.isOpen() ? placementAt(folder, "", followed->path, table, error) : std::nullopt;

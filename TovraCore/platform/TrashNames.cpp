@@ -10,7 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -81,17 +83,13 @@ std::int64_t TrashNames::firstAttempt(const std::string& trashPath, const std::s
 
 void TrashNames::read(const std::string& trashPath, const FileDescriptor& info) {
     auto& highest = read_[trashPath];
-    const int fd = ::openat(info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor readable(Watched::openat(info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.isOpen()) {
         return;
     }
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        std::string_view name(entry->d_name);
+    FolderListing listing(readable.get());
+    while (const auto entry = listing.next()) {
+        std::string_view name = entry->name;
         if (!name.ends_with(kTrashInfoSuffix)) {
             continue;
         }
@@ -101,7 +99,6 @@ void TrashNames::read(const std::string& trashPath, const FileDescriptor& info) 
             raise(highest[std::string(suffixed->first)], suffixed->second);
         }
     }
-    ::closedir(folder);
 }
 
 void TrashNames::taken(const std::string& trashPath, const std::string& name, std::int64_t attempt) {

@@ -14,12 +14,18 @@ struct TrashResult {
     std::optional<LocalizedText> failure;
     /// Where the item now lies in the Trash. Only after a move, and a trasher may not know it.
     std::optional<std::string> trashedPath;
+    /// Where the item goes if a rename that its file system did not answer in time still happens: the
+    /// rename is out, and the name and info file claimed for it stay. Only with `failure`.
+    std::optional<std::string> pendingPath;
 
     [[nodiscard]] static TrashResult moved(std::optional<std::string> trashedPath) {
-        return {std::nullopt, std::move(trashedPath)};
+        return {std::nullopt, std::move(trashedPath), std::nullopt};
     }
     [[nodiscard]] static TrashResult refused(LocalizedText reason) {
-        return {std::move(reason), std::nullopt};
+        return {std::move(reason), std::nullopt, std::nullopt};
+    }
+    [[nodiscard]] static TrashResult pending(LocalizedText reason, std::string pendingPath) {
+        return {std::move(reason), std::nullopt, std::move(pendingPath)};
     }
 
     [[nodiscard]] bool isMoved() const { return !failure.has_value(); }

@@ -11,11 +11,13 @@
 #include "TovraCore/platform/EntryStatus.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/FolderListing.hpp"
 #include "TovraCore/platform/FolderWalk.hpp"
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashLayout.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -37,6 +39,20 @@ TrashedItemCheck unanswered(std::string_view path, const FileSystemAnswers& answ
         return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
     }
     return verdict(Verdict::notAsked);
+}
+
+/// `check`, unless a file system on the way to `path` stopped answering while the look went on (a call
+/// of it out past its deadline): what it could not read there is that file system's silence, no fact of
+/// the Trash.
+TrashedItemCheck unlessSilent(TrashedItemCheck check, std::string_view path,
+                              const FileSystemAnswers* answers) {
+    if (check.verdict == Verdict::ours || answers == nullptr) {
+        return check;
+    }
+    if (auto silent = answers->silentOnTheWay(path)) {
+        return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
+    }
+    return check;
 }
 
 /// The check that a walk or a look at an entry failing with `error` gives.
@@ -73,7 +89,8 @@ bool isHomeTrash(const FileIdentity& trash, const std::string& dataHomePath, Fil
     if (!dataHome) {
         return false;
     }
-    const FileDescriptor folder(::open(dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(
+        Watched::openat(AT_FDCWD, dataHome->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int error = 0;
     const auto home = folder.isOpen() ? identityAt(folder, "Trash", error) : std::nullopt;
     return home && home->device == trash.device && home->inode == trash.inode;
@@ -128,11 +145,28 @@ std::optional<std::string> namedPlace(const std::string& infoText, const std::st
     return (top == "/" ? std::string() : top) + "/" + *path;
 }
 
+/// `openTrashedItem` without the look at the answers after it.
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers);
+
 }  // namespace
 
 std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
                                                                 const std::string& dataHomePath,
                                                                 FileSystemAnswers* answers) {
+    auto opened = lookAtTrashedItem(record, dataHomePath, answers);
+    if (auto* check = std::get_if<TrashedItemCheck>(&opened)) {
+        return unlessSilent(std::move(*check), record.trashedPath, answers);
+    }
+    return opened;
+}
+
+namespace {
+
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return verdict(Verdict::notInUsersTrash);
     }
@@ -158,12 +192,12 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     if (!top) {
         return verdict(Verdict::notInUsersTrash);
     }
-    FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
+    FileDescriptor info(Watched::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
     if (!info.isOpen() || !ownFolderStatus(info, uid)) {
         return verdict(Verdict::noInfoFile);
     }
-    const FileDescriptor infoFile(::openat(info.get(), (name + std::string(kTrashInfoSuffix)).c_str(),
-                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor infoFile(Watched::openat(info.get(), (name + std::string(kTrashInfoSuffix)).c_str(),
+                                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!infoFile.isOpen()) {
         const int infoError = errno;
         return infoError == ENOENT || infoError == ELOOP ? verdict(Verdict::noInfoFile)
@@ -186,6 +220,8 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     }
     return OpenTrashedItem{descent.releaseLast(), name, std::move(info), *found};
 }
+
+}  // namespace
 
 TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::string& dataHomePath,
                                   FileSystemAnswers* answers) {
@@ -227,26 +263,20 @@ struct TrashSurvey::Folder {
     /// it; absent when the folder cannot be listed whole.
     [[nodiscard]] static std::optional<Listing> list(const FileDescriptor& folder,
                                                      std::string_view suffix = {}) {
-        const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        DIR* listed = ::fdopendir(fd);
-        if (listed == nullptr) {
-            ::close(fd);
+        const FileDescriptor readable(Watched::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable.isOpen()) {
             return std::nullopt;
         }
         Listing entries;
-        errno = 0;
-        while (const dirent* entry = ::readdir(listed)) {
-            std::string_view name(entry->d_name);
+        FolderListing listed(readable.get());
+        while (const auto entry = listed.next()) {
+            std::string_view name = entry->name;
             if (name.ends_with(suffix)) {
                 name.remove_suffix(suffix.size());
-                entries.emplace(name, ListedEntry{entry->d_ino, entry->d_type});
+                entries.emplace(name, ListedEntry{entry->inode, entry->type});
             }
         }
-        const bool whole = errno == 0;
-        ::closedir(listed);
+        const bool whole = listed.isWhole();
         return whole ? std::optional(std::move(entries)) : std::nullopt;
     }
 
@@ -366,7 +396,7 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
                 if (memory_ != nullptr) {
                     memory_->catchUp();
                 }
-                FileDescriptor info(::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
+                FileDescriptor info(Watched::openat(descent.folder(1).get(), "info", kTrashedFolderFlags));
                 if (info.isOpen() && ownFolderStatus(info, uid)) {
                     look->info = std::move(info);
                     look->infoFiles = Folder::list(look->info, kTrashInfoSuffix);
@@ -388,12 +418,16 @@ TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string
         return failedLook(descent.error());
     }
     struct stat st {};
-    return ::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+    return Watched::fstatat(descent.folder().get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
                ? verdict(Verdict::notInUsersTrash)
                : failedLook(errno);
 }
 
 TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
+    return unlessSilent(examine(record), record.trashedPath, answers_);
+}
+
+TrashedItemCheck TrashSurvey::examine(const TrashedItemRecord& record) {
     const std::string_view path = record.trashedPath;
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

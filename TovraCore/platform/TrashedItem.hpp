@@ -182,6 +182,8 @@ public:
 
 private:
     struct Folder;
+    /// `check` without the look at the answers after it.
+    [[nodiscard]] TrashedItemCheck examine(const TrashedItemRecord& record);
     /// The files folder at `filesPath`, looked at on first need.
     [[nodiscard]] const Folder& folder(std::string_view filesPath);
     /// The verdict for the entry `name` of the folder at `filesPath`, which is no Trash of the user's.

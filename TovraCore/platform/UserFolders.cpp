@@ -11,6 +11,7 @@
 #include "TovraCore/platform/LinkTexts.hpp"
 #include "TovraCore/platform/RegularFileRead.hpp"
 #include "TovraCore/platform/TextHelpers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 
 namespace tovra {
 namespace {
@@ -89,13 +90,12 @@ std::optional<std::string> readSmallFile(const std::string& path, FileSystemAnsw
     if (!followed || followed->isUnread) {
         return std::nullopt;
     }
-    const int fd = ::open(followed->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
+    const FileDescriptor file(Watched::openat(AT_FDCWD, followed->path.c_str(),
+                                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.isOpen()) {
         return std::nullopt;
     }
-    auto text = readRegularFile(fd, kMaxUserDirsBytes);
-    ::close(fd);
-    return text;
+    return readRegularFile(file.get(), kMaxUserDirsBytes);
 }
 
 /// Every folder of `folders` resolved.
@@ -216,8 +216,8 @@ std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSyst
     // be a scan of everything.
     struct stat home {};
     const auto followedHome = followPath(folders.home, {answers, stop});
-    const bool isHomeKnown =
-        followedHome && !followedHome->reached.isUnread && ::fstat(followedHome->opened.get(), &home) == 0;
+    const bool isHomeKnown = followedHome && !followedHome->reached.isUnread &&
+                             Watched::fstatat(followedHome->opened.get(), "", &home, AT_EMPTY_PATH) == 0;
     std::vector<std::string> existing;
     for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads}) {
         const auto followed = followPath(*folder, {answers, stop});
@@ -226,7 +226,8 @@ std::vector<std::string> defaultScanFolders(const UserFolders& folders, FileSyst
         }
         struct stat st {};
         if (followed->reached.isUnread ||
-            (::fstat(followed->opened.get(), &st) == 0 && S_ISDIR(st.st_mode) && followed->reached.path != "/" &&
+            (Watched::fstatat(followed->opened.get(), "", &st, AT_EMPTY_PATH) == 0 && S_ISDIR(st.st_mode) &&
+             followed->reached.path != "/" &&
              !(isHomeKnown && st.st_dev == home.st_dev && st.st_ino == home.st_ino))) {
             existing.push_back(*folder);
         }

@@ -9,6 +9,7 @@
 
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/LooksAtOnce.hpp"
 #include "app/model/Publish.hpp"
@@ -184,7 +185,12 @@ void AppModel::readHomeForms() {
     }
     noteLookStart(homeFormsLook_.start(
         link_,
-        [pathsShowing = environment_.pathsShowing, home = environment_.home] { return pathsShowing(home); },
+        [pathsShowing = environment_.pathsShowing, home = environment_.home,
+         deadline = environment_.answerDeadline] {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
+            return pathsShowing(home);
+        },
         [this](const std::vector<std::string>& paths) { addHomeForms(paths); }));
 }
 
@@ -205,7 +211,12 @@ void AppModel::probeAccess() {
         publish(*this, hasFullDiskAccess_, environment_.probeAccess(), &AppModel::hasFullDiskAccessChanged);
         return;
     }
-    noteLookStart(accessLook_.start(link_, environment_.probeAccess, [this](bool access) {
+    const auto probe = [probeAccess = environment_.probeAccess, deadline = environment_.answerDeadline] {
+        const auto answers = FileSystemAnswers::forThisProcess(deadline);
+        const WatchScope watch(*answers);
+        return probeAccess();
+    };
+    noteLookStart(accessLook_.start(link_, probe, [this](bool access) {
         publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
     }));
 }
@@ -216,7 +227,12 @@ void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take
         return;
     }
     noteLookStart(diskLook_.start(
-        link_, environment_.readDisk,
+        link_,
+        [readDisk = environment_.readDisk, deadline = environment_.answerDeadline] {
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
+            return readDisk();
+        },
         [this, take = std::move(take), readings = diskReadings_](std::optional<DiskMetrics> reading) {
             if (readings == diskReadings_) {
                 take(std::move(reading));
@@ -246,6 +262,7 @@ void AppModel::readDefaultRootsOffThread() {
         link_,
         [userFolders = environment_.userFolders, deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
             return defaultScanFolders(userFolders(*answers), *answers);
         },
         [this](std::vector<std::string> roots) {

@@ -14,6 +14,7 @@
 #include "TovraCore/execution/RunJournalFile.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -269,8 +270,14 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
 }
 
 void AppModel::recordReport(ExecutionReport report) {
-    // Until the history is saved, the journal is the run's only record on the disk.
-    journalsAwaitingSave_.insert_or_assign(report.planID, runJournalPath());
+    if (report.count(ItemStatus::notYetKnown) > 0) {
+        // A move handed to a disk that did not answer in time may still happen: the journal is kept, and
+        // a start looks for the item in the Trash.
+        (void)keptOutOfTheRunsWay(runJournalPath(), report.planID);
+    } else {
+        // Until the history is saved, the journal is the run's only record on the disk.
+        journalsAwaitingSave_.insert_or_assign(report.planID, runJournalPath());
+    }
     HistoryLog history = history_;
     history.record(std::move(report), settings_.historyRetentionDays, environment_.now());
     assignHistory(std::move(history));
@@ -318,6 +325,8 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
          dataFolder = environment_.dataFolder, calls = environment_.putBackCalls,
          deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            // Every call of the put back on a file system that may not answer is watched by them.
+            const WatchScope watch(*answers);
             // The chosen folder's links are followed only where its file systems answered: one that did
             // not is named by the restorer, which asks the same answers.
             const std::string target =

@@ -11,6 +11,7 @@
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/LooksAtOnce.hpp"
 #include "app/model/Publish.hpp"
@@ -173,6 +174,7 @@ void AppModel::checkLeftRecordsAsking(std::shared_ptr<LeftRecords> records) {
                   deadline = environment_.answerDeadline](std::stop_token stop) mutable {
         // Every Trash and every claim's place is asked at once: one deadline for all.
         const auto answers = FileSystemAnswers::forThisProcess(deadline);
+        const WatchScope watch(*answers, stop);
         std::vector<std::string> ways;
         for (const LeftJournal& left : records->journals) {
             for (std::string& place : run_journal::placesToCheck(left.journal)) {

@@ -4,8 +4,10 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/Publish.hpp"
@@ -30,7 +32,10 @@ void AppModel::setLaunchAtLogin(bool enabled) {
     }
     const LookStart started = loginItemChange_.start(
         link_,
-        [item, enabled] {
+        [item, enabled, deadline = environment_.answerDeadline] {
+            // Every call on the entry's way is watched: a share that does not answer ends the change.
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
             const bool taken = item->setRegistered(enabled);
             return std::pair{taken, taken ? enabled : item->isEnabled()};
         },
@@ -64,9 +69,18 @@ bool AppModel::followLoginItem() {
         return std::exchange(settings_.launchAtLogin, enabled) != enabled;
     }
     noteLookStart(loginItemRead_.start(
-        link_, [item] { return item->isEnabled(); },
-        [this, changes = loginItemChanges_](bool enabled) {
+        link_,
+        [item, deadline = environment_.answerDeadline]() -> std::optional<bool> {
+            // Every call on the entry's way is watched: where a share did not answer, the entry's state
+            // is not known, and the flag stays as it was.
+            const auto answers = FileSystemAnswers::forThisProcess(deadline);
+            const WatchScope watch(*answers);
+            const bool enabled = item->isEnabled();
+            return answers->silentMountPoints().empty() ? std::optional(enabled) : std::nullopt;
+        },
+        [this, changes = loginItemChanges_](std::optional<bool> read) {
             publishLoginItemChecking();
+            const bool enabled = read.value_or(settings_.launchAtLogin);
             // A change asked meanwhile says what the system holds now.
             if (changes == loginItemChanges_ && enabled != settings_.launchAtLogin) {
                 AppSettings settings = settings_;

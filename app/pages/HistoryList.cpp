@@ -14,12 +14,13 @@
 
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/browser/FindingText.hpp"
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
+#include "app/model/LooksAtOnce.hpp"
 #include "app/model/PathText.hpp"
 #include "app/model/TextInPlace.hpp"
-#include "app/model/LooksAtOnce.hpp"
 #include "app/pages/PagePieces.hpp"
 #include "app/pages/StatusTexts.hpp"
 #include "app/pages/TextWidths.hpp"
@@ -311,6 +312,7 @@ void HistoryListModel::lookOffThread() {
         link_,
         [results = std::move(results), dataHome = dataHome_] {
             const auto answers = FileSystemAnswers::forThisProcess(kAnswerDeadline);
+            const WatchScope watch(*answers);
             TrashSurvey survey(dataHome, nullptr, {}, answers.get());
             std::vector<HistoryRowTrash> states;
             for (const ItemResult& result : results) {

@@ -461,7 +461,7 @@ TEST(TovraScanOnAShare, EndsWithinASecondOfSIGTERMWhateverItsScanWaitsOn) {
                 }
                 for (const pid_t toolPid : test::childrenOf(::getpid(), "tovra-scan")) {
                     for (const pid_t scanPid : test::childrenOf(toolPid, "tovra-scan")) {
-                        if (!test::childrenOf(scanPid, "stat").empty()) {
+                        if (!test::childrenOf(scanPid, "sh").empty()) {
                             return true;
                         }
                     }
@@ -553,7 +553,7 @@ TEST(TovraScanOnAShare, ItsScanEndsWithIt) {
         for (int tries = 0; tries < 1000 && scanPid < 0; ++tries) {
             for (const pid_t tool : test::childrenOf(::getpid(), "tovra-scan")) {
                 for (const pid_t scan : test::childrenOf(tool, "tovra-scan")) {
-                    if (!test::childrenOf(scan, "stat").empty()) {
+                    if (!test::childrenOf(scan, "sh").empty()) {
                         toolPid = tool;
                         scanPid = scan;
                     }

@@ -8,6 +8,7 @@
 
 #include "TovraCore/engine/SystemProcessListing.hpp"
 #include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/analysis/AIStore.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/analysis/views/AISheets.hpp"
@@ -236,6 +237,7 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
         std::optional<AIPayload> payload;
         try {
             const auto answers = FileSystemAnswers::forThisProcess(deadline, stop);
+            const WatchScope watch(*answers, stop);
             const ProcessTable processes = SystemProcessListing().list();
             payload = AIPayload::make(finding, language, homes, processes, stop, answers.get());
         } catch (...) {

@@ -513,7 +513,10 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
         const auto table =
             std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
         trasher = std::make_shared<SystemTrasher>(
-            dataHome, std::make_shared<FileSystemAnswers>([table] { return table; }, kDeadline, script.asker()));
+            // The script answers at once; the run's own calls in the folder that plays the share are
+            // given a deadline no loaded machine misses.
+            dataHome, std::make_shared<FileSystemAnswers>([table] { return table; },
+                                                          test::kAnsweringShareDeadline, script.asker()));
         EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
         // Which file system each question asked: the automount point's name, the share mounted there.
         std::vector<std::vector<std::string>> asked;

@@ -17,6 +17,7 @@
 #include "TovraCore/platform/FileSystemAnswers.hpp"
 #include "TovraCore/platform/HeldHelpers.hpp"
 #include "TovraCore/platform/TrashReasons.hpp"
+#include "TovraCore/platform/WatchedCalls.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/JsonTestSupport.hpp"
 #include "support/ScriptedFileSystemCalls.hpp"
@@ -781,6 +782,122 @@ TEST_F(RunJournalFileTest, AHeaderThatCannotBeWrittenLeavesNoJournal) {
     EXPECT_FALSE(RunJournalFile::begin(path, plan, kStart, calls));
     // An earlier run's journal would otherwise pass for this one's.
     EXPECT_FALSE(test::pathExists(path));
+}
+
+TEST(RunJournal, SixtyMovesIntoTheTrashOfAShareThatAnswersSlowlySettleAtAStart) {
+    // Sixty items of an interrupted run moved into the Trash of a share that answers each request after
+    // 20 ms: the start asks the 63 names on their ways in one question, longer together than the share's
+    // deadline, and each item is found where its journal says, as on bindfs.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const auto seen = test::runWithSlowShareKinds(
+        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60),
+        [&](test::SlowShareKinds& shares) {
+            std::string out;
+            for (const std::string kind : {"control", "slow"}) {
+                SystemTrasher trasher(dataHome, FileSystemCalls::system(), test::kAnsweringShareDeadline);
+                std::vector<PlanItem> items;
+                std::vector<MoveIntent> intents;
+                for (int n = 0; n < 60; ++n) {
+                    const std::string path = dir / (kind + "/item-" + std::to_string(n));
+                    test::writeFile(path, "x");
+                    PlanItem item = planItem(FS::lastPathComponent(path));
+                    item.findingID = "test.cache:" + path;
+                    item.target = Target::forPath(path, test::identityOf(path));
+                    MoveIntent intent;
+                    const TrashResult moved =
+                        trasher.trash(path, *item.target.identity, {},
+                                      [&](const std::string& folder, const std::string& name) {
+                                          intent = intentOf(item, folder, name);
+                                          return true;
+                                      });
+                    if (!moved.isMoved()) {
+                        return "item " + std::to_string(n) + " not moved";
+                    }
+                    intents.push_back(intent);
+                    items.push_back(std::move(item));
+                }
+                shares.slow.setDelay(std::chrono::milliseconds(20));
+                // What the kernel kept of the moves has gone stale: the start's looks reach the share.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                RunJournal journal = journalOf(planOf(items), {});
+                journal.intents = intents;
+                // As a start checks it: its calls watched, the share given the ordinary deadline of one
+                // that answers, 1 s here, far less than its 63 lookups take together.
+                const auto answers = FileSystemAnswers::forThisProcess(AnswerDeadlines(
+                    test::kAnsweringShareDeadline, {{"fuse.tovra-slow", std::chrono::milliseconds(1000)}}));
+                const WatchScope watch(*answers);
+                const ExecutionReport report = run_journal::recoveredReport(journal, dataHome, answers.get());
+                out += kind + ": " + std::to_string(report.count(ItemStatus::succeeded)) + " moved, " +
+                       std::to_string(report.count(ItemStatus::notYetKnown)) + " not yet known\n";
+                shares.slow.setDelay(std::chrono::milliseconds(0));
+            }
+            return out;
+        },
+        test::KernelKeeps::answers);
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    EXPECT_EQ(*seen, "control: 60 moved, 0 not yet known\nslow: 60 moved, 0 not yet known\n");
+}
+
+TEST(RunJournal, AMoveWhoseRenameTheShareHoldsIsNotYetKnownUntilTheTrashTellsAtAStart) {
+    // A run's rename that the share reads and does not answer in time: the item is not yet known at its
+    // place in the Trash, whose claim and info file stay; once the share answers the rename (here: with
+    // a failure), a start finds the item not there and tells that it stayed where it was. A settled
+    // result of a run that ended is looked for too.
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    test::TempDir dir;
+    const std::string dataHome = dir / "data";
+    const std::string path = dir / "lookups-only/item";
+    const auto seen = test::runWithSlowShareKinds(
+        dir.path(), std::chrono::milliseconds(0), std::chrono::seconds(60),
+        [&](test::SlowShareKinds& shares) {
+            shares.lookupsOnly.stall({});
+            test::writeFile(path, "x");
+            PlanItem item = planItem("item");
+            item.findingID = "test.cache:" + path;
+            item.target = Target::forPath(path, test::identityOf(path));
+            const auto answers = FileSystemAnswers::forThisProcess(test::shareDeadlines());
+            SystemTrasher trasher(dataHome, answers);
+            std::optional<TrashResult> moved;
+            {
+                const WatchScope watch(*answers);
+                // Everything is held from the announcement on: the rename is the next request.
+                moved = trasher.trash(path, *item.target.identity, {},
+                                      [&](const std::string&, const std::string&) {
+                                          shares.lookupsOnly.fallSilent();
+                                          return true;
+                                      });
+            }
+            std::string out =
+                moved->pendingPath ? "pending at " + *moved->pendingPath + "\n" : "not pending\n";
+            shares.lookupsOnly.stall({});
+            shares.lookupsOnly.letGo();
+            out += test::pathExists(path) ? "still in place\n" : "gone\n";
+            ItemResult held = succeeded(item, kStart);
+            held.status = ItemStatus::notYetKnown;
+            held.trashedPath = moved->pendingPath;
+            held.reason = LocalizedText{"exec.notYetKnown.moveDidNotAnswer",
+                                        {moved->pendingPath.value_or(""), dir / "lookups-only"}};
+            held.originalIdentity = item.target.identity;
+            const auto later = FileSystemAnswers::forThisProcess(test::shareDeadlines());
+            const WatchScope watch(*later);
+            const ExecutionReport report =
+                run_journal::recoveredReport(journalOf(planOf({item}), {held}), dataHome, later.get());
+            const ItemResult& result = report.items.front();
+            return out + std::string(storedText(result.status)) +
+                   (result.reason ? " " + test::describe(*result.reason) : "") +
+                   (result.trashedPath ? " at " + *result.trashedPath : "");
+        },
+        test::KernelKeeps::answers);
+    ASSERT_TRUE(seen.has_value()) << "the child failed";
+    const std::string place = dir / ("lookups-only/.Trash-" + std::to_string(::geteuid()) + "/files/item");
+    EXPECT_EQ(*seen, "pending at " + place + "\nstill in place\nfailed exec.fail.moveDidNotAnswer|" +
+                         dir / "lookups-only");
 }
 
 }  // namespace

@@ -161,32 +161,39 @@ TEST(FileSystemAnswers, AFileSystemWhoseEarlierHelperIsStillHeldIsSilentWithoutA
     EXPECT_EQ(script.calls.back(), (std::vector<std::string>{"/mnt/c", "/mnt/c/x"}));
 }
 
-TEST(FileSystemAnswers, EachFileSystemIsGivenTheDeadlineOfItsTypeALocalDiskThroughFuseTimeToWake) {
-    const auto table = tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/media/usb", "fuseblk"),
-                                mountOf(3, "/mnt/c", "cifs"), mountOf(4, "/mnt/t", "fuse.test")});
+TEST(FileSystemAnswers, EachFileSystemIsGivenTheDeadlineOfItsTypeLocalDisksThroughFuseTimeToWake) {
+    const auto table =
+        tableOf({mountOf(1, "/", "ext4"), mountOf(2, "/media/usb", "fuseblk"), mountOf(3, "/mnt/c", "cifs"),
+                 mountOf(4, "/mnt/t", "fuse.test"), mountOf(5, "/srv/pool", "fuse.mergerfs")});
     struct Case {
         const char* name;
         AnswerDeadlines deadlines;
-        milliseconds disk, share, test;
+        milliseconds disk, share, test, pool;
     };
     const Case cases[] = {
-        {"default", {}, kWakingDiskDeadline, kAnswerDeadline, kAnswerDeadline},
-        {"short", milliseconds(300), kWakingDiskDeadline, milliseconds(300), milliseconds(300)},
+        {"default", {}, kWakingDiskDeadline, kAnswerDeadline, kAnswerDeadline, kWakingDiskDeadline},
+        {"short", milliseconds(300), kWakingDiskDeadline, milliseconds(300), milliseconds(300),
+         kWakingDiskDeadline},
         {"longer than waking", milliseconds(20'000), milliseconds(20'000), milliseconds(20'000),
-         milliseconds(20'000)},
-        {"by type", {milliseconds(300), {{"fuseblk", milliseconds(50)}, {"fuse.test", milliseconds(7)}}},
-         milliseconds(50), milliseconds(300), milliseconds(7)},
+         milliseconds(20'000), milliseconds(20'000)},
+        {"by type",
+         {milliseconds(300), {{"fuseblk", milliseconds(50)}, {"fuse.test", milliseconds(7)}}},
+         milliseconds(50),
+         milliseconds(300),
+         milliseconds(7),
+         kWakingDiskDeadline},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScriptedAsker script;
         FileSystemAnswers answers([table] { return table; }, c.deadlines, script.asker());
-        answers.askOnTheWays({"/media/usb/x", "/mnt/c/x", "/mnt/t/x"});
+        answers.askOnTheWays({"/media/usb/x", "/mnt/c/x", "/mnt/t/x", "/srv/pool/x"});
         ASSERT_EQ(script.questions.size(), 1U);
-        ASSERT_EQ(script.questions[0].size(), 3U);
+        ASSERT_EQ(script.questions[0].size(), 4U);
         EXPECT_EQ(script.questions[0][0].deadline, c.disk);
         EXPECT_EQ(script.questions[0][1].deadline, c.share);
         EXPECT_EQ(script.questions[0][2].deadline, c.test);
+        EXPECT_EQ(script.questions[0][3].deadline, c.pool);
     }
 }
 
@@ -375,9 +382,10 @@ TEST(FileSystemAnswers, JobsAskingAShareWhoseServerIsGoneLeaveAtMostOneHelperHel
                 longest = std::max(longest, std::chrono::steady_clock::now() - started);
             }
             out += share + ": " + std::to_string(silent) + " silent, " +
-                   std::to_string(test::childrenOf(::getpid(), "stat").size()) + " helpers, " +
+                   std::to_string(test::childrenOf(::getpid(), "sh").size()) + " helpers, " +
                    std::to_string(HeldHelpers::heldCount()) + " held, " +
-                   (longest < test::kSilentShareDeadline + std::chrono::seconds(3) ? "in time" : "late") + "\n";
+                   (longest < test::kSilentShareDeadline + std::chrono::seconds(3) ? "in time" : "late") +
+                   "\n";
         }
         return out;
     });

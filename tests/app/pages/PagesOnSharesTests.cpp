@@ -50,11 +50,11 @@ bool showsLabelText(const QWidget& widget, const QString& text) {
 
 class PagesOnShares : public PagesFixture {
 protected:
-    /// A run of the files "share/a" and "share/b" of the work folder, kept on bindfs, whose server
-    /// stops right before the first move (after the run asked the share, which answered): the run's
-    /// thread then waits in the kernel, where no stop reaches it. The sheet's stop ends it in the view.
-    /// False when it could not be set up. With `shareAt` and `names`, the share is mounted there
-    /// instead and the run is of those files of the work folder.
+    /// A run of the files "share/a" and "share/b" of the work folder, kept on bindfs, whose thread is
+    /// held right before the first move (after the run asked the share, which answered) where no stop
+    /// reaches it, as a request no file system of the mount table makes would hold it. The sheet's stop
+    /// ends it in the view. False when it could not be set up. With `shareAt` and `names`, the share is
+    /// mounted there instead and the run is of those files of the work folder.
     [[nodiscard]] bool stopARunHeldOnTheShare(std::optional<std::string> shareAt = std::nullopt,
                                               const std::vector<std::string>& names = {"share/a",
                                                                                        "share/b"}) {
@@ -78,8 +78,6 @@ protected:
             ADD_FAILURE() << "the first move did not start";
             return false;
         }
-        share->fallSilent(30s);
-        released.count_down();
         model->closeExecution();
         return QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
                                kShareWaitMs);
@@ -106,9 +104,9 @@ protected:
         return targets;
     }
 
-    /// Lets the share answer again and waits for the run's own report.
+    /// Lets the held run go on and waits for its own report.
     [[nodiscard]] bool letTheRunEnd() {
-        share->answerAgain();
+        released.count_down();
         const bool ended = QTest::qWaitFor([&] { return !model->isExecuting(); }, kShareWaitMs);
         settle();
         return ended;
@@ -501,6 +499,58 @@ TEST_F(PagesOnShares, WithoutThreadsThePagesSayWhatCouldNotStartAndLookOnceItCan
     ASSERT_LT(first, reports.size());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rows.item(rows.indexOf(first, 1)).state == app::HistoryRowState::inTrash; },
+        kShareWaitMs));
+    EXPECT_FALSE(shared.wasCutOff());
+}
+
+// An item in the Trash of a share that answers lookups and leaves listings and opens unanswered (a
+// share whose link dropped, answering from its cache): the page's look at its Trash ends by the
+// deadline, and the row reads that it cannot be checked now, naming the share, with nothing offered; the
+// item in the home Trash beside it is in the Trash. Once the share answers again, the page shown again
+// reads "In the Trash".
+TEST_F(PagesOnShares, AnItemOnAShareThatAnswersOnlyLookupsCannotBeCheckedAndTheLookEnds) {
+    if (!canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(work + "/share");
+    makeDirs(env.dir / "source");
+    PassThroughShare shared(env.dir / "source", work + "/share", "tovra-stalling", ShareConduct{}, 30s);
+    ASSERT_TRUE(shared.isMounted());
+    env.answerDeadline = kSilentShareDeadline;
+    model = modelReviewing({"a", "share/b"});
+    model->execute(std::get<ExecutionReviewing>(model->execution()).plan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ExecutionFinished>(model->execution()); },
+                                kShareWaitMs));
+    ASSERT_EQ(std::get<ExecutionFinished>(model->execution()).report.count(ItemStatus::succeeded), 2u);
+
+    shared.stall({.opens = true, .listings = true});
+    const auto begin = std::chrono::steady_clock::now();
+    app::HistoryView page(*model, {fileViewer, chooser, sink});
+    page.show();
+    app::HistoryListModel& rows = page.list().historyModel();
+    QSignalSpy answered(&rows, &app::HistoryListModel::trashLookAnswered);
+    const auto row = [&](std::size_t item) { return rows.item(rows.indexOf(0, item)); };
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(kShareWaitMs)) << "the look did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, kAnswerDeadline + 1s);
+    EXPECT_EQ(row(0).state, app::HistoryRowState::inTrash);
+    EXPECT_EQ(row(1).state, app::HistoryRowState::cannotCheck);
+    EXPECT_EQ(row(1).cannotCheck, app::L10n::format(QStringLiteral("history.cannotCheck"),
+                                                    {QString::fromStdString(work + "/share")}));
+    EXPECT_TRUE(row(1).shows.actions.empty());
+
+    shared.stall({});
+    shared.letGo();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            page.hide();
+            settle();
+            page.show();
+            return answered.wait(kShareWaitMs) && row(1).state == app::HistoryRowState::inTrash;
+        },
         kShareWaitMs));
     EXPECT_FALSE(shared.wasCutOff());
 }
