@@ -350,6 +350,8 @@ int main(int argc, char** argv) {
                             asked->first, asked->second);
             }
             std::printf("\n");
+            // Whole lines: the children's messages go to the same standard error.
+            std::fflush(stdout);
             starts.push_back(*start);
         }
         if (starts.empty()) {

@@ -9,8 +9,9 @@
 //    beside this program) scans the default folders of each, R times in turn, with its ordinary deadline
 //    (2 s), after one untimed scan of the control (both show HOME: it warms the cache for both). Prints
 //    the wall time of each run (process start to end) with its findings and issues, and the requests the
-//    slow share answered, by kind; then the same of `du -s` over the slow share, a walk that asks one
-//    request at a time. On that share a scan takes about 100 ms per request.
+//    slow share answered, by kind, with the wall time per request: about 100 ms where the scan's requests
+//    to a share are made one at a time. With a home of `bench/make-home HOME 2000` a scan on the slow
+//    share asks about 4,700 requests and takes about seven and a half minutes.
 // 2. A home of its own whose Downloads folder is a link onto a share that answers lookups and leaves
 //    other requests unanswered (a share whose link dropped, answering from its cache), where "dl" is a
 //    link to the folder "dl-real": with opens, listings and link texts each left unanswered alone, then
@@ -229,19 +230,18 @@ struct Answered {
                 share.answered(test::ShareRequestKind::listings), share.answered(test::ShareRequestKind::linkTexts),
                 share.answered(test::ShareRequestKind::others)};
     }
+    [[nodiscard]] std::size_t total() const { return lookups + opens + listings + linkTexts + others; }
     /// "requests N: lookups …, opens …, listings …, link texts …, others …" since `before`.
     [[nodiscard]] std::string since(const Answered& before) const {
-        const std::size_t all = lookups + opens + listings + linkTexts + others - before.lookups - before.opens -
-                                before.listings - before.linkTexts - before.others;
-        return "requests " + std::to_string(all) + ": lookups " + std::to_string(lookups - before.lookups) +
+        return "requests " + std::to_string(total() - before.total()) + ": lookups " +
+               std::to_string(lookups - before.lookups) +
                ", opens " + std::to_string(opens - before.opens) + ", listings " +
                std::to_string(listings - before.listings) + ", link texts " +
                std::to_string(linkTexts - before.linkTexts) + ", others " + std::to_string(others - before.others);
     }
 };
 
-/// Part 1: the home on bindfs and on the slow share, scanned by tovra-scan; then du over the slow share,
-/// as a walk that asks one request at a time.
+/// Part 1: the home on bindfs and on the slow share, scanned by tovra-scan.
 void scanHomes(const std::string& control, const std::string& slowHome, const test::PassThroughShare& slow,
                int runs) {
     const auto runTool = [](const std::vector<std::string>& arguments) {
@@ -273,7 +273,10 @@ void scanHomes(const std::string& control, const std::string& slowHome, const te
                 std::printf(" (exit status %d: %s)", end.status, end.lastLine.c_str());
             }
             if (kind.home == slowHome) {
-                std::printf("; %s", Answered::by(slow).since(before).c_str());
+                const Answered after = Answered::by(slow);
+                const std::size_t requests = after.total() - before.total();
+                std::printf("; %s; %.1f ms a request", after.since(before).c_str(),
+                            requests > 0 ? ms / static_cast<double>(requests) : 0.0);
             }
             std::printf("\n");
             std::fflush(stdout);
@@ -283,10 +286,6 @@ void scanHomes(const std::string& control, const std::string& slowHome, const te
     for (Kind& kind : kinds) {
         kind.figures.print(("home on " + std::string(kind.name)).c_str(), 37);
     }
-    const Answered before = Answered::by(slow);
-    const auto [ms, end] = runTool({"/usr/bin/du", "-s", slowHome});
-    std::printf("du -s of the home on the share answering after 100 ms: %.1f ms (exit status %d); %s\n", ms,
-                end.status, Answered::by(slow).since(before).c_str());
 }
 
 /// "findings F, issues I[, cancelled]" of a session.
