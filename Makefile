@@ -2,10 +2,12 @@
 #             GoogleTest is installed).
 # make test:  install what the tests need and is missing, build, run every test (saved fuzz inputs
 #             replayed included), then the programs of SANITIZED_TESTS (the fuzz replays among them)
-#             again under ASan and UBSan, then build the fuzz harnesses with clang, as make fuzz does.
-# make test-tsan: the tests of the code that runs on several threads, under ThreadSanitizer. Not part
-#             of make test: its own build takes about ten more minutes of a 2-core machine, on top of
-#             make test's two builds.
+#             again under ASan and UBSan, then the suites of TSAN_TESTS under ThreadSanitizer (as make
+#             test-tsan), then build the fuzz harnesses with clang, as make fuzz does. About 42 minutes
+#             from a fresh clone on a 2-core machine.
+# make test-tsan: the suites of TSAN_TESTS, those whose code runs on several threads, under
+#             ThreadSanitizer: a build of their sources only (and what they link), then their run. About
+#             5 of make test's minutes (4 the build), or as many on its own.
 # make fuzz:  fuzz every reader with clang's libFuzzer for FUZZ_SECONDS each (FUZZ_JOBS at a time);
 #             FUZZ_HARNESSES picks some by name. What they find is kept in fuzz/reproducers/.
 # make run:   build what the application needs and start it from the build folder.
@@ -17,7 +19,8 @@
 # scripts/install-deps asks for root only when a package is missing: build, install and run need the
 # build's packages, test and test-tsan the tests' too, fuzz clang's libFuzzer.
 #
-# make test prints the time of each of its five steps at the end: the three builds and the two runs.
+# make test prints the time of each of its seven steps at the end: the four builds and the three runs;
+# make test-tsan those of its two.
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
@@ -27,26 +30,27 @@ JOBS         ?= $(shell nproc)
 SANITIZED_TESTS ?= TovraCoreTests TovraAppModelTests TovraAppPlatformTests TovraAnalysisTests TovraAnalysisViewTests \
                    TovraShellTests TovraDashboardTests TovraBrowserTests TovraPagesTests TovraFuzzReplay
 TSAN_DIR     ?= build-tsan
-# The test targets and the suites (a ctest regular expression) whose code runs on several threads.
+# The test programs and the suites (a regular expression of their names) whose code runs on several
+# threads. The ThreadSanitizer build compiles of these programs only the sources that hold such suites.
 # Each test runs in a process of its own: a test that starts a child process (the run killed mid-way)
 # leaves ThreadSanitizer's view of its own process confused, which would show as races in later tests.
 TSAN_TARGETS ?= TovraCoreTests TovraAppModelTests
-TSAN_TESTS   ?= ^(DiskScanner|FullScan|Executor|CleanupCycle|ProcessCommandRunner|JSONFileStore|Localizer|CoreResourceBundle|FileMeasurer|CleanupTest|RestoreTest|FindingsTest|MonitorTest|ProtectionTest|ScanningTest|StartupTest|SystemServicesTest|DiskMonitor)
+TSAN_TESTS   ?= ^(DiskScanner|FullScan|ParallelScan|LinuxHome|ScanOfShares|TreeWalkJob|WorkspaceInventory|FileMeasurer|Executor|CleanupCycle|ProcessCommandRunner|HeldHelpers|FileSystemAnswers|JSONFileStore|JsonStream.ALargeDocument|Localizer|GraphemeBreaks.Threads|CoreResourceBundle|CleanupTest|RestoreTest|FindingsTest|MonitorTest|ProtectionTest|ScanningTest|StartupTest|ReadAheadStore|SystemServicesTest|DiskMonitor)
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= 2
 FUZZ_HARNESSES ?=
 PREFIX       ?= $(HOME)/.local
 DESTDIR      ?=
-# The step times of make test, one "name seconds" line each.
+# The step times of make test, one "name seconds" line each, and of make test-tsan on its own.
 TIMES        ?= $(abspath $(BUILD_DIR))/test-times
+TSAN_TIMES   ?= $(abspath $(TSAN_DIR))/test-times
 
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: all deps test-deps configure build test test-main test-sanitizers test-fuzz-build test-tsan fuzz run install \
-        uninstall \
-        clean
+.PHONY: all deps test-deps configure build test test-main test-sanitizers test-thread-sanitizer test-fuzz-build \
+        test-tsan fuzz run install uninstall clean
 
 all: build
 
@@ -70,7 +74,7 @@ build: configure
 
 test:
 	@rm -f $(TIMES)
-	@$(MAKE) --no-print-directory test-main test-sanitizers test-fuzz-build; status=$$?; \
+	@$(MAKE) --no-print-directory test-main test-sanitizers test-thread-sanitizer test-fuzz-build; status=$$?; \
 	  scripts/timed-step --report $(TIMES); exit $$status
 
 # --no-tests=error: a build that left the tests out never passes for a tested one.
@@ -96,11 +100,23 @@ test-fuzz-build: test-deps
 	@$(configure_fuzz)
 	@scripts/timed-step $(TIMES) "fuzz build" cmake --build $(FUZZ_DIR) -j $(JOBS) --target TovraFuzzHarnesses
 
-test-tsan: test-deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)'
+# The ThreadSanitizer build compiles of its test programs only the sources that hold tests of TSAN_TESTS
+# (TOVRA_TEST_REGEX), and what they link: a third less work than the programs whole. It keeps the
+# assertions (Debug: a model call off the model's thread stops its test) and is optimised at -O1, which
+# the tool needs for a bearable speed and which takes about a quarter less to compile than -O2; its
+# reports keep their line tables (-g1).
+test-thread-sanitizer: test-deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DTOVRA_TSAN=ON -DTOVRA_BUILD_BENCH=OFF \
+	  -DTOVRA_TEST_REGEX='$(TSAN_TESTS)' -DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g' >/dev/null
+	@scripts/timed-step $(TIMES) "tsan build" cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  scripts/timed-step $(TIMES) "tsan tests" ctest --test-dir $(TSAN_DIR) --output-on-failure \
+	  --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)'
+
+test-tsan:
+	@rm -f $(TSAN_TIMES)
+	@$(MAKE) --no-print-directory test-thread-sanitizer TIMES=$(TSAN_TIMES); status=$$?; \
+	  scripts/timed-step --report $(TSAN_TIMES); exit $$status
 
 fuzz:
 	@scripts/install-deps fuzz

@@ -396,8 +396,8 @@ ItemResult Executor::trashPathItem(const PlanItem& item, const CleanupPlan& plan
             item, ItemStatus::notYetKnown,
             LocalizedText{"exec.notYetKnown.moveDidNotAnswer",
                           {FS::replacingInvalidUtf8(*moved.pendingPath),
-                           FS::replacingInvalidUtf8(
-                               answers->silentOnTheWay(*moved.pendingPath).value_or(*moved.pendingPath))}});
+                           FS::replacingInvalidUtf8(answers->mountPointHolding(*moved.pendingPath)
+                                                        .value_or(*moved.pendingPath))}});
         result.trashedPath = moved.pendingPath;
         return result;
     }

@@ -230,6 +230,12 @@ ExecutionReport recoveredReport(const RunJournal& journal, const std::string& da
         }
         const TrashedItemCheck check =
             checkTrashedItem({trashedPath, *result.item.target.path, identity}, dataHomePath, answers);
+        if (check.verdict == TrashedItemVerdict::didNotAnswer ||
+            check.verdict == TrashedItemVerdict::notAsked) {
+            reason = LocalizedText{"exec.notYetKnown.trashDidNotAnswer",
+                                   {trashedPath, check.silentMountPoint.value_or(trashedPath)}};
+            return TrashLook::cannotTell;
+        }
         if (check.verdict == TrashedItemVerdict::unreadable) {
             reason = LocalizedText{"exec.notYetKnown.trashUnreadable",
                                    {trashedPath, trash_reason::systemMessage(check.error)}};

@@ -12,6 +12,24 @@
 #include "TovraCore/platform/NoReplaceRename.hpp"
 
 namespace tovra {
+namespace {
+
+/// The byte the run's lock covers: far past anything a journal holds. Where locks are mandatory (SMB),
+/// a lock over the journal's bytes would refuse every other descriptor's read of them: the sheet after
+/// a Stop and the next start could not read what the run did.
+constexpr off_t kLockedByte = off_t{1} << 62;
+
+/// Locks `kLockedByte` of `fd` with `type` (F_WRLCK or F_RDLCK), without waiting.
+int lockTheJournalsByte(int fd, short type, const FileSystemCalls& calls) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockedByte;
+    lock.l_len = 1;
+    return calls.setOpenFileLock(fd, &lock);
+}
+
+}  // namespace
 
 std::optional<RunJournalFile> RunJournalFile::begin(const std::string& path, const CleanupPlan& plan,
                                                     Date startedAt, const FileSystemCalls& calls) {
@@ -30,7 +48,7 @@ std::optional<RunJournalFile> RunJournalFile::begin(const std::string& path, con
     // Held while the journal is open, also by a process whose thread the kernel holds after it was told
     // to end. Where the file system takes no locks the run still goes on: the lock only tells a later
     // start to wait, and without it that start settles the journal at once, as before there was one.
-    (void)::flock(file.get(), LOCK_EX | LOCK_NB);
+    (void)lockTheJournalsByte(file.get(), F_WRLCK, calls);
     return RunJournalFile(std::move(file), static_cast<off_t>(header->size()), calls);
 }
 
@@ -89,10 +107,34 @@ StoreLoad<RunJournal> RunJournalFile::load(const std::string& path) {
     return {StoreLoadStatus::unreadable, std::nullopt};
 }
 
-bool RunJournalFile::isHeldByARun(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+bool RunJournalFile::isHeldByARun(const std::string& path, const FileSystemCalls& calls) {
+    // Opened for writing where this process may: on NFS only such a descriptor takes an exclusive lock.
+    // One that may only be read looks with a shared lock, which the run's refuses just as well.
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    FileDescriptor file(::open(path.c_str(), O_RDWR | flags));
+    int openError = file.isOpen() ? 0 : errno;
+    const bool writable = file.isOpen();
+    if (openError == EACCES || openError == EPERM || openError == EROFS) {
+        file = FileDescriptor(::open(path.c_str(), O_RDONLY | flags));
+        openError = file.isOpen() ? 0 : errno;
+    }
+    if (!file.isOpen()) {
+        // Refused to this process: what it cannot read is never taken for free.
+        return openError == EACCES;
+    }
     // A lock of our own on another open of the file conflicts with the run's, also in this process.
-    return file.isOpen() && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // POSIX lets a refused lock answer EACCES as well as EAGAIN.
+    if (lockTheJournalsByte(file.get(), writable ? F_WRLCK : F_RDLCK, calls) != 0 &&
+        (errno == EAGAIN || errno == EACCES)) {
+        return true;
+    }
+    // The runs of earlier versions locked the whole file with flock.
+    if (::flock(file.get(), (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return true;
+    }
+    // Where locks are mandatory (SMB), a lock of any kind over its bytes refuses their reading.
+    char first = 0;
+    return ::pread(file.get(), &first, 1, 0) < 0 && errno == EACCES;
 }
 
 std::optional<std::string> RunJournalFile::keepAside(const std::string& path, const Uuid& planID,

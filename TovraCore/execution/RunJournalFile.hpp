@@ -6,10 +6,13 @@
 // stays, and each item put back meanwhile is appended to it. What is left of it at the next start-up
 // is the record of a run whose process died, or whose history could not be saved.
 //
-// The running journal holds an advisory lock (flock) on its file for as long as it is open. A process
-// whose thread is held in the kernel (a rename on a share that stopped answering) keeps its files, and
-// so the lock, until that thread returns, also after it was told to end: a start that finds the lock
-// taken knows that the run may still move its item, and does not settle the journal yet.
+// The running journal holds a lock on its file for as long as it is open. A process whose thread is
+// held in the kernel (a rename on a share that stopped answering) keeps its files, and so the lock,
+// until that thread returns, also after it was told to end: a start that finds the lock taken knows
+// that the run may still move its item, and does not settle the journal yet. The lock is an open file
+// description's lock (fcntl F_OFD_SETLK) on one byte far past the journal's lines, taken through the
+// run's descriptor, which is open for writing (on NFS an exclusive lock needs one): on SMB, where locks
+// are mandatory, the lines stay readable to every other descriptor.
 
 #include <sys/types.h>
 
@@ -51,15 +54,22 @@ public:
     /// way as a result.
     bool appendRestored(const Uuid& itemID, const std::string& path);
 
-    /// The journal at `path`, and whether it was missing or unreadable.
+    /// The journal at `path`, and whether it was missing or unreadable. A journal that this process may
+    /// not read (EACCES) is unreadable here; `isHeldByARun` tells it held.
     [[nodiscard]] static StoreLoad<RunJournal> load(const std::string& path);
 
     /// Removes the journal at `path`; true when none is left.
     static bool remove(const std::string& path);
 
     /// Whether the journal at `path` is still open in a run, in this process or another: its lock is
-    /// taken. False when it is free, missing, or cannot be locked at all (a file system without locks).
-    [[nodiscard]] static bool isHeldByARun(const std::string& path);
+    /// taken (the lock of this version's runs, or an earlier version's flock of the whole file), or this
+    /// process may not read it (EACCES: on SMB another kind of lock over its lines refuses their
+    /// reading, and a journal that cannot be read is never taken for one that can be settled). False
+    /// when it is free, missing, or cannot be locked at all (a file system without locks). Looked at
+    /// through a descriptor open for writing, else, where this process may only read the journal, with a
+    /// shared lock through one open for reading.
+    [[nodiscard]] static bool isHeldByARun(const std::string& path,
+                                           const FileSystemCalls& calls = FileSystemCalls::system());
 
     /// Renames the journal at `path` to its kept name (`RunJournal::keptFileName` of `planID`) in the
     /// same folder, never replacing anything there; a run that still holds it writes on into it. The new

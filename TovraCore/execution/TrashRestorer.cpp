@@ -39,6 +39,10 @@ RestoreOutcome refusal(const TrashedItemCheck& check, const std::string& trashed
         case TrashedItemVerdict::identityChanged: return RestoreOutcome::of(Kind::identityChanged);
         case TrashedItemVerdict::unreadable:
             return RestoreOutcome::failed(trash_reason::unreadable(trashedPath, check.error));
+        case TrashedItemVerdict::didNotAnswer:
+        case TrashedItemVerdict::notAsked:
+            return RestoreOutcome::failed(
+                trash_reason::didNotAnswer(trashedPath, check.silentMountPoint.value_or(trashedPath)));
         case TrashedItemVerdict::ours:
         case TrashedItemVerdict::missing:
         case TrashedItemVerdict::notInUsersTrash:

@@ -13,6 +13,7 @@
 #include "TovraCore/platform/ChildProcess.hpp"
 #include "TovraCore/platform/FS.hpp"
 #include "TovraCore/platform/MountTableWatch.hpp"
+#include "TovraCore/platform/Requesters.hpp"
 
 namespace tovra {
 namespace {
@@ -170,7 +171,10 @@ private:
 class HelperAsker final : public FileSystemAsker {
 public:
     [[nodiscard]] bool isHeld(const FileSystemQuestion& question) const override {
-        return HeldHelpers::isHeld(question.place);
+        // A request of a job's still held there, past this question's deadline, tells as much as a
+        // helper held.
+        return HeldHelpers::isHeld(question.place) ||
+               (question.place.name.empty() && Requesters::isHeld(question.place.device, question.deadline));
     }
     [[nodiscard]] std::vector<Reply> ask(const std::vector<FileSystemQuestion>& questions,
                                          std::stop_token stop) override {
@@ -517,6 +521,15 @@ std::optional<std::string> FileSystemAnswers::silentOnTheWay(std::string_view pa
     const auto state = states_.find(need->key);
     return state != states_.end() && state->second.isSilent ? std::optional(need->question.mountPoint)
                                                              : std::nullopt;
+}
+
+std::optional<std::string> FileSystemAnswers::mountPointHolding(std::string_view path) const {
+    const std::lock_guard lock(mutex_);
+    if (!mayNotAnswer_) {
+        return std::nullopt;
+    }
+    const auto onTheWay = MountTable::entriesThatMayNotAnswerOnTheWay(path, *mayNotAnswer_);
+    return onTheWay.empty() ? std::nullopt : std::optional(onTheWay.back()->mountPoint);
 }
 
 std::vector<std::string> FileSystemAnswers::silentMountPoints() const {

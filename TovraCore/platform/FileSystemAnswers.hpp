@@ -91,8 +91,9 @@ class FileSystemAsker {
 public:
     virtual ~FileSystemAsker() = default;
 
-    /// Whether a helper that asked the file system of `question` before, for any job of this process,
-    /// is still held: the file system then counts as silent without being asked.
+    /// Whether a helper that asked the file system of `question` before, or a request made there for
+    /// any job of this process (Requesters.hpp), is still held: the file system then counts as silent
+    /// without being asked.
     [[nodiscard]] virtual bool isHeld(const FileSystemQuestion& question) const = 0;
 
     /// Asks every question at once and waits until each has been answered, its deadline has passed since
@@ -180,6 +181,10 @@ public:
     /// The mount point of the first file system on the way to `path` that did not answer, by what has
     /// been asked so far (nothing is asked here); absent when none did.
     [[nodiscard]] std::optional<std::string> silentOnTheWay(std::string_view path) const;
+
+    /// The mount point of the file system that may not answer that holds `path` (absolute, as written):
+    /// the deepest one on its way; absent where none is on its way. Asks nothing.
+    [[nodiscard]] std::optional<std::string> mountPointHolding(std::string_view path) const;
 
     /// The mount points of the file systems that did not answer, in the order that was found.
     [[nodiscard]] std::vector<std::string> silentMountPoints() const;

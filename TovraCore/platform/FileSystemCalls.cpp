@@ -27,6 +27,10 @@ int FileSystemCalls::statx(int folder, const char* name, int flags, unsigned int
     return Watched::statx(folder, name, flags, mask, seen);
 }
 
+int FileSystemCalls::setOpenFileLock(int fd, struct ::flock* lock) const {
+    return ::fcntl(fd, F_OFD_SETLK, lock);
+}
+
 const FileSystemCalls& FileSystemCalls::system() {
     static const FileSystemCalls calls;
     return calls;

@@ -1,16 +1,17 @@
 #pragma once
 
 // The few file-system calls whose failures decide whether the user's records and items stay safe:
-// the writes of the stores and of the Trash's info files, the renames that move items, and the looks
-// at the empty entries that claim a name before a rename on a file system without the no-replace
-// rename. They go
-// through this interface so that tests can make them fail the way a full disk, a failing device,
-// another device or a vanished file does. Production code uses `FileSystemCalls::system()`.
+// the writes of the stores and of the Trash's info files, the renames that move items, the looks at
+// the empty entries that claim a name before a rename on a file system without the no-replace rename,
+// and the lock of the run's journal. They go through this interface so that tests can make them fail
+// the way a full disk, a failing device, another device, a vanished file or a network file system's
+// rules do. Production code uses `FileSystemCalls::system()`.
 
 #include <sys/types.h>
 
 #include <cstddef>
 
+struct flock;
 struct statx;
 
 namespace tovra {
@@ -27,6 +28,9 @@ public:
                                         unsigned int flags) const;
     [[nodiscard]] virtual int statx(int folder, const char* name, int flags, unsigned int mask,
                                     struct ::statx* seen) const;
+    /// fcntl(2) with F_OFD_SETLK: a lock of the open file description itself, which every other open of
+    /// the file sees, also in this process.
+    [[nodiscard]] virtual int setOpenFileLock(int fd, struct ::flock* lock) const;
 
     /// The calls of the system itself; lives as long as the process.
     [[nodiscard]] static const FileSystemCalls& system();

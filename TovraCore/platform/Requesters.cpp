@@ -19,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 /// How long a requester with nothing to do waits for more before its thread ends.
 constexpr std::chrono::seconds kIdleLife{10};
 
+/// How long a request is still waited for after its job's stop: one that its file system answers at
+/// once is taken (the work under way ends as it would have), one that it does not is given up.
+constexpr std::chrono::milliseconds kStopGrace{200};
+
 struct Entry {
     enum class Step { queued, making, made, givenUp };
     std::shared_ptr<Request> request;
@@ -150,20 +154,31 @@ Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request, std:
     if (!enqueue(requester, entry)) {
         return Outcome::notAsked;
     }
+    std::optional<Clock::time_point> stopSeen;
     for (;;) {
         if (entry->step == Entry::Step::made) {
             return Outcome::answered;
         }
         const auto now = Clock::now();
+        if (stop.stop_requested() && !stopSeen) {
+            stopSeen = now;
+        }
         const bool isSilent = isOutFor(requester, deadline, now);
-        if (isSilent || stop.stop_requested()) {
+        const bool isStopped = stopSeen && now - *stopSeen >= kStopGrace;
+        if (isSilent || isStopped) {
             // Never made if it was not yet; dropped by the requester if it is being made.
             entry->step = Entry::Step::givenUp;
             return isSilent ? Outcome::silent : Outcome::stopped;
         }
-        // Woken by each answer; otherwise at the time the request out now reaches the deadline.
-        const auto wake = requester.makingSince ? *requester.makingSince + deadline : now + deadline;
-        (void)requester.answered.wait_until(lock, stop, wake, [&] { return entry->step == Entry::Step::made; });
+        // Woken by each answer; otherwise at the time the request out now reaches the deadline, or the
+        // stop's grace ends.
+        auto wake = requester.makingSince ? *requester.makingSince + deadline : now + deadline;
+        const auto made = [&] { return entry->step == Entry::Step::made; };
+        if (stopSeen) {
+            (void)requester.answered.wait_until(lock, std::min(wake, *stopSeen + kStopGrace), made);
+        } else {
+            (void)requester.answered.wait_until(lock, stop, wake, made);
+        }
     }
 }
 

@@ -43,15 +43,17 @@ enum class Outcome {
     /// The request the requester was making (this one or one before it) was out for `deadline`, or the
     /// requester was held already: the file system did not answer.
     silent,
-    /// `stop` came first.
+    /// `stop` came, and the request was not made within a short grace after it.
     stopped,
     /// No requester thread could be made: nothing was asked.
     notAsked,
 };
 
 /// Hands `request` to the requester of the file system `device` and waits until it is made, the request
-/// the requester is making has been out for `deadline`, or `stop` is requested. A request given up on
-/// before it was made is never made.
+/// the requester is making has been out for `deadline`, or a short grace (a fifth of a second) has
+/// passed since `stop` was requested: a request its file system answers at once is still taken after a
+/// stop, so that the work under way ends as it would have. A request given up on before it was made is
+/// never made.
 [[nodiscard]] Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request,
                            std::chrono::milliseconds deadline, const std::stop_token& stop);
 

@@ -29,7 +29,29 @@ constexpr int kTrashedFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXE
 constexpr std::size_t kMaxInfoBytes = 64 * 1024;
 
 TrashedItemCheck verdict(Verdict verdict, int error = 0) {
-    return TrashedItemCheck{verdict, error};
+    return TrashedItemCheck{verdict, error, std::nullopt};
+}
+
+/// The check of a path that `answers` may not look at: its way crosses a file system that was asked and
+/// did not answer, or one that was not asked.
+TrashedItemCheck unanswered(std::string_view path, const FileSystemAnswers& answers) {
+    if (auto silent = answers.silentOnTheWay(path)) {
+        return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
+    }
+    return verdict(Verdict::notAsked);
+}
+
+/// `check`, unless a file system on the way to `path` stopped answering while the look went on (a call
+/// of it out past its deadline): what it could not read there is that file system's silence, no fact of
+/// the Trash.
+TrashedItemCheck unlessSilent(TrashedItemCheck check, std::string_view path, const FileSystemAnswers* answers) {
+    if (check.verdict == Verdict::ours || answers == nullptr) {
+        return check;
+    }
+    if (auto silent = answers->silentOnTheWay(path)) {
+        return TrashedItemCheck{Verdict::didNotAnswer, 0, std::move(silent)};
+    }
+    return check;
 }
 
 /// The check that a walk or a look at an entry failing with `error` gives.
@@ -121,17 +143,34 @@ std::optional<std::string> namedPlace(const std::string& infoText, const std::st
     return (top == "/" ? std::string() : top) + "/" + *path;
 }
 
+/// `openTrashedItem` without the look at the answers after it.
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers);
+
 }  // namespace
 
 std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedItemRecord& record,
                                                                 const std::string& dataHomePath,
                                                                 FileSystemAnswers* answers) {
+    auto opened = lookAtTrashedItem(record, dataHomePath, answers);
+    if (auto* check = std::get_if<TrashedItemCheck>(&opened)) {
+        return unlessSilent(std::move(*check), record.trashedPath, answers);
+    }
+    return opened;
+}
+
+namespace {
+
+std::variant<OpenTrashedItem, TrashedItemCheck> lookAtTrashedItem(const TrashedItemRecord& record,
+                                                                  const std::string& dataHomePath,
+                                                                  FileSystemAnswers* answers) {
     if (!isPlainAbsolutePath(record.trashedPath)) {
         return verdict(Verdict::notInUsersTrash);
     }
     // A way across a file system that did not answer is not walked.
     if (answers != nullptr && !answers->mayAsk(record.trashedPath)) {
-        return verdict(Verdict::unreadable, ETIMEDOUT);
+        return unanswered(record.trashedPath, *answers);
     }
     const std::string filesPath = FS::parentPath(record.trashedPath);
     const std::string name = FS::lastPathComponent(record.trashedPath);
@@ -179,6 +218,8 @@ std::variant<OpenTrashedItem, TrashedItemCheck> openTrashedItem(const TrashedIte
     }
     return OpenTrashedItem{descent.releaseLast(), name, std::move(info), *found};
 }
+
+}  // namespace
 
 TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record, const std::string& dataHomePath,
                                   FileSystemAnswers* answers) {
@@ -332,7 +373,7 @@ const TrashSurvey::Folder& TrashSurvey::folder(std::string_view filesPath) {
             look->unreachable = verdict(Verdict::notInUsersTrash);
         } else if (answers_ != nullptr && !answers_->mayAsk(filesPath)) {
             // A way across a file system that did not answer is not walked.
-            look->unreachable = verdict(Verdict::unreadable, ETIMEDOUT);
+            look->unreachable = unanswered(filesPath, *answers_);
         } else if (FolderDescent descent = FolderDescent::walk(filesPath, 4); !descent.isComplete()) {
             look->unreachable = failedLook(descent.error());
         } else {
@@ -381,6 +422,10 @@ TrashedItemCheck TrashSurvey::notInTrash(std::string_view filesPath, std::string
 }
 
 TrashedItemCheck TrashSurvey::check(const TrashedItemRecord& record) {
+    return unlessSilent(examine(record), record.trashedPath, answers_);
+}
+
+TrashedItemCheck TrashSurvey::examine(const TrashedItemRecord& record) {
     const std::string_view path = record.trashedPath;
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -55,6 +55,12 @@ enum class TrashedItemVerdict {
     identityChanged,
     /// A folder on the way, the entry or its info file could not be examined; `error` says why.
     unreadable,
+    /// A file system that may not answer lies on the way and was asked, and did not answer in time
+    /// (`silentMountPoint` names it): nothing there was looked at, so nothing is known of the item.
+    didNotAnswer,
+    /// A file system that may not answer lies on the way and was not asked (answers that ask nothing,
+    /// or a stop came first): nothing is known of the item yet.
+    notAsked,
 };
 
 /// The answer of `checkTrashedItem`. A plain value, never stored.
@@ -62,6 +68,8 @@ struct TrashedItemCheck {
     TrashedItemVerdict verdict = TrashedItemVerdict::missing;
     /// The errno of an `unreadable` verdict, else 0.
     int error = 0;
+    /// The mount point of the file system that did not answer, of a `didNotAnswer` verdict; else absent.
+    std::optional<std::string> silentMountPoint;
 
     [[nodiscard]] bool isOurs() const { return verdict == TrashedItemVerdict::ours; }
 
@@ -69,11 +77,12 @@ struct TrashedItemCheck {
 };
 
 /// Checks `record` against the Trash folders of this process's user, with the home Trash in the folder
-/// `dataHomePath` (its "Trash"). The first test that fails decides, in the order of the verdicts above.
-/// Reads only; creates and changes nothing. With `answers`, nothing is asked of a file system that did
-/// not answer them (`FileSystemAnswers::mayAsk`): a trashed path whose way crosses one is `unreadable`
-/// (ETIMEDOUT), and a data home there, or reached by a link that leads there, holds no Trash of the
-/// record's.
+/// `dataHomePath` (its "Trash"). The first test that fails decides, in the order of the verdicts above,
+/// but for the two of a file system that may not answer, which come before any look. Reads only;
+/// creates and changes nothing. With `answers`, nothing is looked at on a file system that did not
+/// answer them (`FileSystemAnswers::mayAsk`): a trashed path whose way crosses one is `didNotAnswer`,
+/// or `notAsked` where the answers did not ask it; and a data home there, or reached by a link that
+/// leads there, holds no Trash of the record's.
 [[nodiscard]] TrashedItemCheck checkTrashedItem(const TrashedItemRecord& record,
                                                 const std::string& dataHomePath,
                                                 FileSystemAnswers* answers = nullptr);
@@ -160,8 +169,9 @@ public:
     /// `memory` (which must outlive the survey), what earlier surveys read and what this one reads is
     /// kept there. `afterListing`, when given, runs each time a Trash's entries were listed, before
     /// the changes reported meanwhile are read: a test's way to change the Trash in between. With
-    /// `answers` (which must outlive the survey), nothing is asked of a file system that did not answer
-    /// them, as for `checkTrashedItem`: a record whose Trash lies across one is `unreadable` (ETIMEDOUT).
+    /// `answers` (which must outlive the survey), nothing is looked at on a file system that did not
+    /// answer them, as for `checkTrashedItem`: a record whose Trash lies across one is `didNotAnswer`
+    /// (naming it), or `notAsked` where the answers did not ask it.
     explicit TrashSurvey(std::string dataHomePath, TrashSurveyMemory* memory = nullptr,
                          std::function<void()> afterListing = {}, FileSystemAnswers* answers = nullptr);
     ~TrashSurvey();
@@ -172,6 +182,8 @@ public:
 
 private:
     struct Folder;
+    /// `check` without the look at the answers after it.
+    [[nodiscard]] TrashedItemCheck examine(const TrashedItemRecord& record);
     /// The files folder at `filesPath`, looked at on first need.
     [[nodiscard]] const Folder& folder(std::string_view filesPath);
     /// The verdict for the entry `name` of the folder at `filesPath`, which is no Trash of the user's.

@@ -102,6 +102,21 @@ QWidget* makeSetAsideNotice(AppModel& model, QWidget* parent) {
     return box;
 }
 
+/// Says which of the summary's work could not start for want of a thread: a scan, the looks at the
+/// home and its disk.
+QWidget* makeNoThreadNotice(const ThreadRefusals& refusals, QWidget* parent) {
+    QStringList texts;
+    if (refusals.scan) {
+        texts << L10n::text(QStringLiteral("thread.refused.scan"));
+    }
+    if (refusals.looks) {
+        texts << L10n::text(QStringLiteral("thread.refused.looks"));
+    }
+    return noticeCard(QStringLiteral("summaryWithoutThread"), QStringLiteral("exclamationmark.triangle.fill"),
+                      tintColor(NamedTint::orange), L10n::text(QStringLiteral("thread.refused.title")), texts,
+                      parent);
+}
+
 }  // namespace
 
 SummaryView::SummaryView(AppModel& model, ActivationNotifier& activation, QWidget* parent)
@@ -159,8 +174,8 @@ SummaryView::SummaryView(AppModel& model, ActivationNotifier& activation, QWidge
 
     relativeTime_.setInterval(kRelativeTimeRefreshMs);
     connect(&relativeTime_, &QTimer::timeout, this, &SummaryView::refresh);
-    for (const auto signal :
-         {&AppModel::sessionChanged, &AppModel::scanStateChanged, &AppModel::setAsideFilesChanged}) {
+    for (const auto signal : {&AppModel::sessionChanged, &AppModel::scanStateChanged,
+                              &AppModel::setAsideFilesChanged, &AppModel::threadRefusalsChanged}) {
         connect(&model_, signal, refresh_, &CoalescedRefresh::request);
     }
     refresh();
@@ -191,6 +206,22 @@ void SummaryView::refresh() {
             setAside_ = makeSetAsideNotice(model_, column_);
             // Right under the header, above the hero or the cards.
             static_cast<QVBoxLayout*>(column_->layout())->insertWidget(1, setAside_);
+        }
+    }
+
+    // What could not start for want of a thread, under the header; the history's own work is told there.
+    ThreadRefusals refusals = model_.threadRefusals();
+    refusals.leftRecords = false;
+    if (refusals != noThreadShown_) {
+        if (noThread_) {
+            noThread_->hide();
+            noThread_->deleteLater();
+            noThread_ = nullptr;
+        }
+        noThreadShown_ = refusals;
+        if (refusals.any()) {
+            noThread_ = makeNoThreadNotice(refusals, column_);
+            static_cast<QVBoxLayout*>(column_->layout())->insertWidget(1, noThread_);
         }
     }
 

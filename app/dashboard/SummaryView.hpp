@@ -3,11 +3,14 @@
 // The dashboard: a headline with the status of the running or last scan, then either the first-run
 // hero (before any scan) or the four cards: storage, suggested cleanup, status and categories. A
 // centred column of at most 1100 pixels in a scroll area. The status line's relative time is renewed
-// every minute while the page is visible, so "just now" does not linger.
+// every minute while the page is visible, so "just now" does not linger. What could not start for want
+// of a thread is told under the headline.
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
+
+#include "app/model/ExecutionState.hpp"
 
 namespace tovra::app {
 
@@ -48,6 +51,9 @@ private:
     QWidget* cards_ = nullptr;
     /// The notice of stored files kept aside, while there are any to tell of.
     QWidget* setAside_ = nullptr;
+    /// Says what could not start for want of a thread (a scan, a look), while the model says so.
+    QWidget* noThread_ = nullptr;
+    ThreadRefusals noThreadShown_;
     SuggestedCard* suggested_ = nullptr;
     QTimer relativeTime_;
     CoalescedRefresh* refresh_;

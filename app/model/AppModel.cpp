@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <utility>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
@@ -33,11 +34,17 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     StoreLoad<AppSettings> settings = stores_.settings->loadResult();
     settings_ = settings.value.value_or(AppSettings::defaults());
     L10n::apply(settings_.language);
-    // The two largest files are read side by side.
-    auto storedHistory =
-        std::async(std::launch::async, [&stores = stores_] { return stores.history->loadResult(); });
+    // The two largest files are read side by side, where a thread can be had.
+    std::future<StoreLoad<HistoryLog>> storedHistory;
+    try {
+        storedHistory =
+            std::async(std::launch::async, [&stores = stores_] { return stores.history->loadResult(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: read one after the other.
+    }
     StoreLoad<ScanSession> session = stores_.session->loadResult();
-    StoreLoad<HistoryLog> history = storedHistory.get();
+    StoreLoad<HistoryLog> history =
+        storedHistory.valid() ? storedHistory.get() : stores_.history->loadResult();
     session_ = std::move(session.value);
     history_ = history.value.value_or(HistoryLog::empty());
     history_.prune(settings_.historyRetentionDays, environment_.now());
@@ -176,14 +183,14 @@ void AppModel::readHomeForms() {
         addHomeForms(environment_.pathsShowing(environment_.home));
         return;
     }
-    homeFormsLook_.start(
+    noteLookStart(homeFormsLook_.start(
         link_,
         [pathsShowing = environment_.pathsShowing, home = environment_.home, deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
             const WatchScope watch(*answers);
             return pathsShowing(home);
         },
-        [this](const std::vector<std::string>& paths) { addHomeForms(paths); });
+        [this](const std::vector<std::string>& paths) { addHomeForms(paths); }));
 }
 
 void AppModel::addHomeForms(const std::vector<std::string>& paths) {
@@ -208,9 +215,9 @@ void AppModel::probeAccess() {
         const WatchScope watch(*answers);
         return probeAccess();
     };
-    accessLook_.start(link_, probe, [this](bool access) {
+    noteLookStart(accessLook_.start(link_, probe, [this](bool access) {
         publish(*this, hasFullDiskAccess_, access, &AppModel::hasFullDiskAccessChanged);
-    });
+    }));
 }
 
 void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take) {
@@ -218,7 +225,7 @@ void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take
         take(environment_.readDisk());
         return;
     }
-    diskLook_.start(
+    noteLookStart(diskLook_.start(
         link_,
         [readDisk = environment_.readDisk, deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
@@ -229,7 +236,7 @@ void AppModel::readDiskThen(std::function<void(std::optional<DiskMetrics>)> take
             if (readings == diskReadings_) {
                 take(std::move(reading));
             }
-        });
+        }));
 }
 
 std::optional<std::vector<std::string>> AppModel::defaultRootsAtOnce() const {
@@ -250,7 +257,7 @@ std::optional<std::vector<std::string>> AppModel::defaultRootsAtOnce() const {
 }
 
 void AppModel::readDefaultRootsOffThread() {
-    rootsLook_.start(
+    const LookStart started = rootsLook_.start(
         link_,
         [userFolders = environment_.userFolders, deadline = environment_.answerDeadline] {
             const auto answers = FileSystemAnswers::forThisProcess(deadline);
@@ -268,6 +275,21 @@ void AppModel::readDefaultRootsOffThread() {
                 startScan();
             }
         });
+    noteLookStart(started);
+    rootsUnread_ = started == LookStart::noThread;
+}
+
+void AppModel::noteLookStart(LookStart start) {
+    if (start == LookStart::busy) {
+        return;
+    }
+    ThreadRefusals refusals = threadRefusals_;
+    refusals.looks = start == LookStart::noThread;
+    noteThreadRefusals(refusals);
+}
+
+void AppModel::noteThreadRefusals(ThreadRefusals refusals) {
+    publish(*this, threadRefusals_, refusals, &AppModel::threadRefusalsChanged);
 }
 
 void AppModel::setSettings(AppSettings settings) {

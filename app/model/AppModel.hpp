@@ -129,8 +129,15 @@ public:
     [[nodiscard]] bool isHistorySaved() const { return historySaved_; }
     /// Whether the start is still checking, off the window's thread, what earlier processes left behind
     /// on file systems that may not answer: the journals of runs that did not reach the history, and
-    /// the claims of put backs that were killed. `leftRecordsChecked` follows when it has ended.
+    /// the claims of put backs that were killed. `leftRecordsChecked` follows when it has ended;
+    /// `checkingLeftRecordsChanged` comes at its start and end.
     [[nodiscard]] bool isCheckingLeftRecords() const { return checkingLeftRecords_; }
+    /// Checks again what the start could not check for want of a thread (`ThreadRefusals::leftRecords`);
+    /// nothing otherwise.
+    void checkLeftRecordsAgain();
+    /// The work that could not start because no thread could be made for it; each is cleared once a
+    /// later start of it works.
+    [[nodiscard]] const ThreadRefusals& threadRefusals() const { return threadRefusals_; }
     /// The stored files that could not be read at start-up and were kept aside under another name,
     /// until the user has seen them (`dismissSetAsideFiles`).
     [[nodiscard]] const std::vector<SetAsideFile>& setAsideFiles() const { return setAsideFiles_; }
@@ -243,8 +250,10 @@ public:
     /// running could otherwise no longer be stopped) and once quitting has begun. Begins the run's
     /// journal first: when it cannot be written, or the history still cannot be saved (the last run's
     /// journal is then its only record), nothing starts and the plan stays under review with
-    /// `recordUnwritable` set.
-    void execute(const CleanupPlan& plan);
+    /// `recordUnwritable` set; when no thread can be made for the run, its journal goes again and the
+    /// plan stays under review with `noThread` set.
+    /// The plan is taken by value: it may be the one under review, which the run's state replaces.
+    void execute(CleanupPlan plan);
     /// The sheet's cancel, stop and dismissal: asks a run to stop, which keeps `running` until its
     /// report arrives, or until `kStopPatience` has passed: then the sheet shows what the run's journal
     /// holds so far (every item not settled cancelled), and the run's own report replaces that when
@@ -261,8 +270,9 @@ public:
     /// answered. `done` then gets, on the main thread and never before this returns: no result when
     /// that place is taken or its folder is missing (ask for another, in the answer's start folder);
     /// `failure` when it cannot be put back at all (a file system on its way did not answer, named),
-    /// also while another put back is under way. Never replaces. A put back that succeeds is noted in the history, also when
-    /// the model goes before its answer (the destructor waits for it, `kEndPatience` at most).
+    /// also while another put back is under way or no thread can be made for it. Never replaces. A put
+    /// back that succeeds is noted in the history, also when the model goes before its answer (the
+    /// destructor waits for it, `kEndPatience` at most).
     void restore(const ItemResult& item, const std::optional<std::string>& destination, RestoreDone done);
 
     /// The stopped run that ended in the user's view while its thread goes on, held perhaps by a disk
@@ -348,6 +358,8 @@ signals:
     void readyToQuit();
     /// The start's check of what earlier processes left behind has ended; its findings are applied.
     void leftRecordsChecked();
+    void checkingLeftRecordsChanged();
+    void threadRefusalsChanged();
 
 private:
     void assertMainThread() const;
@@ -373,6 +385,9 @@ private:
     /// Stores what the login item holds after a change and announces whether the change was taken.
     void takeLoginItemChange(bool taken, bool enabledNow);
     void publishLoginItemChecking();
+    /// Notes whether a look off the window's thread could be started (`ThreadRefusals::looks`).
+    void noteLookStart(LookStart start);
+    void noteThreadRefusals(ThreadRefusals refusals);
     /// Reads the disk at once where the home answers at once, else off the window's thread, and hands
     /// the reading to `take`; a reading that comes after a newer one was taken is dropped, and nothing
     /// is read while the last reading off the thread has not come.
@@ -381,7 +396,8 @@ private:
     /// Turns each journal of a run whose process died, or whose history could not be saved, into its
     /// report in the history (unless the history already holds it as known) with the put backs it
     /// carries, then removes the journal once the history is saved; a journal that does not read is
-    /// kept aside. What lies on a file system that may not answer is checked on a thread of its own
+    /// set aside, unless a run still holds it (`RunJournalFile::isHeldByARun`), which leaves it where
+    /// it is for a later start (and no run begins over it). What lies on a file system that may not answer is checked on a thread of its own
     /// (`checkLeftRecordsAsking`). An item whose move cannot be told yet is shown as not yet known and
     /// its journal kept (aside from the next run's) for a later start. Takes away the claims that
     /// killed put backs left, likewise.
@@ -393,9 +409,15 @@ private:
         /// Whether a run may still hold it (its lock was taken).
         bool runMayBeHeld = false;
     };
-    /// Checks `journals` and `claims` on `leftRecordsWorker_`, asking the file systems on their ways
-    /// with the deadline, and applies what it found on the main thread.
-    void checkLeftRecordsAsking(std::vector<LeftJournal> journals, std::vector<LeftRestoreClaim> claims);
+    /// What the start checks off the window's thread: journals and claims of put backs.
+    struct LeftRecords {
+        std::vector<LeftJournal> journals;
+        std::vector<LeftRestoreClaim> claims;
+    };
+    /// Checks the journals and claims of `records` on `leftRecordsWorker_`, asking the file systems on
+    /// their ways with the deadline, and applies what it found on the main thread. Where no thread can
+    /// be made, they wait for `checkLeftRecordsAgain`.
+    void checkLeftRecordsAsking(std::shared_ptr<LeftRecords> records);
     /// Records the report `journal` (at `path`) gave, replacing a report of its run that was not yet
     /// known, with the put backs it carries, and drops the findings that went. A report still not known,
     /// or of a run that may still be held (`runMayBeHeld`), keeps its journal for a later start, aside
@@ -488,6 +510,9 @@ private:
     /// The start's check of what earlier processes left on file systems that may not answer.
     ModelWorker leftRecordsWorker_;
     bool checkingLeftRecords_ = false;
+    /// What the start's check could not look at for want of a thread, until it is asked again.
+    std::shared_ptr<LeftRecords> leftRecordsUnchecked_;
+    ThreadRefusals threadRefusals_;
     std::vector<SetAsideFile> setAsideFiles_;
     std::optional<DiskMetrics> disk_;
     std::optional<SidebarItem> sidebar_ = SidebarItem::summary;
@@ -543,6 +568,8 @@ private:
     OffThreadLook rootsLook_;
     /// A scan was asked while the default scan folders were being read: it starts once they are in.
     bool scanAfterRoots_ = false;
+    /// The default scan folders could not be read for want of a thread: the next scan asks again.
+    bool rootsUnread_ = false;
     OffThreadLook restoreLook_;
     /// The outcome of the last put back started, taken by its answer, or by the destructor.
     std::shared_ptr<RestoreHandOver> restoreHandOver_;

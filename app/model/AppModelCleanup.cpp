@@ -41,11 +41,15 @@ ExecutionReport reportOfFailedRun(const CleanupPlan& plan, const std::string& me
     return report;
 }
 
-/// The mount point of the disk that the first item of `plan` the journal has not settled lies on, or
-/// that its last announced move goes to: where a run held in the kernel waits. Decided by the mount
-/// table, asking nothing; absent where no item is under way or it names no path.
+/// Where a run held in the kernel waits: the mount point of a file system that may not answer on the
+/// way of the first item of `plan` the journal has not settled, looked for where the run looks for that
+/// item, in this order: the Trash its last announced move goes to, the item's own way, what is mounted
+/// inside the item (which its measurement passes by), and the data home `dataHome` (where the move
+/// looks for the home Trash). A held call waits on such a file system; the disk that holds the item,
+/// a local one, does not hold it. Decided by the mount table, asking nothing; absent where no item is
+/// under way, it names no path, or none of its ways crosses a file system that may not answer.
 std::optional<std::string> diskOfItemUnderWay(const std::optional<RunJournal>& journal,
-                                              const CleanupPlan& plan) {
+                                              const CleanupPlan& plan, const std::string& dataHome) {
     const bool isThisRun = journal && journal->planID == plan.id;
     const auto settled = [&](const PlanItem& item) {
         return isThisRun &&
@@ -53,24 +57,36 @@ std::optional<std::string> diskOfItemUnderWay(const std::optional<RunJournal>& j
                            [&item](const ItemResult& result) { return result.item.id == item.id; });
     };
     const auto underWay = std::find_if_not(plan.items.begin(), plan.items.end(), settled);
-    if (underWay == plan.items.end()) {
+    if (underWay == plan.items.end() || !underWay->target.path) {
         return std::nullopt;
     }
-    std::optional<std::string> path = underWay->target.path;
+    int error = 0;
+    const auto table = MountTable::readMountTable(error);
+    if (!table) {
+        return std::nullopt;
+    }
+    std::vector<std::string> ways;
     if (isThisRun) {
         const auto intent = std::find_if(journal->intents.rbegin(), journal->intents.rend(),
                                          [&](const MoveIntent& each) { return each.itemID == underWay->id; });
         if (intent != journal->intents.rend()) {
-            path = intent->trashFolder;
+            ways.push_back(intent->trashFolder);
         }
     }
-    int error = 0;
-    const auto table = MountTable::readMountTable(error);
-    if (!path || !table) {
-        return std::nullopt;
+    const std::string& path = *underWay->target.path;
+    ways.push_back(path);
+    for (std::string& inside : MountTable::mountPointsThatMayNotAnswerBelow(path, *table)) {
+        ways.push_back(std::move(inside));
     }
-    const auto entry = MountTable::entryHolding(*path, *table);
-    return entry ? std::optional<std::string>(entry->mountPoint) : std::nullopt;
+    ways.push_back(dataHome);
+    for (const std::string& way : ways) {
+        // The deepest on the way: the one a look there reaches last, past those that answered.
+        const auto onTheWay = MountTable::entriesThatMayNotAnswerOnTheWay(way, *table);
+        if (!onTheWay.empty()) {
+            return onTheWay.back()->mountPoint;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -86,7 +102,7 @@ void AppModel::buildPlan() {
     setExecution(ExecutionReviewing{std::move(result.plan), std::move(result.rejections)});
 }
 
-void AppModel::execute(const CleanupPlan& plan) {
+void AppModel::execute(CleanupPlan plan) {
     assertMainThread();
     if (executing_ || quitting_) {
         return;
@@ -96,14 +112,14 @@ void AppModel::execute(const CleanupPlan& plan) {
     // start. Without that record nothing starts; nor while the last run's journal is its only record on
     // the disk (the history could not be saved, or it could not be kept aside), since the new journal
     // would replace it.
+    const auto* reviewing = std::get_if<ExecutionReviewing>(&execution_);
+    std::vector<PlanRejection> rejections = reviewing ? reviewing->rejections : std::vector<PlanRejection>{};
     std::optional<RunJournalFile> journal;
     if ((historySaved_ || saveHistory()) && !journalInRunsWay_) {
         journal = RunJournalFile::begin(runJournalPath(), plan, environment_.now());
     }
     if (!journal) {
-        const auto* reviewing = std::get_if<ExecutionReviewing>(&execution_);
-        setExecution(
-            ExecutionReviewing{plan, reviewing ? reviewing->rejections : std::vector<PlanRejection>{}, true});
+        setExecution(ExecutionReviewing{std::move(plan), std::move(rejections), true});
         return;
     }
     executing_ = true;
@@ -128,11 +144,12 @@ void AppModel::execute(const CleanupPlan& plan) {
     runHandOver_ = std::make_shared<RunHandOver>();
     // The run reaches the model only through the link and its hand-over, never by `this` (used only on
     // the model's thread): a run held by a share that stopped answering may outlive the model.
-    executionWorker_.start([this, link = link_, handOver = runHandOver_, now = environment_.now,
-                            executor = std::move(makeExecutor), plan,
-                            protectedEntries = std::move(protectedEntries),
-                            journal = std::move(journal)](std::stop_token stop) mutable {
-        const Executor::Progress progress = [this, &link](std::int64_t done, std::int64_t /*total*/) {
+    const bool started = executionWorker_.start([this, link = link_, handOver = runHandOver_,
+                                                 now = environment_.now, executor = std::move(makeExecutor),
+                                                 plan, protectedEntries = std::move(protectedEntries),
+                                                 journal = std::move(journal)](std::stop_token stop) mutable {
+        // Holds the link itself: a report may come after this function, and all it holds, is gone.
+        const Executor::Progress progress = [this, link](std::int64_t done, std::int64_t /*total*/) {
             link->queue([this, done] { applyExecutionProgress(done); });
         };
         // A result that cannot be written is still in the report saved at the end; a move that
@@ -156,6 +173,13 @@ void AppModel::execute(const CleanupPlan& plan) {
         }
         link->queue([this, handOver] { finishExecution(handOver); });
     });
+    if (!started) {
+        // No thread for the run: nothing moved, and its journal, which holds nothing yet, goes again.
+        RunJournalFile::remove(runJournalPath());
+        runHandOver_.reset();
+        executing_ = false;
+        setExecution(ExecutionReviewing{std::move(plan), std::move(rejections), false, true});
+    }
 }
 
 void AppModel::closeExecution() {
@@ -185,7 +209,8 @@ void AppModel::endRunInView(const Uuid& planID) {
             : RunJournal{planID, environment_.now(), running->plan.items, {}, {}, {}}.report();
     runEndedInView_ = true;
     publish(*this, runLeftBehind_,
-            std::optional<RunLeftBehind>(RunLeftBehind{diskOfItemUnderWay(journal.value, running->plan)}),
+            std::optional<RunLeftBehind>(
+                RunLeftBehind{diskOfItemUnderWay(journal.value, running->plan, environment_.dataHome)}),
             &AppModel::runLeftBehindChanged);
     setExecution(ExecutionFinished{std::move(report)});
 }
@@ -234,6 +259,10 @@ void AppModel::finishExecution(const std::shared_ptr<RunHandOver>& handOver) {
     if (!std::exchange(runEndedInView_, false) ||
         (shown != nullptr && shown->report.planID == report->planID)) {
         setExecution(ExecutionFinished{std::move(*report)});
+    } else if (std::holds_alternative<ExecutionReviewing>(execution_)) {
+        // A plan reviewed beside the run was built while the run held its items, and may hold what it
+        // has moved since: built again, as it is beside no run.
+        buildPlan();
     }
     if (quitting_) {
         announceReadyToQuit();
@@ -288,7 +317,7 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
     handOver->itemID = item.item.id;
     // The folder chosen, the Trash and the place may lie across shares: all of it is looked at on the
     // look's thread, each share given the deadline.
-    const bool started = restoreLook_.start(
+    const LookStart started = restoreLook_.start(
         link_,
         [handOver,
          record = TrashedItemRecord{*item.trashedPath, *item.item.target.path, item.originalIdentity},
@@ -324,8 +353,10 @@ void AppModel::restore(const ItemResult& item, const std::optional<std::string>&
                 done({result, result ? std::string() : startFolder});
             }
         });
-    if (!started) {
-        answerLater({RestoreResult::failure(L10n::text(QStringLiteral("history.restore.busy")))});
+    if (started != LookStart::started) {
+        answerLater({RestoreResult::failure(L10n::text(started == LookStart::busy
+                                                           ? QStringLiteral("history.restore.busy")
+                                                           : QStringLiteral("history.restore.noThread")))});
         return;
     }
     restoreHandOver_ = std::move(handOver);

@@ -14,6 +14,7 @@
 #include "TovraCore/platform/WatchedCalls.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/LooksAtOnce.hpp"
+#include "app/model/Publish.hpp"
 
 namespace tovra::app {
 namespace {
@@ -31,7 +32,14 @@ void AppModel::recoverInterruptedRuns() {
     std::vector<std::pair<std::string, RunJournal>> journals;
     const auto take = [&](const std::string& path, const std::string& fileName) {
         StoreLoad<RunJournal> journal = RunJournalFile::load(path);
-        if (journal.status == StoreLoadStatus::unreadable) {
+        if (journal.status == StoreLoadStatus::unreadable && RunJournalFile::isHeldByARun(path)) {
+            // No record gone bad: its run may still write to it, and a lock of another kind over its
+            // lines (mandatory on SMB) refuses their reading meanwhile. Looked at again at the next
+            // start; where it lies in the next run's way, none begins.
+            if (path == runJournalPath()) {
+                journalInRunsWay_ = true;
+            }
+        } else if (journal.status == StoreLoadStatus::unreadable) {
             // Kept for whoever wants to look at it; the next run would write over it.
             if (auto keptAt = store_file::moveAside(path, environment_.now())) {
                 setAsideFiles_.push_back({fileName, std::move(*keptAt)});
@@ -96,7 +104,8 @@ void AppModel::recoverInterruptedRuns() {
         saveHistory();
     }
     if (!toAsk.empty() || !claimsToAsk.empty()) {
-        checkLeftRecordsAsking(std::move(toAsk), std::move(claimsToAsk));
+        checkLeftRecordsAsking(
+            std::make_shared<LeftRecords>(LeftRecords{std::move(toAsk), std::move(claimsToAsk)}));
     }
 }
 
@@ -151,22 +160,28 @@ void AppModel::applyRecovered(const std::string& path, const RunJournal& journal
     (void)keptOutOfTheRunsWay(path, planID);
 }
 
-void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
-                                      std::vector<LeftRestoreClaim> claims) {
-    checkingLeftRecords_ = true;
-    leftRecordsWorker_.start([this, link = link_, journals = std::move(journals), claims = std::move(claims),
-                              dataHome = environment_.dataHome,
-                              deadline = environment_.answerDeadline](std::stop_token stop) mutable {
+void AppModel::checkLeftRecordsAgain() {
+    assertMainThread();
+    if (leftRecordsUnchecked_ && !checkingLeftRecords_) {
+        checkLeftRecordsAsking(std::exchange(leftRecordsUnchecked_, nullptr));
+    }
+}
+
+void AppModel::checkLeftRecordsAsking(std::shared_ptr<LeftRecords> records) {
+    // Shared with the thread, which alone touches them once it runs; where no thread can be made they
+    // stay here, to be asked again.
+    auto check = [this, link = link_, records, dataHome = environment_.dataHome,
+                  deadline = environment_.answerDeadline](std::stop_token stop) mutable {
         // Every Trash and every claim's place is asked at once: one deadline for all.
         const auto answers = FileSystemAnswers::forThisProcess(deadline);
         const WatchScope watch(*answers, stop);
         std::vector<std::string> ways;
-        for (const LeftJournal& left : journals) {
+        for (const LeftJournal& left : records->journals) {
             for (std::string& place : run_journal::placesToCheck(left.journal)) {
                 ways.push_back(std::move(place));
             }
         }
-        for (const LeftRestoreClaim& left : claims) {
+        for (const LeftRestoreClaim& left : records->claims) {
             if (left.claim) {
                 ways.push_back(left.claim->path);
             }
@@ -176,12 +191,12 @@ void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
             return;
         }
         std::vector<std::pair<LeftJournal, ExecutionReport>> recovered;
-        for (LeftJournal& left : journals) {
+        for (LeftJournal& left : records->journals) {
             ExecutionReport report =
                 run_journal::recoveredReport(left.journal, dataHome, answers.get(), left.runMayBeHeld);
             recovered.emplace_back(std::move(left), std::move(report));
         }
-        for (const LeftRestoreClaim& left : claims) {
+        for (const LeftRestoreClaim& left : records->claims) {
             (void)restore_claims::settle(left, *answers);
         }
         link->queue([this, recovered = std::move(recovered)]() mutable {
@@ -189,10 +204,19 @@ void AppModel::checkLeftRecordsAsking(std::vector<LeftJournal> journals,
                 applyRecovered(left.path, left.journal, std::move(report), left.runMayBeHeld);
             }
             saveHistory();
-            checkingLeftRecords_ = false;
+            publish(*this, checkingLeftRecords_, false, &AppModel::checkingLeftRecordsChanged);
             emit leftRecordsChecked();
         });
-    });
+    };
+    const bool started = leftRecordsWorker_.start(std::move(check));
+    ThreadRefusals refusals = threadRefusals_;
+    refusals.leftRecords = !started;
+    noteThreadRefusals(refusals);
+    if (!started) {
+        leftRecordsUnchecked_ = std::move(records);
+        return;
+    }
+    publish(*this, checkingLeftRecords_, true, &AppModel::checkingLeftRecordsChanged);
 }
 
 }  // namespace tovra::app

@@ -15,6 +15,10 @@ void AppModel::startScan() {
     if (isScanning(scanState_) || quitting_ || !environment_.makeScanRunner) {
         return;
     }
+    if (rootsUnread_ && settings_.selectedRoots.empty()) {
+        // The first scan folders could not be read for want of a thread: they are asked again.
+        readDefaultRootsOffThread();
+    }
     if (rootsLook_.isPending()) {
         // The first scan folders are still being read: the scan starts with them.
         scanAfterRoots_ = true;
@@ -30,13 +34,15 @@ void AppModel::startScan() {
     }
     const std::uint64_t scan = ++scanNumber_;
     // The folders are resolved on the scan's thread: one may lead onto a share that does not answer.
-    scanWorker_.start([this, link = link_, runner = std::move(runner), scan, roots = settings_.selectedRoots,
-                       largeFileMB = settings_.largeFileThresholdMB,
-                       protectedEntries = settings_.protectedEntries, rules = rules_,
-                       home = environment_.home](std::stop_token stop) mutable {
+    const bool started = scanWorker_.start([this, link = link_, runner = std::move(runner), scan,
+                                            roots = settings_.selectedRoots,
+                                            largeFileMB = settings_.largeFileThresholdMB,
+                                            protectedEntries = settings_.protectedEntries, rules = rules_,
+                                            home = environment_.home](std::stop_token stop) mutable {
         // Both hand-overs go through the link, which drops them once the model is gone; `this` is
-        // used only on the model's thread.
-        const ScanRunner::Progress progress = [this, &link, scan](const ScanProgress& report) {
+        // used only on the model's thread. The progress holds the link itself: a runner may report
+        // after this function, and all it holds, is gone.
+        const ScanRunner::Progress progress = [this, link, scan](const ScanProgress& report) {
             link->queue([this, scan, report] { applyScanProgress(scan, report); });
         };
         std::optional<ScanSession> session;
@@ -50,6 +56,13 @@ void AppModel::startScan() {
         link->queue(
             [this, scan, session = std::move(session)]() mutable { finishScan(scan, std::move(session)); });
     });
+    ThreadRefusals refusals = threadRefusals_;
+    refusals.scan = !started;
+    noteThreadRefusals(refusals);
+    if (!started) {
+        // No thread for the scan: it never began, and the summary says why.
+        assignScanState(ScanIdle{});
+    }
 }
 
 void AppModel::cancelScan() {

@@ -30,7 +30,7 @@ void AppModel::setLaunchAtLogin(bool enabled) {
         takeLoginItemChange(taken, taken ? enabled : item->isEnabled());
         return;
     }
-    const bool started = loginItemChange_.start(
+    const LookStart started = loginItemChange_.start(
         link_,
         [item, enabled, deadline = environment_.answerDeadline] {
             // Every call on the entry's way is watched: a share that does not answer ends the change.
@@ -43,8 +43,9 @@ void AppModel::setLaunchAtLogin(bool enabled) {
             publishLoginItemChecking();
             takeLoginItemChange(answer.first, answer.second);
         });
-    if (!started) {
-        // The change asked before has not been answered yet.
+    noteLookStart(started);
+    if (started != LookStart::started) {
+        // The change asked before has not been answered yet, or no thread could be made for this one.
         emit launchAtLoginSet(false);
         return;
     }
@@ -67,7 +68,7 @@ bool AppModel::followLoginItem() {
         const bool enabled = item != nullptr && item->isEnabled();
         return std::exchange(settings_.launchAtLogin, enabled) != enabled;
     }
-    loginItemRead_.start(
+    noteLookStart(loginItemRead_.start(
         link_,
         [item, deadline = environment_.answerDeadline]() -> std::optional<bool> {
             // Every call on the entry's way is watched: where a share did not answer, the entry's state
@@ -86,7 +87,7 @@ bool AppModel::followLoginItem() {
                 settings.launchAtLogin = enabled;
                 setSettings(std::move(settings));
             }
-        });
+        }));
     publishLoginItemChecking();
     return false;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 
 namespace tovra::app {
@@ -26,19 +27,28 @@ public:
     ModelWorker& operator=(const ModelWorker&) = delete;
 
     /// Runs `body(stop_token)` on a thread of its own with a stop token of this worker's. A thread this
-    /// worker ran before is joined when it has ended, else left behind.
+    /// worker ran before is joined when it has ended, else left behind. False when no thread could be
+    /// made (the system allows this user no more threads or processes, or lacks the memory): nothing
+    /// runs then, `body` is dropped, and the worker has no thread.
     template <class Body>
-    void start(Body body) {
+    [[nodiscard]] bool start(Body body) {
         leave();
-        state_ = std::make_shared<State>();
-        thread_ = std::jthread([state = state_, body = std::move(body)](std::stop_token stop) mutable {
-            {
-                // The work and everything it holds are gone before the thread says it has ended.
-                Body work = std::move(body);
-                work(std::move(stop));
-            }
-            markEnded(*state);
-        });
+        state_.reset();
+        auto state = std::make_shared<State>();
+        try {
+            thread_ = std::jthread([state, body = std::move(body)](std::stop_token stop) mutable {
+                {
+                    // The work and everything it holds are gone before the thread says it has ended.
+                    Body work = std::move(body);
+                    work(std::move(stop));
+                }
+                markEnded(*state);
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        state_ = std::move(state);
+        return true;
     }
 
     /// Asks the thread to stop; it notices at its next look at the token.

@@ -16,6 +16,15 @@
 
 namespace tovra::app {
 
+/// What became of a look asked to start.
+enum class LookStart {
+    started,
+    /// A look of its kind is pending: nothing started.
+    busy,
+    /// No thread could be made for it (`ModelWorker::start`): nothing started, and nothing is pending.
+    noThread,
+};
+
 class OffThreadLook {
 public:
     /// Whether a look has started and its answer has not been taken on the owner's thread yet.
@@ -23,27 +32,32 @@ public:
 
     /// Runs `look()` on a thread of its own, then `take(answer)` on the owner's thread, through `link`
     /// (dropped once the owner is gone). `look` must hold copies only: it may outlive the owner. A look
-    /// that throws gives no answer. Nothing starts while a look is pending:
-    /// false then. Called on the owner's thread, as `isPending` is.
+    /// that throws gives no answer. Nothing starts while a look is pending, nor where no thread can be
+    /// made. Called on the owner's thread, as `isPending` is.
     template <class Look, class Take>
-    bool start(const std::shared_ptr<ModelLink>& link, Look look, Take take) {
+    [[nodiscard]] LookStart start(const std::shared_ptr<ModelLink>& link, Look look, Take take) {
         if (pending_) {
-            return false;
+            return LookStart::busy;
         }
+        const bool started = worker_.start(
+            [this, link, look = std::move(look), take = std::move(take)](std::stop_token) mutable {
+                try {
+                    auto answer = look();
+                    link->queue([this, take = std::move(take), answer = std::move(answer)]() mutable {
+                        pending_ = false;
+                        take(std::move(answer));
+                    });
+                } catch (...) {
+                    // Nothing to hand over: the owner goes on without this answer.
+                    link->queue([this] { pending_ = false; });
+                }
+            });
+        if (!started) {
+            return LookStart::noThread;
+        }
+        // Only now: the answer is taken on this thread, after this returns.
         pending_ = true;
-        worker_.start([this, link, look = std::move(look), take = std::move(take)](std::stop_token) mutable {
-            try {
-                auto answer = look();
-                link->queue([this, take = std::move(take), answer = std::move(answer)]() mutable {
-                    pending_ = false;
-                    take(std::move(answer));
-                });
-            } catch (...) {
-                // Nothing to hand over: the owner goes on without this answer.
-                link->queue([this] { pending_ = false; });
-            }
-        });
-        return true;
+        return LookStart::started;
     }
 
     /// Waits until the look's thread has ended, or `deadline` has come; true when none runs.

@@ -129,24 +129,40 @@ QString titleLines(const HistoryItemRow& row, int width) {
     return endElided(row.title, itemTitleFont(), width, kHistoryTitleLines);
 }
 
-/// The heights of the text column's lines: the title shown as `title`, the target, then the reason and
-/// the put-back line when the row has them (0 otherwise).
-std::array<int, 4> textHeights(const HistoryItemRow& row, const QString& title, int width,
+/// The heights of the text column's lines: the title shown as `title`, the target, then the reason, why
+/// the row cannot be checked and the put-back line when the row has them (0 otherwise).
+std::array<int, 5> textHeights(const HistoryItemRow& row, const QString& title, int width,
                                const HistoryRowMeasures& measures) {
     const auto breaks = static_cast<int>(title.count(QLatin1Char('\n')));
+    const auto wrapped = [&](const QString& text, int textWidth) {
+        return text.isEmpty() ? 0 : wrappedHeight(captionFont, measures.caption, text, textWidth, width);
+    };
     return {measures.title + breaks * measures.titleSpacing, measures.location,
-            row.reason.isEmpty()
-                ? 0
-                : wrappedHeight(captionFont, measures.caption, row.reason, row.reasonWidth, width),
+            wrapped(row.reason, row.reasonWidth), wrapped(row.cannotCheck, row.cannotCheckWidth),
             row.restoredTo.isEmpty() ? 0 : measures.caption};
 }
 
-int columnHeight(const std::array<int, 4>& heights) {
+int columnHeight(const std::array<int, 5>& heights) {
     int total = 0;
     for (const int height : heights) {
         total += height > 0 ? height + (total > 0 ? 2 : 0) : 0;
     }
     return total;
+}
+
+/// Gives `row` (of `result`) the Trash state `trash`, with what it shows by it.
+void takeTrashState(HistoryItemRow& row, const ItemResult& result, HistoryRowTrash trash) {
+    row.state = trash.state;
+    row.shows = historyRowShows(result, trash.state);
+    row.cannotCheck = cannotCheckLine(trash);
+    row.cannotCheckWidth =
+        row.cannotCheck.isEmpty() ? 0 : QFontMetrics(captionFont()).horizontalAdvance(row.cannotCheck);
+    row.silentDisk = std::move(trash.silentDisk);
+}
+
+/// What `row` shows of its Trash state, as `historyRowTrash` gives it.
+HistoryRowTrash trashStateOf(const HistoryItemRow& row) {
+    return {row.state, row.silentDisk};
 }
 
 }  // namespace
@@ -155,15 +171,15 @@ HistoryListModel::~HistoryListModel() {
     link_->cut();
 }
 
-HistoryRowState HistoryListModel::stateNow(const ItemResult& result, const HistoryLog& history,
+HistoryRowTrash HistoryListModel::stateNow(const ItemResult& result, const HistoryLog& history,
                                            TrashSurvey& survey, TrashLook look,
-                                           std::optional<HistoryRowState> before, std::size_t row) {
-    const HistoryRowState state = historyRowState(result, history, survey, look);
-    if (state != HistoryRowState::checking) {
-        return state;
+                                           std::optional<HistoryRowTrash> before, std::size_t row) {
+    HistoryRowTrash trash = historyRowTrash(result, history, survey, look);
+    if (trash.state != HistoryRowState::checking) {
+        return trash;
     }
     unknownRows_.push_back(row);
-    return before.value_or(HistoryRowState::checking);
+    return before.value_or(std::move(trash));
 }
 
 void HistoryListModel::setHistory(const HistoryLog& history, const std::string& dataHome) {
@@ -174,15 +190,15 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
     const QFontMetrics caption(captionFont());
     StatusTexts statuses([&caption](const QString& text) { return caption.horizontalAdvance(text); });
     // The states the rows had, which a row whose Trash cannot be looked at now keeps meanwhile.
-    std::map<Uuid, HistoryRowState> before;
+    std::map<Uuid, HistoryRowTrash> before;
     for (const HistoryItemRow& row : items_) {
         if (row.state != HistoryRowState::checking) {
-            before.emplace(history_.reports[row.report].items[row.item].id(), row.state);
+            before.emplace(history_.reports[row.report].items[row.item].id(), trashStateOf(row));
         }
     }
-    const auto known = [&before](const ItemResult& result) -> std::optional<HistoryRowState> {
+    const auto known = [&before](const ItemResult& result) -> std::optional<HistoryRowTrash> {
         const auto found = before.find(result.id());
-        return found == before.end() ? std::nullopt : std::optional<HistoryRowState>(found->second);
+        return found == before.end() ? std::nullopt : std::optional<HistoryRowTrash>(found->second);
     };
     // Nothing is asked of a share here: what lies across one is read off the window's thread.
     unknownRows_.clear();
@@ -209,12 +225,11 @@ void HistoryListModel::setHistory(const HistoryLog& history, const std::string& 
             HistoryItemRow row{.report = r,
                                .item = n,
                                .category = result.item.category,
-                               .state = stateNow(result, history, survey, look, known(result), items.size()),
                                .title = oneLine(titleInPlace(result.item.title)),
                                .target = oneLine(wholeLocationLine(result.item)),
                                .status = statuses.of(result.status).first,
                                .statusWidth = statuses.of(result.status).second};
-            row.shows = historyRowShows(result, row.state);
+            takeTrashState(row, result, stateNow(result, history, survey, look, known(result), items.size()));
             if (result.reason) {
                 row.reason = PathText::lineWithWholePaths(*result.reason);
                 row.reasonWidth = reason.atLeast(row.reason);
@@ -248,9 +263,9 @@ void HistoryListModel::readStates() {
     for (std::size_t n = 0; n < items_.size(); ++n) {
         HistoryItemRow& row = items_[n];
         const ItemResult& result = history_.reports[row.report].items[row.item];
-        const HistoryRowState state = stateNow(result, history_, survey, look, row.state, n);
-        if (state != row.state) {
-            setRowState(row, state);
+        HistoryRowTrash trash = stateNow(result, history_, survey, look, trashStateOf(row), n);
+        if (trash != trashStateOf(row)) {
+            setRowState(row, std::move(trash));
             changed = true;
         }
     }
@@ -269,15 +284,14 @@ void HistoryListModel::markChecking(std::size_t report, std::size_t item) {
     if (!shown.isValid()) {
         return;
     }
-    setRowState(items_[row(shown.row()).item], HistoryRowState::checking);
+    setRowState(items_[row(shown.row()).item], {HistoryRowState::checking});
     emit layoutAboutToBeChanged();
     emit layoutChanged();
     emit dataChanged(shown, shown);
 }
 
-void HistoryListModel::setRowState(HistoryItemRow& row, HistoryRowState state) {
-    row.state = state;
-    row.shows = historyRowShows(history_.reports[row.report].items[row.item], state);
+void HistoryListModel::setRowState(HistoryItemRow& row, HistoryRowTrash trash) {
+    takeTrashState(row, history_.reports[row.report].items[row.item], std::move(trash));
 }
 
 void HistoryListModel::lookOffThread() {
@@ -294,19 +308,19 @@ void HistoryListModel::lookOffThread() {
     }
     // The survey asks afresh each time, so that a share that answered and fell silent since is never
     // looked at unasked.
-    trashLook_.start(
+    const LookStart started = trashLook_.start(
         link_,
         [results = std::move(results), dataHome = dataHome_] {
             const auto answers = FileSystemAnswers::forThisProcess(kAnswerDeadline);
             const WatchScope watch(*answers);
             TrashSurvey survey(dataHome, nullptr, {}, answers.get());
-            std::vector<HistoryRowState> states;
+            std::vector<HistoryRowTrash> states;
             for (const ItemResult& result : results) {
-                states.push_back(historyRowState(result, HistoryLog::empty(), survey));
+                states.push_back(historyRowTrash(result, HistoryLog::empty(), survey));
             }
             return states;
         },
-        [this, rows = unknownRows_, made = rowsMade_](const std::vector<HistoryRowState>& states) {
+        [this, rows = unknownRows_, made = rowsMade_](const std::vector<HistoryRowTrash>& states) {
             if (made == rowsMade_) {
                 for (std::size_t n = 0; n < rows.size(); ++n) {
                     setRowState(items_[rows[n]], states[n]);
@@ -321,6 +335,10 @@ void HistoryListModel::lookOffThread() {
             }
             emit trashLookAnswered();
         });
+    // Without a thread the rows keep their states until a later reading starts one.
+    if (std::exchange(trashLookRefused_, started == LookStart::noThread) != trashLookRefused_) {
+        emit trashLookRefusedChanged();
+    }
 }
 
 void HistoryListModel::watchTrash() {
@@ -375,7 +393,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         return actions.join(QStringLiteral(", "));
     }
     QStringList parts{withoutPlacingMarks(texts.title), texts.target};
-    for (const QString& part : {texts.reason, texts.restoredTo, texts.status}) {
+    for (const QString& part : {texts.reason, texts.cannotCheck, texts.restoredTo, texts.status}) {
         if (!part.isEmpty()) {
             parts << part;
         }
@@ -521,7 +539,8 @@ void HistoryRowDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem
     };
     line(locationFont(), secondaryColor(palette), row.target, heights[1], false, Qt::ElideMiddle);
     line(captionFont(), secondaryColor(palette), row.reason, heights[2], true, Qt::ElideNone);
-    line(captionFont(), tintColor(NamedTint::green, palette), row.restoredTo, heights[3], false,
+    line(captionFont(), secondaryColor(palette), row.cannotCheck, heights[3], true, Qt::ElideNone);
+    line(captionFont(), tintColor(NamedTint::green, palette), row.restoredTo, heights[4], false,
          Qt::ElideMiddle);
 
     painter.setFont(captionFont());

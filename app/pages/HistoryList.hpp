@@ -30,16 +30,21 @@ struct HistoryItemRow {
     std::size_t item = 0;
     FindingCategory category = FindingCategory::largeFile;
     HistoryRowState state = HistoryRowState::noTrashState;
+    /// The disk that did not answer, of a row that cannot be checked now.
+    std::optional<std::string> silentDisk{};
     HistoryRowShows shows{};
     QString title{};
     QString target{};
     QString reason{};
+    /// Why the row cannot be checked now (`cannotCheckLine`); empty for any other row.
+    QString cannotCheck{};
     QString restoredTo{};
     QString status{};
     /// The one-line widths of the title and the reason (at most a little more: `TextWidths`) and of the
     /// status, so that laying out thousands of rows measures no text.
     int titleWidth = 0;
     int reasonWidth = 0;
+    int cannotCheckWidth = 0;
     int statusWidth = 0;
 };
 
@@ -57,7 +62,9 @@ public:
     /// Nothing here waits on a file system that may not answer: the rows whose Trash lies across one (or
     /// all rows not found, where the data home does) keep the state they had, `checking` until they had
     /// one, and are read again on a thread of their own, each share given the deadline; that answer is
-    /// taken when it comes, unless the rows were made again since.
+    /// taken when it comes, unless the rows were made again since. A share that did not answer leaves
+    /// its rows `cannotCheck`, read again so at every later reading. Where no thread can be made for
+    /// that look, the rows keep their states and `isTrashLookRefused` says so until a later look starts.
     void setHistory(const HistoryLog& history, const std::string& dataHome);
     /// Reads the rows' Trash states again (the history itself unchanged), as `setHistory` does.
     void readStates();
@@ -66,6 +73,9 @@ public:
     void markChecking(std::size_t report, std::size_t item);
     /// Whether a look at the Trash is under way off the window's thread.
     [[nodiscard]] bool isLookingAtTheTrash() const { return trashLook_.isPending(); }
+    /// Whether the last look at the Trash off the window's thread could not start: no thread could be
+    /// made for it.
+    [[nodiscard]] bool isTrashLookRefused() const { return trashLookRefused_; }
 
     /// What the surveys of the rows' Trash folders keep from one to the next.
     [[nodiscard]] const TrashSurveyMemory& trashMemory() const { return trashMemory_; }
@@ -82,19 +92,21 @@ signals:
     void trashChanged();
     /// The look off the window's thread has answered, and the rows took what it found.
     void trashLookAnswered();
+    /// `isTrashLookRefused` changed.
+    void trashLookRefusedChanged();
 
 private:
     /// Waits for the reports of the Trash folders the surveys watch, once there are any.
     void watchTrash();
     /// The state of `result` by a survey on the window's thread, which asks nothing; a row it cannot
     /// tell keeps `before` (when it had a state), and is noted to be read off the window's thread.
-    [[nodiscard]] HistoryRowState stateNow(const ItemResult& result, const HistoryLog& history,
+    [[nodiscard]] HistoryRowTrash stateNow(const ItemResult& result, const HistoryLog& history,
                                            TrashSurvey& survey, TrashLook look,
-                                           std::optional<HistoryRowState> before, std::size_t row);
+                                           std::optional<HistoryRowTrash> before, std::size_t row);
     /// Reads the states of the rows noted by `stateNow` on a thread of its own, or once the look under
     /// way has answered.
     void lookOffThread();
-    void setRowState(HistoryItemRow& row, HistoryRowState state);
+    void setRowState(HistoryItemRow& row, HistoryRowTrash trash);
 
     HistoryLog history_;
     std::string dataHome_;
@@ -108,6 +120,7 @@ private:
     bool lookAgain_ = false;
     std::shared_ptr<ModelLink> link_ = std::make_shared<ModelLink>(this);
     OffThreadLook trashLook_;
+    bool trashLookRefused_ = false;
     /// Readable while the surveys' Trash folders have changes to report: the page's only watcher of
     /// the Trash.
     QSocketNotifier* trashNotifier_ = nullptr;

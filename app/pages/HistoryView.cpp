@@ -14,27 +14,35 @@
 #include "app/pages/PutBack.hpp"
 #include "app/platform/FileViewer.hpp"
 #include "app/shell/CoalescedRefresh.hpp"
+#include "app/shell/NoticeCard.hpp"
 #include "app/shell/SymbolIcons.hpp"
+#include "app/shell/Tints.hpp"
 
 namespace tovra::app {
 namespace {
 
-QWidget* emptyState(QWidget* parent) {
+/// The body of a page without reports: that there are none, or, while the start checks the cleanups
+/// earlier processes left (which may add some), that it is checking.
+QWidget* emptyState(QWidget* parent, bool checking) {
     auto* box = new QWidget(parent);
+    box->setObjectName(checking ? QStringLiteral("historyChecking") : QStringLiteral("historyEmpty"));
     auto* layout = new QVBoxLayout(box);
     layout->addStretch();
     auto* glyph = new QLabel(box);
     glyph->setPixmap(SymbolIcons::pixmap(QStringLiteral("clock.arrow.circlepath"), secondaryColor(), 44,
                                          box->devicePixelRatioF()));
     layout->addWidget(glyph, 0, Qt::AlignHCenter);
-    layout->addWidget(
-        plainLabel(L10n::text(QStringLiteral("history.empty.title")), TextStyle::title3, box, QFont::Bold), 0,
-        Qt::AlignHCenter);
-    auto* message = plainLabel(L10n::text(QStringLiteral("history.empty.message")), TextStyle::body, box);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignHCenter);
-    setTextTone(*message, TextTone::secondary);
-    layout->addWidget(message);
+    layout->addWidget(plainLabel(L10n::text(checking ? QStringLiteral("history.checkingLastCleanups")
+                                                     : QStringLiteral("history.empty.title")),
+                                 TextStyle::title3, box, QFont::Bold),
+                      0, Qt::AlignHCenter);
+    if (!checking) {
+        auto* message = plainLabel(L10n::text(QStringLiteral("history.empty.message")), TextStyle::body, box);
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignHCenter);
+        setTextTone(*message, TextTone::secondary);
+        layout->addWidget(message);
+    }
     layout->addStretch();
     return box;
 }
@@ -65,6 +73,10 @@ HistoryView::HistoryView(AppModel& model, HistoryEnvironment environment, QWidge
         refresh_->request();
     });
     connect(&model_, &AppModel::historySavedChanged, refresh_, &CoalescedRefresh::request);
+    connect(&model_, &AppModel::checkingLeftRecordsChanged, refresh_, &CoalescedRefresh::request);
+    connect(&model_, &AppModel::threadRefusalsChanged, refresh_, &CoalescedRefresh::request);
+    connect(&list_->historyModel(), &HistoryListModel::trashLookRefusedChanged, refresh_,
+            &CoalescedRefresh::request);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             refresh_->request();
@@ -84,6 +96,8 @@ void HistoryView::showEvent(QShowEvent* event) {
 }
 
 void HistoryView::refresh() {
+    // What the start could not check for want of a thread is asked again whenever the page reads.
+    model_.checkLeftRecordsAgain();
     const HistoryLog& history = model_.history();
     if (std::exchange(historyChanged_, false)) {
         list_->historyModel().setHistory(history, model_.dataHome());
@@ -107,9 +121,55 @@ void HistoryView::refresh() {
         margins->addWidget(historyNotSavedNotice(model_.dataFolder(), notSaved_));
         body_->insertWidget(0, notSaved_);
     }
+    // While the start checks the last cleanups, the history may gain some: an empty one says it checks,
+    // and one with reports says so above them.
+    const bool checking = model_.isCheckingLeftRecords();
+    const bool checkingLine = checking && !history.reports.empty();
+    if (checkingLine != (checkingLeft_ != nullptr)) {
+        if (checkingLeft_) {
+            checkingLeft_->hide();
+            checkingLeft_->deleteLater();
+            checkingLeft_ = nullptr;
+        } else {
+            checkingLeft_ = new QWidget(this);
+            checkingLeft_->setObjectName(QStringLiteral("checkingLastCleanups"));
+            auto* margins = new QVBoxLayout(checkingLeft_);
+            margins->setContentsMargins(24, 0, 24, 12);
+            auto* line = plainLabel(L10n::text(QStringLiteral("history.checkingLastCleanups")),
+                                    TextStyle::callout, checkingLeft_);
+            setTextTone(*line, TextTone::secondary);
+            margins->addWidget(line);
+            body_->insertWidget(0, checkingLeft_);
+        }
+    }
+    QStringList noThread;
+    if (model_.threadRefusals().leftRecords) {
+        noThread << L10n::text(QStringLiteral("thread.refused.leftRecords"));
+    }
+    if (list_->historyModel().isTrashLookRefused()) {
+        noThread << L10n::text(QStringLiteral("thread.refused.trash"));
+    }
+    if (noThread != noThreadTexts_) {
+        if (noThread_) {
+            noThread_->hide();
+            noThread_->deleteLater();
+            noThread_ = nullptr;
+        }
+        noThreadTexts_ = noThread;
+        if (!noThread.isEmpty()) {
+            noThread_ = new QWidget(this);
+            auto* margins = new QVBoxLayout(noThread_);
+            margins->setContentsMargins(24, 0, 24, 12);
+            margins->addWidget(
+                noticeCard(QStringLiteral("historyWithoutThread"),
+                           QStringLiteral("exclamationmark.triangle.fill"), tintColor(NamedTint::orange),
+                           L10n::text(QStringLiteral("thread.refused.title")), noThread, noThread_));
+            body_->insertWidget(0, noThread_);
+        }
+    }
     list_->setVisible(!history.reports.empty());
     if (history.reports.empty()) {
-        empty_ = emptyState(this);
+        empty_ = emptyState(this, checking);
         body_->addWidget(empty_, 1);
     }
     if (!std::exchange(readThisTurn_, true)) {

@@ -3,7 +3,9 @@
 // The history page: every recorded cleanup, newest first, one row per item, with put back for what
 // still lies in the Trash. Row states come from the file system, so they are read again when the
 // history changes, when the page shows, when the application becomes active and when an entry of a
-// Trash folder the rows name changes (the home Trash's or a disk's own).
+// Trash folder the rows name changes (the home Trash's or a disk's own). While the start checks the
+// cleanups earlier processes left, the page says so; what could not start for want of a thread (that
+// check, or the look at the Trash) it says too, and asks again at each refresh.
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -57,6 +59,12 @@ private:
     QWidget* empty_ = nullptr;
     /// Shown while the history could not be saved.
     QWidget* notSaved_ = nullptr;
+    /// Shown while the start checks the cleanups earlier processes left.
+    QWidget* checkingLeft_ = nullptr;
+    /// Shown while a check or a look of the page's could not start for want of a thread.
+    QWidget* noThread_ = nullptr;
+    /// What `noThread_` says.
+    QStringList noThreadTexts_;
     /// Whether the history changed since the rows were made; else a refresh reads only their states.
     bool historyChanged_ = true;
     /// Whether the rows were read in this turn of the event loop.

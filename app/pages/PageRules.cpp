@@ -1,7 +1,6 @@
 #include "app/pages/PageRules.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "app/model/BoundedQString.hpp"
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
+#include "app/model/TextInPlace.hpp"
 #include "app/shell/DiskFigures.hpp"
 
 namespace tovra::app {
@@ -115,33 +115,40 @@ std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report) {
     return report.diskAfter->freeBytes();
 }
 
-HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey,
+HistoryRowTrash historyRowTrash(const ItemResult& result, const HistoryLog& history, TrashSurvey& survey,
                                 TrashLook look) {
     const bool mayLieInTrash =
         result.status == ItemStatus::succeeded || result.status == ItemStatus::notYetKnown;
     if (!mayLieInTrash || !result.trashedPath) {
-        return HistoryRowState::noTrashState;
+        return {HistoryRowState::noTrashState};
     }
     if (history.restored.contains(result.id())) {
-        return HistoryRowState::restored;
+        return {HistoryRowState::restored};
     }
     // Of an item whose move is not known yet, not finding it tells nothing: its status says so.
     const HistoryRowState notFound = result.status == ItemStatus::succeeded ? HistoryRowState::goneFromTrash
                                                                             : HistoryRowState::noTrashState;
     if (!result.item.target.path) {
-        return notFound;
+        return {notFound};
     }
-    const TrashedItemCheck check =
+    TrashedItemCheck check =
         survey.check({*result.trashedPath, *result.item.target.path, result.originalIdentity});
-    if (check.isOurs()) {
-        return HistoryRowState::inTrash;
+    switch (check.verdict) {
+        case TrashedItemVerdict::ours: return {HistoryRowState::inTrash};
+        case TrashedItemVerdict::didNotAnswer:
+            return {HistoryRowState::cannotCheck, std::move(check.silentMountPoint)};
+        case TrashedItemVerdict::notAsked: return {HistoryRowState::checking};
+        default: break;
     }
-    // Answers that ask nothing call what lies across a file system that may not answer unreadable.
-    const bool notAsked = check.verdict == TrashedItemVerdict::unreadable && check.error == ETIMEDOUT;
-    if (look == TrashLook::atOnceWithoutDataHome || (look == TrashLook::atOnce && notAsked)) {
-        return HistoryRowState::checking;
+    return {look == TrashLook::atOnceWithoutDataHome ? HistoryRowState::checking : notFound};
+}
+
+QString cannotCheckLine(const HistoryRowTrash& trash) {
+    if (trash.state != HistoryRowState::cannotCheck) {
+        return {};
     }
-    return notFound;
+    return oneLine(boundedLineInPlace(L10n::format(
+        QStringLiteral("history.cannotCheck"), {PathText::shownWholePath(trash.silentDisk.value_or(""))})));
 }
 
 QString historyActionKey(HistoryAction action) {

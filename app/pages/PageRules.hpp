@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TovraCore/execution/CleanupPlan.hpp"
@@ -71,23 +72,44 @@ struct Countdown {
 /// The free space after the run, when it was read.
 [[nodiscard]] std::optional<std::int64_t> freeBytesAfter(const ExecutionReport& report);
 
-/// `checking`: not known yet, being read where waiting is allowed.
-enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash, checking };
+/// `checking`: not known yet, being read where waiting is allowed. `cannotCheck`: its Trash lies across
+/// a file system that was asked and did not answer, so nothing is known of it now.
+enum class HistoryRowState { noTrashState, restored, inTrash, goneFromTrash, checking, cannotCheck };
 
 /// Where a row's Trash state is read: where waiting for a share is allowed (`mayWait`, with a survey
 /// that asks with the deadline), or on the window's thread with a survey that asks nothing, the data
 /// home answering at once there (`atOnce`) or not (`atOnceWithoutDataHome`).
 enum class TrashLook { mayWait, atOnce, atOnceWithoutDataHome };
 
+/// A history row's Trash state, with the disk that did not answer where that is why it cannot be told.
+struct HistoryRowTrash {
+    HistoryRowTrash() = default;
+    // Not explicit: a state alone is the row's whole Trash state but for `cannotCheck`.
+    HistoryRowTrash(HistoryRowState rowState, std::optional<std::string> disk = std::nullopt)  // NOLINT
+        : state(rowState), silentDisk(std::move(disk)) {}
+
+    HistoryRowState state = HistoryRowState::noTrashState;
+    /// The mount point of the file system that did not answer, of `cannotCheck`; else absent.
+    std::optional<std::string> silentDisk;
+
+    friend bool operator==(const HistoryRowTrash&, const HistoryRowTrash&) = default;
+};
+
 /// The Trash state of one history row, read from the file system: in the Trash only while `survey`
 /// finds the row's item ours in the user's Trash, so that what a record names without being there is
 /// not offered to be put back. The survey is made once for all the rows; putting back checks in full.
 /// A succeeded move not found there is gone from it; an item whose move is not yet known is looked
-/// for the same way (it may be put back when it is found), and not finding it tells nothing. Read on the
-/// window's thread, an item not found there is `checking` where the survey could not tell: its Trash
-/// lies across a file system that may not answer, or so may the data home's.
-[[nodiscard]] HistoryRowState historyRowState(const ItemResult& result, const HistoryLog& history,
+/// for the same way (it may be put back when it is found), and not finding it tells nothing. A Trash
+/// across a file system that was asked and did not answer tells nothing either: `cannotCheck`, naming
+/// that file system; one that was not asked (the window's survey asks nothing) is `checking`. Read on
+/// the window's thread without the data home, an item not found is `checking` too: the data home's
+/// file system may not answer.
+[[nodiscard]] HistoryRowTrash historyRowTrash(const ItemResult& result, const HistoryLog& history,
                                               TrashSurvey& survey, TrashLook look = TrashLook::mayWait);
+
+/// The line of a row that cannot be checked now: "history.cannotCheck" with the disk's mount point
+/// shown in place as paths are; empty for any other row.
+[[nodiscard]] QString cannotCheckLine(const HistoryRowTrash& trash);
 
 /// What a history row offers the user.
 enum class HistoryAction { showInTrash, putBack };

@@ -187,12 +187,21 @@ void PlanReviewView::rebuildBody() {
                        this));
         body_->addLayout(notice);
     }
+    if (reviewing_.noThread) {
+        auto* notice = new QHBoxLayout;
+        notice->setContentsMargins(24, 0, 24, 12);
+        notice->addWidget(
+            noticeCard(QStringLiteral("runWithoutThread"), QStringLiteral("exclamationmark.triangle.fill"),
+                       tintColor(NamedTint::orange), L10n::text(QStringLiteral("thread.refused.title")),
+                       {L10n::text(QStringLiteral("thread.refused.cleanup"))}, this));
+        body_->addLayout(notice);
+    }
     if (const auto& leftBehind = model_.runLeftBehind()) {
         auto* notice = new QHBoxLayout;
         notice->setContentsMargins(24, 0, 24, 12);
         const QString body = leftBehind->disk
                                  ? L10n::format(QStringLiteral("plan.waitsForStoppedRun.body"),
-                                                {boundedValue(QString::fromStdString(*leftBehind->disk))})
+                                                {PathText::shownWholePath(*leftBehind->disk)})
                                  : L10n::text(QStringLiteral("plan.waitsForStoppedRun.bodyNoDisk"));
         notice->addWidget(
             noticeCard(QStringLiteral("waitsForStoppedRun"), QStringLiteral("clock.badge.exclamationmark"),

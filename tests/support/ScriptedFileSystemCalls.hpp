@@ -28,10 +28,13 @@ public:
     using Statx =
         std::function<int(int folder, const char* name, int flags, unsigned int mask, struct ::statx* seen)>;
 
+    using Lock = std::function<int(int fd, struct ::flock* lock)>;
+
     Write onWrite;
     Fsync onFsync;
     Rename onRename;
     Statx onStatx;
+    Lock onSetOpenFileLock;
 
     [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) const override {
         return onWrite ? onWrite(fd, data, size) : FileSystemCalls::write(fd, data, size);
@@ -48,6 +51,9 @@ public:
                             struct ::statx* seen) const override {
         return onStatx ? onStatx(folder, name, flags, mask, seen)
                        : FileSystemCalls::statx(folder, name, flags, mask, seen);
+    }
+    [[nodiscard]] int setOpenFileLock(int fd, struct ::flock* lock) const override {
+        return onSetOpenFileLock ? onSetOpenFileLock(fd, lock) : FileSystemCalls::setOpenFileLock(fd, lock);
     }
 };
 

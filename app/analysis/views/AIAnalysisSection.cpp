@@ -122,12 +122,13 @@ void AIAnalysisSection::refresh() {
 
     const auto error = ai_.errors().find(finding_.id);
     // The service's words (cut when they came): one line, whose controls cannot turn it around.
-    const QString errorText =
-        error == ai_.errors().end() ? QString() : oneLine(withBidiControlsShown(error->second));
+    const QString errorText = threadRefused_              ? L10n::text(QStringLiteral("thread.refused.analysis"))
+                              : error == ai_.errors().end() ? QString()
+                                                            : oneLine(withBidiControlsShown(error->second));
     if (error_->text() != errorText) {
         error_->setText(errorText);
     }
-    error_->setVisible(error != ai_.errors().end());
+    error_->setVisible(!errorText.isEmpty());
     // New wrapped texts change the height the card needs at its width.
     layout()->invalidate();
     updateGeometry();
@@ -231,7 +232,7 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
     showControls();
     // Everything the worker reads is copied; it reaches the card only through the link, which the card
     // cuts when it goes (a call queued before that is dropped with the card).
-    worker_.start([card = this, link = link_, use, finding = finding_, language = L10n::language().toStdString(),
+    threadRefused_ = !worker_.start([card = this, link = link_, use, finding = finding_, language = L10n::language().toStdString(),
                    homes = model_.homeForms(), deadline = model_.answerDeadline()](std::stop_token stop) {
         std::optional<AIPayload> payload;
         try {
@@ -248,6 +249,11 @@ void AIAnalysisSection::buildPayload(PayloadUse use) {
         // Run on the card's thread while the card lives, never after.
         link->queue([card, use, payload = std::move(payload)] { card->payloadBuilt(use, payload); });
     });
+    if (threadRefused_) {
+        // The card says why nothing comes, and may be asked again.
+        payloadBuilt(use, std::nullopt);
+        refresh();
+    }
 }
 
 void AIAnalysisSection::payloadBuilt(PayloadUse use, const std::optional<AIPayload>& built) {

@@ -99,6 +99,8 @@ private:
     CoalescedRefresh* refresh_;
     QWidget* state_;
     OutsideTextLabel* error_;
+    /// Whether the last body could not be built for want of a thread: the card says so until the next.
+    bool threadRefused_ = false;
     QPushButton* analyze_ = nullptr;
     QPushButton* showPayload_ = nullptr;
     QPushButton* again_ = nullptr;

@@ -485,33 +485,38 @@ TEST_F(ExecutorTrash, AnAutomountMountedAgainSinceTheScanIsJudgedByWhatItHoldsNo
     struct Case {
         const char* name;
         std::string table;
-        std::uint64_t recordedInode;
+        /// Whether the plan records the inode the file has, else another.
+        bool sameInode;
         std::string expected;
         std::vector<std::vector<std::string>> asked;
     };
     const Case cases[] = {
-        {"mounted again", root + automount + share, real.inode, "succeeded", mountedThenAsked},
-        {"the device seen then is still mounted", root + automount + share + stillMounted, real.inode,
+        {"mounted again", root + automount + share, true, "succeeded", mountedThenAsked},
+        {"the device seen then is still mounted", root + automount + share + stillMounted, true,
          "skipped policy.denied.identityChanged", mountedThenAsked},
         {"no automount point above the share",
          root + share,
-         real.inode,
+         true,
          "skipped policy.denied.identityChanged",
          {{server}}},
-        {"another object", root + automount + share, real.inode + 1, "skipped policy.denied.identityChanged",
+        {"another object", root + automount + share, false, "skipped policy.denied.identityChanged",
          mountedThenAsked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Made again after a case that moved it: another inode, which may be any number.
         writeFile(server + "/x", "x");
         PlanItem item = pathItem(rule_id::cache, server + "/x");
         item.target.identity->device = makedev(0, 99);
-        item.target.identity->inode = c.recordedInode;
+        item.target.identity->inode = identityOf(server + "/x").inode + (c.sameInode ? 0 : 1);
         test::ScriptedAsker script;
         const auto table =
             std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(c.table));
         trasher = std::make_shared<SystemTrasher>(
-            dataHome, std::make_shared<FileSystemAnswers>([table] { return table; }, kDeadline, script.asker()));
+            // The script answers at once; the run's own calls in the folder that plays the share are
+            // given a deadline no loaded machine misses.
+            dataHome, std::make_shared<FileSystemAnswers>([table] { return table; }, test::kAnsweringShareDeadline,
+                                                          script.asker()));
         EXPECT_EQ(outcomes(run(planOf({item}))), std::vector<std::string>{c.expected});
         // Which file system each question asked: the automount point's name, the share mounted there.
         std::vector<std::vector<std::string>> asked;

@@ -1,7 +1,14 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "TovraCore/execution/RunJournalFile.hpp"
@@ -668,6 +675,104 @@ TEST_F(RunJournalFileTest, ARunningJournalIsHeldWhileOpenAndWritesOnWhereItIsKep
         EXPECT_FALSE(RunJournal::isKeptFileName(name)) << name;
     }
     EXPECT_TRUE(RunJournal::isKeptFileName(RunJournal::keptFileName(plan.id)));
+}
+
+/// Locks the way NFS does: an exclusive lock only through a descriptor open for writing, a shared one
+/// only through one open for reading (EBADF otherwise).
+void lockLikeNFS(test::ScriptedFileSystemCalls& calls) {
+    calls.onSetOpenFileLock = [](int fd, struct ::flock* lock) {
+        const int access = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+        if ((lock->l_type == F_WRLCK && access == O_RDONLY) || (lock->l_type == F_RDLCK && access == O_WRONLY)) {
+            return test::failWith(EBADF);
+        }
+        return FileSystemCalls::system().setOpenFileLock(fd, lock);
+    };
+}
+
+// A run's journal is held to every look, through the descriptors NFS takes locks through: this process,
+// which may write the journal, looks through one open for writing; an unprivileged one, which may only
+// read it, through one open for reading. So is a journal that an earlier version's run locked whole with
+// flock. Once the run lets it go, it is free to both.
+TEST_F(RunJournalFileTest, ARunsJournalIsHeldToEveryLookWhereLocksFollowNFSRules) {
+    test::ScriptedFileSystemCalls nfs;
+    lockLikeNFS(nfs);
+    const auto seen = [&] {
+        const auto unprivileged =
+            test::runUnprivileged([&] { return RunJournalFile::isHeldByARun(path, nfs) ? "held" : "free"; });
+        return std::string(RunJournalFile::isHeldByARun(path, nfs) ? "held" : "free") + ", unprivileged " +
+               unprivileged.value_or("failed");
+    };
+    {
+        auto journal = RunJournalFile::begin(path, plan, kStart, nfs);
+        ASSERT_TRUE(journal);
+        test::changeMode(path, 0644);
+        EXPECT_EQ(seen(), "held, unprivileged held");
+    }
+    EXPECT_EQ(seen(), "free, unprivileged free");
+    {
+        const FileDescriptor earlier(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        ASSERT_EQ(::flock(earlier.get(), LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(seen(), "held, unprivileged held");
+    }
+    EXPECT_EQ(seen(), "free, unprivileged free");
+}
+
+// A journal that this process may not read is held, never free to be settled or set aside: on SMB a
+// lock over its lines refuses their reading (EACCES) while its run may still write to it, as the
+// permissions refuse it here to an unprivileged process.
+TEST_F(RunJournalFileTest, AJournalThatCannotBeReadIsHeld) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to keep a journal from another user";
+    }
+    ASSERT_TRUE(RunJournalFile::begin(path, plan, kStart));
+    const auto seen = [&] {
+        return test::runUnprivileged([&] {
+                   const bool read = RunJournalFile::load(path).status == StoreLoadStatus::loaded;
+                   return std::string(read ? "read" : "unreadable") + ", " +
+                          (RunJournalFile::isHeldByARun(path) ? "held" : "free");
+               })
+            .value_or("the child failed");
+    };
+    EXPECT_EQ(seen(), "unreadable, held");
+    test::changeMode(path, 0644);
+    EXPECT_EQ(seen(), "read, free");
+}
+
+/// The ranges ("START END") of the locks on the file `seen` describes, as /proc/locks gives them.
+std::vector<std::string> lockedRanges(const struct stat& seen) {
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(seen.st_dev), ::minor(seen.st_dev),
+                  static_cast<unsigned long long>(seen.st_ino));
+    std::vector<std::string> ranges;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: OFDLCK ADVISORY WRITE PID MAJOR:MINOR:INODE START END"; a waiter's line has "->" too.
+        std::istringstream fields(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+        if (words.size() == 8 && words[5] == file) {
+            ranges.push_back(words[6] + " " + words[7]);
+        }
+    }
+    return ranges;
+}
+
+// Where locks are mandatory (SMB), a lock over the journal's lines would refuse their reading to every
+// other descriptor: to the sheet after a Stop, and to the next start, which would take the journal for
+// one gone bad. The run's lock covers only one byte far past them.
+TEST_F(RunJournalFileTest, TheRunsLockCoversNoneOfItsLines) {
+    auto journal = RunJournalFile::begin(path, plan, kStart);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(succeeded(plan.items[0], kStart)));
+    struct stat seen {};
+    ASSERT_EQ(::stat(path.c_str(), &seen), 0);
+    const std::vector<std::string> ranges = lockedRanges(seen);
+    ASSERT_EQ(ranges.size(), 1u) << "the run's lock is not in /proc/locks";
+    std::istringstream range(ranges.front());
+    std::string start;
+    std::string end;
+    range >> start >> end;
+    EXPECT_NE(end, "EOF") << ranges.front();
+    EXPECT_GT(std::stoll(start), seen.st_size) << ranges.front();
 }
 
 TEST_F(RunJournalFileTest, AHeaderThatCannotBeWrittenLeavesNoJournal) {

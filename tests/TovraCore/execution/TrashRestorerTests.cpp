@@ -627,7 +627,7 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
                     const TrashedItemCheck check = survey.check(recordOf(item));
                     text += check.isOurs() ? "ours\n"
                                            : "not ours " + std::to_string(static_cast<int>(check.verdict)) +
-                                                 " " + std::to_string(check.error) + "\n";
+                                                 " at " + check.silentMountPoint.value_or("?") + "\n";
                 }
             }
             const auto putBack = [&](const Trashed& item, const std::string& destination) {
@@ -651,14 +651,17 @@ TEST(TrashRestorer, PutBacksAndTheSurveyAskTheSharesOnTheirWaysAndEndByTheDeadli
     const std::string silentTrash = dir / ("silent/.Trash-" + std::to_string(::geteuid()) + "/files/x");
     const std::string stoppedTrash =
         dir / ("stopped/disk/.Trash-" + std::to_string(::geteuid()) + "/files/x");
-    const std::string unreadable = "not ours " +
-                                   std::to_string(static_cast<int>(TrashedItemVerdict::unreadable)) + " " +
-                                   std::to_string(ETIMEDOUT) + "\n";
-    EXPECT_EQ(*seen, "ours\nours\n" + unreadable + unreadable + "restored:" + dir / "disk/x" +
-                         "\nrestored:" + dir / "share/disk/x" + "\nfailed:trash.error.didNotAnswer|" +
-                         silentTrash + "|" + dir / "silent" + "\nfailed:trash.error.didNotAnswer|" +
-                         stoppedTrash + "|" + dir / "stopped" + "\nfailed:trash.error.didNotAnswer|" +
-                         dir / "quiet/y" + "|" + dir / "quiet" + "\nin time");
+    // The survey tells which share did not answer: the one the Trash lies on, or the first on its way.
+    const auto didNotAnswer = [](const std::string& mountPoint) {
+        return "not ours " + std::to_string(static_cast<int>(TrashedItemVerdict::didNotAnswer)) + " at " +
+               mountPoint + "\n";
+    };
+    EXPECT_EQ(*seen, "ours\nours\n" + didNotAnswer(dir / "silent") + didNotAnswer(dir / "stopped") +
+                         "restored:" + dir / "disk/x" + "\nrestored:" + dir / "share/disk/x" +
+                         "\nfailed:trash.error.didNotAnswer|" + silentTrash + "|" + dir / "silent" +
+                         "\nfailed:trash.error.didNotAnswer|" + stoppedTrash + "|" + dir / "stopped" +
+                         "\nfailed:trash.error.didNotAnswer|" + dir / "quiet/y" + "|" + dir / "quiet" +
+                         "\nin time");
 }
 
 }  // namespace

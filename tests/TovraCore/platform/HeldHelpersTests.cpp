@@ -49,6 +49,9 @@ TEST(HeldHelpers, HelpersLeftBehindAreReapedByOneThreadAndTheirFileSystemsAreFre
     // (killed: they end at once, where a file system's server would hold them): one thread more reaps
     // them all, none stays a zombie, and each place can be claimed again.
     const auto seen = test::runInChild([] {
+        // A thread started and joined first, so that threads a runtime starts with the first one (a
+        // sanitizer's) are there before the count.
+        std::thread([] {}).join();
         const std::size_t threads = threadCount();
         for (std::uint64_t n = 0; n < 10; ++n) {
             if (HeldHelpers::claim(placeOf(100 + n)) != HeldHelpers::Claim::granted) {

@@ -10,12 +10,15 @@
 #include <optional>
 
 #include "TovraCore/platform/FS.hpp"
+#include "TovraCore/platform/FileSystemAnswers.hpp"
+#include "TovraCore/platform/MountTable.hpp"
 #include "TovraCore/platform/TrashDirectory.hpp"
 #include "TovraCore/platform/TrashMove.hpp"
 #include "TovraCore/platform/TrashedItem.hpp"
 #include "support/FileFixtures.hpp"
 #include "support/LoopImage.hpp"
 #include "support/OwnDevice.hpp"
+#include "support/ScriptedAnswers.hpp"
 #include "support/TestSupport.hpp"
 
 namespace tovra {
@@ -34,8 +37,11 @@ std::string describe(const TrashedItemCheck& check) {
         {Verdict::noInfoFile, "noInfoFile"},
         {Verdict::infoNamesAnotherPlace, "infoNamesAnotherPlace"},
         {Verdict::identityChanged, "identityChanged"},
-        {Verdict::unreadable, "unreadable"}};
-    return names.at(check.verdict) + (check.error != 0 ? ":" + std::to_string(check.error) : "");
+        {Verdict::unreadable, "unreadable"},
+        {Verdict::didNotAnswer, "didNotAnswer"},
+        {Verdict::notAsked, "notAsked"}};
+    return names.at(check.verdict) + (check.error != 0 ? ":" + std::to_string(check.error) : "") +
+           (check.silentMountPoint ? " at " + *check.silentMountPoint : "");
 }
 
 /// `path` (a new file) moved to the Trash by the production mover, and what the history records of it.
@@ -409,6 +415,56 @@ TEST(TrashedItem, ASurveyOfManyRecordsGivesTheFullChecksVerdictsButForTheInfoFil
         EXPECT_EQ(describe(survey.check(before)), describe(checkTrashedItem(before, data))) << c.name;
         EXPECT_EQ(describe(survey.check(record)), c.surveyed.value_or(c.expected)) << c.name;
         EXPECT_EQ(describe(survey.check(after)), describe(checkTrashedItem(after, data))) << c.name;
+    }
+}
+
+// What lies across a file system that may not answer is never looked at: the check tells a share that
+// was asked and did not answer (naming where it is mounted) from one that was not asked (answers that
+// ask nothing, or a stop), and both from an item that is not there. Beside them, records on the local
+// disk are told as ever, by the same answers. The share is a plain folder the mount table names so.
+TEST(TrashedItem, ATrashAcrossAShareThatDidNotAnswerIsToldApartFromOneNotAskedAndFromAMissingItem) {
+    test::TempDir dir;
+    const std::string data = dir / "data";
+    const std::string share = dir / "share";
+    const std::string uid = std::to_string(::geteuid());
+    const TrashedItemRecord local = trashed(dir / "work/x", data);
+    TrashedItemRecord emptied = trashed(dir / "work/y", data);
+    ASSERT_EQ(::unlink(emptied.trashedPath.c_str()), 0);
+    const TrashedItemRecord onShare{
+        layOutTrash(share + "/.Trash-" + uid, "x", share + "/x"), share + "/x", {}};
+    const std::string table = "40 27 0:50 / " + share + " rw - fuse.sshfs al@host: rw\n";
+
+    test::ScriptedAsker silent;
+    silent.replies = {{share, Reply::silent}};
+    test::ScriptedAsker stopped;
+    stopped.replies = {{share, Reply::stopped}};
+    test::ScriptedAsker answering;
+    const struct {
+        const char* name;
+        std::shared_ptr<FileSystemAnswers> answers;
+        std::string onShare;
+    } cases[] = {
+        {"silent", test::scriptedAnswers(table, silent), "didNotAnswer at " + share},
+        {"stopped", test::scriptedAnswers(table, stopped), "notAsked"},
+        {"asking nothing",
+         FileSystemAnswers::askingNothing(
+             std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(table))),
+         "notAsked"},
+        {"answering", test::scriptedAnswers(table, answering), "notInUsersTrash"},
+    };
+    for (const auto& c : cases) {
+        for (const bool surveyed : {false, true}) {
+            TrashSurvey survey(data, nullptr, {}, c.answers.get());
+            const auto check = [&](const TrashedItemRecord& record) {
+                return describe(surveyed ? survey.check(record)
+                                         : checkTrashedItem(record, data, c.answers.get()));
+            };
+            const std::string label = std::string(c.name) + (surveyed ? " surveyed" : " checked");
+            EXPECT_EQ(check(local), "ours") << label;
+            EXPECT_EQ(check(emptied), "missing") << label;
+            // The answering share is no mount here: its Trash is not at a mount's top.
+            EXPECT_EQ(check(onShare), c.onShare) << label;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/ApplicationViews.hpp"
 #include "app/dashboard/CategoryGrid.hpp"
 #include "app/dashboard/DashboardFigures.hpp"
@@ -21,6 +23,8 @@
 #include "app/shell/PageFactory.hpp"
 #include "app/shell/Tints.hpp"
 #include "app/shell/ViewSlots.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/ThreadLimit.hpp"
 #include "tests/app/dashboard/support/DashboardFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
 #include "tests/app/support/views/Screenshots.hpp"
@@ -155,6 +159,58 @@ TEST_F(SummaryViewTest, DamagedFilesKeptAsideAreToldUntilSeen) {
     settle();
     EXPECT_TRUE(model->setAsideFiles().empty());
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("setAsideFiles")), nullptr);
+}
+
+// No thread can be made (the user's limit of processes is reached) for a scan, nor for the looks at the
+// home and its disk: the summary says so under its headline, and says no more once threads can be made
+// and the scan and a look have started. Nothing is painted under the limit: Qt's painting shares large
+// fills with threads of its own, and waits for good for one it cannot make.
+TEST_F(SummaryViewTest, WorkThatGetsNoThreadIsToldUntilItStarts) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "lowering the limit of processes and taking it back needs root";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    env.answersAtOnce = [](const std::string&) { return false; };
+    env.scans->finishAtOnce(true);
+    ThreadLimit limit;
+    ASSERT_TRUE(limit.isInEffect()) << "the limit did not take";
+    const auto model = makeSettingsModel();
+    app::SummaryView view(*model, activation);
+    // The looks of the start did not start: told at once.
+    ASSERT_NE(view.findChild<QWidget*>(QStringLiteral("summaryWithoutThread")), nullptr);
+    model->startScan();
+    settle();
+    const QWidget& notice = child<QWidget>(view, QStringLiteral("summaryWithoutThread"));
+    QStringList texts;
+    for (const QLabel* label : notice.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(text(QStringLiteral("thread.refused.title"))));
+    EXPECT_TRUE(texts.contains(text(QStringLiteral("thread.refused.scan"))));
+    EXPECT_TRUE(texts.contains(text(QStringLiteral("thread.refused.looks"))));
+    EXPECT_TRUE(model->threadRefusals().scan);
+
+    // The model still says what did not start: shown now, with threads to paint with.
+    ASSERT_TRUE(limit.lift()) << "threads still cannot be made";
+    for (const Look& look : allLooks()) {
+        applyLook(look);
+        app::SummaryView shown(*model, activation);
+        showAt(shown, {1000, 700});
+        EXPECT_TRUE(
+            saveScreenshot(shown, QStringLiteral("dashboard"), QStringLiteral("summary-no-thread"), look));
+    }
+    applyLook({});
+
+    showAt(view, {1000, 900});
+    model->startScan();
+    model->refreshFullDiskAccess();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return env.scans->runs() == 1 && model->hasFullDiskAccess(); }, 10'000));
+    settle();
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("summaryWithoutThread")), nullptr);
 }
 
 TEST_F(SummaryViewTest, TheIncompleteScanLineCountsOneIssueInTheSingular) {

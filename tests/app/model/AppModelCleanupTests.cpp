@@ -715,6 +715,44 @@ TEST_F(CleanupTest, AtStartAJournalAlreadyRecordedGoesAndAnUnreadableOneIsKeptAs
     EXPECT_EQ(readFile(env.dataFolder + "/" + kept.front()), "{\"version\":");
 }
 
+// A journal that this process may not read is held by its run, not gone bad: on SMB a lock over its
+// lines refuses their reading (EACCES) while the run may still write to it, as the permissions refuse
+// it here to an unprivileged process. The start leaves it where it is, sets nothing aside and begins no
+// run over it; a later start that can read it settles it.
+TEST_F(CleanupTest, AtStartAJournalThatCannotBeReadIsHeldWhereItIs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to keep a journal from another user";
+    }
+    auto first = modelWithFiles({"a"});
+    const CleanupPlan plan = reviewedPlan(*first);
+    ASSERT_EQ(plan.items.size(), 1u);
+    first.reset();
+    const std::string journal = env.dataFolder + "/" + std::string(RunJournal::fileName);
+    writeFile(journal, run_journal::text(RunJournal{plan.id, env.now, plan.items, {}, {}, {}}).value());
+    giveAwayTree(env.dir.path());
+    ASSERT_EQ(::lchown(journal.c_str(), 0, 0), 0);
+    changeMode(journal, 0600);
+    const std::string bytes = readFile(journal);
+
+    const auto seen = runUnprivileged([&] {
+        auto model = makeModel();
+        std::string text = model->setAsideFiles().empty() ? "nothing set aside" : "set aside";
+        model->execute(plan);
+        const auto* reviewing = std::get_if<ExecutionReviewing>(&model->execution());
+        return text + (reviewing != nullptr && reviewing->recordUnwritable ? ", no run began" : ", a run began");
+    });
+    EXPECT_EQ(seen, "nothing set aside, no run began");
+    EXPECT_EQ(journalsLeft(), std::vector<std::string>{std::string(RunJournal::fileName)});
+    EXPECT_EQ(readFile(journal), bytes);
+    EXPECT_TRUE(pathExists(work + "/a"));
+
+    const auto later = makeModel();
+    ASSERT_TRUE(awaitLeftRecordsChecked(*later)) << "the start's check did not end";
+    ASSERT_EQ(later->history().reports.size(), 1u);
+    EXPECT_EQ(later->history().reports.front().planID, plan.id);
+    EXPECT_TRUE(journalsLeft().empty());
+}
+
 /// A plan item for `target` and the result of its move to `trashedPath`, as a history or a journal
 /// records it.
 ItemResult movedResult(const std::string& target, const std::string& trashedPath,
@@ -827,13 +865,12 @@ private:
     bool held_ = false;
 };
 
-// Items on a share that answered when the run asked it, and fell silent (its server stopped) right
-// before the first move: the run's thread waits in the kernel, where no stop reaches it. Stop ends the
-// run in the sheet at once with what its journal holds, and no other run or plan starts over it; Quit
-// is ready soon after, and the model goes without waiting for the thread, which ends alone once the
-// share answers. Its journal then completes the record at the next start, as after a kill. Nothing
-// waited on the share until its watchdog.
-TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo) {
+// Items on a share that answered when the run asked it; the run's thread is held right before the
+// first move where no stop reaches it (as a request no file system of the mount table makes would hold
+// it). Stop ends the run in the sheet at once with what its journal holds, and no other run or plan
+// starts over it; Quit is ready soon after, and the model goes without waiting for the thread, which
+// ends alone once let go. Its journal then completes the record at the next start, as after a kill.
+TEST_F(CleanupTest, ARunThatMissesItsStopEndsInTheViewAndLetsTheModelGo) {
     if (!canMountSilentShare() || !hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -853,8 +890,6 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
 
     model->execute(plan);
     mover->entered.wait();
-    share.fallSilent(std::chrono::seconds(30));
-    mover->released.count_down();
 
     model->closeExecution();
     ASSERT_TRUE(
@@ -887,28 +922,80 @@ TEST_F(CleanupTest, ARunHeldByAShareThatFellSilentEndsInTheViewAndLetsTheModelGo
     EXPECT_TRUE(historyOnDisk().reports.empty());
     EXPECT_FALSE(share.wasCutOff());
 
-    share.answerAgain();
+    mover->released.count_down();
     ASSERT_TRUE(app::ModelWorker::waitForLeftBehind(std::chrono::seconds(10)));
     const auto restarted = makeModel();
     ASSERT_EQ(restarted->history().reports.size(), 1u);
     const ExecutionReport& recorded = restarted->history().reports.front();
     EXPECT_EQ(recorded.planID, plan.id);
     ASSERT_EQ(recorded.items.size(), 2u);
-    // The first item was acted on once the share answered; the stop had come before the second.
+    // The first item was acted on once let go; the stop had come before the second.
     EXPECT_NE(recorded.items[0].status, ItemStatus::cancelled);
     EXPECT_EQ(recorded.items[1].status, ItemStatus::cancelled);
     EXPECT_FALSE(pathExists(env.dataFolder + "/" + std::string(RunJournal::fileName)));
 }
 
-// A run's move on a share is held in the kernel when the share stops answering, before the move's place
-// is announced in the run's journal or at its rename; the application quits and leaves that thread
-// behind, which keeps the journal open. A start meanwhile settles nothing and loses nothing, and waits
-// for nothing on the window's thread: the run is shown with that item not yet known (at the Trash place
-// it was going to, once announced), and its journal is kept aside, so that the next run's takes nothing
-// of it. Once the share answers, the move ends, and the next start finds the item where it went: it is
-// recorded as moved, its journal goes, and it is put back. Nothing waited on the share until its
+// Items on a share that answered when the run asked it and falls silent (its server stopped) right
+// before the first move: the run's calls there wait on the share's requester, and Stop ends them, so
+// the run itself ends with both items cancelled, is not left behind, and holds nothing back; Quit is
+// ready at once, and only the share's requester waits on it. Nothing waited on the share until its
 // watchdog.
-TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPutBack) {
+TEST_F(CleanupTest, ARunOnAShareThatFallsSilentEndsAtItsStopAndLeavesNoThreadOfItsOwn) {
+    if (!canMountSilentShare() || !hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(work + "/share");
+    makeDirs(env.dir / "source");
+    AnsweringShare share(env.dir / "source", work + "/share");
+    ASSERT_TRUE(share.isMounted());
+    // Longer than the test: only the stop ends the run's wait.
+    env.answerDeadline = std::chrono::seconds(60);
+    auto mover = std::make_shared<HeldMover>(env.home + "/.local/share");
+    env.trasher = mover;
+    auto model = modelWithFiles({"share/a", "share/b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    ASSERT_EQ(plan.items.size(), 2u);
+
+    model->execute(plan);
+    mover->entered.wait();
+    share.fallSilent(std::chrono::seconds(30));
+    mover->released.count_down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto stopped = std::chrono::steady_clock::now();
+    model->closeExecution();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isExecuting(); }, 3'000)) << "the run did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, app::AppModel::kStopPatience);
+    ASSERT_TRUE(std::holds_alternative<ExecutionFinished>(model->execution()));
+    const ExecutionReport ended = std::get<ExecutionFinished>(model->execution()).report;
+    EXPECT_EQ(ended.planID, plan.id);
+    EXPECT_EQ(statuses(ended), std::vector<ItemStatus>(2, ItemStatus::cancelled));
+    EXPECT_FALSE(model->runLeftBehind());
+    EXPECT_EQ(historyOnDisk().reports.size(), 1u);
+    EXPECT_TRUE(journalsLeft().empty());
+    model->buildPlan();
+    EXPECT_TRUE(std::holds_alternative<ExecutionReviewing>(model->execution()));
+
+    QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+    model->requestQuit();
+    ASSERT_TRUE(!ready.isEmpty() || ready.wait(1'000)) << "the quit waited";
+    model.reset();
+    EXPECT_EQ(app::ModelWorker::leftBehind(), 0);
+    share.answerAgain();
+    EXPECT_FALSE(share.wasCutOff());
+}
+
+// A run's move on a share is held where no stop reaches it (as a request no file system of the mount
+// table makes would hold it), before the move's place is announced in the run's journal or at its
+// rename; the application quits and leaves that thread behind, which keeps the journal open. A start
+// meanwhile settles nothing and loses nothing, and waits for nothing on the window's thread: the run is
+// shown with that item not yet known (at the Trash place it was going to, once announced), and its
+// journal is kept aside, so that the next run's takes nothing of it. Once the move ends, the next start
+// finds the item where it went: it is recorded as moved, its journal goes, and it is put back.
+TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItEndsAndIsThenPutBack) {
     if (!canMountSilentShare() || !hasBindfs()) {
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
     }
@@ -934,8 +1021,6 @@ TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPut
         ASSERT_EQ(plan.items.size(), 2u);
         model->execute(plan);
         mover->entered.wait();
-        share.fallSilent(std::chrono::seconds(60));
-        mover->released.count_down();
         QSignalSpy ready(model.get(), &AppModel::readyToQuit);
         model->requestQuit();
         ASSERT_TRUE(ready.wait(5'000)) << "the quit waited for the run";
@@ -947,27 +1032,21 @@ TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPut
         const auto started = std::chrono::steady_clock::now();
         auto whileHeld = makeModel();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
-            << "the start waited on the share";
+            << "the start waited";
         ASSERT_TRUE(awaitLeftRecordsChecked(*whileHeld)) << "the start's check did not end";
         ASSERT_EQ(whileHeld->history().reports.size(), 1u);
         const ExecutionReport& shown = whileHeld->history().reports.front();
         EXPECT_EQ(shown.planID, plan.id);
         EXPECT_EQ(statuses(shown), (std::vector<ItemStatus>{ItemStatus::notYetKnown, ItemStatus::cancelled}));
-        if (announced) {
-            EXPECT_EQ(shown.items[0].trashedPath, place);
-            EXPECT_EQ(shown.items[0].reason,
-                      (LocalizedText{"exec.notYetKnown.trashDidNotAnswer", {place, work + "/share"}}));
-        } else {
-            EXPECT_FALSE(shown.items[0].trashedPath);
-            EXPECT_EQ(shown.items[0].reason, (LocalizedText{"exec.notYetKnown.runHeld", {}}));
-        }
+        EXPECT_EQ(shown.items[0].trashedPath, announced ? std::optional(place) : std::nullopt);
+        EXPECT_EQ(shown.items[0].reason, (LocalizedText{"exec.notYetKnown.runHeld", {}}));
         EXPECT_EQ(historyOnDisk(), whileHeld->history());
         EXPECT_EQ(journalsLeft(), std::vector<std::string>{RunJournal::keptFileName(plan.id)});
         // The item may have gone, or not: it stays in the session.
         EXPECT_EQ(sessionIDs(*whileHeld).size(), 2u);
         whileHeld.reset();
 
-        share.answerAgain();
+        mover->released.count_down();
         ASSERT_TRUE(app::ModelWorker::waitForLeftBehind(std::chrono::seconds(10)));
         const auto restarted = makeModel();
         ASSERT_TRUE(awaitLeftRecordsChecked(*restarted)) << "the start's check did not end";
@@ -985,6 +1064,79 @@ TEST_F(CleanupTest, AMoveHeldAtQuitIsNotYetKnownUntilItsShareAnswersAndIsThenPut
         EXPECT_EQ(readFile(work + "/share/a"), "cache of share/a");
         EXPECT_FALSE(share.wasCutOff());
     }
+}
+
+// A run's rename on a share that the share reads and does not answer (its server stopped right after
+// the move's place was announced): only the share's requester waits on it, and the Quit gives the
+// rename up, so the item is not yet known at its place in the Trash, the journal is kept, and no thread
+// of the model's is left behind. A start meanwhile tells the item as not yet known, the share not
+// answering; once the share answers (refusing the newer no-replace rename, as bindfs does), the item
+// is still where it was, and the next start records it as left there.
+TEST_F(CleanupTest, ARenameAShareHoldsAtQuitIsNotYetKnownUntilTheTrashTells) {
+    if (!canMountSilentShare() || !hasBindfs()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    makeDirs(work + "/share");
+    makeDirs(env.dir / "source");
+    // The kernel keeps what the share told for a second, as in everyday use: the move's last look at
+    // the item is answered from there, and its rename is the share's next request.
+    AnsweringShare share(env.dir / "source", work + "/share", std::nullopt, KernelKeeps::answers);
+    ASSERT_TRUE(share.isMounted());
+    const std::string place = work + "/share/.Trash-" + std::to_string(::geteuid()) + "/files/a";
+    env.answerDeadline = std::chrono::seconds(60);
+    auto mover = std::make_shared<HeldMover>(env.home + "/.local/share", true);
+    env.trasher = mover;
+    auto model = modelWithFiles({"share/a", "share/b"});
+    const CleanupPlan plan = reviewedPlan(*model);
+    ASSERT_EQ(plan.items.size(), 2u);
+    model->execute(plan);
+    mover->entered.wait();
+    share.fallSilent(std::chrono::seconds(60));
+    mover->released.count_down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QSignalSpy ready(model.get(), &AppModel::readyToQuit);
+    model->requestQuit();
+    ASSERT_TRUE(ready.wait(2'000)) << "the quit waited for the run";
+    const ExecutionReport ended = model->history().reports.at(0);
+    model.reset();
+    EXPECT_EQ(app::ModelWorker::leftBehind(), 0);
+    EXPECT_EQ(statuses(ended), (std::vector<ItemStatus>{ItemStatus::notYetKnown, ItemStatus::cancelled}));
+    EXPECT_EQ(ended.items[0].trashedPath, place);
+    EXPECT_EQ(ended.items[0].reason,
+              (LocalizedText{"exec.notYetKnown.moveDidNotAnswer", {place, work + "/share"}}));
+    EXPECT_EQ(journalsLeft(), std::vector<std::string>{RunJournal::keptFileName(plan.id)});
+
+    env.answerDeadline = std::chrono::seconds(1);
+    auto whileHeld = makeModel();
+    ASSERT_TRUE(awaitLeftRecordsChecked(*whileHeld)) << "the start's check did not end";
+    ASSERT_EQ(whileHeld->history().reports.size(), 1u);
+    const ExecutionReport& shown = whileHeld->history().reports.front();
+    EXPECT_EQ(statuses(shown), (std::vector<ItemStatus>{ItemStatus::notYetKnown, ItemStatus::cancelled}));
+    EXPECT_EQ(shown.items[0].reason,
+              (LocalizedText{"exec.notYetKnown.trashDidNotAnswer", {place, work + "/share"}}));
+    EXPECT_EQ(journalsLeft(), std::vector<std::string>{RunJournal::keptFileName(plan.id)});
+    whileHeld.reset();
+
+    share.answerAgain();
+    env.answerDeadline = kAnswerDeadline;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            // Until the share's requester has its answer, the share counts as silent.
+            auto next = makeModel();
+            return awaitLeftRecordsChecked(*next) && next->history().reports.size() == 1 &&
+                   next->history().reports.front().items[0].status != ItemStatus::notYetKnown;
+        },
+        10'000));
+    const ExecutionReport recorded = historyOnDisk().reports.at(0);
+    EXPECT_EQ(statuses(recorded), (std::vector<ItemStatus>{ItemStatus::failed, ItemStatus::cancelled}));
+    EXPECT_EQ(recorded.items[0].reason, (LocalizedText{"exec.fail.moveDidNotAnswer", {work + "/share"}}));
+    EXPECT_EQ(readFile(work + "/share/a"), "cache of share/a");
+    EXPECT_TRUE(journalsLeft().empty());
+    EXPECT_FALSE(share.wasCutOff());
 }
 
 // A put back killed between the claim of the item's place (on a disk without the no-replace rename)

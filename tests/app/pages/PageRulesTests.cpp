@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 #include <unistd.h>
 
 #include "TovraCore/execution/SystemTrasher.hpp"
@@ -13,6 +14,7 @@
 #include "app/model/L10n.hpp"
 #include "app/model/PathText.hpp"
 #include "app/pages/PageRules.hpp"
+#include "support/ScriptedAnswers.hpp"
 #include "support/TestSupport.hpp"
 #include "tests/app/pages/support/PagesFixture.hpp"
 #include "tests/app/support/OutsizedText.hpp"
@@ -231,7 +233,7 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
     };
     TrashSurvey survey(dataHome);
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        EXPECT_EQ(app::historyRowState(rows[n].first, history, survey), rows[n].second) << n;
+        EXPECT_EQ(app::historyRowTrash(rows[n].first, history, survey).state, rows[n].second) << n;
     }
     EXPECT_EQ(checkTrashedItem({*fromAnotherPlace.trashedPath, *fromAnotherPlace.item.target.path,
                                 fromAnotherPlace.originalIdentity},
@@ -240,51 +242,69 @@ TEST_F(PageTexts, AHistoryRowIsInTheTrashOnlyWhileItsItemIsThereAsRecorded) {
               TrashedItemVerdict::infoNamesAnotherPlace);
 }
 
-// On the window's thread a survey asks nothing: what it cannot tell there is `checking`, to be read
-// where waiting is allowed. An item whose Trash lies across a share (here a FUSE mount of the table,
-// never asked) cannot be told; nor can an item not found while the data home itself may not answer.
-// What the survey finds is told at once, and where it may wait a share that did not answer leaves the
-// item gone, as before.
-TEST_F(PageTexts, ASurveyThatAsksNothingLeavesWhatItCannotTellToBeChecked) {
+// A row tells what its survey knows. On the window's thread a survey asks nothing: an item whose Trash
+// lies across a share (here a FUSE mount of the table, never mounted) is `checking`, to be read where
+// waiting is allowed, and so is an item not found while the data home itself may not answer. Where the
+// share was asked and did not answer, the item cannot be checked now, and the row names the share; an
+// item the survey found, or found missing on a disk that answers, is told at once wherever it is read.
+TEST_F(PageTexts, ARowTellsAShareThatDidNotAnswerFromOneNotAskedAndFromAnItemNotThere) {
     makeDirs(env.home + "/work");
     const ItemResult present = moved("present");
     const ItemResult emptied = moved("emptied");
     ASSERT_EQ(::unlink(emptied.trashedPath->c_str()), 0);
+    const std::string share = env.home + "/share";
     ItemResult onShare = present;
-    onShare.item.target.path = env.home + "/share/cache";
-    onShare.trashedPath = env.home + "/share/.Trash-" + std::to_string(::geteuid()) + "/files/cache";
-    auto entries = MountTable::readMountInfo();
-    MountTable::MountEntry share;
-    share.mountPoint = env.home + "/share";
-    share.fileSystemType = "fuse.sshfs";
-    share.id = 1u << 30;
-    entries.push_back(share);
-    const auto answers = FileSystemAnswers::askingNothing(
-        std::make_shared<const std::vector<MountTable::MountEntry>>(entries));
+    onShare.item.target.path = share + "/cache";
+    onShare.trashedPath = share + "/.Trash-" + std::to_string(::geteuid()) + "/files/cache";
+    const std::string table = "1073741824 27 0:50 / " + share + " rw - fuse.sshfs al@host: rw\n";
+    const auto notAsking = FileSystemAnswers::askingNothing(
+        std::make_shared<const std::vector<MountTable::MountEntry>>(MountTable::parseMountInfo(table)));
+    ScriptedAsker silent;
+    silent.replies = {{share, Reply::silent}};
+    const auto silentShare = scriptedAnswers(table, silent);
 
     using State = app::HistoryRowState;
     using Look = app::TrashLook;
+    const app::HistoryRowTrash cannotCheck{State::cannotCheck, share};
     const struct {
         const char* name;
         const ItemResult& result;
-        State atOnce;
-        State atOnceWithoutDataHome;
-        State mayWait;
+        app::HistoryRowTrash atOnce;
+        app::HistoryRowTrash atOnceWithoutDataHome;
+        app::HistoryRowTrash mayWait;
+        app::HistoryRowTrash shareDidNotAnswer;
     } rows[] = {
-        {"present", present, State::inTrash, State::inTrash, State::inTrash},
-        {"emptied", emptied, State::goneFromTrash, State::checking, State::goneFromTrash},
-        {"on a share", onShare, State::checking, State::checking, State::goneFromTrash},
+        {"present", present, {State::inTrash}, {State::inTrash}, {State::inTrash}, {State::inTrash}},
+        {"emptied",
+         emptied,
+         {State::goneFromTrash},
+         {State::checking},
+         {State::goneFromTrash},
+         {State::goneFromTrash}},
+        {"on a share", onShare, {State::checking}, {State::checking}, {State::checking}, cannotCheck},
     };
     for (const auto& row : rows) {
-        for (const auto& [look, expected] :
-             {std::pair{Look::atOnce, row.atOnce},
-              std::pair{Look::atOnceWithoutDataHome, row.atOnceWithoutDataHome},
-              std::pair{Look::mayWait, row.mayWait}}) {
+        for (const auto& [look, answers, expected] :
+             {std::tuple{Look::atOnce, notAsking, row.atOnce},
+              std::tuple{Look::atOnceWithoutDataHome, notAsking, row.atOnceWithoutDataHome},
+              std::tuple{Look::mayWait, notAsking, row.mayWait},
+              std::tuple{Look::mayWait, silentShare, row.shareDidNotAnswer}}) {
             TrashSurvey survey(dataHome, nullptr, {}, answers.get());
-            EXPECT_EQ(app::historyRowState(row.result, HistoryLog::empty(), survey, look), expected)
-                << row.name << " " << static_cast<int>(look);
+            EXPECT_EQ(app::historyRowTrash(row.result, HistoryLog::empty(), survey, look), expected)
+                << row.name << " " << static_cast<int>(look) << (answers == silentShare ? " asked" : "");
         }
     }
+    // Only a row that cannot be checked says why, naming the disk in full.
+    EXPECT_EQ(app::cannotCheckLine(cannotCheck),
+              QString::fromStdString("Cannot be checked now: the disk at \u201C" + share +
+                                     "\u201D did not answer"));
+    EXPECT_EQ(app::cannotCheckLine({State::goneFromTrash}), QString());
+    EXPECT_EQ(app::cannotCheckLine({State::checking}), QString());
+    // A mount point whose names are written right to left is shown in place, as paths are.
+    const std::string rightToLeft = "/media/\u0642\u0631\u0635/\u0646\u0633\u062E";
+    const QString shown = app::PathText::shownWholePath(rightToLeft);
+    ASSERT_NE(shown, QString::fromStdString(rightToLeft));
+    EXPECT_TRUE(app::cannotCheckLine({State::cannotCheck, rightToLeft}).contains(shown));
 }
 
 TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsIrreversible) {
@@ -302,6 +322,9 @@ TEST(PageRules, OnlyARowInTheTrashOffersShowAndPutBackAndOnlyARunDockerActionIsI
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::goneFromTrash, {{}, true, false}},
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::restored, {{}, false, false}},
         {OperationKind::moveToTrash, ItemStatus::succeeded, State::checking, {{}, false, false, true}},
+        // Why it cannot be checked is told in the row's text; nothing is offered meanwhile.
+        {OperationKind::moveToTrash, ItemStatus::succeeded, State::cannotCheck, {{}, false, false, false}},
+        {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::cannotCheck, {{}, false, false, false}},
         {OperationKind::moveToTrash, ItemStatus::cancelled, State::noTrashState, {{}, false, false}},
         {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::inTrash, {both, false, false}},
         {OperationKind::moveToTrash, ItemStatus::notYetKnown, State::noTrashState, {{}, false, false}},

@@ -200,6 +200,9 @@ TEST_F(ScreenshotsOfThePages, TheCleanupSheet) {
         // Confirmed, but the run's record could not be written.
         model->setExecution(app::ExecutionReviewing{plan(), {}, true});
         shoot(sheet, QStringLiteral("review-unrecorded"), look, app::ExecutionSheet::kStartSize);
+        // Confirmed, but no thread could be made for the run.
+        model->setExecution(app::ExecutionReviewing{plan(), {}, false, true});
+        shoot(sheet, QStringLiteral("review-no-thread"), look, app::ExecutionSheet::kStartSize);
     }
     for (const Look& look : allLooks()) {
         const auto model = modelFor(look);
@@ -343,8 +346,9 @@ TEST_F(ScreenshotsOfThePages, MovesNotYetKnown) {
 /// A run stopped while its move is held: left behind, as on a share that stopped answering.
 class ScreenshotsBesideAStoppedRun : public PagesFixture {};
 
-// Preview cleanup while a stopped run is left behind, its move held: the review says which disk it
-// waits on and that a restart records it, and Clean up is held back.
+// Preview cleanup while a stopped run is left behind, its move held on the local disk: the review says
+// it waits for a disk (no disk that may not answer is in its way to name) and that a restart records
+// it, and Clean up is held back. The review naming a share is shot beside a run held on one.
 TEST_F(ScreenshotsBesideAStoppedRun, TheReviewSaysWhyItWaits) {
     hold = true;
     const auto model = modelReviewing({"a"});
@@ -362,7 +366,8 @@ TEST_F(ScreenshotsBesideAStoppedRun, TheReviewSaysWhyItWaits) {
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         settle();
-        EXPECT_TRUE(saveScreenshot(sheet, kArea, QStringLiteral("review-waits-for-stopped-run"), look));
+        EXPECT_TRUE(
+            saveScreenshot(sheet, kArea, QStringLiteral("review-waits-for-stopped-run-no-disk"), look));
     }
     released.count_down();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isExecuting(); }, 10'000));

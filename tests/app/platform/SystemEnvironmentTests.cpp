@@ -181,6 +181,68 @@ TEST(SystemEnvironment, TheModelStartsAtOnceWithTheLoginEntryLinkedOntoAShareTha
     L10n::apply(AppLanguage::en);
 }
 
+// The login entry linked onto a share that answers each request after 100 ms, and onto one that
+// answers lookups and leaves the opening of the entry unanswered: the start's check of the entry ends in
+// both, reading the entry on the first and, on the second, leaving the switch as it was within the
+// deadline and a second. The model then goes without a thread left behind; only the share's requester
+// waits on it.
+TEST(SystemEnvironment, TheLoginEntrysCheckEndsOnAShareThatAnswersSlowlyOrNotItsOpens) {
+    if (!test::canRunWithShareKinds()) {
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs";
+    }
+    if (!test::inOwnMountNamespace()) {
+        test::expectToPassInOwnMountNamespace();
+        return;
+    }
+    test::TempDir dir;
+    const auto entry = autostartEntryText(ProcFS::ownExecutablePath().value_or(""));
+    ASSERT_TRUE(entry);
+    struct Case {
+        const char* kind;
+        test::StalledRequests stalled;
+        bool launchAtLogin;
+    };
+    // Ten times what a request of the slow share takes.
+    const std::chrono::milliseconds deadline(1000);
+    for (const Case& row : {Case{"slow", {}, true}, Case{"stalling", {.opens = true}, false}}) {
+        SCOPED_TRACE(row.kind);
+        const std::string source = dir / (std::string(row.kind) + "-source");
+        const std::string share = dir / row.kind;
+        test::writeFile(source + "/dotfiles/tovra.desktop", *entry);
+        test::makeDirs(share);
+        test::PassThroughShare mounted(source, share, std::string("tovra-") + row.kind,
+                                       test::ShareConduct{.delay = row.stalled.opens ? std::chrono::milliseconds(0)
+                                                                                      : test::kSlowShareDelay,
+                                                          .stalled = row.stalled},
+                                       std::chrono::seconds(30));
+        ASSERT_TRUE(mounted.isMounted());
+        const std::string home = dir / (std::string("home-") + row.kind);
+        test::makeDirs(home + "/Documents");
+        test::makeDirs(home + "/.config/autostart");
+        test::makeLink(share + "/dotfiles/tovra.desktop", home + "/.config/autostart/tovra.desktop");
+        const test::ScopedEnv homeVariable("HOME", home);
+        const test::ScopedEnv data("XDG_DATA_HOME", home + "/data");
+        const test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+        AppEnvironment environment = systemEnvironment();
+        environment.answerDeadline = deadline;
+        const auto begin = std::chrono::steady_clock::now();
+        auto model = std::make_unique<AppModel>(std::move(environment));
+        EXPECT_TRUE(madeWithoutWaiting(std::chrono::steady_clock::now() - begin));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isCheckingLoginItem(); }, 10'000))
+            << "the check did not end";
+        if (row.stalled.opens) {
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, deadline + std::chrono::seconds(1));
+        }
+        EXPECT_EQ(model->settings().launchAtLogin, row.launchAtLogin);
+        model.reset();
+        EXPECT_EQ(ModelWorker::leftBehind(), 0);
+        mounted.letGo();
+        EXPECT_FALSE(mounted.wasCutOff());
+    }
+    L10n::apply(AppLanguage::en);
+}
+
 // A home that is a share whose server never answers (its disk, its listing and its mounts all wait):
 // the model starts at once without the disk's figures or access, which a home on a local disk has at
 // once, and its first scan folders come once the share's deadline has passed, kept as the scan's to
