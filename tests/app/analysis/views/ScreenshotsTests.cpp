@@ -1,21 +1,26 @@
 // Screenshots of the analysis views (build/screenshots/analysis/): the card in each of its forms, both
 // sheets and the settings tab; English and Turkish, the result also dark. The result comes from a
 // fixture with long texts and an unknown recommendation code. The payload of names with bidirectional
-// controls, in English and Turkish, light and dark.
+// controls, in English and Turkish, light and dark; the card that could get no thread for its request.
 
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "app/ApplicationViews.hpp"
 #include "app/analysis/views/AIAnalysisSection.hpp"
 #include "app/analysis/views/AIResultCard.hpp"
 #include "app/shell/ViewSlots.hpp"
+#include "support/OwnDevice.hpp"
+#include "support/ThreadLimit.hpp"
 #include "tests/app/analysis/views/support/AIViewFixture.hpp"
 #include "tests/app/support/views/Looks.hpp"
+#include "tests/app/support/views/Screenshots.hpp"
 
 namespace tovra::test {
 namespace {
@@ -267,6 +272,46 @@ TEST_F(ScreenshotsOfTheAnalysisViews, LoadingErrorAndSettings) {
             settings->setCurrentIndex(3);
             shoot(*settings, QStringLiteral("settings"), look);
         }
+    }
+    applyLook({});
+}
+
+// No thread can be made for the request's body (the user's limit of processes is reached): the card says
+// so at once instead of waiting, sends nothing, and is asked again once threads can be made. It is
+// painted only then: Qt's painting waits for good on a thread it cannot make.
+TEST_F(ScreenshotsOfTheAnalysisViews, ACardThatGetsNoThreadForItsBodySaysSoAndIsAskedAgain) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "lowering the limit of processes and taking it back needs root";
+    }
+    if (!inOwnMountNamespace()) {
+        expectToPassInOwnMountNamespace();
+        return;
+    }
+    const Finding finding = findingInHome();
+    for (const Look& look : allLooks()) {
+        auto model = modelFor(look, {.consent = true});
+        app::AIAnalysisSection* card = nullptr;
+        auto frame = host(*model, finding, card);
+        const std::size_t sentBefore = analyzeRequests().size();
+        const QLabel& error = *card->findChild<QLabel*>(QStringLiteral("aiError"));
+        {
+            ThreadLimit limit;
+            ASSERT_TRUE(limit.isInEffect()) << "the limit did not take";
+            card->analyzeButton()->click();
+            EXPECT_FALSE(card->isBuildingPayload());
+            EXPECT_EQ(error.text(), app::L10n::text(QStringLiteral("thread.refused.analysis")));
+            EXPECT_TRUE(card->analyzeButton()->isEnabled());
+            EXPECT_EQ(analyzeRequests().size(), sentBefore);
+            ASSERT_TRUE(limit.lift()) << "threads still cannot be made";
+        }
+        fit(*frame);
+        shoot(*frame, QStringLiteral("no-thread"), look);
+
+        const std::size_t before = analyzeRequests().size();
+        card->analyzeButton()->click();
+        ASSERT_TRUE(eventually([&] { return analyzeRequests().size() == before + 1; }));
+        EXPECT_TRUE(eventually([&] { return model->ai()->results().contains(finding.id); }));
+        EXPECT_TRUE(error.text().isEmpty());
     }
     applyLook({});
 }
