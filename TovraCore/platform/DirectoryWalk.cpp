@@ -34,7 +34,7 @@ bool isSameObject(const struct stat& a, const struct stat& b) {
 FileDescriptor openDirectoryAt(int parent, const char* name, const struct stat& expected) {
     // The directory's own file system is the one a call there may wait on.
     const Watched::OnDevice on{expected.st_dev};
-    FileDescriptor fd(Watched::openat(on, parent, name, kDirectoryFlags));
+    FileDescriptor fd(Watched::openat(on, parent, name, kDirectoryFlags), on.device);
     struct stat opened {};
     if (!fd.isOpen() || Watched::fstatat(on, fd.get(), "", &opened, AT_EMPTY_PATH) != 0 ||
         !isSameObject(opened, expected)) {

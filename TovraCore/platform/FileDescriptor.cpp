@@ -10,6 +10,7 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
         (void)close();
         fd_ = std::exchange(other.fd_, -1);
+        device_ = std::exchange(other.device_, std::nullopt);
     }
     return *this;
 }
@@ -20,7 +21,9 @@ int FileDescriptor::close() noexcept {
     }
     // The descriptor is released whatever close reports; a retry could close a reused number. On a file
     // system that may not answer, a job's thread hands it to that file system's requester.
-    const int result = Watched::close(std::exchange(fd_, -1));
+    const int fd = std::exchange(fd_, -1);
+    const auto device = std::exchange(device_, std::nullopt);
+    const int result = device ? Watched::close(Watched::OnDevice{*device}, fd) : Watched::close(fd);
     return result == 0 ? 0 : errno;
 }
 

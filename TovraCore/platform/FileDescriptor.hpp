@@ -2,6 +2,9 @@
 
 // An owned file descriptor.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <utility>
 
 namespace tovra {
@@ -11,9 +14,12 @@ class FileDescriptor {
 public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    /// One whose file system the opener knows (a walk knows each folder's): its close need not look.
+    FileDescriptor(int fd, dev_t device) : fd_(fd), device_(device) {}
     ~FileDescriptor() { (void)close(); }
 
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), device_(std::exchange(other.device_, std::nullopt)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -26,6 +32,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::optional<dev_t> device_;
 };
 
 }  // namespace tovra

@@ -305,6 +305,8 @@ void FileSystemAnswers::useTable(Table table) {
         calls->mountPointNames.emplace(mountPoint.substr(mountPoint.rfind('/') + 1));
     }
     callTable_.store(std::move(calls));
+    static std::atomic<std::uint64_t> lastTableNumber = 0;
+    callTableNumber_.store(lastTableNumber.fetch_add(1) + 1, std::memory_order_release);
     hasCallTargets_.store(!mayNotAnswer_->empty(), std::memory_order_release);
 }
 
@@ -563,7 +565,7 @@ std::optional<FileSystemAnswers::CallTarget> FileSystemAnswers::callTarget(
     if (!hasCallTargets()) {
         return std::nullopt;
     }
-    const std::shared_ptr<const CallTable> calls = callTable_.load();
+    const CallTable* const calls = callTableOfThisThread();
     const bool isAbsolute = name.starts_with('/');
     if (!isAbsolute && !folderDevice && folder != AT_FDCWD) {
         // The folder's device, which its file system is not asked for (AT_STATX_DONT_SYNC).
@@ -604,8 +606,22 @@ std::optional<FileSystemAnswers::CallTarget> FileSystemAnswers::callTarget(
 }
 
 bool FileSystemAnswers::isCallTarget(std::uint64_t device) const {
-    const std::shared_ptr<const CallTable> calls = hasCallTargets() ? callTable_.load() : nullptr;
-    return calls && calls->byDevice.contains(device);
+    const CallTable* const calls = hasCallTargets() ? callTableOfThisThread() : nullptr;
+    return calls != nullptr && calls->byDevice.contains(device);
+}
+
+const FileSystemAnswers::CallTable* FileSystemAnswers::callTableOfThisThread() const {
+    struct Taken {
+        std::uint64_t number = 0;
+        std::shared_ptr<const CallTable> table;
+    };
+    thread_local Taken taken;
+    const std::uint64_t number = callTableNumber_.load(std::memory_order_acquire);
+    if (number != taken.number) {
+        taken.table = callTable_.load();
+        taken.number = number;
+    }
+    return taken.table.get();
 }
 
 void FileSystemAnswers::noteSilent(std::uint64_t device) {

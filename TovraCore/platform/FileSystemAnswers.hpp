@@ -284,7 +284,14 @@ private:
         std::set<std::string, std::less<>> mountPointNames;
     };
     std::atomic<std::shared_ptr<const CallTable>> callTable_;
+    /// Unique to each table stored in `callTable_` (across all answers), stored after it.
+    std::atomic<std::uint64_t> callTableNumber_ = 0;
     std::atomic<bool> hasCallTargets_ = false;
+
+    /// The call table as this thread last took it, taken anew only once another is stored: every call
+    /// of a walk asks for it, and taking a shared pointer from `callTable_` each time makes the walk's
+    /// threads contend for one lock and one count. Valid until this thread's next use of it.
+    [[nodiscard]] const CallTable* callTableOfThisThread() const;
 };
 
 }  // namespace tovra

@@ -319,14 +319,10 @@ int statvfs(const char* path, struct ::statvfs* seen) {
     return rc;
 }
 
-int close(int fd) {
-    // Told by the table alone: a close may be made while the answers' lock is held.
-    struct statx seen {};
-    const bool isWatchedHere =
-        fd >= 0 && tJob != nullptr && tJob->answers.hasCallTargets() &&
-        ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &seen) == 0 &&
-        tJob->answers.isCallTarget(makedev(seen.stx_dev_major, seen.stx_dev_minor));
-    if (!isWatchedHere) {
+namespace {
+
+int closeOn(dev_t device, int fd) {
+    if (!tJob->answers.isCallTarget(device)) {
         return ::close(fd);
     }
     class Closing final : public Requesters::Request {
@@ -338,8 +334,28 @@ int close(int fd) {
         int fd_;
     };
     // Where no requester can take it, the descriptor stays open rather than hold this thread.
-    (void)Requesters::post(makedev(seen.stx_dev_major, seen.stx_dev_minor), std::make_shared<Closing>(fd));
+    (void)Requesters::post(device, std::make_shared<Closing>(fd));
     return 0;
+}
+
+bool mayWatchClose(int fd) {
+    return fd >= 0 && tJob != nullptr && tJob->answers.hasCallTargets();
+}
+
+}  // namespace
+
+int close(int fd) {
+    // Told by the table alone: a close may be made while the answers' lock is held.
+    struct statx seen {};
+    if (!mayWatchClose(fd) ||
+        ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &seen) != 0) {
+        return ::close(fd);
+    }
+    return closeOn(makedev(seen.stx_dev_major, seen.stx_dev_minor), fd);
+}
+
+int close(OnDevice on, int fd) {
+    return mayWatchClose(fd) ? closeOn(on.device, fd) : ::close(fd);
 }
 
 }  // namespace Watched

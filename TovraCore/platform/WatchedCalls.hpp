@@ -85,6 +85,8 @@ struct OnDevice {
 /// Closes `fd`; on a file system that may not answer, hands it to that file system's requester and
 /// returns 0 at once (closing a file there sends its server a flush, which may never be answered).
 int close(int fd);
+/// The same for a descriptor whose file system the caller knows: it is not looked up.
+int close(OnDevice on, int fd);
 
 }  // namespace Watched
 }  // namespace tovra
