@@ -164,7 +164,10 @@ Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request,
             stopSeen = now;
         }
         const bool isSilent = isOutFor(requester, deadline, now);
-        const bool isStopped = stopSeen && now - *stopSeen >= kStopGrace;
+        // Queued behind a request out for the grace already, a stopped job's request would wait the
+        // grace in vain: after a stop, each of its calls there would cost one.
+        const bool isBehindHeld = entry->step == Entry::Step::queued && isOutFor(requester, kStopGrace, now);
+        const bool isStopped = stopSeen && (now - *stopSeen >= kStopGrace || isBehindHeld);
         if (isSilent || isStopped) {
             // Never made if it was not yet; dropped by the requester if it is being made.
             entry->step = Entry::Step::givenUp;
@@ -175,7 +178,10 @@ Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request,
         auto wake = requester.makingSince ? *requester.makingSince + deadline : now + deadline;
         const auto made = [&] { return entry->step == Entry::Step::made; };
         if (stopSeen) {
-            (void)requester.answered.wait_until(lock, std::min(wake, *stopSeen + kStopGrace), made);
+            const auto graceEnds = requester.makingSince
+                                       ? std::min(*stopSeen, *requester.makingSince) + kStopGrace
+                                       : *stopSeen + kStopGrace;
+            (void)requester.answered.wait_until(lock, std::min(wake, graceEnds), made);
         } else {
             (void)requester.answered.wait_until(lock, stop, wake, made);
         }

@@ -52,8 +52,9 @@ enum class Outcome {
 /// Hands `request` to the requester of the file system `device` and waits until it is made, the request
 /// the requester is making has been out for `deadline`, or a short grace (a fifth of a second) has
 /// passed since `stop` was requested: a request its file system answers at once is still taken after a
-/// stop, so that the work under way ends as it would have. A request given up on before it was made is
-/// never made.
+/// stop, so that the work under way ends as it would have; after a stop, a request queued behind one
+/// out for that grace already is given up at once. A request given up on before it was made is never
+/// made.
 [[nodiscard]] Outcome make(std::uint64_t device, const std::shared_ptr<Request>& request,
                            std::chrono::milliseconds deadline, const std::stop_token& stop);
 

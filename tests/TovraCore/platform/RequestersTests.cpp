@@ -126,7 +126,7 @@ TEST(Requesters, ARequestOutPastTheDeadlineLeavesItsFileSystemSilentWithoutAnoth
     EXPECT_TRUE(again->wasMade());
 }
 
-TEST(Requesters, ARequestQueuedBehindAHeldOneIsNeverMadeOnceGivenUpAndAStopEndsTheWait) {
+TEST(Requesters, ARequestQueuedBehindAHeldOneIsNeverMadeOnceGivenUpAndAStopEndsTheWaitsOfItsJob) {
     const std::uint64_t device = kDeviceBase + 4;
     const auto held = std::make_shared<Probe>(milliseconds(0), true);
     std::stop_source heldStop;
@@ -146,6 +146,16 @@ TEST(Requesters, ARequestQueuedBehindAHeldOneIsNeverMadeOnceGivenUpAndAStopEndsT
     stop.request_stop();
     EXPECT_EQ(second.get(), Requesters::Outcome::stopped);
     EXPECT_LT(Clock::now() - stopped, milliseconds(500));
+
+    // The stopped job's next requests there, behind the held one, wait no grace each: ten of them
+    // together take less than the grace ten times.
+    const auto after = Clock::now();
+    for (int request = 0; request < 10; ++request) {
+        const auto next = std::make_shared<Probe>();
+        EXPECT_EQ(Requesters::make(device, next, std::chrono::hours(1), stop.get_token()),
+                  Requesters::Outcome::stopped);
+    }
+    EXPECT_LT(Clock::now() - after, milliseconds(1000));
 
     heldStop.request_stop();
     EXPECT_EQ(first.get(), Requesters::Outcome::stopped);
