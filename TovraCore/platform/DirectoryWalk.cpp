@@ -34,13 +34,14 @@ bool isSameObject(const struct stat& a, const struct stat& b) {
 FileDescriptor openDirectoryAt(int parent, const char* name, const struct stat& expected) {
     // The directory's own file system is the one a call there may wait on.
     const Watched::OnDevice on{expected.st_dev};
-    FileDescriptor fd(Watched::openat(on, parent, name, kDirectoryFlags), on.device);
+    FileDescriptor fd(Watched::openat(on, parent, name, kDirectoryFlags));
     struct stat opened {};
     if (!fd.isOpen() || Watched::fstatat(on, fd.get(), "", &opened, AT_EMPTY_PATH) != 0 ||
         !isSameObject(opened, expected)) {
         return {};
     }
-    return fd;
+    // Its file system is known now: closing it need not look again.
+    return FileDescriptor(fd.release(), on.device);
 }
 
 bool isDotOrDotDot(const char* name) {

@@ -27,6 +27,12 @@ public:
     [[nodiscard]] int get() const { return fd_; }
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
 
+    /// Gives up the descriptor without closing it: the caller owns it now.
+    [[nodiscard]] int release() noexcept {
+        device_.reset();
+        return std::exchange(fd_, -1);
+    }
+
     /// Closes the descriptor now: 0, or the errno that close(2) reported. A closed one gives 0.
     int close() noexcept;
 
