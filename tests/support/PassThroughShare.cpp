@@ -1,14 +1,18 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <thread>
 
+#include "TovraCore/platform/MountTable.hpp"
+#include "TovraCore/platform/Requesters.hpp"
 #include "support/PassThroughServer.hpp"
 #include "support/Shares.hpp"
 
@@ -66,6 +70,12 @@ public:
         }
         ::close(ready[0]);
         mounted_ = mounted == 1;
+        // From the mount table, which asks the share nothing (it may stall from the start).
+        if (const auto entry = mounted_
+                                   ? MountTable::entryHolding(mount.mountPoint, MountTable::readMountInfo())
+                                   : std::nullopt) {
+            device_ = makedev(entry->major, entry->minor);
+        }
     }
 
     /// Asks the server to end, and waits until it has.
@@ -98,6 +108,13 @@ public:
         for (int tries = 0; tries < 10'000 && control_->letGoDone < asked; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // And until this process's requester there has taken the answer it was let go with: a job
+        // that asks the share next finds it answering, not still held by the request before.
+        for (int tries = 0;
+             tries < 5'000 && device_ && Requesters::isHeld(*device_, std::chrono::milliseconds(0));
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
 private:
@@ -105,6 +122,7 @@ private:
     FileDescriptor wake_;
     pid_t process_ = -1;
     bool mounted_ = false;
+    std::optional<dev_t> device_;
 };
 
 PassThroughShare::PassThroughShare(const std::string& source, const std::string& mountPoint,

@@ -277,7 +277,7 @@ public:
     void keep(KernelKeeps kernelKeeps);
 
     /// Has every request left unanswered so far answered with EIO (the calls waiting on them return), and
-    /// returns once the server has.
+    /// returns once the server has, and this process's requester there has taken its answer.
     void letGo();
     /// How many requests it has read and leaves unanswered now.
     [[nodiscard]] std::size_t unanswered() const;

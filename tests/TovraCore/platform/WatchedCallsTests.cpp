@@ -155,13 +155,6 @@ TEST(WatchedCalls, ARequestOfAnyKindThatAShareLeavesUnansweredEndsTheJobsWaitAnd
                        ", held: " + std::to_string(threadsWaitingOnShares()) + "\n";
                 shares.lookupsOnly.stall({});
                 shares.lookupsOnly.letGo();
-                // Until its requester has taken the answer it was let go with.
-                struct stat share {};
-                ::stat((dir / "lookups-only").c_str(), &share);
-                for (int tries = 0; tries < 500 && Requesters::isHeld(share.st_dev, milliseconds(0));
-                     ++tries) {
-                    std::this_thread::sleep_for(milliseconds(10));
-                }
             }
             return out;
         });
