@@ -151,21 +151,6 @@ std::string figure(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-/// How many threads of this process wait in the kernel for a FUSE server's answer.
-int threadsHeldByShares() {
-    int held = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* task = ::readdir(tasks)) {
-            std::ifstream wchan(std::string("/proc/self/task/") + task->d_name + "/wchan");
-            std::string where;
-            std::getline(wchan, where);
-            held += where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
-        }
-        ::closedir(tasks);
-    }
-    return held;
-}
-
 /// The default scan folders of `home`, found as tovra-scan finds them (asking nothing).
 std::vector<std::string> defaultFoldersOf(const std::string& home) {
     int error = 0;
@@ -307,9 +292,9 @@ void scanBesideLookupsOnly(test::PassThroughShare& share, const std::string& hom
         for (const bool isOther : {false, true}) {
             const ScanEnd end = scanAsTheToolDoes(
                 home, isOther ? std::vector<std::string>{other} : defaultFoldersOf(home), kAnswerDeadline);
-            std::printf("%-10s unanswered, %-15s %8.1f ms, %s; threads held by shares %d, requesters %zu\n", name,
-                        isOther ? "other folder:" : "default folders:", end.milliseconds, told(end.session).c_str(),
-                        threadsHeldByShares(), Requesters::threadCount());
+            std::printf("%-10s unanswered, %-15s %8.1f ms, %s; threads held by shares %d, requesters %zu\n",
+                        name, isOther ? "other folder:" : "default folders:", end.milliseconds,
+                        told(end.session).c_str(), test::threadsWaitingOnShares(), Requesters::threadCount());
             std::fflush(stdout);
         }
         share.stall({});
@@ -329,10 +314,11 @@ void stopHeldScans(test::PassThroughShare& share, const std::string& home) {
         if (end.afterStop) {
             std::snprintf(afterStopText, sizeof afterStopText, "%.1f ms", *end.afterStop);
         }
-        std::printf("stopped scan %d: %8.1f ms in all, %s after the stop, %s; threads held by shares %d, "
-                    "requesters %zu\n",
-                    scan, end.milliseconds, afterStopText, told(end.session).c_str(), threadsHeldByShares(),
-                    Requesters::threadCount());
+        std::printf(
+            "stopped scan %d: %8.1f ms in all, %s after the stop, %s; threads held by shares %d, "
+            "requesters %zu\n",
+            scan, end.milliseconds, afterStopText, told(end.session).c_str(), test::threadsWaitingOnShares(),
+            Requesters::threadCount());
         std::fflush(stdout);
         if (end.afterStop) {
             afterStop.samples.push_back(*end.afterStop);

@@ -1,9 +1,14 @@
 #include "support/Shares.hpp"
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/TestSupport.hpp"
 
@@ -165,6 +170,26 @@ std::optional<std::string> whyBindfsCannotMount() {
         return "bindfs could not be mounted here";
     }
     return std::nullopt;
+}
+
+int threadsWaitingOnShares() {
+    std::vector<std::string> tasks;
+    if (DIR* listed = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(listed)) {
+            if (entry->d_name[0] != '.') {
+                tasks.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(listed);
+    }
+    int waiting = 0;
+    for (const std::string& task : tasks) {
+        std::ifstream wchan("/proc/self/task/" + task + "/wchan");
+        std::string where;
+        std::getline(wchan, where);
+        waiting += where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
+    }
+    return waiting;
 }
 
 }  // namespace tovra::test

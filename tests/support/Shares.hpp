@@ -368,6 +368,9 @@ struct ShareKinds {
     const std::string& dir, std::chrono::milliseconds patience,
     const std::function<std::string(ShareKinds&)>& body);
 
+/// How many threads of this process wait in the kernel for a FUSE server's answer.
+[[nodiscard]] int threadsWaitingOnShares();
+
 /// Whether bindfs is installed.
 [[nodiscard]] bool hasBindfs();
 /// Whether this process can mount a silent share (root with the capability to mount, and /dev/fuse).

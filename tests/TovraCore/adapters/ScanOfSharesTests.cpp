@@ -3,7 +3,6 @@
 // name, each beside a local folder. Nothing waits past the scan's deadline, and what was not scanned is
 // named.
 
-#include <dirent.h>
 #include <sys/mount.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -191,22 +189,6 @@ AnswerDeadlines slowShareDeadlines() {
         {{"fuse.tovra-slow", kAnswerDeadline}, {"fuse.tovra-lookups-only", test::kSilentShareDeadline}});
 }
 
-/// How many threads of this process wait in the kernel for a FUSE server's answer.
-int threadsHeldByShares() {
-    int held = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* task = ::readdir(tasks)) {
-            std::ifstream wchan(std::string("/proc/self/task/") + task->d_name + "/wchan");
-            std::string where;
-            std::getline(wchan, where);
-            held +=
-                where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
-        }
-        ::closedir(tasks);
-    }
-    return held;
-}
-
 TEST(ScanOfShares, AHomeOnAShareThatAnswersSlowlyIsScannedAsOneThatAnswersAtOnce) {
     // A home on a share that answers every request after 100 ms (sshfs or SMB over a far link), beside
     // the same home on bindfs: the same findings, nothing named as not answering, although the scan's
@@ -347,7 +329,8 @@ TEST(ScanOfShares, ScansStoppedWhileAShareHoldsThemLeaveOneThreadHeldAtMost) {
                                                  patient, std::chrono::milliseconds(300));
                 const bool soon = std::chrono::steady_clock::now() - started < std::chrono::seconds(3);
                 out += (found.ends_with("(cancelled)") ? "stopped" : "not stopped: " + found) +
-                       (soon ? "" : " (late)") + ", held: " + std::to_string(threadsHeldByShares()) + "\n";
+                       (soon ? "" : " (late)") + ", held: " + std::to_string(test::threadsWaitingOnShares()) +
+                       "\n";
             }
             shares.lookupsOnly.letGo();
             return out;

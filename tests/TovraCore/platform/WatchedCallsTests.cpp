@@ -3,7 +3,6 @@
 
 #include "TovraCore/platform/WatchedCalls.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,27 +36,6 @@ constexpr milliseconds kStalledDeadline{300};
 AnswerDeadlines deadlines() {
     return AnswerDeadlines(test::kAnsweringShareDeadline, {{"fuse.tovra-slow", kAnswerDeadline},
                                                            {"fuse.tovra-lookups-only", kStalledDeadline}});
-}
-
-/// How many threads of this process wait in the kernel for a FUSE server's answer.
-int threadsWaitingOnShares() {
-    std::vector<std::string> tasks;
-    if (DIR* listed = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(listed)) {
-            if (entry->d_name[0] != '.') {
-                tasks.emplace_back(entry->d_name);
-            }
-        }
-        ::closedir(listed);
-    }
-    int waiting = 0;
-    for (const std::string& task : tasks) {
-        std::ifstream wchan("/proc/self/task/" + task + "/wchan");
-        std::string where;
-        std::getline(wchan, where);
-        waiting += where.find("fuse") != std::string::npos || where.find("request_wait") != std::string::npos;
-    }
-    return waiting;
 }
 
 /// Each kind of call a job makes, on the share at `root` (a folder "f" with a file and a link to it).
@@ -143,7 +120,7 @@ TEST(WatchedCalls, ARequestOfAnyKindThatAShareLeavesUnansweredEndsTheJobsWaitAnd
             for (const auto& [name, stalled] : stalls) {
                 shares.lookupsOnly.stall(stalled);
                 out += std::string(name) + " stalled: " + callsOf(dir / "lookups-only", patience) + "\n";
-                out += "  held: " + std::to_string(threadsWaitingOnShares());
+                out += "  held: " + std::to_string(test::threadsWaitingOnShares());
                 // A later job, while the requester is held: silent at once, and no thread more.
                 const auto started = Clock::now();
                 const auto later = FileSystemAnswers::forThisProcess(deadlines());
@@ -152,7 +129,7 @@ TEST(WatchedCalls, ARequestOfAnyKindThatAShareLeavesUnansweredEndsTheJobsWaitAnd
                 out += std::string(failed && Clock::now() - started < milliseconds(100)
                                        ? ", next job silent at once"
                                        : ", next job waited") +
-                       ", held: " + std::to_string(threadsWaitingOnShares()) + "\n";
+                       ", held: " + std::to_string(test::threadsWaitingOnShares()) + "\n";
                 shares.lookupsOnly.stall({});
                 shares.lookupsOnly.letGo();
             }
