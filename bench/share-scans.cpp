@@ -281,13 +281,7 @@ std::string told(const ScanSession& session) {
 
 /// Part 2: the scans beside the share that answers lookups only.
 void scanBesideLookupsOnly(test::PassThroughShare& share, const std::string& home, const std::string& other) {
-    const std::pair<const char*, test::StalledRequests> stalls[] = {
-        {"opens", {.opens = true}},
-        {"listings", {.listings = true}},
-        {"link texts", {.linkTexts = true}},
-        {"all three", {.opens = true, .listings = true, .linkTexts = true}},
-    };
-    for (const auto& [name, stalled] : stalls) {
+    for (const auto& [name, stalled] : test::kLookupsOnlyStalls) {
         share.stall(stalled);
         for (const bool isOther : {false, true}) {
             const ScanEnd end = scanAsTheToolDoes(

@@ -216,6 +216,19 @@ struct StalledRequests {
     [[nodiscard]] bool operator==(const StalledRequests&) const = default;
 };
 
+/// What a share whose link dropped may leave unanswered while it answers lookups, each named: opens,
+/// listings and link texts alone, then all three.
+struct NamedStall {
+    const char* name;
+    StalledRequests stalled;
+};
+inline constexpr NamedStall kLookupsOnlyStalls[] = {
+    {"opens", {.opens = true}},
+    {"listings", {.listings = true}},
+    {"link texts", {.linkTexts = true}},
+    {"all three", {.opens = true, .listings = true, .linkTexts = true}},
+};
+
 /// How a pass-through share answers.
 struct ShareConduct {
     /// How long the server waits before it answers each request (the handshake excepted). Requests are

@@ -269,13 +269,7 @@ TEST(ScanOfShares, ADownloadFolderOnAShareThatAnswersLookupsAndNotTheRestHoldsUp
             };
             scanned("control", "control");
             scanned("slow", "slow");
-            const std::pair<const char*, test::StalledRequests> stalls[] = {
-                {"opens", {.opens = true}},
-                {"listings", {.listings = true}},
-                {"link texts", {.linkTexts = true}},
-                {"all three", {.opens = true, .listings = true, .linkTexts = true}},
-            };
-            for (const auto& [name, stalled] : stalls) {
+            for (const auto& [name, stalled] : test::kLookupsOnlyStalls) {
                 shares.lookupsOnly.stall(stalled);
                 scanned(name, "lookups-only");
                 shares.lookupsOnly.stall({});

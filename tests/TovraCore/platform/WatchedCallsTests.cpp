@@ -111,13 +111,7 @@ TEST(WatchedCalls, ARequestOfAnyKindThatAShareLeavesUnansweredEndsTheJobsWaitAnd
             const milliseconds patience = kStalledDeadline + std::chrono::seconds(2);
             std::string out = "control: " + callsOf(dir / "control", patience) + "\n";
             out += "slow: " + callsOf(dir / "slow", patience) + "\n";
-            const std::pair<const char*, test::StalledRequests> stalls[] = {
-                {"opens", {.opens = true}},
-                {"listings", {.listings = true}},
-                {"link texts", {.linkTexts = true}},
-                {"all three", {.opens = true, .listings = true, .linkTexts = true}},
-            };
-            for (const auto& [name, stalled] : stalls) {
+            for (const auto& [name, stalled] : test::kLookupsOnlyStalls) {
                 shares.lookupsOnly.stall(stalled);
                 out += std::string(name) + " stalled: " + callsOf(dir / "lookups-only", patience) + "\n";
                 out += "  held: " + std::to_string(test::threadsWaitingOnShares());
