@@ -115,6 +115,30 @@ Result makeWatched(const Target& target, std::function<Result()> call, bool open
     return -1;
 }
 
+/// A watched call that fills a value of the caller's: it fills one of the request's own, copied back once
+/// answered (a request given up on may still be made after the caller's value is gone).
+template <class Value, class Fill>
+int watchedInto(const Target& target, Value* seen, Fill fill) {
+    auto result = std::make_shared<Value>();
+    const int rc = makeWatched<int>(target, [fill = std::move(fill), result] { return fill(result.get()); });
+    if (rc == 0) {
+        *seen = *result;
+    }
+    return rc;
+}
+
+/// The same for a call that fills up to `size` bytes of the caller's `buffer`.
+template <class Fill>
+ssize_t watchedBytes(const Target& target, void* buffer, std::size_t size, Fill fill) {
+    auto bytes = std::make_shared<std::vector<char>>(size);
+    const ssize_t length = makeWatched<ssize_t>(
+        target, [fill = std::move(fill), bytes] { return fill(bytes->data(), bytes->size()); });
+    if (length > 0) {
+        std::memcpy(buffer, bytes->data(), static_cast<std::size_t>(length));
+    }
+    return length;
+}
+
 int openatOn(const std::optional<Target>& target, int folder, const char* name, int flags, mode_t mode) {
     if (!target) {
         return ::openat(folder, name, flags, mode);
@@ -132,15 +156,10 @@ int fstatatOn(const std::optional<Target>& target, int folder, const char* name,
     if (!target) {
         return ::fstatat(folder, name, seen, flags);
     }
-    auto result = std::make_shared<struct stat>();
-    const int rc =
-        makeWatched<int>(*target, [copy = ownCopy(folder), folder, name = std::string(name), flags, result] {
-            return ::fstatat(folderOf(copy, folder), name.c_str(), result.get(), flags);
-        });
-    if (rc == 0) {
-        *seen = *result;
-    }
-    return rc;
+    return watchedInto(*target, seen,
+                       [copy = ownCopy(folder), folder, name = std::string(name), flags](auto* into) {
+                           return ::fstatat(folderOf(copy, folder), name.c_str(), into, flags);
+                       });
 }
 
 ssize_t getdentsOn(const std::optional<Target>& target, int folder, void* buffer, std::size_t size) {
@@ -149,14 +168,9 @@ ssize_t getdentsOn(const std::optional<Target>& target, int folder, void* buffer
     }
     // The copy shares the listing's position with the caller's descriptor: the next listing goes on
     // where this one ended.
-    auto bytes = std::make_shared<std::vector<char>>(size);
-    const ssize_t length = makeWatched<ssize_t>(*target, [copy = ownCopy(folder), bytes] {
-        return ::getdents64(copy->get(), bytes->data(), bytes->size());
+    return watchedBytes(*target, buffer, size, [copy = ownCopy(folder)](char* into, std::size_t room) {
+        return ::getdents64(copy->get(), into, room);
     });
-    if (length > 0) {
-        std::memcpy(buffer, bytes->data(), static_cast<std::size_t>(length));
-    }
-    return length;
 }
 
 }  // namespace
@@ -193,15 +207,10 @@ int statx(int folder, const char* name, int flags, unsigned int mask, struct ::s
     if (!target) {
         return ::statx(folder, name, flags, mask, seen);
     }
-    auto result = std::make_shared<struct ::statx>();
-    const int rc = makeWatched<int>(
-        *target, [copy = ownCopy(folder), folder, name = std::string(name), flags, mask, result] {
-            return ::statx(folderOf(copy, folder), name.c_str(), flags, mask, result.get());
-        });
-    if (rc == 0) {
-        *seen = *result;
-    }
-    return rc;
+    return watchedInto(*target, seen,
+                       [copy = ownCopy(folder), folder, name = std::string(name), flags, mask](auto* into) {
+                           return ::statx(folderOf(copy, folder), name.c_str(), flags, mask, into);
+                       });
 }
 
 int fstatat(int folder, const char* name, struct stat* seen, int flags) {
@@ -217,15 +226,11 @@ ssize_t readlinkat(int folder, const char* name, char* buffer, std::size_t size)
     if (!target) {
         return ::readlinkat(folder, name, buffer, size);
     }
-    auto text = std::make_shared<std::vector<char>>(size);
-    const ssize_t length =
-        makeWatched<ssize_t>(*target, [copy = ownCopy(folder), folder, name = std::string(name), text] {
-            return ::readlinkat(folderOf(copy, folder), name.c_str(), text->data(), text->size());
+    return watchedBytes(
+        *target, buffer, size,
+        [copy = ownCopy(folder), folder, name = std::string(name)](char* into, std::size_t room) {
+            return ::readlinkat(folderOf(copy, folder), name.c_str(), into, room);
         });
-    if (length > 0) {
-        std::memcpy(buffer, text->data(), static_cast<std::size_t>(length));
-    }
-    return length;
 }
 
 ssize_t getdents64(int folder, void* buffer, std::size_t size) {
@@ -277,13 +282,9 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
     if (!target) {
         return ::read(fd, buffer, size);
     }
-    auto bytes = std::make_shared<std::vector<char>>(size);
-    const ssize_t length = makeWatched<ssize_t>(
-        *target, [copy = ownCopy(fd), bytes] { return ::read(copy->get(), bytes->data(), bytes->size()); });
-    if (length > 0) {
-        std::memcpy(buffer, bytes->data(), static_cast<std::size_t>(length));
-    }
-    return length;
+    return watchedBytes(*target, buffer, size, [copy = ownCopy(fd)](char* into, std::size_t room) {
+        return ::read(copy->get(), into, room);
+    });
 }
 
 ssize_t write(int fd, const void* data, std::size_t size) {
@@ -310,13 +311,8 @@ int statvfs(const char* path, struct ::statvfs* seen) {
     if (!target) {
         return ::statvfs(path, seen);
     }
-    auto result = std::make_shared<struct ::statvfs>();
-    const int rc = makeWatched<int>(
-        *target, [path = std::string(path), result] { return ::statvfs(path.c_str(), result.get()); });
-    if (rc == 0) {
-        *seen = *result;
-    }
-    return rc;
+    return watchedInto(*target, seen,
+                       [path = std::string(path)](auto* into) { return ::statvfs(path.c_str(), into); });
 }
 
 namespace {
